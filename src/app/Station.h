@@ -1,0 +1,59 @@
+#pragma once
+// The state one running station shares across its parts: its folder and configuration, the
+// language, the settings records, the server table and the library in memory. One Station is
+// built at start-up and handed to whoever needs it; tests build one on a temporary folder.
+
+#include "Clock.h"
+#include "TextTable.h"
+
+#include "library/LibraryModel.h"
+#include "storage/SettingsFiles.h"
+#include "storage/StationConfig.h"
+#include "storage/StationFolder.h"
+
+#include <memory>
+
+namespace kelvaro {
+
+class Station
+{
+public:
+    explicit Station(const QString& root, const Clock* clock = nullptr);
+
+    const StationFolder& folder() const { return m_folder; }
+    const StationConfig& config() const { return m_config; }
+    const Clock& clock() const { return *m_clock; }
+
+    int LanguageBase = 0;
+    Settings settings;
+    ServerTable servers;
+    WeatherSettings weather;
+    std::unique_ptr<clsBiblio> Biblio;
+
+    // Text n of the current language.
+    QString GetText(int n) const { return TextTable::builtIn().text(LanguageBase, n); }
+
+    // The start-up loader: weather record, settings record, server table, then the library.
+    void LoadAll();
+    // Just the library part, as after an import.
+    void LoadLibrary();
+
+    // Creates data/ with the database, ops.dat with its defaults and kelvaro.ini.
+    bool initialise(QString* error = nullptr);
+
+    QString opsPath() const { return m_folder.dataFile(QStringLiteral("ops.dat")); }
+    QString serversPath() const { return m_folder.dataFile(QStringLiteral("dtsrv.dat")); }
+    QString weatherPath() const { return m_folder.dataFile(QStringLiteral("weather.dat")); }
+    QString cataloguePath(const QString& serverCode) const
+    {
+        return m_folder.dataFile(serverCode + QStringLiteral(".dat"));
+    }
+
+private:
+    StationFolder m_folder;
+    StationConfig m_config;
+    SystemClock m_systemClock;
+    const Clock* m_clock;
+};
+
+} // namespace kelvaro

@@ -1,0 +1,225 @@
+#include "Commands.h"
+
+#include "JsonViews.h"
+
+#include "app/LanguageSetting.h"
+#include "app/Station.h"
+#include "app/TextTable.h"
+#include "library/GenreCatalog.h"
+#include "library/Mp3Inspector.h"
+#include "storage/Helpers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <functional>
+#include <map>
+
+namespace kelvaro::cli {
+namespace {
+
+void printJson(QTextStream& out, const QJsonValue& v)
+{
+    const QJsonDocument doc = v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject());
+    out << QString::fromUtf8(doc.toJson(QJsonDocument::Indented));
+}
+
+void printFields(QTextStream& out, const QJsonObject& o, const QString& indent = QString())
+{
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QJsonValue v = it.value();
+        out << indent << it.key() << ": " << (v.isString() ? v.toString() : QString::number(v.toDouble()))
+            << "\n";
+    }
+}
+
+bool takeFlag(QStringList& args, const QString& flag)
+{
+    return args.removeAll(flag) > 0;
+}
+
+// Removes "--name VALUE" from args; fallback when absent.
+QString takeOption(QStringList& args, const QString& name, const QString& fallback = QString())
+{
+    const qsizetype i = args.indexOf(name);
+    if (i < 0 || i + 1 >= args.size())
+        return fallback;
+    const QString v = args[i + 1];
+    args.remove(i, 2);
+    return v;
+}
+
+QString genreTypeName(int type)
+{
+    static const char* names[] = {"music", "commercials", "jingles", "other"};
+    return type >= 0 && type < 4 ? QLatin1String(names[type]) : QStringLiteral("unknown");
+}
+
+const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
+                     "  init                      create the station folder with its data files\n"
+                     "  inspect FILE [--json]     the MP3 header and ID3v1 tag as the library reads them\n"
+                     "  settings [--json]         settings record, server table, main server, weather\n"
+                     "  library [--json]          every server, genre and audio as loaded at start-up\n"
+                     "  text N [--lang 1000|2000] text N of the user interface\n";
+
+} // namespace
+
+int init(Context& c, const QStringList& args)
+{
+    Station station(c.stationRoot);
+    QString error;
+    if (!station.initialise(&error)) {
+        c.err << "kelvaroctl init: " << error << "\n";
+        return 1;
+    }
+    c.out << "station ready in " << station.folder().root() << "\n";
+    return 0;
+}
+
+int inspect(Context& c, const QStringList& argsIn)
+{
+    QStringList args = argsIn;
+    const bool json = takeFlag(args, QStringLiteral("--json"));
+    if (args.size() != 1) {
+        c.err << "usage: kelvaroctl inspect FILE [--json]\n";
+        return 2;
+    }
+    if (!FileExists(args[0])) {
+        c.err << "kelvaroctl inspect: no such file: " << args[0] << "\n";
+        return 1;
+    }
+    cls_IdTag tag;
+    tag.setMp3File(args[0]);
+    if (json)
+        printJson(c.out, toJson(tag));
+    else
+        printFields(c.out, toJson(tag));
+    return 0;
+}
+
+int settings(Context& c, const QStringList& argsIn)
+{
+    QStringList args = argsIn;
+    const bool json = takeFlag(args, QStringLiteral("--json"));
+    Station station(c.stationRoot);
+    LoadWeather(station.weather, station.weatherPath());
+    LoadOps(station.settings, station.opsPath());
+    LoadServers(station.servers, station.serversPath(), station.settings.MainServerCode);
+
+    QJsonArray servers;
+    for (int i = 1; i <= station.servers.ServerCount; ++i)
+        servers.append(toJson(station.servers.at(i)));
+    const QJsonObject all{
+        {QStringLiteral("Settings"), toJson(station.settings)},
+        {QStringLiteral("ServerTable"), servers},
+        {QStringLiteral("ServerCount"), station.servers.ServerCount},
+        {QStringLiteral("MainServer"), toJson(station.servers.MainServer)},
+        {QStringLiteral("WeatherSettings"), toJson(station.weather)},
+    };
+    if (json) {
+        printJson(c.out, all);
+        return 0;
+    }
+    c.out << "[Settings]\n";
+    printFields(c.out, toJson(station.settings), QStringLiteral("  "));
+    for (int i = 1; i <= station.servers.ServerCount; ++i) {
+        c.out << "[Server " << i << "]\n";
+        printFields(c.out, toJson(station.servers.at(i)), QStringLiteral("  "));
+    }
+    c.out << "[MainServer]\n";
+    printFields(c.out, toJson(station.servers.MainServer), QStringLiteral("  "));
+    c.out << "[WeatherSettings]\n";
+    printFields(c.out, toJson(station.weather), QStringLiteral("  "));
+    return 0;
+}
+
+int library(Context& c, const QStringList& argsIn)
+{
+    QStringList args = argsIn;
+    const bool json = takeFlag(args, QStringLiteral("--json"));
+    Station station(c.stationRoot);
+    station.LoadAll();
+
+    QJsonArray servers;
+    for (const clsSrv& srv : *station.Biblio) {
+        clGeneros catalogue;
+        catalogue.CargarGeneros(station.cataloguePath(srv.SrvName));
+        QJsonArray genres;
+        for (const clsGenre& g : srv.GensInSrv) {
+            const clEstrucGenero* entry = catalogue.Item(g.GenName);
+            QJsonArray audios;
+            for (const clsAudio& a : g.AudiosInGen)
+                audios.append(toJson(a));
+            genres.append(QJsonObject{{QStringLiteral("code"), g.GenName},
+                                      {QStringLiteral("name"), entry ? entry->sNombre : QString()},
+                                      {QStringLiteral("type"), entry ? int(entry->bTipo) : -1},
+                                      {QStringLiteral("audios"), audios}});
+        }
+        servers.append(QJsonObject{{QStringLiteral("code"), srv.SrvName},
+                                   {QStringLiteral("path"), srv.SrvPath},
+                                   {QStringLiteral("genres"), genres}});
+    }
+    if (json) {
+        printJson(c.out, QJsonObject{{QStringLiteral("servers"), servers}});
+        return 0;
+    }
+    for (const QJsonValue& s : servers) {
+        const QJsonObject so = s.toObject();
+        c.out << so[QStringLiteral("code")].toString() << "  " << so[QStringLiteral("path")].toString() << "\n";
+        for (const QJsonValue& g : so[QStringLiteral("genres")].toArray()) {
+            const QJsonObject go = g.toObject();
+            const QJsonArray audios = go[QStringLiteral("audios")].toArray();
+            c.out << "  " << go[QStringLiteral("code")].toString() << "  " << go[QStringLiteral("name")].toString()
+                  << " (" << genreTypeName(go[QStringLiteral("type")].toInt()) << ", " << audios.size()
+                  << " audios)\n";
+            for (const QJsonValue& a : audios) {
+                const QJsonObject ao = a.toObject();
+                c.out << "    " << ao[QStringLiteral("Id")].toString() << "  "
+                      << MinSec(ao[QStringLiteral("Seconds")].toInt()) << "  "
+                      << ao[QStringLiteral("Artist")].toString() << " - " << ao[QStringLiteral("Title")].toString()
+                      << "\n";
+            }
+        }
+    }
+    return 0;
+}
+
+int text(Context& c, const QStringList& argsIn)
+{
+    QStringList args = argsIn;
+    const QString stored = RegReadText(QStringLiteral("Lang"));
+    const int fallback = languageFromStoredText(stored).value_or(TextTable::kSpanish);
+    const QString lang = takeOption(args, QStringLiteral("--lang"), QString::number(fallback));
+    bool ok = false;
+    const int n = args.size() == 1 ? args[0].toInt(&ok) : 0;
+    const auto base = languageFromStoredText(lang);
+    if (!ok || !base) {
+        c.err << "usage: kelvaroctl text N [--lang 1000|2000]\n";
+        return 2;
+    }
+    c.out << TextTable::builtIn().text(*base, n) << "\n";
+    return 0;
+}
+
+int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    QStringList args = arguments;
+    Context c{StationFolder::chooseRoot(takeOption(args, QStringLiteral("--station"))), out, err};
+    if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("help")) {
+        (args.isEmpty() ? err : out) << kUsage;
+        return args.isEmpty() ? 2 : 0;
+    }
+    static const std::map<QString, std::function<int(Context&, const QStringList&)>> commands = {
+        {QStringLiteral("init"), init},         {QStringLiteral("inspect"), inspect},
+        {QStringLiteral("settings"), settings}, {QStringLiteral("library"), library},
+        {QStringLiteral("text"), text},
+    };
+    const auto it = commands.find(args[0]);
+    if (it == commands.end()) {
+        err << "kelvaroctl: unknown command " << args[0] << "\n" << kUsage;
+        return 2;
+    }
+    return it->second(c, args.mid(1));
+}
+
+} // namespace kelvaro::cli

@@ -1,0 +1,26 @@
+#pragma once
+// kelvaroctl's commands: each takes its arguments (after the command word), writes its answer
+// to out and problems to err, and returns the process exit code.
+
+#include <QStringList>
+#include <QTextStream>
+
+namespace kelvaro::cli {
+
+struct Context
+{
+    QString stationRoot;
+    QTextStream& out;
+    QTextStream& err;
+};
+
+int init(Context& c, const QStringList& args);
+int inspect(Context& c, const QStringList& args);
+int settings(Context& c, const QStringList& args);
+int library(Context& c, const QStringList& args);
+int text(Context& c, const QStringList& args);
+
+// Dispatches argv (program name excluded); prints usage for an unknown command.
+int run(const QStringList& arguments, QTextStream& out, QTextStream& err);
+
+} // namespace kelvaro::cli

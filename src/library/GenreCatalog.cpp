@@ -1,0 +1,71 @@
+#include "GenreCatalog.h"
+
+#include "storage/Cp1252.h"
+#include "storage/Helpers.h"
+#include "storage/RecordCodec.h"
+
+namespace kelvaro {
+
+bool clEstrucGenero::fits() const
+{
+    return cp1252::encode(sNombre).size() + cp1252::encode(sDescrip).size() <= kMaxTextBytes;
+}
+
+clEstrucGenero* clGeneros::Agregar(const QString& sNombre, const QString& sDescrip, qint32 sImg, quint8 bTipo,
+                                   int Prefijo)
+{
+    const auto type = genreTypeFromNumber(Prefijo);
+    if (!type)
+        return nullptr;
+    ++m_added;
+    auto g = std::make_unique<clEstrucGenero>();
+    g->CodGenero = genreLetter(*type) + QStringLiteral("%1").arg(m_added, 5, 10, QLatin1Char('0'));
+    g->sNombre = sNombre;
+    g->sDescrip = sDescrip;
+    g->sImg = sImg;
+    g->bTipo = bTipo;
+    const QString code = g->CodGenero;
+    return m_items.add(code, std::move(g));
+}
+
+void clGeneros::CargarGeneros(const QString& UbikcionDt)
+{
+    if (!FileExists(UbikcionDt))
+        return;
+    const QList<QByteArray> records = slotfile::split(readFileBytes(UbikcionDt));
+    for (const QByteArray& slot : records) {
+        RecordReader r(slot);
+        r.fixedText(6); // the stored code is not used: codes follow the record order
+        const QString name = r.varText();
+        const QString description = r.varText();
+        const qint32 img = r.long32();
+        const quint8 type = r.byte();
+        if (r.overrun() || !Agregar(name, description, img, type, type))
+            return;
+    }
+}
+
+bool clGeneros::Salvar(const QString& Ubicacion, QString* error) const
+{
+    QList<QByteArray> records;
+    for (const clEstrucGenero& g : m_items) {
+        if (!g.fits()) {
+            if (error)
+                *error = QStringLiteral("Genre %1: name and description exceed %2 characters together")
+                             .arg(g.CodGenero)
+                             .arg(clEstrucGenero::kMaxTextBytes);
+            return false;
+        }
+        RecordWriter w;
+        w.putFixedText(g.CodGenero, 6);
+        w.putVarText(g.sNombre);
+        w.putVarText(g.sDescrip);
+        w.putLong(g.sImg);
+        w.putByte(g.bTipo);
+        records.append(w.bytes());
+    }
+    QByteArray file;
+    return slotfile::join(records, file, error) && writeFileAtomically(Ubicacion, file, error);
+}
+
+} // namespace kelvaro

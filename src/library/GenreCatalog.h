@@ -1,0 +1,52 @@
+#pragma once
+// A server's genre catalogue, data/<server code>.dat: the genres' codes, names, descriptions,
+// picture numbers and types, one 128-byte slot each. Short-lived: each user loads one, uses it
+// and drops it.
+
+#include "KeyedList.h"
+
+#include "storage/GenreType.h"
+
+#include <QString>
+
+namespace kelvaro {
+
+struct clEstrucGenero
+{
+    QString CodGenero; // type letter and five digits
+    QString sNombre;
+    QString sDescrip;
+    qint32 sImg = 0;
+    quint8 bTipo = 0;
+
+    static constexpr int kMaxTextBytes = 113; // code, two lengths, Long and Byte fill the rest
+    bool fits() const;
+};
+
+class clGeneros
+{
+public:
+    // Appends a genre; its code is the letter of Prefijo and the count of genres added so far.
+    // nullptr when Prefijo is not a genre type.
+    clEstrucGenero* Agregar(const QString& sNombre, const QString& sDescrip, qint32 sImg, quint8 bTipo,
+                            int Prefijo);
+    int Total() const { return m_items.count(); }
+    clEstrucGenero* Item(const QString& code) const { return m_items.find(code); }
+    clEstrucGenero* Item(int position) const { return m_items.at(position); }
+
+    // Loads the catalogue file, renumbering codes by record; stops quietly at the first record
+    // that cannot be read, keeping the genres read so far.
+    void CargarGeneros(const QString& UbikcionDt);
+    // Writes every genre as a record; refuses (and leaves the file as it was) when a genre's texts
+    // do not fit its slot or the file cannot be written.
+    bool Salvar(const QString& Ubicacion, QString* error = nullptr) const;
+
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
+
+private:
+    KeyedList<clEstrucGenero> m_items;
+    int m_added = 0;
+};
+
+} // namespace kelvaro

@@ -1,0 +1,97 @@
+#pragma once
+// An owning list that keeps insertion order and finds its items by a text key, ignoring letter
+// case. Positions count from 1. Lookups of missing keys give nullptr.
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace kelvaro {
+
+template <class T>
+class KeyedList
+{
+public:
+    // Adds item under key; nullptr (and nothing added) when the key is already there.
+    T* add(const QString& key, std::unique_ptr<T> item)
+    {
+        const QString k = key.toCaseFolded();
+        if (m_index.contains(k))
+            return nullptr;
+        m_index.insert(k, int(m_items.size()));
+        m_keys.push_back(key);
+        m_items.push_back(std::move(item));
+        return m_items.back().get();
+    }
+
+    T* find(const QString& key) const
+    {
+        const auto it = m_index.constFind(key.toCaseFolded());
+        return it == m_index.constEnd() ? nullptr : m_items[size_t(*it)].get();
+    }
+    // Position from 1.
+    T* at(int position) const
+    {
+        return position >= 1 && position <= count() ? m_items[size_t(position - 1)].get() : nullptr;
+    }
+    bool removeKey(const QString& key)
+    {
+        const auto it = m_index.constFind(key.toCaseFolded());
+        return it != m_index.constEnd() && removeAt(*it + 1);
+    }
+    bool removeAt(int position)
+    {
+        if (position < 1 || position > count())
+            return false;
+        m_items.erase(m_items.begin() + (position - 1));
+        m_keys.erase(m_keys.begin() + (position - 1));
+        reindex();
+        return true;
+    }
+    void clear()
+    {
+        m_items.clear();
+        m_keys.clear();
+        m_index.clear();
+    }
+    void reserve(int n)
+    {
+        m_items.reserve(size_t(n));
+        m_keys.reserve(size_t(n));
+        m_index.reserve(n);
+    }
+    int count() const { return int(m_items.size()); }
+
+    // Iteration in insertion order over T&.
+    struct Iterator
+    {
+        typename std::vector<std::unique_ptr<T>>::const_iterator it;
+        T& operator*() const { return **it; }
+        T* operator->() const { return it->get(); }
+        Iterator& operator++()
+        {
+            ++it;
+            return *this;
+        }
+        bool operator!=(const Iterator& o) const { return it != o.it; }
+        bool operator==(const Iterator& o) const { return it == o.it; }
+    };
+    Iterator begin() const { return {m_items.cbegin()}; }
+    Iterator end() const { return {m_items.cend()}; }
+
+private:
+    void reindex()
+    {
+        m_index.clear();
+        for (size_t i = 0; i < m_keys.size(); ++i)
+            m_index.insert(m_keys[i].toCaseFolded(), int(i));
+    }
+
+    std::vector<std::unique_ptr<T>> m_items;
+    std::vector<QString> m_keys;
+    QHash<QString, int> m_index;
+};
+
+} // namespace kelvaro

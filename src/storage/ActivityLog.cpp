@@ -1,0 +1,189 @@
+#include "ActivityLog.h"
+
+#include "Cp1252.h"
+#include "StationFolder.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace kelvaro {
+
+namespace logtext {
+
+QString eventTime(const QTime& time)
+{
+    return time.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString hourMinute(const QTime& time)
+{
+    return time.toString(QStringLiteral("HH:mm"));
+}
+
+QString date(const QDate& d)
+{
+    return d.toString(QStringLiteral("dd-MM-yyyy"));
+}
+
+QString paddedUser(const QString& userId)
+{
+    return userId.leftJustified(8, QLatin1Char(' '));
+}
+
+QString line(const QString& userId, const QString& event, const QString& time, const QString& details)
+{
+    return paddedUser(userId) + QLatin1Char(',') + event + QLatin1Char(',') + time + QLatin1Char(',') + details;
+}
+
+QString login(const QString& userId, const QTime& time, int languageBase)
+{
+    return line(userId, QStringLiteral("Login"), eventTime(time),
+                languageBase == 1000 ? QStringLiteral(" entro al sistema") : QStringLiteral(" has login"));
+}
+
+QString logout(const QString& userId, const QTime& time, int languageBase)
+{
+    return line(userId, QStringLiteral("Login"), eventTime(time),
+                languageBase == 1000 ? QStringLiteral(" salio del sistema") : QStringLiteral(" has log out"));
+}
+
+QString commercialPlayed(const QString& userId, const QTime& time, const QString& rowText)
+{
+    return line(userId, QStringLiteral("Aire1-Comerciales[Automatico]"), hourMinute(time),
+                QStringLiteral("Pauta ejecutada: ") + rowText.mid(7));
+}
+
+QString genreCreated(const QString& userId, const QTime& time, const QString& genreName)
+{
+    return line(userId, QStringLiteral("Generos"), hourMinute(time), QStringLiteral("Nuevo Genero creado: ") + genreName);
+}
+
+QString scheduleSaved(const QString& userId, const QTime& time, const QString& scheduleName)
+{
+    return line(userId, QStringLiteral("Pautas Comerciales"), hourMinute(time),
+                QStringLiteral("Pauta modificada: ") + scheduleName);
+}
+
+} // namespace logtext
+
+ActivityLog::ActivityLog(const StationFolder& station) : m_dataDir(station.dataDir()) {}
+
+QString ActivityLog::filePath(const QString& userId, const QDate& date) const
+{
+    // The id names a file in data/: a path separator in it must not lead elsewhere.
+    QString user = userId.trimmed();
+    user.replace(QLatin1Char('/'), QLatin1Char('-'));
+    user.replace(QLatin1Char('\\'), QLatin1Char('-'));
+    user.remove(QChar(0));
+    return m_dataDir + QLatin1Char('/') + user + QLatin1Char('&') + logtext::date(date) + QStringLiteral(".bck");
+}
+
+bool ActivityLog::WriteLog(const QString& userId, const QDate& date, const QString& line, QString* error) const
+{
+    QDir().mkpath(m_dataDir);
+    QFile f(filePath(userId, date));
+    const QByteArray bytes = cp1252::encode(line) + "\r\n";
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(bytes) != bytes.size() || !f.flush()) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(f.fileName(), f.errorString());
+        return false;
+    }
+    return true;
+}
+
+QStringList ActivityLog::readLines(const QString& userId, const QDate& date) const
+{
+    QFile f(filePath(userId, date));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    const QList<QByteArray> raw = f.readAll().split('\n');
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        QByteArray l = raw[i];
+        if (l.endsWith('\r'))
+            l.chop(1);
+        if (l.isEmpty() && i == raw.size() - 1)
+            break;
+        lines.append(cp1252::decode(l));
+    }
+    return lines;
+}
+
+QStringList ActivityLog::splitLine(const QString& line)
+{
+    QStringList fields;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (fields.size() < 4) {
+        while (i < n && line[i] == QLatin1Char(' '))
+            ++i;
+        QString field;
+        if (fields.size() == 3) {
+            field = line.mid(i);
+            if (field.startsWith(QLatin1Char('"'))) {
+                const qsizetype close = field.indexOf(QLatin1Char('"'), 1);
+                field = close < 0 ? field.mid(1) : field.mid(1, close - 1);
+            }
+            fields.append(field);
+            break;
+        }
+        if (i < n && line[i] == QLatin1Char('"')) {
+            const qsizetype close = line.indexOf(QLatin1Char('"'), i + 1);
+            field = close < 0 ? line.mid(i + 1) : line.mid(i + 1, close - i - 1);
+            i = close < 0 ? n : close + 1;
+            const qsizetype comma = line.indexOf(QLatin1Char(','), i);
+            i = comma < 0 ? n : comma + 1;
+        } else {
+            const qsizetype comma = line.indexOf(QLatin1Char(','), i);
+            field = comma < 0 ? line.mid(i) : line.mid(i, comma - i);
+            i = comma < 0 ? n + 1 : comma + 1;
+        }
+        fields.append(field);
+        if (i > n)
+            break;
+    }
+    while (fields.size() < 4)
+        fields.append(QString());
+    return fields;
+}
+
+void PlayHistory::appendSong(const QString& title, const QString& artist, const QTime& time)
+{
+    m_entries.append({title, artist.toLower(), logtext::hourMinute(time)});
+}
+
+void PlayHistory::appendClip(const QString& rowText, const QTime& time)
+{
+    m_entries.append({QStringLiteral("Jingle"), rowText, logtext::hourMinute(time)});
+}
+
+bool PlayHistory::WriteMusicLog(const ActivityLog& log, const QString& userId, const QDate& today, QString* error)
+{
+    bool ok = true;
+    for (int i = m_firstUnwritten; i < m_entries.size() && ok; ++i) {
+        const PlayHistoryEntry& e = m_entries[i];
+        if (e.time.isEmpty())
+            continue;
+        QString artist = e.artist;
+        QString title = e.title;
+        artist.remove(QLatin1Char(','));
+        title.remove(QLatin1Char(','));
+        ok = log.WriteLog(userId, m_date,
+                          logtext::line(userId, QStringLiteral("Aire2-Musica"), e.time,
+                                        QStringLiteral("Play ") + artist + QStringLiteral(" - ") + title),
+                          error);
+        if (ok)
+            m_firstUnwritten = i + 1;
+    }
+    if (!ok)
+        return false; // what was not written stays unwritten for the next attempt
+    m_firstUnwritten = int(m_entries.size());
+    if (today != m_date) {
+        m_entries.clear();
+        m_firstUnwritten = 0;
+        m_date = today;
+    }
+    return true;
+}
+
+} // namespace kelvaro

@@ -1,0 +1,82 @@
+#pragma once
+// The activity log: one text file per user and day in data/ ("<user>&dd-mm-yyyy.bck"), lines of
+// four comma-separated fields in Windows-1252 ended by CR LF, appended one at a time. Also the
+// music window's play history and its writer, and the line reader the audit viewer uses.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+namespace kelvaro {
+
+class StationFolder;
+
+namespace logtext {
+// Time of an event in the system's time format, as login lines carry it.
+QString eventTime(const QTime& time);
+// "hh:mm", as most lines carry it.
+QString hourMinute(const QTime& time);
+QString date(const QDate& date); // "dd-mm-yyyy"
+// The user id padded with blanks to 8 characters.
+QString paddedUser(const QString& userId);
+// user(8), event, time, details joined by commas.
+QString line(const QString& userId, const QString& event, const QString& time, const QString& details);
+QString login(const QString& userId, const QTime& time, int languageBase);
+QString logout(const QString& userId, const QTime& time, int languageBase);
+QString commercialPlayed(const QString& userId, const QTime& time, const QString& rowText);
+QString genreCreated(const QString& userId, const QTime& time, const QString& genreName);
+QString scheduleSaved(const QString& userId, const QTime& time, const QString& scheduleName);
+} // namespace logtext
+
+class ActivityLog
+{
+public:
+    explicit ActivityLog(const StationFolder& station);
+
+    QString filePath(const QString& userId, const QDate& date) const;
+    // Appends line + CR LF to the user's file of that date. False (error set) when it cannot.
+    bool WriteLog(const QString& userId, const QDate& date, const QString& line, QString* error = nullptr) const;
+    // The lines of one file, without line ends; empty when the file is missing.
+    QStringList readLines(const QString& userId, const QDate& date) const;
+    // Splits a line into its four fields: commas separate, leading blanks of a field are skipped,
+    // a field starting with a double quote runs to the closing quote, the fourth takes the rest.
+    static QStringList splitLine(const QString& line);
+
+private:
+    QString m_dataDir;
+};
+
+struct PlayHistoryEntry
+{
+    QString title;
+    QString artist;
+    QString time; // empty: no time recorded, never logged
+};
+
+// What the music window played since it opened, and how much of it has reached the log.
+class PlayHistory
+{
+public:
+    explicit PlayHistory(const QDate& date = {}) : m_date(date) {}
+
+    void appendSong(const QString& title, const QString& artist, const QTime& time);
+    void appendClip(const QString& rowText, const QTime& time);
+    void append(const PlayHistoryEntry& e) { m_entries.append(e); }
+
+    const QList<PlayHistoryEntry>& entries() const { return m_entries; }
+    int firstUnwritten() const { return m_firstUnwritten; }
+    const QDate& date() const { return m_date; }
+
+    // Appends the unwritten entries with a time to the log file of the user and the history's
+    // date; then, if today is another day, starts a new history for today.
+    bool WriteMusicLog(const ActivityLog& log, const QString& userId, const QDate& today, QString* error = nullptr);
+
+private:
+    QList<PlayHistoryEntry> m_entries;
+    int m_firstUnwritten = 0;
+    QDate m_date;
+};
+
+} // namespace kelvaro

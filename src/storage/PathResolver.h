@@ -1,0 +1,14 @@
+#pragma once
+// Finds files whose folder or file names differ only in letter case from what the station's
+// records say ("radio" vs "Radio", "Imgs" vs "imgs"): each path component that does not exist
+// as written is matched case-insensitively against its folder's entries.
+
+#include <QString>
+
+namespace kelvaro {
+
+// The existing path that matches path component by component, ignoring letter case where the
+// exact name is missing; components that match nothing are kept as written.
+QString resolveCaseInsensitive(const QString& path);
+
+} // namespace kelvaro

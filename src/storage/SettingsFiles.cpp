@@ -1,0 +1,221 @@
+#include "SettingsFiles.h"
+
+#include "Cp1252.h"
+#include "Helpers.h"
+#include "RecordCodec.h"
+
+#include <QFile>
+
+namespace kelvaro {
+
+QByteArray Settings::toBytes() const
+{
+    RecordWriter w;
+    w.putSingle(QuickInfo);
+    w.putSingle(AuditCommercials);
+    w.putSingle(AuditMusic);
+    w.putFixedText(MainServerCode, 6);
+    w.putFixedText(IdentGenre, 6);
+    w.putFixedText(PlayOverGenre, 6);
+    w.putFixedText(Reserved1, 20);
+    w.putFixedText(Reserved2, 20);
+    w.putFixedText(Reserved3, 36);
+    w.putFixedText(Reserved4, 20);
+    w.putSingle(AirDevice);
+    w.putSingle(CueDevice);
+    w.putSingle(BlockMinutes);
+    w.putSingle(MusicProgramType);
+    w.putSingle(MaxBreakMinutes);
+    w.putSingle(TimeAnnounceMinutes);
+    w.putSingle(IdentEverySongs);
+    w.putByte(CrossFadeSeconds);
+    w.putByte(JinglesPerIdent);
+    w.putByte(PlayOverOnSong);
+    w.putByte(RepeatAfterMinutes);
+    w.putSingle(CommercialScheduleType);
+    w.putFixedText(WeekdaySchedule, 8);
+    w.putFixedText(WeekendSchedule, 8);
+    Q_ASSERT(w.size() == kRecordSize);
+    return w.bytes();
+}
+
+Settings Settings::fromBytes(const QByteArray& bytes)
+{
+    RecordReader r(bytes.left(kRecordSize));
+    Settings s;
+    s.QuickInfo = r.single();
+    s.AuditCommercials = r.single();
+    s.AuditMusic = r.single();
+    s.MainServerCode = r.fixedText(6);
+    s.IdentGenre = r.fixedText(6);
+    s.PlayOverGenre = r.fixedText(6);
+    s.Reserved1 = r.fixedText(20);
+    s.Reserved2 = r.fixedText(20);
+    s.Reserved3 = r.fixedText(36);
+    s.Reserved4 = r.fixedText(20);
+    s.AirDevice = r.single();
+    s.CueDevice = r.single();
+    s.BlockMinutes = r.single();
+    s.MusicProgramType = r.single();
+    s.MaxBreakMinutes = r.single();
+    s.TimeAnnounceMinutes = r.single();
+    s.IdentEverySongs = r.single();
+    s.CrossFadeSeconds = r.byte();
+    s.JinglesPerIdent = r.byte();
+    s.PlayOverOnSong = r.byte();
+    s.RepeatAfterMinutes = r.byte();
+    s.CommercialScheduleType = r.single();
+    s.WeekdaySchedule = r.fixedText(8);
+    s.WeekendSchedule = r.fixedText(8);
+    return s;
+}
+
+namespace {
+QString cutAndPad(const QString& field, int width)
+{
+    return CutAtNul(field).leftJustified(width, QLatin1Char(' '), true);
+}
+} // namespace
+
+void LoadOps(Settings& settings, const QString& path)
+{
+    const Settings blanks;
+    settings.MainServerCode = blanks.MainServerCode;
+    settings.IdentGenre = blanks.IdentGenre;
+    settings.PlayOverGenre = blanks.PlayOverGenre;
+    settings.Reserved1 = blanks.Reserved1;
+    settings.Reserved2 = blanks.Reserved2;
+    settings.Reserved3 = blanks.Reserved3;
+    settings.Reserved4 = blanks.Reserved4;
+    if (FileExists(path))
+        settings = Settings::fromBytes(readFileBytes(path, Settings::kRecordSize));
+
+    settings.MainServerCode = cutAndPad(settings.MainServerCode, 6);
+    settings.IdentGenre = cutAndPad(settings.IdentGenre, 6);
+    settings.PlayOverGenre = cutAndPad(settings.PlayOverGenre, 6);
+
+    if (settings.RepeatAfterMinutes == 0)
+        settings.RepeatAfterMinutes = 60;
+    if (settings.BlockMinutes == 0)
+        settings.BlockMinutes = 15;
+    if (settings.MaxBreakMinutes == 0)
+        settings.MaxBreakMinutes = 15;
+    if (settings.TimeAnnounceMinutes == 0)
+        settings.TimeAnnounceMinutes = 15;
+}
+
+bool SaveOps(const Settings& settings, const QString& path, QString* error)
+{
+    return writeFileAtomically(path, settings.toBytes(), error);
+}
+
+bool ServerRecord::fits() const
+{
+    const qsizetype bytes = cp1252::encode(Code).size() + cp1252::encode(Name).size() +
+                            cp1252::encode(Description).size() + cp1252::encode(Path).size();
+    return bytes <= kMaxTextBytes;
+}
+
+QByteArray ServerRecord::toBytes() const
+{
+    RecordWriter w;
+    w.putVarText(Code);
+    w.putVarText(Name);
+    w.putVarText(Description);
+    w.putVarText(Path);
+    w.putLong(MaxAudios);
+    return w.bytes();
+}
+
+ServerRecord ServerRecord::fromBytes(const QByteArray& slot)
+{
+    RecordReader r(slot);
+    ServerRecord s;
+    s.Code = r.varText();
+    s.Name = r.varText();
+    s.Description = r.varText();
+    s.Path = r.varText();
+    s.MaxAudios = r.long32();
+    return s;
+}
+
+void LoadServers(ServerTable& table, const QString& path, const QString& mainServerCode)
+{
+    table.records.fill(ServerRecord());
+    table.ServerCount = 0;
+    table.MainServer = ServerRecord();
+    if (!FileExists(path))
+        return;
+    const QList<QByteArray> records = slotfile::split(readFileBytes(path));
+    for (const QByteArray& slot : records) {
+        const ServerRecord rec = ServerRecord::fromBytes(slot);
+        if (rec.isUnused())
+            continue;
+        if (table.ServerCount == ServerTable::kMaxServers)
+            break; // the table holds ten; further records cannot be held
+        table.at(++table.ServerCount) = rec;
+        if (rec.Code == mainServerCode)
+            table.MainServer = rec;
+    }
+}
+
+bool SaveServers(ServerTable& table, const QString& path, const QString& mainServerCode, QString* error)
+{
+    QList<QByteArray> records;
+    for (int i = 1; i <= table.ServerCount; ++i) {
+        const ServerRecord& rec = table.at(i);
+        if (rec.isDeleted())
+            continue;
+        if (!rec.fits()) {
+            if (error)
+                *error = QStringLiteral("Server %1: its texts exceed %2 characters together")
+                             .arg(rec.Code)
+                             .arg(ServerRecord::kMaxTextBytes);
+            return false;
+        }
+        records.append(rec.toBytes());
+    }
+    QByteArray file;
+    if (!slotfile::join(records, file, error) || !writeFileAtomically(path, file, error))
+        return false;
+    LoadServers(table, path, mainServerCode);
+    return true;
+}
+
+QByteArray WeatherSettings::toBytes() const
+{
+    RecordWriter w;
+    w.putLong(CountryIndex);
+    w.putLong(CityIndex);
+    w.putLong(Units);
+    w.putFixedText(LocationCode, 9);
+    return w.bytes();
+}
+
+WeatherSettings WeatherSettings::fromBytes(const QByteArray& bytes)
+{
+    RecordReader r(bytes.left(kRecordSize));
+    WeatherSettings w;
+    w.CountryIndex = r.long32();
+    w.CityIndex = r.long32();
+    w.Units = r.long32();
+    w.LocationCode = r.fixedText(9);
+    return w;
+}
+
+void LoadWeather(WeatherSettings& weather, const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) { // creates a missing file, as the record file always was
+        weather = WeatherSettings();
+        return;
+    }
+    weather = WeatherSettings::fromBytes(f.read(WeatherSettings::kRecordSize));
+}
+
+bool SaveWeather(const WeatherSettings& weather, const QString& path, QString* error)
+{
+    return writeFileAtomically(path, weather.toBytes(), error);
+}
+
+} // namespace kelvaro

@@ -1,0 +1,109 @@
+#pragma once
+// The station's settings records: ops.dat (the 178-byte settings record), dtsrv.dat (the music
+// servers, one 128-byte slot each) and weather.dat (the weather monitor's 21-byte record).
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+
+namespace kelvaro {
+
+// The settings record, field by field in file order. Single fields keep their stored value so the
+// record round-trips exactly; toWhole() turns them into the whole numbers they stand for.
+struct Settings
+{
+    static constexpr int kRecordSize = 178;
+
+    float QuickInfo = 0;
+    float AuditCommercials = 0;
+    float AuditMusic = 0;
+    QString MainServerCode = QString(6, QLatin1Char(' '));
+    QString IdentGenre = QString(6, QLatin1Char(' '));
+    QString PlayOverGenre = QString(6, QLatin1Char(' '));
+    QString Reserved1 = QString(20, QLatin1Char(' '));
+    QString Reserved2 = QString(20, QLatin1Char(' '));
+    QString Reserved3 = QString(36, QLatin1Char(' '));
+    QString Reserved4 = QString(20, QLatin1Char(' '));
+    float AirDevice = 0;
+    float CueDevice = 0;
+    float BlockMinutes = 0;
+    float MusicProgramType = 0;
+    float MaxBreakMinutes = 0;
+    float TimeAnnounceMinutes = 0;
+    float IdentEverySongs = 0;
+    quint8 CrossFadeSeconds = 0;
+    quint8 JinglesPerIdent = 0;
+    quint8 PlayOverOnSong = 0;
+    quint8 RepeatAfterMinutes = 0;
+    float CommercialScheduleType = 0;
+    QString WeekdaySchedule = QString(8, QLatin1Char(' '));
+    QString WeekendSchedule = QString(8, QLatin1Char(' '));
+
+    QByteArray toBytes() const;
+    // Reads a record; missing bytes of a short record read as zeros.
+    static Settings fromBytes(const QByteArray& bytes);
+};
+
+// Fills settings from the file when it exists (otherwise it keeps what it held, with blank text
+// fields), cuts the three genre/server codes at a NUL and applies the defaults of zero fields.
+void LoadOps(Settings& settings, const QString& path);
+bool SaveOps(const Settings& settings, const QString& path, QString* error = nullptr);
+
+struct ServerRecord
+{
+    static constexpr int kMaxTextBytes = 116; // four 2-byte lengths and a Long fill the rest
+    static inline const QString kDeletedName = QStringLiteral("$#$#$#$#$#");
+
+    QString Code;
+    QString Name;
+    QString Description;
+    QString Path;
+    qint32 MaxAudios = 0;
+
+    bool isUnused() const { return Name.isEmpty(); }
+    bool isDeleted() const { return Name == kDeletedName; }
+    // Whether the four texts fit the 128-byte slot.
+    bool fits() const;
+    QByteArray toBytes() const;
+    static ServerRecord fromBytes(const QByteArray& slot);
+};
+
+// The server list: at most ten records, the first ServerCount in use, and a copy of the main one.
+struct ServerTable
+{
+    static constexpr int kMaxServers = 10;
+
+    std::array<ServerRecord, kMaxServers> records;
+    int ServerCount = 0;
+    ServerRecord MainServer;
+
+    // Record i, counted from 1.
+    ServerRecord& at(int i) { return records[size_t(i - 1)]; }
+    const ServerRecord& at(int i) const { return records[size_t(i - 1)]; }
+};
+
+void LoadServers(ServerTable& table, const QString& path, const QString& mainServerCode);
+// Writes the records in use that are not marked deleted, then reloads the table. Refuses (and
+// writes nothing) when a record's texts do not fit its slot.
+bool SaveServers(ServerTable& table, const QString& path, const QString& mainServerCode,
+                 QString* error = nullptr);
+
+struct WeatherSettings
+{
+    static constexpr int kRecordSize = 21;
+
+    qint32 CountryIndex = 0;
+    qint32 CityIndex = 0;
+    qint32 Units = 0;
+    QString LocationCode = QString(9, QChar(0));
+
+    QByteArray toBytes() const;
+    static WeatherSettings fromBytes(const QByteArray& bytes);
+};
+
+// Reads record 1; a missing file is created empty and reads as all zeros.
+void LoadWeather(WeatherSettings& weather, const QString& path);
+bool SaveWeather(const WeatherSettings& weather, const QString& path, QString* error = nullptr);
+
+} // namespace kelvaro

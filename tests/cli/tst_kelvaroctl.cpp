@@ -1,0 +1,131 @@
+// End to end through the real programs: a new station, then what kelvaroctl reports of it.
+#include "TestStation.h"
+
+#include "storage/LibraryDb.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+using namespace kelvaro;
+using kelvaro::test::TestStation;
+
+class TestKelvaroctl : public QObject
+{
+    Q_OBJECT
+    struct Result
+    {
+        int code;
+        QString out;
+        QString err;
+    };
+
+    Result run(const TestStation& t, const QStringList& args, const char* program = KELVAROCTL_PATH)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), t.file(QStringLiteral("config")));
+        p.setProcessEnvironment(env);
+        p.start(QString::fromLocal8Bit(program), QStringList{QStringLiteral("--station"), t.root()} + args);
+        if (!p.waitForFinished(60000))
+            return {-1, {}, QStringLiteral("timeout")};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QJsonObject json(const Result& r)
+    {
+        QJsonParseError e;
+        const QJsonDocument d = QJsonDocument::fromJson(r.out.toUtf8(), &e);
+        if (e.error != QJsonParseError::NoError)
+            qWarning() << r.out << r.err;
+        return d.object();
+    }
+
+private Q_SLOTS:
+    void initThenSettings()
+    {
+        TestStation t;
+        QCOMPARE(run(t, {QStringLiteral("init")}).code, 0);
+        QCOMPARE(QFileInfo(t.file(QStringLiteral("data/ops.dat"))).size(), 178);
+        QVERIFY(QFile::exists(t.file(QStringLiteral("data/kelvaro.db"))));
+        QVERIFY(QFile::exists(t.file(QStringLiteral("data/kelvaro.ini"))));
+
+        const QJsonObject o = json(run(t, {QStringLiteral("settings"), QStringLiteral("--json")}));
+        const QJsonObject s = o[QStringLiteral("Settings")].toObject();
+        QCOMPARE(s[QStringLiteral("BlockMinutes")].toInt(), 15);
+        QCOMPARE(s[QStringLiteral("MaxBreakMinutes")].toInt(), 15);
+        QCOMPARE(s[QStringLiteral("TimeAnnounceMinutes")].toInt(), 15);
+        QCOMPARE(s[QStringLiteral("RepeatAfterMinutes")].toInt(), 60);
+        QCOMPARE(s.size(), 24);
+        QVERIFY(o[QStringLiteral("ServerTable")].toArray().isEmpty());
+        QVERIFY(o.contains(QStringLiteral("MainServer")));
+        QCOMPARE(o[QStringLiteral("WeatherSettings")].toObject()[QStringLiteral("Units")].toInt(), 0);
+    }
+
+    void libraryAsLoaded()
+    {
+        TestStation t;
+        QCOMPARE(run(t, {QStringLiteral("init")}).code, 0);
+        ServerRecord srv{QStringLiteral("Srv-01"), QStringLiteral("Main"), QString(), t.file(QStringLiteral("music")), 0};
+        t.writeServers({srv});
+        t.writeCatalogue(QStringLiteral("Srv-01"), {{QStringLiteral("Rock"), 0}, {QStringLiteral("IDs"), 2}});
+        {
+            LibraryDb db(StationFolder(t.root()), StationConfig());
+            QVERIFY(db.open());
+            MusicRow m;
+            m.Id = QStringLiteral("M-0000ABCD");
+            m.Tema = QStringLiteral("Song");
+            m.Artista = QStringLiteral("Band");
+            m.Duracion = 200;
+            m.Cod_Gen = QStringLiteral("M00001");
+            m.Server = QStringLiteral("Srv-01");
+            m.Nom_Fisico = QStringLiteral("song.mp3");
+            QVERIFY(db.insertMusic(m));
+        }
+        const QJsonObject o = json(run(t, {QStringLiteral("library"), QStringLiteral("--json")}));
+        const QJsonArray servers = o[QStringLiteral("servers")].toArray();
+        QCOMPARE(servers.size(), 1);
+        const QJsonArray genres = servers[0].toObject()[QStringLiteral("genres")].toArray();
+        QCOMPARE(genres.size(), 2);
+        QCOMPARE(genres[0].toObject()[QStringLiteral("code")].toString(), QStringLiteral("M00001"));
+        QCOMPARE(genres[0].toObject()[QStringLiteral("name")].toString(), QStringLiteral("Rock"));
+        QCOMPARE(genres[1].toObject()[QStringLiteral("type")].toInt(), 2);
+        const QJsonObject audio = genres[0].toObject()[QStringLiteral("audios")].toArray()[0].toObject();
+        QCOMPARE(audio[QStringLiteral("Id")].toString(), QStringLiteral("M-0000ABCD"));
+        QCOMPARE(audio[QStringLiteral("Seconds")].toInt(), 200);
+        QCOMPARE(audio.size(), 12);
+
+        const Result plain = run(t, {QStringLiteral("library")});
+        QVERIFY(plain.out.contains(QLatin1String("M-0000ABCD  03:20  Band - Song")));
+        const Result started = run(t, {}, KELVARO_PATH);
+        QCOMPARE(started.code, 0);
+        QVERIFY2(started.out.contains(QLatin1String("1 servers, 2 genres, 1 audios")), qPrintable(started.out));
+    }
+
+    void inspectAndText()
+    {
+        TestStation t;
+        QByteArray mp3(5000000, '\0');
+        mp3.replace(0, 4, kelvaro::test::mpegHeader(1, 3, 9, 0, false, 1));
+        t.writeFile(QStringLiteral("a.mp3"), mp3);
+        const QJsonObject o = json(run(t, {QStringLiteral("inspect"), t.file(QStringLiteral("a.mp3")), QStringLiteral("--json")}));
+        QCOMPARE(o[QStringLiteral("Segun2")].toInt(), 312);
+        QCOMPARE(o[QStringLiteral("FrameLength")].toInt(), 418);
+        QCOMPARE(o[QStringLiteral("Mode")].toString(), QStringLiteral("Joint Stereo"));
+        QCOMPARE(o[QStringLiteral("Genre")].toString(), QStringLiteral("255"));
+        QCOMPARE(o.size(), 20);
+        QCOMPARE(run(t, {QStringLiteral("inspect"), t.file(QStringLiteral("none.mp3"))}).code, 1);
+
+        QCOMPARE(run(t, {QStringLiteral("text"), QStringLiteral("150"), QStringLiteral("--lang"), QStringLiteral("2000")}).out,
+                 QStringLiteral("New Break\n"));
+        QCOMPARE(run(t, {QStringLiteral("text"), QStringLiteral("150"), QStringLiteral("--lang"), QStringLiteral("1000")}).out,
+                 QStringLiteral("Nuevo Bloque\n"));
+        QCOMPARE(run(t, {QStringLiteral("text"), QStringLiteral("x")}).code, 2);
+        QCOMPARE(run(t, {QStringLiteral("bogus")}).code, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKelvaroctl)
+#include "tst_kelvaroctl.moc"

@@ -1,0 +1,170 @@
+#include "TestStation.h"
+
+#include "library/LibraryLoader.h"
+#include "storage/LibraryDb.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace kelvaro;
+using kelvaro::test::TestStation;
+
+namespace {
+
+ServerRecord server(const QString& code, const QString& path)
+{
+    ServerRecord r;
+    r.Code = code;
+    r.Name = code + QStringLiteral(" name");
+    r.Path = path;
+    return r;
+}
+
+MusicRow music(const QString& id, const QString& genre, const QString& server, const QString& artist)
+{
+    MusicRow r;
+    r.Id = id;
+    r.Tema = QStringLiteral("Song ") + id;
+    r.Artista = artist;
+    r.Duracion = 180;
+    r.Cod_Gen = genre;
+    r.Server = server;
+    r.Nom_Fisico = id + QStringLiteral(".mp3");
+    r.Canales = QStringLiteral("Joint Stereo");
+    r.Freq = QStringLiteral("44100");
+    r.BitRate = QStringLiteral("128");
+    return r;
+}
+
+// Two servers whose catalogues both hold M00001; Srv-01 also has a jingle genre S00002.
+void buildStation(const TestStation& t)
+{
+    t.writeServers({server(QStringLiteral("Srv-01"), QStringLiteral("/music/one")),
+                    server(QStringLiteral("Srv-02"), QStringLiteral("/music/two"))});
+    t.writeCatalogue(QStringLiteral("Srv-01"), {{QStringLiteral("Rock"), 0}, {QStringLiteral("IDs"), 2}});
+    t.writeCatalogue(QStringLiteral("Srv-02"), {{QStringLiteral("Jazz"), 0}});
+    LibraryDb db(StationFolder(t.root()), StationConfig());
+    QVERIFY(db.open());
+    QVERIFY(db.insertMusic(music(QStringLiteral("M-00000001"), QStringLiteral("M00001"), QStringLiteral("Srv-01"),
+                                 QStringLiteral("Queen"))));
+    QVERIFY(db.insertMusic(music(QStringLiteral("M-00000002"), QStringLiteral("M00001"), QStringLiteral("Srv-01"),
+                                 QStringLiteral("Muse"))));
+    QVERIFY(db.insertMusic(music(QStringLiteral("M-00000003"), QStringLiteral("M00001"), QStringLiteral("Srv-02"),
+                                 QStringLiteral("Miles Davis"))));
+    QVERIFY(db.insertCover(QStringLiteral("M-00000002"), QStringLiteral("muse.jpg")));
+    QVERIFY(db.updateMusicProperties(QStringLiteral("M-00000001"), QStringLiteral("Bohemian Rhapsody"),
+                                     QStringLiteral("Queen"), 12, 8, QStringLiteral("hey.mp3")));
+    QVERIFY(db.insertClip(GenreType::Jingle, {QStringLiteral("S-00000001"), QStringLiteral("Station ID"), 5,
+                                              QStringLiteral("id.mp3"), QStringLiteral("Srv-01"),
+                                              QStringLiteral("S00002")}));
+}
+
+} // namespace
+
+class TestLibraryLoader : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void loadsEveryServerGenreAndAudio()
+    {
+        TestStation t;
+        buildStation(t);
+        auto station = t.station();
+        station->LoadAll();
+        clsBiblio& b = *station->Biblio;
+        QCOMPARE(b.CountServer(), 2);
+        QCOMPARE(b.Item(QStringLiteral("Srv-01"))->SrvPath, QStringLiteral("/music/one"));
+
+        const clsAudios& one = b.Item(QStringLiteral("Srv-01"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen;
+        const clsAudios& two = b.Item(QStringLiteral("Srv-02"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen;
+        QCOMPARE(one.Count(), 2);
+        QCOMPARE(two.Count(), 1);
+        QCOMPARE(two.Item(1)->Artist, QStringLiteral("Miles Davis"));
+
+        const clsAudio* queen = one.Item(QStringLiteral("M-00000001"));
+        QCOMPARE(queen->Title, QStringLiteral("Bohemian Rhapsody"));
+        QCOMPARE(queen->Intro, 12);
+        QCOMPARE(queen->Outro, 8);
+        QCOMPARE(queen->PlayOver, QStringLiteral("hey.mp3"));
+        QCOMPARE(queen->Seconds, 180);
+        QCOMPARE(queen->Channels, QStringLiteral("Joint Stereo"));
+        QCOMPARE(queen->Path, QStringLiteral("M-00000001.mp3"));
+        QVERIFY(queen->Cover.isEmpty());
+
+        const clsAudio* muse = one.Item(QStringLiteral("M-00000002"));
+        QVERIFY(muse->PlayOver.isEmpty()); // Null play-over
+        QCOMPARE(muse->Cover, t.root() + QStringLiteral("/Imgs/muse.jpg"));
+
+        const clsAudios& ids = b.Item(QStringLiteral("Srv-01"))->GensInSrv.Item(QStringLiteral("S00002"))->AudiosInGen;
+        QCOMPARE(ids.Count(), 1);
+        QCOMPARE(ids.Item(1)->Artist, QStringLiteral("Station ID"));
+        QCOMPARE(ids.Item(1)->Path, QStringLiteral("id.mp3"));
+        QCOMPARE(ids.Item(1)->Seconds, 5);
+    }
+
+    void nullTextEndsTheGenreAfterThatAudio()
+    {
+        TestStation t;
+        buildStation(t);
+        {
+            LibraryDb db(StationFolder(t.root()), StationConfig());
+            QVERIFY(db.open());
+            QSqlQuery q(db.connection());
+            QVERIFY(q.exec(QStringLiteral("UPDATE Musik SET Artista = NULL WHERE Id = 'M-00000001'")));
+        }
+        auto station = t.station();
+        station->LoadAll();
+        const clsAudios& one =
+            station->Biblio->Item(QStringLiteral("Srv-01"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen;
+        // Rows come in insertion order: the Null row is added, then the genre's loading ends.
+        QCOMPARE(one.Count(), 1);
+        QCOMPARE(one.Item(1)->Id, QStringLiteral("M-00000001"));
+        // Other genres and servers load as usual.
+        QCOMPARE(station->Biblio->Item(QStringLiteral("Srv-02"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen.Count(), 1);
+    }
+
+    void unreadableDatabaseLeavesGenresEmpty()
+    {
+        TestStation t;
+        buildStation(t);
+        t.writeFile(QStringLiteral("data/kelvaro.db"), QByteArray(8192, 'x'));
+        auto station = t.station();
+        station->LoadAll();
+        QCOMPARE(station->Biblio->CountServer(), 2);
+        const clsGenres& g = station->Biblio->Item(QStringLiteral("Srv-01"))->GensInSrv;
+        QCOMPARE(g.CountGens(), 2);
+        for (const clsGenre& genre : g)
+            QCOMPARE(genre.AudiosInGen.Count(), 0);
+    }
+
+    void serverWithoutCatalogueHasNoGenres()
+    {
+        TestStation t;
+        t.writeServers({server(QStringLiteral("Srv-05"), QStringLiteral("/x"))});
+        auto station = t.station();
+        station->LoadAll();
+        QCOMPARE(station->Biblio->CountServer(), 1);
+        QCOMPARE(station->Biblio->Item(QStringLiteral("Srv-05"))->GensInSrv.CountGens(), 0);
+    }
+
+    void reloadingOneGenreReplacesItsAudios()
+    {
+        TestStation t;
+        buildStation(t);
+        auto station = t.station();
+        station->LoadAll();
+        LibraryDb db(StationFolder(t.root()), StationConfig());
+        QVERIFY(db.open());
+        QVERIFY(db.insertMusic(music(QStringLiteral("M-00000009"), QStringLiteral("M00001"), QStringLiteral("Srv-01"),
+                                     QStringLiteral("Blur"))));
+        LibraryLoader loader(station->folder(), db);
+        QVERIFY(loader.LoadGenreAudios(*station->Biblio, QStringLiteral("M00001"), QStringLiteral("Srv-01")));
+        QCOMPARE(station->Biblio->Item(QStringLiteral("Srv-01"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen.Count(), 3);
+        // Missing server or genre: passed over.
+        QVERIFY(loader.LoadGenreAudios(*station->Biblio, QStringLiteral("M00001"), QStringLiteral("Srv-09")));
+        QVERIFY(loader.LoadGenreAudios(*station->Biblio, QStringLiteral("M00042"), QStringLiteral("Srv-01")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLibraryLoader)
+#include "tst_libraryloader.moc"

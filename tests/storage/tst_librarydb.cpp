@@ -1,0 +1,190 @@
+#include "TestStation.h"
+
+#include "storage/LibraryDb.h"
+#include "storage/PasswordHash.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+using namespace kelvaro;
+using kelvaro::test::TestStation;
+
+namespace {
+MusicRow music(const QString& id, const QString& genre, const QString& server)
+{
+    MusicRow r;
+    r.Id = id;
+    r.Tema = QStringLiteral(" Title ") + id;
+    r.Artista = QStringLiteral("Artist");
+    r.Duracion = 200;
+    r.Cod_Gen = genre;
+    r.Server = server;
+    r.Nom_Fisico = id + QStringLiteral(".mp3");
+    r.Canales = QStringLiteral("Stereo");
+    r.Freq = QStringLiteral("44100");
+    r.BitRate = QStringLiteral("128");
+    return r;
+}
+QStringList ids(QSqlQuery q)
+{
+    QStringList out;
+    while (q.next())
+        out.append(q.value(q.record().indexOf(QStringLiteral("Id"))).toString());
+    out.sort();
+    return out;
+}
+} // namespace
+
+class TestLibraryDb : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void schemaAndSeedOnFirstOpen()
+    {
+        TestStation t;
+        LibraryDb db(StationFolder(t.root()), StationConfig());
+        QVERIFY2(db.open(), qPrintable(db.lastError()));
+        QVERIFY(QFile::exists(t.file(QStringLiteral("data/kelvaro.db"))));
+        const QStringList tables = db.connection().tables();
+        for (const char* name : {"Musik", "Comercial", "Jingles", "Otros", "Imgs", "Usrs", "tblWeatherCountry",
+                                 "tblWeatherCity"})
+            QVERIFY2(tables.contains(QLatin1String(name), Qt::CaseInsensitive), name);
+
+        const QList<UserRow> users = db.selectAllUsers();
+        QCOMPARE(users.size(), 1);
+        QCOMPARE(users[0].Id, QStringLiteral("user"));
+        QVERIFY(users[0].Todas);
+        QVERIFY(!users[0].PassHash.contains(QLatin1String("40917263"))); // stored hashed
+        QVERIFY(db.findUserByCredentials(QStringLiteral("  user "), QStringLiteral("40917263")));
+        QVERIFY(!db.findUserByCredentials(QStringLiteral("user"), QStringLiteral("wrong")));
+
+        QVERIFY(!db.weatherCountries().isEmpty());
+        const QList<QStringList> cities = db.weatherCities();
+        QVERIFY(!cities.isEmpty());
+        QCOMPARE(cities[0].size(), 3);
+        QVERIFY(cities[0][0].size() <= 9);
+    }
+
+    void reopeningKeepsData()
+    {
+        TestStation t;
+        {
+            LibraryDb db(StationFolder(t.root()), StationConfig());
+            QVERIFY(db.open());
+            QVERIFY(db.insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("DJ")));
+        }
+        LibraryDb db(StationFolder(t.root()), StationConfig());
+        QVERIFY(db.open());
+        QCOMPARE(db.selectAllUsers().size(), 2);
+    }
+
+    void usersStatements()
+    {
+        TestStation t;
+        LibraryDb db(StationFolder(t.root()), StationConfig());
+        QVERIFY(db.open());
+        // Apostrophes and quotes are data, never statement text.
+        QVERIFY(db.insertUser(QStringLiteral("o'neil"), QStringLiteral("x' OR '1'='1"), QStringLiteral("DJ")));
+        const auto u = db.findUserByCredentials(QStringLiteral("o'neil"), QStringLiteral("x' OR '1'='1"));
+        QVERIFY(u);
+        QCOMPARE(u->Setting, QStringLiteral("0,0,0,0,0,0,0,0,0"));
+        QVERIFY(!db.findUserByCredentials(QStringLiteral("o'neil"), QStringLiteral("' OR '1'='1")));
+
+        UserRow changed = *u;
+        changed.Setting = QStringLiteral("1,1,0,0,1,0,1,0,1");
+        changed.None = true;
+        QVERIFY(db.updateUserPermissions(changed));
+        QVERIFY(db.deleteUser(QStringLiteral("user    "))); // padded as the user list holds it
+        const QList<UserRow> users = db.selectAllUsers();
+        QCOMPARE(users.size(), 1);
+        QCOMPARE(users[0].Setting, QStringLiteral("1,1,0,0,1,0,1,0,1"));
+        QVERIFY(users[0].None);
+    }
+
+    void musicIsSelectedByGenreAndServer()
+    {
+        TestStation t;
+        LibraryDb db(StationFolder(t.root()), StationConfig());
+        QVERIFY(db.open());
+        QVERIFY(db.insertMusic(music(QStringLiteral("M-1"), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
+        QVERIFY(db.insertMusic(music(QStringLiteral("M-2"), QStringLiteral("M00002"), QStringLiteral("Srv-01"))));
+        QVERIFY(db.insertMusic(music(QStringLiteral("M-3"), QStringLiteral("M00001"), QStringLiteral("Srv-02"))));
+        QVERIFY(db.insertMusic(music(QStringLiteral("M-4"), QStringLiteral("M00003"), QStringLiteral("Srv-01"))));
+        QVERIFY(!db.insertMusic(music(QStringLiteral("M-4"), QStringLiteral("M00003"), QStringLiteral("Srv-01"))));
+
+        QCOMPARE(ids(db.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01"))),
+                 QStringList{QStringLiteral("M-1")});
+        QCOMPARE(ids(db.selectMusicOfGenres({QStringLiteral("M00001"), QStringLiteral("M00002")}, QStringLiteral("Srv-01"))),
+                 (QStringList{QStringLiteral("M-1"), QStringLiteral("M-2")}));
+        QVERIFY(ids(db.selectMusicOfGenres({}, QStringLiteral("Srv-01"))).isEmpty());
+
+        QSqlQuery q = db.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(QStringLiteral("Tema")).toString(), QStringLiteral("Title M-1")); // trimmed on insert
+        QCOMPARE(q.value(QStringLiteral("Intro")).toInt(), 0);
+        QVERIFY(q.value(QStringLiteral("Pisador")).isNull());
+
+        QVERIFY(db.updateMusicProperties(QStringLiteral("M-1"), QStringLiteral("Rock'n'Roll"), QStringLiteral("A"), 5, 7,
+                                         QStringLiteral("clip.mp3")));
+        QVERIFY(db.insertCover(QStringLiteral("M-1"), QStringLiteral("m1.jpg")));
+        QCOMPARE(ids(db.selectCoversOfGenre(QStringLiteral("M00001"))), QStringList{QStringLiteral("M-1")});
+        QVERIFY(db.deleteMusicByFile(QStringLiteral("M-2.mp3")));
+        QVERIFY(ids(db.selectMusicOfGenre(QStringLiteral("M00002"), QStringLiteral("Srv-01"))).isEmpty());
+    }
+
+    void clipStatements()
+    {
+        TestStation t;
+        LibraryDb db(StationFolder(t.root()), StationConfig());
+        QVERIFY(db.open());
+        ClipRow c{QStringLiteral("C-1"), QStringLiteral("Spot"), 30, QStringLiteral("spot's.mp3"), QStringLiteral("Srv-01"),
+                  QStringLiteral("C00001")};
+        QVERIFY(db.insertClip(GenreType::Commercial, c));
+        c.Id = QStringLiteral("S-1");
+        c.CodGenero = QStringLiteral("S00002");
+        QVERIFY(db.insertClip(GenreType::Jingle, c));
+        c.Id = QStringLiteral("V-1");
+        c.CodGenero = QStringLiteral("V00003");
+        QVERIFY(db.insertClip(GenreType::Other, c));
+
+        QSqlQuery com = db.selectClipsOfGenre(GenreType::Commercial, QStringLiteral("C00001"));
+        QVERIFY(com.next());
+        QCOMPARE(com.value(QStringLiteral("Descripcion")).toString(), QStringLiteral("Nada"));
+        QCOMPARE(ids(db.selectClipsOfGenre(GenreType::Jingle, QStringLiteral("S00002"))), QStringList{QStringLiteral("S-1")});
+        QCOMPARE(ids(db.selectPlayOverClips(GenreType::Other, QStringLiteral("V00003"))), QStringList{QStringLiteral("V-1")});
+        QCOMPARE(ids(db.selectOthersOfServer(QStringLiteral("Srv-01"))), QStringList{QStringLiteral("V-1")});
+        QCOMPARE(ids(db.selectCommercials()), QStringList{QStringLiteral("C-1")});
+        QVERIFY(db.deleteClipByFile(GenreType::Jingle, QStringLiteral("spot's.mp3")));
+        QVERIFY(ids(db.selectClipsOfGenre(GenreType::Jingle, QStringLiteral("S00002"))).isEmpty());
+        QCOMPARE(ids(db.selectCommercials()).size(), 1);
+    }
+
+    void garbageDatabaseFileFailsToOpenAndIsLeftAlone()
+    {
+        TestStation t;
+        const QByteArray garbage(4096, 'g');
+        t.writeFile(QStringLiteral("data/kelvaro.db"), garbage);
+        LibraryDb db(StationFolder(t.root()), StationConfig());
+        QString error;
+        QVERIFY(!db.open(&error));
+        QVERIFY(!error.isEmpty());
+        QFile f(t.file(QStringLiteral("data/kelvaro.db")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), garbage);
+    }
+
+    void passwordHashes()
+    {
+        const QString h = hashPassword(QStringLiteral("secret"));
+        QVERIFY(h.startsWith(QLatin1String("pbkdf2-sha256$")));
+        QVERIFY(h != hashPassword(QStringLiteral("secret"))); // salted
+        QVERIFY(verifyPassword(QStringLiteral("secret"), h));
+        QVERIFY(!verifyPassword(QStringLiteral("Secret"), h));
+        QVERIFY(!verifyPassword(QStringLiteral("secret"), QStringLiteral("secret")));
+        QVERIFY(!verifyPassword(QString(), QString()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLibraryDb)
+#include "tst_librarydb.moc"

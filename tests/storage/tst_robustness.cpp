@@ -1,0 +1,162 @@
+// Random and mutated inputs through every record reader and the MP3 inspection: nothing may
+// crash or hang, and what comes back keeps the shape the rest of the station relies on.
+#include "TestStation.h"
+
+#include "library/GenreCatalog.h"
+#include "library/Mp3Inspector.h"
+#include "storage/SettingsFiles.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace kelvaro;
+using kelvaro::test::mpegHeader;
+using kelvaro::test::TestStation;
+
+namespace {
+
+QByteArray randomBytes(QRandomGenerator& rng, int maxSize)
+{
+    QByteArray b(int(rng.bounded(maxSize + 1)), Qt::Uninitialized);
+    for (char& c : b)
+        c = char(rng.bounded(256));
+    return b;
+}
+
+// Flips, inserts, deletes or truncates a few bytes of a valid file.
+QByteArray mutate(QRandomGenerator& rng, QByteArray b)
+{
+    const int edits = 1 + int(rng.bounded(6));
+    for (int i = 0; i < edits && !b.isEmpty(); ++i) {
+        const int at = int(rng.bounded(b.size()));
+        switch (rng.bounded(4)) {
+        case 0:
+            b[at] = char(rng.bounded(256));
+            break;
+        case 1:
+            b.insert(at, char(rng.bounded(256)));
+            break;
+        case 2:
+            b.remove(at, 1 + int(rng.bounded(8)));
+            break;
+        default:
+            b.truncate(at);
+        }
+    }
+    return b;
+}
+
+// The scan rule one byte at a time, as reference for the buffered scan.
+qint64 referenceScan(const QByteArray& b)
+{
+    for (qint64 p = 0; p + 1 < b.size(); ++p) {
+        const auto second = static_cast<unsigned char>(b[p + 1]);
+        if (static_cast<unsigned char>(b[p]) == 0xFF && second > 0xF2 && second < 0xFC)
+            return p + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestRobustness : public QObject
+{
+    Q_OBJECT
+    TestStation t;
+
+private Q_SLOTS:
+    void settingsReaders()
+    {
+        QRandomGenerator rng(20261212);
+        Settings valid;
+        valid.MainServerCode = QStringLiteral("Srv-01");
+        ServerRecord srv{QStringLiteral("Srv-01"), QStringLiteral("Rock"), QStringLiteral("d"), QStringLiteral("/m"), 9};
+        QByteArray servers = srv.toBytes() + QByteArray(128 - srv.toBytes().size(), '\0') + srv.toBytes();
+        const QString ops = t.file(QStringLiteral("data/ops.dat"));
+        const QString dtsrv = t.file(QStringLiteral("data/dtsrv.dat"));
+        const QString weather = t.file(QStringLiteral("data/weather.dat"));
+
+        for (int i = 0; i < 1500; ++i) {
+            const bool random = i % 2 == 0;
+            t.writeFile(QStringLiteral("data/ops.dat"),
+                        random ? randomBytes(rng, 400) : mutate(rng, valid.toBytes()));
+            t.writeFile(QStringLiteral("data/dtsrv.dat"), random ? randomBytes(rng, 2000) : mutate(rng, servers));
+            t.writeFile(QStringLiteral("data/weather.dat"), randomBytes(rng, 40));
+
+            Settings s;
+            LoadOps(s, ops);
+            QVERIFY(s.BlockMinutes != 0 && s.MaxBreakMinutes != 0 && s.TimeAnnounceMinutes != 0);
+            QVERIFY(s.RepeatAfterMinutes != 0);
+            QCOMPARE(s.MainServerCode.size(), 6);
+            QCOMPARE(s.toBytes().size(), 178);
+
+            ServerTable table;
+            LoadServers(table, dtsrv, s.MainServerCode);
+            QVERIFY(table.ServerCount >= 0 && table.ServerCount <= 10);
+            for (int k = 1; k <= table.ServerCount; ++k)
+                QVERIFY(!table.at(k).Name.isEmpty());
+
+            WeatherSettings w;
+            LoadWeather(w, weather);
+            QCOMPARE(w.LocationCode.size(), 9);
+        }
+    }
+
+    void catalogueReader()
+    {
+        QRandomGenerator rng(7);
+        clGeneros valid;
+        for (int i = 0; i < 6; ++i)
+            valid.Agregar(QStringLiteral("Genre %1").arg(i), QStringLiteral("d"), i, quint8(i % 4), i % 4);
+        const QString path = t.file(QStringLiteral("data/Srv-01.dat"));
+        QVERIFY(valid.Salvar(path));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray good = f.readAll();
+        const QRegularExpression code(QStringLiteral("^[MCSV]\\d{5}$"));
+
+        for (int i = 0; i < 1500; ++i) {
+            t.writeFile(QStringLiteral("data/Srv-01.dat"), i % 2 ? randomBytes(rng, 1000) : mutate(rng, good));
+            clGeneros c;
+            c.CargarGeneros(path);
+            int k = 0;
+            for (const clEstrucGenero& g : c) {
+                ++k;
+                QVERIFY(code.match(g.CodGenero).hasMatch());
+                QCOMPARE(g.CodGenero.mid(1).toInt(), k);
+                QVERIFY(g.bTipo <= 3);
+            }
+        }
+    }
+
+    void mp3Inspection()
+    {
+        QRandomGenerator rng(42);
+        const QString path = t.file(QStringLiteral("x.mp3"));
+        cls_IdTag sheet;
+        cMpeg_Id3v1Tag importer;
+        for (int i = 0; i < 2000; ++i) {
+            QByteArray b = randomBytes(rng, i % 10 == 0 ? 300000 : 3000);
+            if (i % 3 == 0 && b.size() > 8) // plant a plausible header somewhere
+                b.replace(int(rng.bounded(b.size() - 4)), 4,
+                          mpegHeader(1 + int(rng.bounded(2)), 1 + int(rng.bounded(3)), int(rng.bounded(16)),
+                                     int(rng.bounded(4)), rng.bounded(2), int(rng.bounded(4))));
+            if (i % 5 == 0) // and a tag
+                b.append(kelvaro::test::id3v1Tag(randomBytes(rng, 30), randomBytes(rng, 30), {}, {}, {}, 0, 1));
+            t.writeFile(QStringLiteral("x.mp3"), b);
+            sheet.setMp3File(path);
+            importer.setArchivoMp3(path);
+            QCOMPARE(sheet.Header(), QString::number(referenceScan(b)));
+            QCOMPARE(Mp3Inspector::findSync(b), referenceScan(b));
+            QVERIFY(sheet.BitStr().isEmpty() || sheet.BitStr().size() == 32);
+            QVERIFY(sheet.Segun2() >= 0);
+            QVERIFY(sheet.Title().size() <= 30);
+            QCOMPARE(importer.Segun2(), sheet.Segun2());
+            QCOMPARE(importer.Tema().trimmed(), sheet.Title().trimmed());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRobustness)
+#include "tst_robustness.moc"

@@ -1,0 +1,93 @@
+#include "TestStation.h"
+
+#include "library/GenreCatalog.h"
+#include "storage/RecordCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace kelvaro::test {
+
+TestStation::TestStation()
+{
+    QDir(m_dir.path()).mkpath(QStringLiteral("data"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("config"));
+    qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
+}
+
+std::unique_ptr<Station> TestStation::station(const Clock* clock) const
+{
+    return std::make_unique<Station>(m_dir.path(), clock);
+}
+
+void TestStation::writeServers(const QList<ServerRecord>& servers) const
+{
+    QList<QByteArray> records;
+    for (const ServerRecord& s : servers)
+        records.append(s.toBytes());
+    QByteArray bytes;
+    slotfile::join(records, bytes, nullptr);
+    writeFile(QStringLiteral("data/dtsrv.dat"), bytes);
+}
+
+void TestStation::writeCatalogue(const QString& serverCode, const QList<QPair<QString, int>>& genres) const
+{
+    clGeneros c;
+    for (const auto& g : genres)
+        c.Agregar(g.first, QStringLiteral("description of ") + g.first, 0, quint8(g.second), g.second);
+    c.Salvar(file(QStringLiteral("data/") + serverCode + QStringLiteral(".dat")));
+}
+
+void TestStation::writeFile(const QString& relative, const QByteArray& bytes) const
+{
+    QFile f(file(relative));
+    QDir().mkpath(QFileInfo(f.fileName()).absolutePath());
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+QByteArray mpegHeader(int version, int layer, int bitrateIndex, int freqIndex, bool padding, int mode)
+{
+    const int versionBits = version == 1 ? 3 : 2;           // 11 = MPEG-1, 10 = MPEG-2
+    const int layerBits = layer == 1 ? 3 : layer == 2 ? 2 : 1; // 11 I, 10 II, 01 III
+    quint32 h = 0xFFE00000u;
+    h |= quint32(versionBits) << 19;
+    h |= quint32(layerBits) << 17;
+    h |= 1u << 16; // no CRC
+    h |= quint32(bitrateIndex & 15) << 12;
+    h |= quint32(freqIndex & 3) << 10;
+    h |= quint32(padding ? 1 : 0) << 9;
+    h |= quint32(mode & 3) << 6;
+    QByteArray b(4, 0);
+    b[0] = char(h >> 24);
+    b[1] = char(h >> 16);
+    b[2] = char(h >> 8);
+    b[3] = char(h);
+    return b;
+}
+
+QByteArray id3v1Tag(const QByteArray& title, const QByteArray& artist, const QByteArray& album,
+                    const QByteArray& year, const QByteArray& comment, quint8 track, quint8 genre, char padByte)
+{
+    auto field = [padByte](QByteArray v, int w) {
+        v = v.left(w);
+        v.append(QByteArray(w - v.size(), padByte));
+        return v;
+    };
+    QByteArray t = "TAG";
+    t += field(title, 30);
+    t += field(artist, 30);
+    t += field(album, 30);
+    t += field(year, 4);
+    t += field(comment, 28);
+    t += char(0);
+    t += char(track);
+    t += char(genre);
+    return t;
+}
+
+} // namespace kelvaro::test

@@ -1,0 +1,43 @@
+#pragma once
+// Test fixtures: a station on a temporary folder (with QSettings redirected into it), and small
+// builders for the station's record files and MP3 files.
+
+#include "app/Station.h"
+#include "storage/SettingsFiles.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace kelvaro::test {
+
+class TestStation
+{
+public:
+    TestStation();
+    QString root() const { return m_dir.path(); }
+    QString file(const QString& relative) const { return m_dir.filePath(relative); }
+    // A fresh Station over the folder (reads kelvaro.ini as it is now).
+    std::unique_ptr<Station> station(const Clock* clock = nullptr) const;
+    // Writes data/dtsrv.dat with the given servers.
+    void writeServers(const QList<ServerRecord>& servers) const;
+    // Writes data/<code>.dat with (name, type) genres.
+    void writeCatalogue(const QString& serverCode, const QList<QPair<QString, int>>& genres) const;
+    void writeFile(const QString& relative, const QByteArray& bytes) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A 4-byte MPEG audio header: version 1 or 2, layer 1..3, bit-rate index, frequency index,
+// padding, channel mode.
+QByteArray mpegHeader(int version, int layer, int bitrateIndex, int freqIndex, bool padding, int mode);
+
+// An ID3v1 tag (128 bytes) from its fields, each padded with padByte to its width.
+QByteArray id3v1Tag(const QByteArray& title, const QByteArray& artist, const QByteArray& album,
+                    const QByteArray& year, const QByteArray& comment, quint8 track, quint8 genre,
+                    char padByte = ' ');
+
+} // namespace kelvaro::test
