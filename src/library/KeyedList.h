@@ -2,8 +2,11 @@
 // An owning list that keeps insertion order and finds its items by a text key, ignoring letter
 // case. Positions count from 1. Lookups of missing keys give nullptr.
 
-#include <QHash>
+#include "CaseInsensitiveKey.h"
+
 #include <QString>
+
+#include <QHash>
 
 #include <memory>
 #include <vector>
@@ -17,10 +20,11 @@ public:
     // Adds item under key; nullptr (and nothing added) when the key is already there.
     T* add(const QString& key, std::unique_ptr<T> item)
     {
-        const QString k = key.toCaseFolded();
-        if (m_index.contains(k))
-            return nullptr;
-        m_index.insert(k, int(m_items.size()));
+        const qsizetype before = m_index.size();
+        int& slot = m_index[CaseInsensitiveKey{key}];
+        if (m_index.size() == before)
+            return nullptr; // the key was there already
+        slot = int(m_items.size());
         m_keys.push_back(key);
         m_items.push_back(std::move(item));
         return m_items.back().get();
@@ -28,7 +32,7 @@ public:
 
     T* find(const QString& key) const
     {
-        const auto it = m_index.constFind(key.toCaseFolded());
+        const auto it = m_index.constFind(CaseInsensitiveKey{key});
         return it == m_index.constEnd() ? nullptr : m_items[size_t(*it)].get();
     }
     // Position from 1.
@@ -38,7 +42,7 @@ public:
     }
     bool removeKey(const QString& key)
     {
-        const auto it = m_index.constFind(key.toCaseFolded());
+        const auto it = m_index.constFind(CaseInsensitiveKey{key});
         return it != m_index.constEnd() && removeAt(*it + 1);
     }
     bool removeAt(int position)
@@ -86,12 +90,12 @@ private:
     {
         m_index.clear();
         for (size_t i = 0; i < m_keys.size(); ++i)
-            m_index.insert(m_keys[i].toCaseFolded(), int(i));
+            m_index.insert(CaseInsensitiveKey{m_keys[i]}, int(i));
     }
 
     std::vector<std::unique_ptr<T>> m_items;
     std::vector<QString> m_keys;
-    QHash<QString, int> m_index;
+    QHash<CaseInsensitiveKey, int> m_index;
 };
 
 } // namespace kelvaro

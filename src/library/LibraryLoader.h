@@ -1,12 +1,19 @@
 #pragma once
 // Builds the library in memory from the server table, each server's genre catalogue and the
-// library database: one query per genre, plus one cover query per music genre.
+// library database. Loading a whole server reads its music in one pass and the covers once, then
+// hands each row to its genre; a single genre can also be (re)loaded on its own. Both give the
+// same audios in the same order.
 
+#include "CaseInsensitiveKey.h"
 #include "LibraryModel.h"
 
-#include <QSet>
+#include <QHash>
+
+#include <vector>
 
 #include <memory>
+
+class QSqlQuery;
 
 namespace kelvaro {
 
@@ -29,15 +36,22 @@ public:
     bool LoadGenreAudios(clsBiblio& biblio, const QString& genre, const QString& server);
 
 private:
+    using Covers = QHash<CaseInsensitiveKey, QString>; // music id -> picture file name
+
+    struct MusicColumns;
     bool loadMusic(clsAudios& audios, const QString& genre, const QString& server);
+    bool loadServerMusic(clsSrv& srv);
     bool loadClips(clsAudios& audios, const QString& genre);
-    // Shares the storage of texts that repeat across audios (channel modes, rates, artists).
-    const QString& intern(const QString& s);
+    bool readCovers(QSqlQuery& q, Covers& covers);
+    // Adds the row's audio; false when the row ends its genre's loading.
+    bool addMusicRow(const QSqlQuery& q, const MusicColumns& c, clsAudios& audios, const Covers& covers);
+    // Shares the storage of the few texts that repeat across audios (channel modes, rates).
+    QString intern(const QString& s);
 
     const StationFolder& m_station;
     QString m_coverFolder;
     LibraryDb& m_db;
-    QSet<QString> m_interned;
+    std::vector<QString> m_interned;
 };
 
 } // namespace kelvaro

@@ -18,7 +18,7 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS Musik (Id VARCHAR(10) PRIMARY KEY, Tema TEXT, Artista TEXT, Duracion INTEGER, "
     "Cod_Gen VARCHAR(6), Server VARCHAR(6), Nom_Fisico TEXT, Canales TEXT, Freq TEXT, BitRate TEXT, "
     "Intro INTEGER DEFAULT 0, Outro INTEGER DEFAULT 0, Pisador TEXT)",
-    "CREATE INDEX IF NOT EXISTS Musik_Genre ON Musik (Cod_Gen, Server)",
+    "CREATE INDEX IF NOT EXISTS Musik_Genre ON Musik (Cod_Gen, Server, Id)",
     "CREATE INDEX IF NOT EXISTS Musik_File ON Musik (Nom_Fisico)",
     "CREATE TABLE IF NOT EXISTS Comercial (Id VARCHAR(10) PRIMARY KEY, Nombre TEXT, Descripcion TEXT, "
     "Duracion INTEGER, NomFisico TEXT, Server VARCHAR(6), CodGenero VARCHAR(6))",
@@ -333,6 +333,21 @@ QSqlQuery LibraryDb::selectOthersOfServer(const QString& server)
 QSqlQuery LibraryDb::selectCommercials()
 {
     QSqlQuery q = prepared(QStringLiteral("SELECT * FROM Comercial"));
+    run(q);
+    return q;
+}
+
+QSqlQuery LibraryDb::selectMusicOfServer(const QString& server)
+{
+    QSqlQuery q = prepared(QStringLiteral("SELECT * FROM Musik WHERE Server = ?"));
+    q.addBindValue(server);
+    run(q);
+    return q;
+}
+
+QSqlQuery LibraryDb::selectAllCovers()
+{
+    QSqlQuery q = prepared(QStringLiteral("SELECT * FROM Imgs"));
     run(q);
     return q;
 }

@@ -71,6 +71,9 @@ public:
     QSqlQuery selectMusicOfGenres(const QStringList& genres, const QString& server); // 17
     QSqlQuery selectOthersOfServer(const QString& server);                      // 18
     QSqlQuery selectCommercials();                                              // 19
+    // Bulk reads for loading the whole library: one pass instead of one query per genre.
+    QSqlQuery selectMusicOfServer(const QString& server);
+    QSqlQuery selectAllCovers();
 
     // Library changes
     bool insertMusic(const MusicRow& row);                       // 11

@@ -123,6 +123,62 @@ private Q_SLOTS:
         QCOMPARE(station->Biblio->Item(QStringLiteral("Srv-02"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen.Count(), 1);
     }
 
+    void bulkLoadMatchesLoadingGenreByGenre()
+    {
+        TestStation t;
+        buildStation(t);
+        {
+            LibraryDb db(StationFolder(t.root()), StationConfig());
+            QVERIFY(db.open());
+            for (int i = 10; i < 40; ++i) // interleave the genres of both servers
+                QVERIFY(db.insertMusic(music(QStringLiteral("M-000000%1").arg(i), i % 3 ? QStringLiteral("M00001")
+                                                                                          : QStringLiteral("M00003"),
+                                             i % 2 ? QStringLiteral("Srv-01") : QStringLiteral("Srv-02"),
+                                             QStringLiteral("A%1").arg(i % 4))));
+            QSqlQuery q(db.connection());
+            QVERIFY(q.exec(QStringLiteral("UPDATE Musik SET Freq = NULL WHERE Id = 'M-00000025'")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO Imgs VALUES ('M-00000013', NULL)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO Imgs VALUES ('M-00000017', 'x.png')")));
+        }
+        t.writeCatalogue(QStringLiteral("Srv-01"),
+                         {{QStringLiteral("Rock"), 0}, {QStringLiteral("IDs"), 2}, {QStringLiteral("Pop"), 0}});
+        auto station = t.station();
+        station->LoadAll();
+        const clsBiblio& bulk = *station->Biblio;
+
+        StationFolder folder(t.root());
+        LibraryDb db(folder, StationConfig());
+        QVERIFY(db.open());
+        LibraryLoader loader(folder, db);
+        clsBiblio single;
+        int audios = 0;
+        for (const clsSrv& srv : bulk) {
+            single.AddServer(srv.SrvName, srv.SrvPath);
+            for (const clsGenre& g : srv.GensInSrv) {
+                single.Item(srv.SrvName)->GensInSrv.AddGen(g.GenName);
+                loader.LoadGenreAudios(single, g.GenName, srv.SrvName);
+                const clsAudios& a = g.AudiosInGen;
+                const clsAudios& b = single.Item(srv.SrvName)->GensInSrv.Item(g.GenName)->AudiosInGen;
+                QCOMPARE(a.Count(), b.Count());
+                for (int i = 1; i <= a.Count(); ++i) {
+                    QCOMPARE(a.Item(i)->Id, b.Item(i)->Id);
+                    QCOMPARE(a.Item(i)->Artist, b.Item(i)->Artist);
+                    QCOMPARE(a.Item(i)->Cover, b.Item(i)->Cover);
+                    QCOMPARE(a.Item(i)->Freq, b.Item(i)->Freq);
+                    ++audios;
+                }
+            }
+        }
+        // Srv-01 M00001 stops at M-00000025 (Null Freq); M00003 of Srv-01 loads whole.
+        const clsAudios& rock = bulk.Item(QStringLiteral("Srv-01"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen;
+        QCOMPARE(rock.Item(rock.Count())->Id, QStringLiteral("M-00000025"));
+        QCOMPARE(bulk.findAudio(QStringLiteral("Srv-01"), QStringLiteral("M00003"), QStringLiteral("M-00000033"))->Seconds, 180);
+        QCOMPARE(bulk.findAudio(QStringLiteral("Srv-01"), QStringLiteral("M00001"), QStringLiteral("M-00000017"))->Cover,
+                 t.root() + QStringLiteral("/Imgs/x.png"));
+        QVERIFY(bulk.findAudio(QStringLiteral("Srv-01"), QStringLiteral("M00001"), QStringLiteral("M-00000013"))->Cover.isEmpty());
+        QVERIFY(audios > 20);
+    }
+
     void unreadableDatabaseLeavesGenresEmpty()
     {
         TestStation t;
