@@ -5,7 +5,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-svg-dev
   libsndfile1-dev libsoxr-dev portaudio19-dev libpugixml-dev
-  xvfb xauth lame sox time
+  xvfb xauth lame sox espeak-ng time
 )
 missing=()
 for p in "${packages[@]}"; do

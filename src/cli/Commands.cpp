@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "DemoStation.h"
 #include "JsonViews.h"
 
 #include "app/LanguageSetting.h"
@@ -56,7 +57,9 @@ QString genreTypeName(int type)
 }
 
 const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
-                     "  init                      create the station folder with its data files\n"
+                     "  init [--demo]             create the station folder with its data files; --demo\n"
+                     "                            also sets up a server over <station>/music and\n"
+                     "                            registers the audio files found there\n"
                      "  inspect FILE [--json]     the MP3 header and ID3v1 tag as the library reads them\n"
                      "  settings [--json]         settings record, server table, main server, weather\n"
                      "  library [--json]          every server, genre and audio as loaded at start-up\n"
@@ -64,15 +67,21 @@ const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
 
 } // namespace
 
-int init(Context& c, const QStringList& args)
+int init(Context& c, const QStringList& argsIn)
 {
+    QStringList args = argsIn;
+    const bool demo = takeFlag(args, QStringLiteral("--demo"));
     Station station(c.stationRoot);
     QString error;
-    if (!station.initialise(&error)) {
+    DemoSummary summary;
+    if (!station.initialise(&error) || (demo && !makeDemoStation(station, summary, &error))) {
         c.err << "kelvaroctl init: " << error << "\n";
         return 1;
     }
     c.out << "station ready in " << station.folder().root() << "\n";
+    if (demo)
+        c.out << "demo library: " << summary.music << " songs, " << summary.jingles << " jingles, "
+              << summary.commercials << " commercials, " << summary.others << " effects\n";
     return 0;
 }
 
@@ -174,10 +183,10 @@ int library(Context& c, const QStringList& argsIn)
                   << " audios)\n";
             for (const QJsonValue& a : audios) {
                 const QJsonObject ao = a.toObject();
+                const QString title = ao[QStringLiteral("Title")].toString();
                 c.out << "    " << ao[QStringLiteral("Id")].toString() << "  "
-                      << MinSec(ao[QStringLiteral("Seconds")].toInt()) << "  "
-                      << ao[QStringLiteral("Artist")].toString() << " - " << ao[QStringLiteral("Title")].toString()
-                      << "\n";
+                      << MinSec(ao[QStringLiteral("Seconds")].toInt()) << "  " << ao[QStringLiteral("Artist")].toString()
+                      << (title.isEmpty() ? QString() : QStringLiteral(" - ") + title) << "\n";
             }
         }
     }

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Creates a demo station in the given folder: a handful of generated songs, station IDs, spots
+# and effects (tones from sox, voices from espeak-ng when present, encoded with lame), then
+# `kelvaroctl init --demo` to register them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+station=${1:?usage: make-demo-station.sh STATION_DIR}
+ctl=${KELVAROCTL:-build/src/kelvaroctl}
+music="$station/music"
+mkdir -p "$music/radio/Xsound"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+encode() { # wav, mp3, title, artist
+  lame --quiet -b 128 --cbr --tt "$3" --ta "$4" --add-id3v2 "$1" "$2"
+}
+voice() { # text, wav, seconds of padding tone
+  if command -v espeak-ng >/dev/null; then
+    espeak-ng -v en -s 150 -w "$work/v.wav" "$1"
+    sox "$work/v.wav" -r 44100 -c 2 "$2" pad 0.2 0.3
+  else
+    sox -n -r 44100 -c 2 "$2" synth 3 sine 880 fade 0.1 3 0.5
+  fi
+}
+
+i=0
+for song in "Aurora Lane - Night Drive:220:30" "The Fenwicks - Paper Boats:330:40" \
+            "Kalima - Sol de Invierno:262:35" "Northbound - Harbour Lights:294:45" \
+            "Mira Okafor - Late Bloom:349:32" "The Fenwicks - Lanterns:392:38"; do
+  name=${song%%:*}; rest=${song#*:}; freq=${rest%%:*}; secs=${rest#*:}
+  artist=${name%% - *}; title=${name#* - }
+  sox -n -r 44100 -c 2 "$work/s.wav" synth "$secs" sine "$freq" sine "$((freq * 3 / 2))" \
+      tremolo 2 40 fade 1 "$secs" 2 gain -6
+  encode "$work/s.wav" "$music/$name.mp3" "$title" "$artist"
+  i=$((i + 1))
+done
+voice "Kelvaro radio. Always on." "$work/id1.wav"; encode "$work/id1.wav" "$music/radio/id-kelvaro.mp3" "Kelvaro ID" "Kelvaro"
+voice "You are listening to Kelvaro." "$work/id2.wav"; encode "$work/id2.wav" "$music/radio/id-listening.mp3" "Listening ID" "Kelvaro"
+voice "Fresh bread every morning at the corner bakery." "$work/sp1.wav"; encode "$work/sp1.wav" "$music/radio/spot-bakery.mp3" "Corner Bakery" "Spot"
+voice "Drive safe. Drive Kelvaro Motors." "$work/sp2.wav"; encode "$work/sp2.wav" "$music/radio/spot-motors.mp3" "Kelvaro Motors" "Spot"
+sox -n -r 44100 -c 2 "$work/fx.wav" synth 2 pluck 440 pluck 660 fade 0 2 1
+encode "$work/fx.wav" "$music/radio/Xsound/sweep.mp3" "Sweep" "FX"
+
+"$ctl" --station "$station" init --demo
