@@ -1,5 +1,5 @@
 // MP3 inspection of a 10 MB file without a sync pair against reading the file once.
-#include "library/Mp3Inspector.h"
+#include "library/Mp3Reader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

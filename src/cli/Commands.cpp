@@ -7,7 +7,7 @@
 #include "app/Station.h"
 #include "app/TextTable.h"
 #include "library/GenreCatalog.h"
-#include "library/Mp3Inspector.h"
+#include "library/Mp3Reader.h"
 #include "storage/Helpers.h"
 
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 #include "app/Station.h"
 #include "library/GenreCatalog.h"
 #include "library/LibraryModel.h"
-#include "library/Mp3Inspector.h"
+#include "library/Mp3Reader.h"
 #include "storage/Helpers.h"
 #include "storage/LibraryDb.h"
 

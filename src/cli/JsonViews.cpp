@@ -1,7 +1,7 @@
 #include "JsonViews.h"
 
 #include "library/LibraryModel.h"
-#include "library/Mp3Inspector.h"
+#include "library/Mp3Reader.h"
 #include "storage/SettingsFiles.h"
 
 namespace kelvaro {

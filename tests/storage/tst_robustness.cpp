@@ -3,7 +3,7 @@
 #include "TestStation.h"
 
 #include "library/GenreCatalog.h"
-#include "library/Mp3Inspector.h"
+#include "library/Mp3Reader.h"
 #include "storage/SettingsFiles.h"
 
 #include <QRandomGenerator>
@@ -148,7 +148,7 @@ private Q_SLOTS:
             sheet.setMp3File(path);
             importer.setArchivoMp3(path);
             QCOMPARE(sheet.Header(), QString::number(referenceScan(b)));
-            QCOMPARE(Mp3Inspector::findSync(b), referenceScan(b));
+            QCOMPARE(Mp3Reader::findSync(b), referenceScan(b));
             QVERIFY(sheet.BitStr().isEmpty() || sheet.BitStr().size() == 32);
             QVERIFY(sheet.Segun2() >= 0);
             QVERIFY(sheet.Title().size() <= 30);

@@ -26,7 +26,7 @@ struct Id3v1Record // the 125 bytes from title to genre
     quint8 genre() const { return quint8(bytes[124]); }
 };
 
-class Mp3Inspector
+class Mp3Reader
 {
 public:
     // Runs the whole inspection of path. A path that names no file leaves everything as it was
@@ -94,10 +94,10 @@ public:
     QString BitStr() const { return m_r.headerBits; }
     qint16 FrameLength() const { return m_r.frameLength; }
 
-    const Mp3Inspector& reader() const { return m_r; }
+    const Mp3Reader& reader() const { return m_r; }
 
 private:
-    Mp3Inspector m_r;
+    Mp3Reader m_r;
 };
 
 // The property set the audio property sheet reads; titles and texts are trimmed on the right.
@@ -128,10 +128,10 @@ public:
     QString BitStr() const { return m_r.headerBits; }
     qint16 FrameLength() const { return m_r.frameLength; }
 
-    const Mp3Inspector& reader() const { return m_r; }
+    const Mp3Reader& reader() const { return m_r; }
 
 private:
-    Mp3Inspector m_r;
+    Mp3Reader m_r;
 };
 
 } // namespace kelvaro

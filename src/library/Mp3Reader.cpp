@@ -1,4 +1,4 @@
-#include "Mp3Inspector.h"
+#include "Mp3Reader.h"
 
 #include "storage/Cp1252.h"
 #include "storage/Helpers.h"
@@ -60,7 +60,7 @@ QByteArray Id3v1Record::noTag()
     return b;
 }
 
-int Mp3Inspector::bitRateFor(int version, int layer, int index)
+int Mp3Reader::bitRateFor(int version, int layer, int index)
 {
     if (index < 0 || index > 14)
         return kNoEntry;
@@ -85,7 +85,7 @@ int Mp3Inspector::bitRateFor(int version, int layer, int index)
     return kNoEntry;
 }
 
-int Mp3Inspector::frequencyFor(int version, int index)
+int Mp3Reader::frequencyFor(int version, int index)
 {
     static constexpr int v1[3] = {44100, 48000, 32000};
     static constexpr int v2[3] = {22050, 24000, 16000};
@@ -98,7 +98,7 @@ int Mp3Inspector::frequencyFor(int version, int index)
     return index == 0 ? 0 : kNoEntry;
 }
 
-QString Mp3Inspector::bytesToBits(const QByteArray& header)
+QString Mp3Reader::bytesToBits(const QByteArray& header)
 {
     QString bits;
     for (char c : header) {
@@ -118,7 +118,7 @@ static bool isSyncSecond(unsigned char b)
     return b > 0xF2 && b < 0xFC;
 }
 
-qint64 Mp3Inspector::findSync(const QByteArray& data)
+qint64 Mp3Reader::findSync(const QByteArray& data)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(data.constData());
     const qint64 n = data.size();
@@ -133,7 +133,7 @@ qint64 Mp3Inspector::findSync(const QByteArray& data)
     return 0;
 }
 
-void Mp3Inspector::inspect(const QString& p)
+void Mp3Reader::inspect(const QString& p)
 {
     if (!FileExists(p)) {
         path.clear();
@@ -144,7 +144,7 @@ void Mp3Inspector::inspect(const QString& p)
     readTag();
 }
 
-void Mp3Inspector::clearHeaderValues()
+void Mp3Reader::clearHeaderValues()
 {
     headerPos = 0;
     headerEnd = 0;
@@ -161,7 +161,7 @@ void Mp3Inspector::clearHeaderValues()
     seconds = 0;
 }
 
-void Mp3Inspector::readHeader()
+void Mp3Reader::readHeader()
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -205,7 +205,7 @@ void Mp3Inspector::readHeader()
     decode();
 }
 
-void Mp3Inspector::decode()
+void Mp3Reader::decode()
 {
     if (headerBits.size() != 32)
         return;
@@ -230,7 +230,7 @@ void Mp3Inspector::decode()
         seconds = qint32(divideHalfEven(qint64(fileSize) * 8, qint64(bitRate) * 1000));
 }
 
-void Mp3Inspector::readTag()
+void Mp3Reader::readTag()
 {
     tag = Id3v1Record();
     QFile f(path);
@@ -244,22 +244,22 @@ void Mp3Inspector::readTag()
         tag.bytes = rec;
 }
 
-QString Mp3Inspector::versionLayer() const
+QString Mp3Reader::versionLayer() const
 {
     return QStringLiteral("MPEG %1.0 Layer %2").arg(version).arg(layer);
 }
 
-qint16 Mp3Inspector::bitRate16() const
+qint16 Mp3Reader::bitRate16() const
 {
     return saturate16(bitRate);
 }
 
-qint16 Mp3Inspector::seconds16() const
+qint16 Mp3Reader::seconds16() const
 {
     return saturate16(seconds);
 }
 
-qint16 Mp3Inspector::frames16() const
+qint16 Mp3Reader::frames16() const
 {
     return saturate16(frameCount);
 }

@@ -1,6 +1,6 @@
 #include "TestStation.h"
 
-#include "library/Mp3Inspector.h"
+#include "library/Mp3Reader.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -23,7 +23,7 @@ QByteArray fileBytes(qint64 size, const QByteArray& data, qint64 offset = 0, con
 }
 } // namespace
 
-class TestMp3Inspector : public QObject
+class TestMp3Reader : public QObject
 {
     Q_OBJECT
     TestStation t;
@@ -239,7 +239,7 @@ private Q_SLOTS:
             cls_IdTag r;
             r.setMp3File(write(b));
             QCOMPARE(r.Header(), QString::number(at + 1));
-            QCOMPARE(Mp3Inspector::findSync(b), at + 1);
+            QCOMPARE(Mp3Reader::findSync(b), at + 1);
         }
     }
 
@@ -272,5 +272,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMp3Inspector)
-#include "tst_mp3inspector.moc"
+QTEST_GUILESS_MAIN(TestMp3Reader)
+#include "tst_mp3reader.moc"
