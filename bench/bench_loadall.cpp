@@ -25,7 +25,8 @@ void makeStation(const QString& root)
 {
     Station station(root);
     station.initialise();
-    ServerRecord srv{QStringLiteral("Srv-01"), QStringLiteral("Main"), QString(), root + QStringLiteral("/music"), 0};
+    ServerRecord srv{QStringLiteral("Srv-01"), QStringLiteral("Main"), QString(),
+                     root + QStringLiteral("/music"), 0};
     QByteArray file;
     slotfile::join({srv.toBytes()}, file, nullptr);
     writeFileAtomically(station.serversPath(), file);
@@ -39,8 +40,9 @@ void makeStation(const QString& root)
     QSqlDatabase& sql = db.connection();
     sql.transaction();
     QSqlQuery ins(sql), cover(sql);
-    ins.prepare(QStringLiteral("INSERT INTO Musik (Id, Tema, Artista, Duracion, Cod_Gen, Server, Nom_Fisico, Canales, "
-                               "Freq, BitRate, Intro, Outro, Pisador) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    ins.prepare(QStringLiteral(
+        "INSERT INTO Musik (Id, Tema, Artista, Duracion, Cod_Gen, Server, Nom_Fisico, Canales, "
+        "Freq, BitRate, Intro, Outro, Pisador) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     cover.prepare(QStringLiteral("INSERT INTO Imgs (Id, NomFisico) VALUES (?, ?)"));
     static const char* modes[] = {"Stereo", "Joint Stereo", "Mono"};
     for (int i = 0; i < kAudios; ++i) {
@@ -57,7 +59,8 @@ void makeStation(const QString& root)
         ins.addBindValue(QStringLiteral("128"));
         ins.addBindValue(i % 20);
         ins.addBindValue(i % 10);
-        ins.addBindValue(i % 7 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QStringLiteral("over.mp3")));
+        ins.addBindValue(i % 7 ? QVariant(QMetaType(QMetaType::QString))
+                               : QVariant(QStringLiteral("over.mp3")));
         ins.exec();
         if (i % 2 == 0) {
             cover.addBindValue(id);
@@ -125,7 +128,8 @@ int main(int argc, char** argv)
     if (args.size() == 3 && args[1] == QLatin1String("--load")) {
         int n = 0;
         const qint64 ns = loadOnce(args[2], &n);
-        out << "loaded " << n << " audios in " << ns / 1000000 << " ms; peak RSS " << peakKb() / 1024 << " MB\n";
+        out << "loaded " << n << " audios in " << ns / 1000000 << " ms; peak RSS " << peakKb() / 1024
+            << " MB\n";
         return n == kAudios ? 0 : 1;
     }
     QTemporaryDir dir;

@@ -30,8 +30,7 @@ int main(int argc, char** argv)
         cls_IdTag tag;
         tag.setMp3File(path);
         const qint64 a = t.nsecsElapsed();
-        if (tag.Header() != QLatin1String("0"))
-            return 1;
+        if (tag.Header() != QLatin1String("0")) return 1;
 
         t.restart();
         QFile f(path);
@@ -44,7 +43,7 @@ int main(int argc, char** argv)
         read = round ? qMin(read, b) : b;
     }
     QTextStream(stdout) << "MP3 inspection of 10 MB without sync: " << inspect / 1000 << " us; reading once "
-                        << read / 1000 << " us; ratio " << QString::number(double(inspect) / double(read), 'f', 2)
-                        << " (target <= 3.00)\n";
+                        << read / 1000 << " us; ratio "
+                        << QString::number(double(inspect) / double(read), 'f', 2) << " (target <= 3.00)\n";
     return 0;
 }

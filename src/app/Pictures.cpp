@@ -22,7 +22,8 @@ void drawMicrophone(QPainter& p, const QRectF& r, const QColor& colour)
     const QRectF cradle = head.adjusted(-4, head.height() * 0.35, 4, 4);
     p.drawArc(cradle, 180 * 16, 180 * 16);
     p.drawLine(QPointF(r.center().x(), cradle.bottom()), QPointF(r.center().x(), r.bottom() - 2));
-    p.drawLine(QPointF(r.center().x() - w / 2, r.bottom() - 2), QPointF(r.center().x() + w / 2, r.bottom() - 2));
+    p.drawLine(QPointF(r.center().x() - w / 2, r.bottom() - 2),
+               QPointF(r.center().x() + w / 2, r.bottom() - 2));
 }
 
 QPixmap canvas(int w, int h, const QColor& top, const QColor& bottom)
@@ -57,8 +58,7 @@ void drawWords(QPixmap& pm, const QRectF& r, const QString& words, const QColor&
 QPixmap GetPicture(int languageBase, int n)
 {
     const QString words = TextTable::pictureWords(languageBase, n);
-    if (words.isEmpty())
-        return {};
+    if (words.isEmpty()) return {};
     switch (n) {
     case 10:
     case 11: { // talk button, idle (blue) and active (red)

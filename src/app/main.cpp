@@ -23,8 +23,7 @@ int main(int argc, char** argv)
     kelvaro::Station station(kelvaro::StationFolder::chooseRoot(parser.value(stationOption)));
     station.LoadAll();
     const auto language = kelvaro::languageFromStoredText(kelvaro::RegReadText(QStringLiteral("Lang")));
-    if (language)
-        station.LanguageBase = *language;
+    if (language) station.LanguageBase = *language;
 
     int genres = 0, audios = 0;
     for (const kelvaro::clsSrv& srv : *station.Biblio)
@@ -32,10 +31,10 @@ int main(int argc, char** argv)
             ++genres;
             audios += g.AudiosInGen.Count();
         }
-    QTextStream(stdout) << "Kelvaro: station " << station.folder().root() << " loaded: "
-                        << station.servers.ServerCount << " servers, " << genres << " genres, " << audios
-                        << " audios, main server \"" << station.servers.MainServer.Code.trimmed()
-                        << "\", language " << (language ? QString::number(*language) : QStringLiteral("not chosen yet"))
-                        << "\n";
+    QTextStream(stdout) << "Kelvaro: station " << station.folder().root()
+                        << " loaded: " << station.servers.ServerCount << " servers, " << genres << " genres, "
+                        << audios << " audios, main server \"" << station.servers.MainServer.Code.trimmed()
+                        << "\", language "
+                        << (language ? QString::number(*language) : QStringLiteral("not chosen yet")) << "\n";
     return 0;
 }

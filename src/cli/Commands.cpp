@@ -43,8 +43,7 @@ bool takeFlag(QStringList& args, const QString& flag)
 QString takeOption(QStringList& args, const QString& name, const QString& fallback = QString())
 {
     const qsizetype i = args.indexOf(name);
-    if (i < 0 || i + 1 >= args.size())
-        return fallback;
+    if (i < 0 || i + 1 >= args.size()) return fallback;
     const QString v = args[i + 1];
     args.remove(i, 2);
     return v;
@@ -174,18 +173,21 @@ int library(Context& c, const QStringList& argsIn)
     }
     for (const QJsonValue& s : servers) {
         const QJsonObject so = s.toObject();
-        c.out << so[QStringLiteral("code")].toString() << "  " << so[QStringLiteral("path")].toString() << "\n";
+        c.out << so[QStringLiteral("code")].toString() << "  " << so[QStringLiteral("path")].toString()
+              << "\n";
         for (const QJsonValue& g : so[QStringLiteral("genres")].toArray()) {
             const QJsonObject go = g.toObject();
             const QJsonArray audios = go[QStringLiteral("audios")].toArray();
-            c.out << "  " << go[QStringLiteral("code")].toString() << "  " << go[QStringLiteral("name")].toString()
-                  << " (" << genreTypeName(go[QStringLiteral("type")].toInt()) << ", " << audios.size()
+            c.out << "  " << go[QStringLiteral("code")].toString() << "  "
+                  << go[QStringLiteral("name")].toString() << " ("
+                  << genreTypeName(go[QStringLiteral("type")].toInt()) << ", " << audios.size()
                   << " audios)\n";
             for (const QJsonValue& a : audios) {
                 const QJsonObject ao = a.toObject();
                 const QString title = ao[QStringLiteral("Title")].toString();
                 c.out << "    " << ao[QStringLiteral("Id")].toString() << "  "
-                      << MinSec(ao[QStringLiteral("Seconds")].toInt()) << "  " << ao[QStringLiteral("Artist")].toString()
+                      << MinSec(ao[QStringLiteral("Seconds")].toInt()) << "  "
+                      << ao[QStringLiteral("Artist")].toString()
                       << (title.isEmpty() ? QString() : QStringLiteral(" - ") + title) << "\n";
             }
         }

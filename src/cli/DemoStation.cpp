@@ -41,19 +41,23 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
     const QString music = station.folder().root() + QStringLiteral("/music");
     QDir().mkpath(music + QStringLiteral("/radio/Xsound"));
 
-    ServerRecord srv{QStringLiteral("Srv-01"), QStringLiteral("Demo"), QStringLiteral("Demo music server"), music, 0};
+    ServerRecord srv{QStringLiteral("Srv-01"), QStringLiteral("Demo"), QStringLiteral("Demo music server"),
+                     music, 0};
     station.servers = ServerTable();
     station.servers.at(1) = srv;
     station.servers.ServerCount = 1;
 
     clGeneros genres;
-    const QString rock = genres.Agregar(QStringLiteral("Rock"), QStringLiteral("Guitars"), 0, 0, 0)->CodGenero;
+    const QString rock =
+        genres.Agregar(QStringLiteral("Rock"), QStringLiteral("Guitars"), 0, 0, 0)->CodGenero;
     const QString pop = genres.Agregar(QStringLiteral("Pop"), QStringLiteral("Hits"), 0, 0, 0)->CodGenero;
-    const QString ids = genres.Agregar(QStringLiteral("Identificaciones"), QStringLiteral("Station IDs"), 0, 2, 2)->CodGenero;
-    const QString spots = genres.Agregar(QStringLiteral("Comerciales"), QStringLiteral("Spots"), 0, 1, 1)->CodGenero;
-    const QString fx = genres.Agregar(QStringLiteral("Efectos"), QStringLiteral("Effects"), 0, 3, 3)->CodGenero;
-    if (!genres.Salvar(station.cataloguePath(srv.Code), error))
-        return false;
+    const QString ids =
+        genres.Agregar(QStringLiteral("Identificaciones"), QStringLiteral("Station IDs"), 0, 2, 2)->CodGenero;
+    const QString spots =
+        genres.Agregar(QStringLiteral("Comerciales"), QStringLiteral("Spots"), 0, 1, 1)->CodGenero;
+    const QString fx =
+        genres.Agregar(QStringLiteral("Efectos"), QStringLiteral("Effects"), 0, 3, 3)->CodGenero;
+    if (!genres.Salvar(station.cataloguePath(srv.Code), error)) return false;
 
     station.settings.MainServerCode = srv.Code;
     station.settings.IdentGenre = ids;
@@ -66,42 +70,47 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
         return false;
 
     LibraryDb db(station.folder(), station.config());
-    if (!db.open(error))
-        return false;
+    if (!db.open(error)) return false;
     cMpeg_Id3v1Tag tag;
     QString artist, title;
     qint32 seconds = 0;
     int n = 0;
     for (const QString& f : audioFiles(music)) {
         describe(music + QLatin1Char('/') + f, artist, title, seconds, tag);
-        MusicRow row{clsAudios::newAudioId(QStringLiteral("M")), title, artist, seconds, n++ % 2 ? pop : rock,
-                     srv.Code, f, tag.Mode(), QString::number(tag.Frecuencia()), QString::number(tag.BitRate())};
+        MusicRow row{clsAudios::newAudioId(QStringLiteral("M")),
+                     title,
+                     artist,
+                     seconds,
+                     n++ % 2 ? pop : rock,
+                     srv.Code,
+                     f,
+                     tag.Mode(),
+                     QString::number(tag.Frecuencia()),
+                     QString::number(tag.BitRate())};
         if (!db.insertMusic(row)) {
-            if (error)
-                *error = db.lastError();
+            if (error) *error = db.lastError();
             return false;
         }
         ++summary.music;
     }
-    const auto addClips = [&](const QString& folder, const QString& prefix, GenreType type, const QString& genre,
-                              int& count) {
+    const auto addClips = [&](const QString& folder, const QString& prefix, GenreType type,
+                              const QString& genre, int& count) {
         for (const QString& f : audioFiles(folder)) {
-            if (!f.startsWith(prefix, Qt::CaseInsensitive) && !prefix.isEmpty())
-                continue;
+            if (!f.startsWith(prefix, Qt::CaseInsensitive) && !prefix.isEmpty()) continue;
             describe(folder + QLatin1Char('/') + f, artist, title, seconds, tag);
-            ClipRow row{clsAudios::newAudioId(QString(genreLetter(type))), title, seconds, f, srv.Code, genre};
-            if (!db.insertClip(type, row))
-                return false;
+            ClipRow row{
+                clsAudios::newAudioId(QString(genreLetter(type))), title, seconds, f, srv.Code, genre};
+            if (!db.insertClip(type, row)) return false;
             ++count;
         }
         return true;
     };
-    if (!addClips(music + QStringLiteral("/radio"), QStringLiteral("id"), GenreType::Jingle, ids, summary.jingles) ||
+    if (!addClips(music + QStringLiteral("/radio"), QStringLiteral("id"), GenreType::Jingle, ids,
+                  summary.jingles) ||
         !addClips(music + QStringLiteral("/radio"), QStringLiteral("spot"), GenreType::Commercial, spots,
                   summary.commercials) ||
         !addClips(music + QStringLiteral("/radio/Xsound"), QString(), GenreType::Other, fx, summary.others)) {
-        if (error)
-            *error = db.lastError();
+        if (error) *error = db.lastError();
         return false;
     }
     return true;

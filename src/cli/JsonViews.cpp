@@ -86,12 +86,18 @@ QJsonObject toJson(const cls_IdTag& t)
 QJsonObject toJson(const clsAudio& a)
 {
     return QJsonObject{
-        {QStringLiteral("Cover"), a.Cover},     {QStringLiteral("PlayOver"), a.PlayOver},
-        {QStringLiteral("Channels"), a.Channels}, {QStringLiteral("Freq"), a.Freq},
-        {QStringLiteral("BitRate"), a.BitRate}, {QStringLiteral("Path"), a.Path},
-        {QStringLiteral("Id"), a.Id},           {QStringLiteral("Outro"), a.Outro},
-        {QStringLiteral("Intro"), a.Intro},     {QStringLiteral("Seconds"), a.Seconds},
-        {QStringLiteral("Title"), a.Title},     {QStringLiteral("Artist"), a.Artist},
+        {QStringLiteral("Cover"), a.Cover},
+        {QStringLiteral("PlayOver"), a.PlayOver},
+        {QStringLiteral("Channels"), a.Channels},
+        {QStringLiteral("Freq"), a.Freq},
+        {QStringLiteral("BitRate"), a.BitRate},
+        {QStringLiteral("Path"), a.Path},
+        {QStringLiteral("Id"), a.Id},
+        {QStringLiteral("Outro"), a.Outro},
+        {QStringLiteral("Intro"), a.Intro},
+        {QStringLiteral("Seconds"), a.Seconds},
+        {QStringLiteral("Title"), a.Title},
+        {QStringLiteral("Artist"), a.Artist},
     };
 }
 

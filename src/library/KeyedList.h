@@ -13,8 +13,7 @@
 
 namespace kelvaro {
 
-template <class T>
-class KeyedList
+template <class T> class KeyedList
 {
 public:
     // Adds item under key; nullptr (and nothing added) when the key is already there.
@@ -22,8 +21,7 @@ public:
     {
         const qsizetype before = m_index.size();
         int& slot = m_index[CaseInsensitiveKey{key}];
-        if (m_index.size() == before)
-            return nullptr; // the key was there already
+        if (m_index.size() == before) return nullptr; // the key was there already
         slot = int(m_items.size());
         m_keys.push_back(key);
         m_items.push_back(std::move(item));
@@ -47,8 +45,7 @@ public:
     }
     bool removeAt(int position)
     {
-        if (position < 1 || position > count())
-            return false;
+        if (position < 1 || position > count()) return false;
         m_items.erase(m_items.begin() + (position - 1));
         m_keys.erase(m_keys.begin() + (position - 1));
         reindex();

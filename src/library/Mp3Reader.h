@@ -72,23 +72,17 @@ private:
     void clearHeaderValues();
 };
 
-// The property set the music importer reads.
-class cMpeg_Id3v1Tag
+// The properties both readers report alike; each reader adds its own names for the rest.
+class Mp3ReaderView
 {
 public:
-    void setArchivoMp3(const QString& path) { m_r.inspect(path); }
-    QString ArchivoMp3() const { return m_r.path; }
-    QString Tema() const;
-    QString Artista() const;
     qint16 BitRate() const { return m_r.bitRate16(); }
-    qint32 Frecuencia() const { return m_r.frequency; }
     QString Mode() const { return m_r.channelMode; }
     QString Version() const { return QString::number(m_r.version); }
     QString Layer() const { return QString::number(m_r.layer); }
     QString VersionLayer() const { return m_r.versionLayer(); }
     qint16 Segun2() const { return m_r.seconds16(); }
     qint16 Frames() const { return m_r.frames16(); }
-    QString TamaMp3() const { return QString::number(m_r.fileSize); }
     QString Header() const { return QString::number(m_r.headerPos); }
     qint32 HeaderLen() const { return m_r.headerEnd; }
     QString BitStr() const { return m_r.headerBits; }
@@ -96,12 +90,24 @@ public:
 
     const Mp3Reader& reader() const { return m_r; }
 
-private:
+protected:
     Mp3Reader m_r;
 };
 
-// The property set the audio property sheet reads; titles and texts are trimmed on the right.
-class cls_IdTag
+// The property set the music importer reads; tag texts keep their blank padding.
+class cMpeg_Id3v1Tag : public Mp3ReaderView
+{
+public:
+    void setArchivoMp3(const QString& path) { m_r.inspect(path); }
+    QString ArchivoMp3() const { return m_r.path; }
+    QString Tema() const;
+    QString Artista() const;
+    qint32 Frecuencia() const { return m_r.frequency; }
+    QString TamaMp3() const { return QString::number(m_r.fileSize); }
+};
+
+// The property set the audio property sheet reads; tag texts are trimmed on the right.
+class cls_IdTag : public Mp3ReaderView
 {
 public:
     void setMp3File(const QString& path) { m_r.inspect(path); }
@@ -114,24 +120,8 @@ public:
     QString Comment() const;
     QString Year() const;
     QString Genre() const;
-    qint16 BitRate() const { return m_r.bitRate16(); }
     qint32 Frequency() const { return m_r.frequency; }
-    QString Mode() const { return m_r.channelMode; }
-    QString Version() const { return QString::number(m_r.version); }
-    QString Layer() const { return QString::number(m_r.layer); }
-    QString VersionLayer() const { return m_r.versionLayer(); }
-    qint16 Segun2() const { return m_r.seconds16(); }
-    qint16 Frames() const { return m_r.frames16(); }
     QString Mp3Len() const { return QString::number(m_r.fileSize); }
-    QString Header() const { return QString::number(m_r.headerPos); }
-    qint32 HeaderLen() const { return m_r.headerEnd; }
-    QString BitStr() const { return m_r.headerBits; }
-    qint16 FrameLength() const { return m_r.frameLength; }
-
-    const Mp3Reader& reader() const { return m_r; }
-
-private:
-    Mp3Reader m_r;
 };
 
 } // namespace kelvaro

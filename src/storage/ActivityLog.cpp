@@ -32,7 +32,8 @@ QString paddedUser(const QString& userId)
 
 QString line(const QString& userId, const QString& event, const QString& time, const QString& details)
 {
-    return paddedUser(userId) + QLatin1Char(',') + event + QLatin1Char(',') + time + QLatin1Char(',') + details;
+    return paddedUser(userId) + QLatin1Char(',') + event + QLatin1Char(',') + time + QLatin1Char(',') +
+           details;
 }
 
 QString login(const QString& userId, const QTime& time, int languageBase)
@@ -55,7 +56,8 @@ QString commercialPlayed(const QString& userId, const QTime& time, const QString
 
 QString genreCreated(const QString& userId, const QTime& time, const QString& genreName)
 {
-    return line(userId, QStringLiteral("Generos"), hourMinute(time), QStringLiteral("Nuevo Genero creado: ") + genreName);
+    return line(userId, QStringLiteral("Generos"), hourMinute(time),
+                QStringLiteral("Nuevo Genero creado: ") + genreName);
 }
 
 QString scheduleSaved(const QString& userId, const QTime& time, const QString& scheduleName)
@@ -75,17 +77,18 @@ QString ActivityLog::filePath(const QString& userId, const QDate& date) const
     user.replace(QLatin1Char('/'), QLatin1Char('-'));
     user.replace(QLatin1Char('\\'), QLatin1Char('-'));
     user.remove(QChar(0));
-    return m_dataDir + QLatin1Char('/') + user + QLatin1Char('&') + logtext::date(date) + QStringLiteral(".bck");
+    return m_dataDir + QLatin1Char('/') + user + QLatin1Char('&') + logtext::date(date) +
+           QStringLiteral(".bck");
 }
 
-bool ActivityLog::WriteLog(const QString& userId, const QDate& date, const QString& line, QString* error) const
+bool ActivityLog::WriteLog(const QString& userId, const QDate& date, const QString& line,
+                           QString* error) const
 {
     QDir().mkpath(m_dataDir);
     QFile f(filePath(userId, date));
     const QByteArray bytes = cp1252::encode(line) + "\r\n";
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(bytes) != bytes.size() || !f.flush()) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(f.fileName(), f.errorString());
+        if (error) *error = QStringLiteral("%1: %2").arg(f.fileName(), f.errorString());
         return false;
     }
     return true;
@@ -94,16 +97,13 @@ bool ActivityLog::WriteLog(const QString& userId, const QDate& date, const QStri
 QStringList ActivityLog::readLines(const QString& userId, const QDate& date) const
 {
     QFile f(filePath(userId, date));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     QStringList lines;
     const QList<QByteArray> raw = f.readAll().split('\n');
     for (qsizetype i = 0; i < raw.size(); ++i) {
         QByteArray l = raw[i];
-        if (l.endsWith('\r'))
-            l.chop(1);
-        if (l.isEmpty() && i == raw.size() - 1)
-            break;
+        if (l.endsWith('\r')) l.chop(1);
+        if (l.isEmpty() && i == raw.size() - 1) break;
         lines.append(cp1252::decode(l));
     }
     return lines;
@@ -139,8 +139,7 @@ QStringList ActivityLog::splitLine(const QString& line)
             i = comma < 0 ? n + 1 : comma + 1;
         }
         fields.append(field);
-        if (i > n)
-            break;
+        if (i > n) break;
     }
     while (fields.size() < 4)
         fields.append(QString());
@@ -157,13 +156,13 @@ void PlayHistory::appendClip(const QString& rowText, const QTime& time)
     m_entries.append({QStringLiteral("Jingle"), rowText, logtext::hourMinute(time)});
 }
 
-bool PlayHistory::WriteMusicLog(const ActivityLog& log, const QString& userId, const QDate& today, QString* error)
+bool PlayHistory::WriteMusicLog(const ActivityLog& log, const QString& userId, const QDate& today,
+                                QString* error)
 {
     bool ok = true;
     for (int i = m_firstUnwritten; i < m_entries.size() && ok; ++i) {
         const PlayHistoryEntry& e = m_entries[i];
-        if (e.time.isEmpty())
-            continue;
+        if (e.time.isEmpty()) continue;
         QString artist = e.artist;
         QString title = e.title;
         artist.remove(QLatin1Char(','));
@@ -172,11 +171,9 @@ bool PlayHistory::WriteMusicLog(const ActivityLog& log, const QString& userId, c
                           logtext::line(userId, QStringLiteral("Aire2-Musica"), e.time,
                                         QStringLiteral("Play ") + artist + QStringLiteral(" - ") + title),
                           error);
-        if (ok)
-            m_firstUnwritten = i + 1;
+        if (ok) m_firstUnwritten = i + 1;
     }
-    if (!ok)
-        return false; // what was not written stays unwritten for the next attempt
+    if (!ok) return false; // what was not written stays unwritten for the next attempt
     m_firstUnwritten = int(m_entries.size());
     if (today != m_date) {
         m_entries.clear();

@@ -37,7 +37,8 @@ public:
 
     QString filePath(const QString& userId, const QDate& date) const;
     // Appends line + CR LF to the user's file of that date. False (error set) when it cannot.
-    bool WriteLog(const QString& userId, const QDate& date, const QString& line, QString* error = nullptr) const;
+    bool WriteLog(const QString& userId, const QDate& date, const QString& line,
+                  QString* error = nullptr) const;
     // The lines of one file, without line ends; empty when the file is missing.
     QStringList readLines(const QString& userId, const QDate& date) const;
     // Splits a line into its four fields: commas separate, leading blanks of a field are skipped,
@@ -71,7 +72,8 @@ public:
 
     // Appends the unwritten entries with a time to the log file of the user and the history's
     // date; then, if today is another day, starts a new history for today.
-    bool WriteMusicLog(const ActivityLog& log, const QString& userId, const QDate& today, QString* error = nullptr);
+    bool WriteMusicLog(const ActivityLog& log, const QString& userId, const QDate& today,
+                       QString* error = nullptr);
 
 private:
     QList<PlayHistoryEntry> m_entries;

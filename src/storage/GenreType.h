@@ -8,25 +8,28 @@
 
 namespace kelvaro {
 
-enum class GenreType : quint8 { Music = 0, Commercial = 1, Jingle = 2, Other = 3 };
+enum class GenreType : quint8
+{
+    Music = 0,
+    Commercial = 1,
+    Jingle = 2,
+    Other = 3
+};
 
 // "M", "C", "S", "V" by type number 0..3.
 inline constexpr char GenreLetters[4] = {'M', 'C', 'S', 'V'};
 
 inline std::optional<GenreType> genreTypeFromNumber(int n)
 {
-    if (n < 0 || n > 3)
-        return std::nullopt;
+    if (n < 0 || n > 3) return std::nullopt;
     return GenreType(n);
 }
 
 inline std::optional<GenreType> genreTypeOfCode(const QString& code)
 {
-    if (code.isEmpty())
-        return std::nullopt;
+    if (code.isEmpty()) return std::nullopt;
     for (int i = 0; i < 4; ++i)
-        if (code[0] == QLatin1Char(GenreLetters[i]))
-            return GenreType(i);
+        if (code[0] == QLatin1Char(GenreLetters[i])) return GenreType(i);
     return std::nullopt;
 }
 

@@ -15,7 +15,8 @@ namespace {
 QAtomicInt g_connectionCounter; // only makes connection names unique
 
 const char* const kSchema[] = {
-    "CREATE TABLE IF NOT EXISTS Musik (Id VARCHAR(10) PRIMARY KEY, Tema TEXT, Artista TEXT, Duracion INTEGER, "
+    "CREATE TABLE IF NOT EXISTS Musik (Id VARCHAR(10) PRIMARY KEY, Tema TEXT, Artista TEXT, Duracion "
+    "INTEGER, "
     "Cod_Gen VARCHAR(6), Server VARCHAR(6), Nom_Fisico TEXT, Canales TEXT, Freq TEXT, BitRate TEXT, "
     "Intro INTEGER DEFAULT 0, Outro INTEGER DEFAULT 0, Pisador TEXT)",
     "CREATE INDEX IF NOT EXISTS Musik_Genre ON Musik (Cod_Gen, Server, Id)",
@@ -33,7 +34,8 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS Usrs (Id VARCHAR(8) PRIMARY KEY, Pass TEXT, Cargo VARCHAR(50), "
     "Setting VARCHAR(17), Todas BOOLEAN DEFAULT FALSE, \"None\" BOOLEAN DEFAULT FALSE)",
     "CREATE TABLE IF NOT EXISTS tblWeatherCountry (CountryKey VARCHAR(10), CountryName TEXT)",
-    "CREATE TABLE IF NOT EXISTS tblWeatherCity (LocationCode VARCHAR(9), CountryKey VARCHAR(10), CityName TEXT)",
+    "CREATE TABLE IF NOT EXISTS tblWeatherCity (LocationCode VARCHAR(9), CountryKey VARCHAR(10), CityName "
+    "TEXT)",
 };
 
 struct City
@@ -44,9 +46,9 @@ struct City
 };
 
 const char* const kCountries[][2] = {
-    {"AR", "Argentina"}, {"CL", "Chile"},   {"CO", "Colombia"},       {"ES", "España"},
-    {"MX", "Mexico"},    {"PE", "Peru"},    {"UK", "United Kingdom"}, {"US", "United States"},
-    {"VE", "Venezuela"},
+    {"AR", "Argentina"},      {"CL", "Chile"},         {"CO", "Colombia"},
+    {"ES", "España"},         {"MX", "Mexico"},        {"PE", "Peru"},
+    {"UK", "United Kingdom"}, {"US", "United States"}, {"VE", "Venezuela"},
 };
 
 const City kCities[] = {
@@ -87,20 +89,19 @@ bool LibraryDb::open(QString* error)
     } else {
         m_db.setDatabaseName(m_config.name);
         m_db.setHostName(m_config.host);
-        if (m_config.port > 0)
-            m_db.setPort(m_config.port);
+        if (m_config.port > 0) m_db.setPort(m_config.port);
         m_db.setUserName(m_config.user);
     }
     bool ok = m_db.isValid() && m_db.open();
     if (!ok)
-        m_lastError = m_db.isValid() ? m_db.lastError().text()
-                                     : QStringLiteral("database driver %1 is not available").arg(m_config.driver);
+        m_lastError = m_db.isValid()
+                          ? m_db.lastError().text()
+                          : QStringLiteral("database driver %1 is not available").arg(m_config.driver);
     else
         ok = ensureSchema();
     if (!ok) {
         m_db.close();
-        if (error)
-            *error = m_lastError;
+        if (error) *error = m_lastError;
     }
     return ok;
 }
@@ -114,8 +115,7 @@ QSqlQuery LibraryDb::prepared(const QString& sql)
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        m_lastError = q.lastError().text();
+    if (!q.prepare(sql)) m_lastError = q.lastError().text();
     return q;
 }
 
@@ -131,8 +131,7 @@ bool LibraryDb::run(QSqlQuery& q)
 bool LibraryDb::ensureSchema()
 {
     const bool fresh = !m_db.tables().contains(QStringLiteral("Usrs"), Qt::CaseInsensitive);
-    if (!fresh)
-        return true;
+    if (!fresh) return true;
     if (m_db.lastError().isValid() && m_db.lastError().type() != QSqlError::NoError) {
         m_lastError = m_db.lastError().text();
         return false;
@@ -159,30 +158,27 @@ bool LibraryDb::ensureSchema()
 
 bool LibraryDb::seed()
 {
-    QSqlQuery u = prepared(
-        QStringLiteral("INSERT INTO Usrs (Id, Pass, Cargo, Setting, Todas, \"None\") VALUES (?, ?, ?, ?, ?, ?)"));
+    QSqlQuery u = prepared(QStringLiteral(
+        "INSERT INTO Usrs (Id, Pass, Cargo, Setting, Todas, \"None\") VALUES (?, ?, ?, ?, ?, ?)"));
     u.addBindValue(m_station.seedUserId.left(8));
     u.addBindValue(hashPassword(m_station.seedUserPassword));
     u.addBindValue(QStringLiteral("Administrador"));
     u.addBindValue(QStringLiteral("2,2,2,2,2,2,2,2,2"));
     u.addBindValue(true);
     u.addBindValue(false);
-    if (!run(u))
-        return false;
+    if (!run(u)) return false;
     for (const auto& c : kCountries) {
         QSqlQuery q = prepared(QStringLiteral("INSERT INTO tblWeatherCountry VALUES (?, ?)"));
         q.addBindValue(QString::fromLatin1(c[0]));
         q.addBindValue(QString::fromUtf8(c[1]));
-        if (!run(q))
-            return false;
+        if (!run(q)) return false;
     }
     for (const City& c : kCities) {
         QSqlQuery q = prepared(QStringLiteral("INSERT INTO tblWeatherCity VALUES (?, ?, ?)"));
         q.addBindValue(QString::fromLatin1(c.code));
         q.addBindValue(QString::fromLatin1(c.country));
         q.addBindValue(QString::fromUtf8(c.name));
-        if (!run(q))
-            return false;
+        if (!run(q)) return false;
     }
     return true;
 }
@@ -206,12 +202,10 @@ std::optional<UserRow> LibraryDb::findUserByCredentials(const QString& typedId, 
 {
     QSqlQuery q = prepared(QStringLiteral("SELECT %1 FROM Usrs WHERE Id = ?").arg(kUserColumns));
     q.addBindValue(typedId.trimmed());
-    if (!run(q))
-        return std::nullopt;
+    if (!run(q)) return std::nullopt;
     while (q.next()) {
         UserRow u = userFrom(q);
-        if (verifyPassword(password, u.PassHash))
-            return u;
+        if (verifyPassword(password, u.PassHash)) return u;
     }
     return std::nullopt;
 }
@@ -228,8 +222,8 @@ QList<UserRow> LibraryDb::selectAllUsers()
 
 bool LibraryDb::updateUserPermissions(const UserRow& user)
 {
-    QSqlQuery q =
-        prepared(QStringLiteral("UPDATE Usrs SET Cargo = ?, Setting = ?, Todas = ?, \"None\" = ? WHERE Id = ?"));
+    QSqlQuery q = prepared(
+        QStringLiteral("UPDATE Usrs SET Cargo = ?, Setting = ?, Todas = ?, \"None\" = ? WHERE Id = ?"));
     q.addBindValue(user.Cargo);
     q.addBindValue(user.Setting);
     q.addBindValue(user.Todas);
@@ -269,8 +263,8 @@ QSqlQuery LibraryDb::selectMusicOfGenre(const QString& genre, const QString& ser
 
 QSqlQuery LibraryDb::selectCoversOfGenre(const QString& genre)
 {
-    QSqlQuery q = prepared(
-        QStringLiteral("SELECT * FROM Imgs WHERE Id IN (SELECT Id FROM Musik WHERE Cod_Gen = ?)"));
+    QSqlQuery q =
+        prepared(QStringLiteral("SELECT * FROM Imgs WHERE Id IN (SELECT Id FROM Musik WHERE Cod_Gen = ?)"));
     q.addBindValue(genre);
     run(q);
     return q;
@@ -311,10 +305,9 @@ QSqlQuery LibraryDb::selectMusicOfGenres(const QStringList& genres, const QStrin
     QStringList alternatives;
     for (qsizetype i = 0; i < genres.size(); ++i)
         alternatives.append(QStringLiteral("Cod_Gen = ?"));
-    if (alternatives.isEmpty())
-        alternatives.append(QStringLiteral("1 = 0"));
-    QSqlQuery q = prepared(
-        QStringLiteral("SELECT * FROM Musik WHERE (%1) AND Server = ?").arg(alternatives.join(QStringLiteral(" OR "))));
+    if (alternatives.isEmpty()) alternatives.append(QStringLiteral("1 = 0"));
+    QSqlQuery q = prepared(QStringLiteral("SELECT * FROM Musik WHERE (%1) AND Server = ?")
+                               .arg(alternatives.join(QStringLiteral(" OR "))));
     for (const QString& g : genres)
         q.addBindValue(g);
     q.addBindValue(server);
@@ -354,8 +347,9 @@ QSqlQuery LibraryDb::selectAllCovers()
 
 bool LibraryDb::insertMusic(const MusicRow& r)
 {
-    QSqlQuery q = prepared(QStringLiteral("INSERT INTO Musik (Id, Tema, Artista, Duracion, Cod_Gen, Server, "
-                                          "Nom_Fisico, Canales, Freq, BitRate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    QSqlQuery q =
+        prepared(QStringLiteral("INSERT INTO Musik (Id, Tema, Artista, Duracion, Cod_Gen, Server, "
+                                "Nom_Fisico, Canales, Freq, BitRate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     q.addBindValue(r.Id);
     q.addBindValue(r.Tema.trimmed());
     q.addBindValue(r.Artista.trimmed());
@@ -371,20 +365,19 @@ bool LibraryDb::insertMusic(const MusicRow& r)
 
 bool LibraryDb::insertClip(GenreType type, const ClipRow& r)
 {
-    if (type == GenreType::Music)
-        return false;
+    if (type == GenreType::Music) return false;
     const bool withDescription = type != GenreType::Other;
     QSqlQuery q = prepared(
         withDescription
-            ? QStringLiteral("INSERT INTO %1 (Id, Nombre, Descripcion, Duracion, NomFisico, Server, CodGenero) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?)")
+            ? QStringLiteral(
+                  "INSERT INTO %1 (Id, Nombre, Descripcion, Duracion, NomFisico, Server, CodGenero) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?)")
                   .arg(tableOf(type))
             : QStringLiteral("INSERT INTO Otros (Id, Nombre, Duracion, NomFisico, Server, CodGenero) "
                              "VALUES (?, ?, ?, ?, ?, ?)"));
     q.addBindValue(r.Id);
     q.addBindValue(r.Nombre);
-    if (withDescription)
-        q.addBindValue(QStringLiteral("Nada"));
+    if (withDescription) q.addBindValue(QStringLiteral("Nada"));
     q.addBindValue(r.Duracion);
     q.addBindValue(r.NomFisico);
     q.addBindValue(r.Server);
@@ -395,8 +388,8 @@ bool LibraryDb::insertClip(GenreType type, const ClipRow& r)
 bool LibraryDb::updateMusicProperties(const QString& id, const QString& title, const QString& artist,
                                       qint32 intro, qint32 outro, const QString& playOver)
 {
-    QSqlQuery q = prepared(
-        QStringLiteral("UPDATE Musik SET Tema = ?, Artista = ?, Intro = ?, Outro = ?, Pisador = ? WHERE Id = ?"));
+    QSqlQuery q = prepared(QStringLiteral(
+        "UPDATE Musik SET Tema = ?, Artista = ?, Intro = ?, Outro = ?, Pisador = ? WHERE Id = ?"));
     q.addBindValue(title);
     q.addBindValue(artist);
     q.addBindValue(intro);
@@ -415,8 +408,7 @@ bool LibraryDb::deleteMusicByFile(const QString& fileName)
 
 bool LibraryDb::deleteClipByFile(GenreType type, const QString& fileName)
 {
-    if (type == GenreType::Music)
-        return deleteMusicByFile(fileName);
+    if (type == GenreType::Music) return deleteMusicByFile(fileName);
     QSqlQuery q = prepared(QStringLiteral("DELETE FROM %1 WHERE NomFisico = ?").arg(tableOf(type)));
     q.addBindValue(fileName);
     return run(q);
@@ -434,8 +426,7 @@ QList<QStringList> LibraryDb::wholeTable(const QString& table, int columns)
 {
     QList<QStringList> rows;
     QSqlQuery q = prepared(QStringLiteral("SELECT * FROM %1").arg(table));
-    if (!run(q))
-        return rows;
+    if (!run(q)) return rows;
     while (q.next()) {
         QStringList row;
         for (int c = 0; c < columns; ++c)

@@ -58,30 +58,30 @@ public:
 
     // Users
     std::optional<UserRow> findUserByCredentials(const QString& typedId, const QString& password); // 1
-    QList<UserRow> selectAllUsers();                                                                   // 2, 5
-    bool updateUserPermissions(const UserRow& user);                                                  // 2
-    bool insertUser(const QString& id, const QString& password, const QString& cargo);                // 3
-    bool deleteUser(const QString& listedId);                                                          // 4
+    QList<UserRow> selectAllUsers();                                                               // 2, 5
+    bool updateUserPermissions(const UserRow& user);                                               // 2
+    bool insertUser(const QString& id, const QString& password, const QString& cargo);             // 3
+    bool deleteUser(const QString& listedId);                                                      // 4
 
     // Library reads (forward-only result sets; check isActive())
-    QSqlQuery selectMusicOfGenre(const QString& genre, const QString& server);  // 6
-    QSqlQuery selectCoversOfGenre(const QString& genre);                        // 7
-    QSqlQuery selectClipsOfGenre(GenreType type, const QString& genre);         // 8, 9, 10
-    QSqlQuery selectPlayOverClips(GenreType type, const QString& playOverGenre); // 16
+    QSqlQuery selectMusicOfGenre(const QString& genre, const QString& server);       // 6
+    QSqlQuery selectCoversOfGenre(const QString& genre);                             // 7
+    QSqlQuery selectClipsOfGenre(GenreType type, const QString& genre);              // 8, 9, 10
+    QSqlQuery selectPlayOverClips(GenreType type, const QString& playOverGenre);     // 16
     QSqlQuery selectMusicOfGenres(const QStringList& genres, const QString& server); // 17
-    QSqlQuery selectOthersOfServer(const QString& server);                      // 18
-    QSqlQuery selectCommercials();                                              // 19
+    QSqlQuery selectOthersOfServer(const QString& server);                           // 18
+    QSqlQuery selectCommercials();                                                   // 19
     // Bulk reads for loading the whole library: one pass instead of one query per genre.
     QSqlQuery selectMusicOfServer(const QString& server);
     QSqlQuery selectAllCovers();
 
     // Library changes
-    bool insertMusic(const MusicRow& row);                       // 11
-    bool insertClip(GenreType type, const ClipRow& row);         // 12, 13, 14 ("Nada" as description)
+    bool insertMusic(const MusicRow& row);               // 11
+    bool insertClip(GenreType type, const ClipRow& row); // 12, 13, 14 ("Nada" as description)
     bool updateMusicProperties(const QString& id, const QString& title, const QString& artist, qint32 intro,
                                qint32 outro, const QString& playOver); // 15
-    bool deleteMusicByFile(const QString& fileName);             // 20
-    bool deleteClipByFile(GenreType type, const QString& fileName); // 21
+    bool deleteMusicByFile(const QString& fileName);                   // 20
+    bool deleteClipByFile(GenreType type, const QString& fileName);    // 21
     bool insertCover(const QString& musicId, const QString& fileName);
 
     // Weather locations, whole tables by column position

@@ -11,7 +11,7 @@ class StationFolder;
 
 struct DatabaseConfig
 {
-    QString driver = QStringLiteral("QSQLITE"); // or QPSQL for a library shared between studios
+    QString driver = QStringLiteral("QSQLITE");  // or QPSQL for a library shared between studios
     QString name = QStringLiteral("kelvaro.db"); // SQLite: file in data/; PostgreSQL: database name
     QString host;
     int port = 0;

@@ -27,8 +27,10 @@ private Q_SLOTS:
         QCOMPARE(t.text(2000, 193), QStringLiteral("   Not items to show, build a new schedule."));
         QCOMPARE(t.text(1000, 128), QStringLiteral("Mostrar \"Informacion rapida\" en Musica"));
         QCOMPARE(t.text(1000, 195), QStringLiteral("Repetir canción después de"));
-        QCOMPARE(t.text(1000, 11),
-                 QStringLiteral("Comerciales, Musica,-,Generos,Importador Mp3,Navegador Mp3,QuickPlay,-,Opciones Generales"));
+        QCOMPARE(
+            t.text(1000, 11),
+            QStringLiteral(
+                "Comerciales, Musica,-,Generos,Importador Mp3,Navegador Mp3,QuickPlay,-,Opciones Generales"));
         QCOMPARE(t.text(2000, 178), QStringLiteral("mmm-dd-yyyy"));
         QCOMPARE(t.text(2000, 215), QStringLiteral("Search for Covers"));
         for (int gap : {27, 105, 106, 107, 108, 182, 206, 207, 208, 0, 216})

@@ -29,17 +29,16 @@ class TestKelvaroctl : public QObject
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), t.file(QStringLiteral("config")));
         p.setProcessEnvironment(env);
         p.start(QString::fromLocal8Bit(program), QStringList{QStringLiteral("--station"), t.root()} + args);
-        if (!p.waitForFinished(60000))
-            return {-1, {}, QStringLiteral("timeout")};
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        if (!p.waitForFinished(60000)) return {-1, {}, QStringLiteral("timeout")};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
 
     QJsonObject json(const Result& r)
     {
         QJsonParseError e;
         const QJsonDocument d = QJsonDocument::fromJson(r.out.toUtf8(), &e);
-        if (e.error != QJsonParseError::NoError)
-            qWarning() << r.out << r.err;
+        if (e.error != QJsonParseError::NoError) qWarning() << r.out << r.err;
         return d.object();
     }
 
@@ -68,7 +67,8 @@ private Q_SLOTS:
     {
         TestStation t;
         QCOMPARE(run(t, {QStringLiteral("init")}).code, 0);
-        ServerRecord srv{QStringLiteral("Srv-01"), QStringLiteral("Main"), QString(), t.file(QStringLiteral("music")), 0};
+        ServerRecord srv{QStringLiteral("Srv-01"), QStringLiteral("Main"), QString(),
+                         t.file(QStringLiteral("music")), 0};
         t.writeServers({srv});
         t.writeCatalogue(QStringLiteral("Srv-01"), {{QStringLiteral("Rock"), 0}, {QStringLiteral("IDs"), 2}});
         {
@@ -101,7 +101,8 @@ private Q_SLOTS:
         QVERIFY(plain.out.contains(QLatin1String("M-0000ABCD  03:20  Band - Song")));
         const Result started = run(t, {}, KELVARO_PATH);
         QCOMPARE(started.code, 0);
-        QVERIFY2(started.out.contains(QLatin1String("1 servers, 2 genres, 1 audios")), qPrintable(started.out));
+        QVERIFY2(started.out.contains(QLatin1String("1 servers, 2 genres, 1 audios")),
+                 qPrintable(started.out));
     }
 
     void inspectAndText()
@@ -110,7 +111,8 @@ private Q_SLOTS:
         QByteArray mp3(5000000, '\0');
         mp3.replace(0, 4, kelvaro::test::mpegHeader(1, 3, 9, 0, false, 1));
         t.writeFile(QStringLiteral("a.mp3"), mp3);
-        const QJsonObject o = json(run(t, {QStringLiteral("inspect"), t.file(QStringLiteral("a.mp3")), QStringLiteral("--json")}));
+        const QJsonObject o = json(
+            run(t, {QStringLiteral("inspect"), t.file(QStringLiteral("a.mp3")), QStringLiteral("--json")}));
         QCOMPARE(o[QStringLiteral("Segun2")].toInt(), 312);
         QCOMPARE(o[QStringLiteral("FrameLength")].toInt(), 418);
         QCOMPARE(o[QStringLiteral("Mode")].toString(), QStringLiteral("Joint Stereo"));
@@ -118,9 +120,13 @@ private Q_SLOTS:
         QCOMPARE(o.size(), 20);
         QCOMPARE(run(t, {QStringLiteral("inspect"), t.file(QStringLiteral("none.mp3"))}).code, 1);
 
-        QCOMPARE(run(t, {QStringLiteral("text"), QStringLiteral("150"), QStringLiteral("--lang"), QStringLiteral("2000")}).out,
+        QCOMPARE(run(t, {QStringLiteral("text"), QStringLiteral("150"), QStringLiteral("--lang"),
+                         QStringLiteral("2000")})
+                     .out,
                  QStringLiteral("New Break\n"));
-        QCOMPARE(run(t, {QStringLiteral("text"), QStringLiteral("150"), QStringLiteral("--lang"), QStringLiteral("1000")}).out,
+        QCOMPARE(run(t, {QStringLiteral("text"), QStringLiteral("150"), QStringLiteral("--lang"),
+                         QStringLiteral("1000")})
+                     .out,
                  QStringLiteral("Nuevo Bloque\n"));
         QCOMPARE(run(t, {QStringLiteral("text"), QStringLiteral("x")}).code, 2);
         QCOMPARE(run(t, {QStringLiteral("bogus")}).code, 2);

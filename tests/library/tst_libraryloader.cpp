@@ -20,22 +20,6 @@ ServerRecord server(const QString& code, const QString& path)
     return r;
 }
 
-MusicRow music(const QString& id, const QString& genre, const QString& server, const QString& artist)
-{
-    MusicRow r;
-    r.Id = id;
-    r.Tema = QStringLiteral("Song ") + id;
-    r.Artista = artist;
-    r.Duracion = 180;
-    r.Cod_Gen = genre;
-    r.Server = server;
-    r.Nom_Fisico = id + QStringLiteral(".mp3");
-    r.Canales = QStringLiteral("Joint Stereo");
-    r.Freq = QStringLiteral("44100");
-    r.BitRate = QStringLiteral("128");
-    return r;
-}
-
 // Two servers whose catalogues both hold M00001; Srv-01 also has a jingle genre S00002.
 void buildStation(const TestStation& t)
 {
@@ -45,18 +29,18 @@ void buildStation(const TestStation& t)
     t.writeCatalogue(QStringLiteral("Srv-02"), {{QStringLiteral("Jazz"), 0}});
     LibraryDb db(StationFolder(t.root()), StationConfig());
     QVERIFY(db.open());
-    QVERIFY(db.insertMusic(music(QStringLiteral("M-00000001"), QStringLiteral("M00001"), QStringLiteral("Srv-01"),
-                                 QStringLiteral("Queen"))));
-    QVERIFY(db.insertMusic(music(QStringLiteral("M-00000002"), QStringLiteral("M00001"), QStringLiteral("Srv-01"),
-                                 QStringLiteral("Muse"))));
-    QVERIFY(db.insertMusic(music(QStringLiteral("M-00000003"), QStringLiteral("M00001"), QStringLiteral("Srv-02"),
-                                 QStringLiteral("Miles Davis"))));
+    QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
+                                                   QStringLiteral("Srv-01"), QStringLiteral("Queen"))));
+    QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000002"), QStringLiteral("M00001"),
+                                                   QStringLiteral("Srv-01"), QStringLiteral("Muse"))));
+    QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000003"), QStringLiteral("M00001"),
+                                                   QStringLiteral("Srv-02"), QStringLiteral("Miles Davis"))));
     QVERIFY(db.insertCover(QStringLiteral("M-00000002"), QStringLiteral("muse.jpg")));
     QVERIFY(db.updateMusicProperties(QStringLiteral("M-00000001"), QStringLiteral("Bohemian Rhapsody"),
                                      QStringLiteral("Queen"), 12, 8, QStringLiteral("hey.mp3")));
-    QVERIFY(db.insertClip(GenreType::Jingle, {QStringLiteral("S-00000001"), QStringLiteral("Station ID"), 5,
-                                              QStringLiteral("id.mp3"), QStringLiteral("Srv-01"),
-                                              QStringLiteral("S00002")}));
+    QVERIFY(db.insertClip(GenreType::Jingle,
+                          {QStringLiteral("S-00000001"), QStringLiteral("Station ID"), 5,
+                           QStringLiteral("id.mp3"), QStringLiteral("Srv-01"), QStringLiteral("S00002")}));
 }
 
 } // namespace
@@ -75,8 +59,10 @@ private Q_SLOTS:
         QCOMPARE(b.CountServer(), 2);
         QCOMPARE(b.Item(QStringLiteral("Srv-01"))->SrvPath, QStringLiteral("/music/one"));
 
-        const clsAudios& one = b.Item(QStringLiteral("Srv-01"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen;
-        const clsAudios& two = b.Item(QStringLiteral("Srv-02"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen;
+        const clsAudios& one =
+            b.Item(QStringLiteral("Srv-01"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen;
+        const clsAudios& two =
+            b.Item(QStringLiteral("Srv-02"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen;
         QCOMPARE(one.Count(), 2);
         QCOMPARE(two.Count(), 1);
         QCOMPARE(two.Item(1)->Artist, QStringLiteral("Miles Davis"));
@@ -95,7 +81,8 @@ private Q_SLOTS:
         QVERIFY(muse->PlayOver.isEmpty()); // Null play-over
         QCOMPARE(muse->Cover, t.root() + QStringLiteral("/Imgs/muse.jpg"));
 
-        const clsAudios& ids = b.Item(QStringLiteral("Srv-01"))->GensInSrv.Item(QStringLiteral("S00002"))->AudiosInGen;
+        const clsAudios& ids =
+            b.Item(QStringLiteral("Srv-01"))->GensInSrv.Item(QStringLiteral("S00002"))->AudiosInGen;
         QCOMPARE(ids.Count(), 1);
         QCOMPARE(ids.Item(1)->Artist, QStringLiteral("Station ID"));
         QCOMPARE(ids.Item(1)->Path, QStringLiteral("id.mp3"));
@@ -114,13 +101,17 @@ private Q_SLOTS:
         }
         auto station = t.station();
         station->LoadAll();
-        const clsAudios& one =
-            station->Biblio->Item(QStringLiteral("Srv-01"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen;
+        const clsAudios& one = station->Biblio->Item(QStringLiteral("Srv-01"))
+                                   ->GensInSrv.Item(QStringLiteral("M00001"))
+                                   ->AudiosInGen;
         // Rows come in insertion order: the Null row is added, then the genre's loading ends.
         QCOMPARE(one.Count(), 1);
         QCOMPARE(one.Item(1)->Id, QStringLiteral("M-00000001"));
         // Other genres and servers load as usual.
-        QCOMPARE(station->Biblio->Item(QStringLiteral("Srv-02"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen.Count(), 1);
+        QCOMPARE(station->Biblio->Item(QStringLiteral("Srv-02"))
+                     ->GensInSrv.Item(QStringLiteral("M00001"))
+                     ->AudiosInGen.Count(),
+                 1);
     }
 
     void bulkLoadMatchesLoadingGenreByGenre()
@@ -131,17 +122,19 @@ private Q_SLOTS:
             LibraryDb db(StationFolder(t.root()), StationConfig());
             QVERIFY(db.open());
             for (int i = 10; i < 40; ++i) // interleave the genres of both servers
-                QVERIFY(db.insertMusic(music(QStringLiteral("M-000000%1").arg(i), i % 3 ? QStringLiteral("M00001")
-                                                                                          : QStringLiteral("M00003"),
-                                             i % 2 ? QStringLiteral("Srv-01") : QStringLiteral("Srv-02"),
-                                             QStringLiteral("A%1").arg(i % 4))));
+                QVERIFY(db.insertMusic(
+                    kelvaro::test::musicRow(QStringLiteral("M-000000%1").arg(i),
+                                            i % 3 ? QStringLiteral("M00001") : QStringLiteral("M00003"),
+                                            i % 2 ? QStringLiteral("Srv-01") : QStringLiteral("Srv-02"),
+                                            QStringLiteral("A%1").arg(i % 4))));
             QSqlQuery q(db.connection());
             QVERIFY(q.exec(QStringLiteral("UPDATE Musik SET Freq = NULL WHERE Id = 'M-00000025'")));
             QVERIFY(q.exec(QStringLiteral("INSERT INTO Imgs VALUES ('M-00000013', NULL)")));
             QVERIFY(q.exec(QStringLiteral("INSERT INTO Imgs VALUES ('M-00000017', 'x.png')")));
         }
-        t.writeCatalogue(QStringLiteral("Srv-01"),
-                         {{QStringLiteral("Rock"), 0}, {QStringLiteral("IDs"), 2}, {QStringLiteral("Pop"), 0}});
+        t.writeCatalogue(
+            QStringLiteral("Srv-01"),
+            {{QStringLiteral("Rock"), 0}, {QStringLiteral("IDs"), 2}, {QStringLiteral("Pop"), 0}});
         auto station = t.station();
         station->LoadAll();
         const clsBiblio& bulk = *station->Biblio;
@@ -170,12 +163,20 @@ private Q_SLOTS:
             }
         }
         // Srv-01 M00001 stops at M-00000025 (Null Freq); M00003 of Srv-01 loads whole.
-        const clsAudios& rock = bulk.Item(QStringLiteral("Srv-01"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen;
+        const clsAudios& rock =
+            bulk.Item(QStringLiteral("Srv-01"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen;
         QCOMPARE(rock.Item(rock.Count())->Id, QStringLiteral("M-00000025"));
-        QCOMPARE(bulk.findAudio(QStringLiteral("Srv-01"), QStringLiteral("M00003"), QStringLiteral("M-00000033"))->Seconds, 180);
-        QCOMPARE(bulk.findAudio(QStringLiteral("Srv-01"), QStringLiteral("M00001"), QStringLiteral("M-00000017"))->Cover,
-                 t.root() + QStringLiteral("/Imgs/x.png"));
-        QVERIFY(bulk.findAudio(QStringLiteral("Srv-01"), QStringLiteral("M00001"), QStringLiteral("M-00000013"))->Cover.isEmpty());
+        QCOMPARE(
+            bulk.findAudio(QStringLiteral("Srv-01"), QStringLiteral("M00003"), QStringLiteral("M-00000033"))
+                ->Seconds,
+            180);
+        QCOMPARE(
+            bulk.findAudio(QStringLiteral("Srv-01"), QStringLiteral("M00001"), QStringLiteral("M-00000017"))
+                ->Cover,
+            t.root() + QStringLiteral("/Imgs/x.png"));
+        QVERIFY(
+            bulk.findAudio(QStringLiteral("Srv-01"), QStringLiteral("M00001"), QStringLiteral("M-00000013"))
+                ->Cover.isEmpty());
         QVERIFY(audios > 20);
     }
 
@@ -211,11 +212,14 @@ private Q_SLOTS:
         station->LoadAll();
         LibraryDb db(StationFolder(t.root()), StationConfig());
         QVERIFY(db.open());
-        QVERIFY(db.insertMusic(music(QStringLiteral("M-00000009"), QStringLiteral("M00001"), QStringLiteral("Srv-01"),
-                                     QStringLiteral("Blur"))));
+        QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000009"), QStringLiteral("M00001"),
+                                                       QStringLiteral("Srv-01"), QStringLiteral("Blur"))));
         LibraryLoader loader(station->folder(), db);
         QVERIFY(loader.LoadGenreAudios(*station->Biblio, QStringLiteral("M00001"), QStringLiteral("Srv-01")));
-        QCOMPARE(station->Biblio->Item(QStringLiteral("Srv-01"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen.Count(), 3);
+        QCOMPARE(station->Biblio->Item(QStringLiteral("Srv-01"))
+                     ->GensInSrv.Item(QStringLiteral("M00001"))
+                     ->AudiosInGen.Count(),
+                 3);
         // Missing server or genre: passed over.
         QVERIFY(loader.LoadGenreAudios(*station->Biblio, QStringLiteral("M00001"), QStringLiteral("Srv-09")));
         QVERIFY(loader.LoadGenreAudios(*station->Biblio, QStringLiteral("M00042"), QStringLiteral("Srv-01")));

@@ -42,12 +42,14 @@ private Q_SLOTS:
         QVERIFY(!audios.Remove(QStringLiteral("x")));
         QCOMPARE(audios.Count(), 2);
         QCOMPARE(audios.Item(QStringLiteral("M-AAAA0003"))->Title, QStringLiteral("three"));
-        QCOMPARE(b.findAudio(QStringLiteral("SRV-01"), QStringLiteral("M00001"), QStringLiteral("M-AAAA0003"))->Title,
+        QCOMPARE(b.findAudio(QStringLiteral("SRV-01"), QStringLiteral("M00001"), QStringLiteral("M-AAAA0003"))
+                     ->Title,
                  QStringLiteral("three"));
 
         QVERIFY(b.RemoveServer(QStringLiteral("Srv-01")));
         QCOMPARE(b.CountServer(), 1);
-        QVERIFY(!b.findAudio(QStringLiteral("Srv-01"), QStringLiteral("M00001"), QStringLiteral("M-AAAA0003")));
+        QVERIFY(
+            !b.findAudio(QStringLiteral("Srv-01"), QStringLiteral("M00001"), QStringLiteral("M-AAAA0003")));
     }
 
     void newAudioIds()
@@ -69,8 +71,8 @@ private Q_SLOTS:
         TestStation t;
         // Three records of types 0, 2, 0 whose stored codes say something else.
         QList<QByteArray> records;
-        const QList<QPair<QString, int>> genres = {{QStringLiteral("Rock"), 0}, {QStringLiteral("IDs"), 2},
-                                                   {QStringLiteral("Pop"), 0}};
+        const QList<QPair<QString, int>> genres = {
+            {QStringLiteral("Rock"), 0}, {QStringLiteral("IDs"), 2}, {QStringLiteral("Pop"), 0}};
         for (const auto& g : genres) {
             RecordWriter w;
             w.putFixedText(QStringLiteral("X99999"), 6);
@@ -102,8 +104,8 @@ private Q_SLOTS:
         QStringList codes;
         for (const clEstrucGenero& g : again)
             codes.append(g.CodGenero);
-        QCOMPARE(codes, (QStringList{QStringLiteral("M00001"), QStringLiteral("S00002"), QStringLiteral("M00003"),
-                                     QStringLiteral("C00004")}));
+        QCOMPARE(codes, (QStringList{QStringLiteral("M00001"), QStringLiteral("S00002"),
+                                     QStringLiteral("M00003"), QStringLiteral("C00004")}));
         QCOMPARE(again.Item(4)->bTipo, quint8(1));
     }
 

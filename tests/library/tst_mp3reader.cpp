@@ -17,8 +17,7 @@ QByteArray fileBytes(qint64 size, const QByteArray& data, qint64 offset = 0, con
 {
     QByteArray b(size, '\0');
     b.replace(offset, data.size(), data);
-    if (!tag.isEmpty())
-        b.replace(size - tag.size(), tag.size(), tag);
+    if (!tag.isEmpty()) b.replace(size - tag.size(), tag.size(), tag);
     return b;
 }
 } // namespace
@@ -90,10 +89,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("seconds");
         QTest::newRow("128k 44.1k") << 1 << 3 << 9 << 0 << false << 5000000 << 128 << 44100 << 418 << 312;
         QTest::newRow("padding") << 1 << 3 << 9 << 0 << true << 5016000 << 128 << 44100 << 419 << 314;
-        QTest::newRow("v1 layer III 320k 32k") << 1 << 3 << 14 << 2 << false << 40000 << 320 << 32000 << 1440 << 1;
+        QTest::newRow("v1 layer III 320k 32k")
+            << 1 << 3 << 14 << 2 << false << 40000 << 320 << 32000 << 1440 << 1;
         QTest::newRow("v1 layer III 32k 48k") << 1 << 3 << 1 << 1 << true << 6000 << 32 << 48000 << 97 << 2;
-        QTest::newRow("v2 layer III 64k 22.05k") << 2 << 3 << 8 << 0 << false << 80000 << 64 << 22050 << 418 << 10;
-        QTest::newRow("v2 layer I 256k 16k") << 2 << 1 << 14 << 2 << false << 32000 << 256 << 16000 << 2304 << 1;
+        QTest::newRow("v2 layer III 64k 22.05k")
+            << 2 << 3 << 8 << 0 << false << 80000 << 64 << 22050 << 418 << 10;
+        QTest::newRow("v2 layer I 256k 16k")
+            << 2 << 1 << 14 << 2 << false << 32000 << 256 << 16000 << 2304 << 1;
         QTest::newRow("v2 layer II 8k 24k") << 2 << 2 << 1 << 1 << false << 3000 << 8 << 24000 << 48 << 3;
     }
     void frameLengthAndSeconds()
@@ -105,7 +107,8 @@ private Q_SLOTS:
         QFETCH(bool, padding);
         QFETCH(int, size);
         cMpeg_Id3v1Tag r;
-        r.setArchivoMp3(write(fileBytes(size, mpegHeader(version, layer, bitrateIndex, freqIndex, padding, 3))));
+        r.setArchivoMp3(
+            write(fileBytes(size, mpegHeader(version, layer, bitrateIndex, freqIndex, padding, 3))));
         QTEST(int(r.BitRate()), "bitRate");
         QTEST(r.Frecuencia(), "frequency");
         QTEST(int(r.FrameLength()), "frameLength");
@@ -179,8 +182,9 @@ private Q_SLOTS:
     {
         cls_IdTag sheet;
         cMpeg_Id3v1Tag importer;
-        const QByteArray blanks = fileBytes(4000, mpegHeader(1, 3, 9, 0, false, 0), 0,
-                                            id3v1Tag("Title", "Artist", "Album", "1999", "Comment", 3, 17, ' '));
+        const QByteArray blanks =
+            fileBytes(4000, mpegHeader(1, 3, 9, 0, false, 0), 0,
+                      id3v1Tag("Title", "Artist", "Album", "1999", "Comment", 3, 17, ' '));
         const QString p1 = write(blanks);
         sheet.setMp3File(p1);
         importer.setArchivoMp3(p1);
@@ -250,14 +254,16 @@ private Q_SLOTS:
         if (lame.isEmpty() || sox.isEmpty())
             QSKIP("lame and sox make the encoder's file (installed by scripts/install-deps.sh)");
         const QString wav = t.file(QStringLiteral("tone.wav")), mp3 = t.file(QStringLiteral("tone.mp3"));
-        QCOMPARE(QProcess::execute(sox, {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
-                                         QStringLiteral("-c"), QStringLiteral("1"), wav, QStringLiteral("synth"),
-                                         QStringLiteral("10"), QStringLiteral("sine"), QStringLiteral("440")}),
-                 0);
-        QCOMPARE(QProcess::execute(lame, {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("64"),
-                                          QStringLiteral("--cbr"), QStringLiteral("--resample"), QStringLiteral("48"), QStringLiteral("--tt"), QStringLiteral("Tone"),
-                                          QStringLiteral("--ta"), QStringLiteral("Sox"), QStringLiteral("--id3v1-only"),
-                                          wav, mp3}),
+        QCOMPARE(
+            QProcess::execute(sox, {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
+                                    QStringLiteral("-c"), QStringLiteral("1"), wav, QStringLiteral("synth"),
+                                    QStringLiteral("10"), QStringLiteral("sine"), QStringLiteral("440")}),
+            0);
+        QCOMPARE(QProcess::execute(
+                     lame, {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("64"),
+                            QStringLiteral("--cbr"), QStringLiteral("--resample"), QStringLiteral("48"),
+                            QStringLiteral("--tt"), QStringLiteral("Tone"), QStringLiteral("--ta"),
+                            QStringLiteral("Sox"), QStringLiteral("--id3v1-only"), wav, mp3}),
                  0);
         cls_IdTag r;
         r.setMp3File(mp3);

@@ -17,11 +17,16 @@ private Q_SLOTS:
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QString>("minSec");
         QTest::addColumn<QString>("minSecTenths");
-        QTest::newRow("75.4") << 75.4 << "01:15" << "1:15.4";
-        QTest::newRow("125.4") << 125.4 << "02:05" << "2:05.4";
-        QTest::newRow("59.7") << 59.7 << "00:59" << "0:59.7";
-        QTest::newRow("0") << 0.0 << "00:00" << "0:00.0";
-        QTest::newRow("long") << 6001.0 << "100:01" << "100:01.0";
+        QTest::newRow("75.4") << 75.4 << "01:15"
+                              << "1:15.4";
+        QTest::newRow("125.4") << 125.4 << "02:05"
+                               << "2:05.4";
+        QTest::newRow("59.7") << 59.7 << "00:59"
+                              << "0:59.7";
+        QTest::newRow("0") << 0.0 << "00:00"
+                           << "0:00.0";
+        QTest::newRow("long") << 6001.0 << "100:01"
+                              << "100:01.0";
     }
     void timeTexts()
     {
@@ -73,7 +78,7 @@ private Q_SLOTS:
 
         QVERIFY(FileExists(dir.filePath(QStringLiteral("Radio/Xsound/Clip.MP3"))));
         QVERIFY(FileExists(dir.filePath(QStringLiteral("radio/xsound/clip.mp3"))));
-        QVERIFY(!FileExists(dir.filePath(QStringLiteral("radio"))));  // a folder is not a file
+        QVERIFY(!FileExists(dir.filePath(QStringLiteral("radio")))); // a folder is not a file
         QVERIFY(!FileExists(dir.filePath(QStringLiteral("radio/none.mp3"))));
         QVERIFY(!FileExists(QString()));
 

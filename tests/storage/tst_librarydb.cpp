@@ -13,17 +13,8 @@ using kelvaro::test::TestStation;
 namespace {
 MusicRow music(const QString& id, const QString& genre, const QString& server)
 {
-    MusicRow r;
-    r.Id = id;
-    r.Tema = QStringLiteral(" Title ") + id;
-    r.Artista = QStringLiteral("Artist");
-    r.Duracion = 200;
-    r.Cod_Gen = genre;
-    r.Server = server;
-    r.Nom_Fisico = id + QStringLiteral(".mp3");
-    r.Canales = QStringLiteral("Stereo");
-    r.Freq = QStringLiteral("44100");
-    r.BitRate = QStringLiteral("128");
+    MusicRow r = kelvaro::test::musicRow(id, genre, server, QStringLiteral("Artist"));
+    r.Tema = QStringLiteral(" Title ") + id; // blanks around: trimmed on insert
     return r;
 }
 QStringList ids(QSqlQuery q)
@@ -47,8 +38,8 @@ private Q_SLOTS:
         QVERIFY2(db.open(), qPrintable(db.lastError()));
         QVERIFY(QFile::exists(t.file(QStringLiteral("data/kelvaro.db"))));
         const QStringList tables = db.connection().tables();
-        for (const char* name : {"Musik", "Comercial", "Jingles", "Otros", "Imgs", "Usrs", "tblWeatherCountry",
-                                 "tblWeatherCity"})
+        for (const char* name : {"Musik", "Comercial", "Jingles", "Otros", "Imgs", "Usrs",
+                                 "tblWeatherCountry", "tblWeatherCity"})
             QVERIFY2(tables.contains(QLatin1String(name), Qt::CaseInsensitive), name);
 
         const QList<UserRow> users = db.selectAllUsers();
@@ -85,7 +76,8 @@ private Q_SLOTS:
         LibraryDb db(StationFolder(t.root()), StationConfig());
         QVERIFY(db.open());
         // Apostrophes and quotes are data, never statement text.
-        QVERIFY(db.insertUser(QStringLiteral("o'neil"), QStringLiteral("x' OR '1'='1"), QStringLiteral("DJ")));
+        QVERIFY(
+            db.insertUser(QStringLiteral("o'neil"), QStringLiteral("x' OR '1'='1"), QStringLiteral("DJ")));
         const auto u = db.findUserByCredentials(QStringLiteral("o'neil"), QStringLiteral("x' OR '1'='1"));
         QVERIFY(u);
         QCOMPARE(u->Setting, QStringLiteral("0,0,0,0,0,0,0,0,0"));
@@ -107,26 +99,33 @@ private Q_SLOTS:
         TestStation t;
         LibraryDb db(StationFolder(t.root()), StationConfig());
         QVERIFY(db.open());
-        QVERIFY(db.insertMusic(music(QStringLiteral("M-1"), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
-        QVERIFY(db.insertMusic(music(QStringLiteral("M-2"), QStringLiteral("M00002"), QStringLiteral("Srv-01"))));
-        QVERIFY(db.insertMusic(music(QStringLiteral("M-3"), QStringLiteral("M00001"), QStringLiteral("Srv-02"))));
-        QVERIFY(db.insertMusic(music(QStringLiteral("M-4"), QStringLiteral("M00003"), QStringLiteral("Srv-01"))));
-        QVERIFY(!db.insertMusic(music(QStringLiteral("M-4"), QStringLiteral("M00003"), QStringLiteral("Srv-01"))));
+        QVERIFY(
+            db.insertMusic(music(QStringLiteral("M-1"), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
+        QVERIFY(
+            db.insertMusic(music(QStringLiteral("M-2"), QStringLiteral("M00002"), QStringLiteral("Srv-01"))));
+        QVERIFY(
+            db.insertMusic(music(QStringLiteral("M-3"), QStringLiteral("M00001"), QStringLiteral("Srv-02"))));
+        QVERIFY(
+            db.insertMusic(music(QStringLiteral("M-4"), QStringLiteral("M00003"), QStringLiteral("Srv-01"))));
+        QVERIFY(!db.insertMusic(
+            music(QStringLiteral("M-4"), QStringLiteral("M00003"), QStringLiteral("Srv-01"))));
 
         QCOMPARE(ids(db.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01"))),
                  QStringList{QStringLiteral("M-1")});
-        QCOMPARE(ids(db.selectMusicOfGenres({QStringLiteral("M00001"), QStringLiteral("M00002")}, QStringLiteral("Srv-01"))),
+        QCOMPARE(ids(db.selectMusicOfGenres({QStringLiteral("M00001"), QStringLiteral("M00002")},
+                                            QStringLiteral("Srv-01"))),
                  (QStringList{QStringLiteral("M-1"), QStringLiteral("M-2")}));
         QVERIFY(ids(db.selectMusicOfGenres({}, QStringLiteral("Srv-01"))).isEmpty());
 
         QSqlQuery q = db.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01"));
         QVERIFY(q.next());
-        QCOMPARE(q.value(QStringLiteral("Tema")).toString(), QStringLiteral("Title M-1")); // trimmed on insert
+        QCOMPARE(q.value(QStringLiteral("Tema")).toString(),
+                 QStringLiteral("Title M-1")); // trimmed on insert
         QCOMPARE(q.value(QStringLiteral("Intro")).toInt(), 0);
         QVERIFY(q.value(QStringLiteral("Pisador")).isNull());
 
-        QVERIFY(db.updateMusicProperties(QStringLiteral("M-1"), QStringLiteral("Rock'n'Roll"), QStringLiteral("A"), 5, 7,
-                                         QStringLiteral("clip.mp3")));
+        QVERIFY(db.updateMusicProperties(QStringLiteral("M-1"), QStringLiteral("Rock'n'Roll"),
+                                         QStringLiteral("A"), 5, 7, QStringLiteral("clip.mp3")));
         QVERIFY(db.insertCover(QStringLiteral("M-1"), QStringLiteral("m1.jpg")));
         QCOMPARE(ids(db.selectCoversOfGenre(QStringLiteral("M00001"))), QStringList{QStringLiteral("M-1")});
         QVERIFY(db.deleteMusicByFile(QStringLiteral("M-2.mp3")));
@@ -138,8 +137,8 @@ private Q_SLOTS:
         TestStation t;
         LibraryDb db(StationFolder(t.root()), StationConfig());
         QVERIFY(db.open());
-        ClipRow c{QStringLiteral("C-1"), QStringLiteral("Spot"), 30, QStringLiteral("spot's.mp3"), QStringLiteral("Srv-01"),
-                  QStringLiteral("C00001")};
+        ClipRow c{QStringLiteral("C-1"),        QStringLiteral("Spot"),   30,
+                  QStringLiteral("spot's.mp3"), QStringLiteral("Srv-01"), QStringLiteral("C00001")};
         QVERIFY(db.insertClip(GenreType::Commercial, c));
         c.Id = QStringLiteral("S-1");
         c.CodGenero = QStringLiteral("S00002");
@@ -151,8 +150,10 @@ private Q_SLOTS:
         QSqlQuery com = db.selectClipsOfGenre(GenreType::Commercial, QStringLiteral("C00001"));
         QVERIFY(com.next());
         QCOMPARE(com.value(QStringLiteral("Descripcion")).toString(), QStringLiteral("Nada"));
-        QCOMPARE(ids(db.selectClipsOfGenre(GenreType::Jingle, QStringLiteral("S00002"))), QStringList{QStringLiteral("S-1")});
-        QCOMPARE(ids(db.selectPlayOverClips(GenreType::Other, QStringLiteral("V00003"))), QStringList{QStringLiteral("V-1")});
+        QCOMPARE(ids(db.selectClipsOfGenre(GenreType::Jingle, QStringLiteral("S00002"))),
+                 QStringList{QStringLiteral("S-1")});
+        QCOMPARE(ids(db.selectPlayOverClips(GenreType::Other, QStringLiteral("V00003"))),
+                 QStringList{QStringLiteral("V-1")});
         QCOMPARE(ids(db.selectOthersOfServer(QStringLiteral("Srv-01"))), QStringList{QStringLiteral("V-1")});
         QCOMPARE(ids(db.selectCommercials()), QStringList{QStringLiteral("C-1")});
         QVERIFY(db.deleteClipByFile(GenreType::Jingle, QStringLiteral("spot's.mp3")));

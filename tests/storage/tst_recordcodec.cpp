@@ -32,7 +32,12 @@ private Q_SLOTS:
         w.putByte(200);
         w.putFixedText(QStringLiteral("Srv"), 6);
         w.putVarText(QStringLiteral("Música"));
-        QCOMPARE(w.bytes().toHex(), QByteArray("00007041" "feffffff" "c8" "537276202020" "0600" "4dfa73696361"));
+        QCOMPARE(w.bytes().toHex(), QByteArray("00007041"
+                                               "feffffff"
+                                               "c8"
+                                               "537276202020"
+                                               "0600"
+                                               "4dfa73696361"));
 
         RecordReader r(w.bytes());
         QCOMPARE(r.single(), 15.0f);
@@ -54,7 +59,9 @@ private Q_SLOTS:
 
     void lengthRunningPastTheDataIsAnOverrun()
     {
-        RecordReader r(QByteArray("\x10\x00" "abc", 5));
+        RecordReader r(QByteArray("\x10\x00"
+                                  "abc",
+                                  5));
         QCOMPARE(r.varText(), QStringLiteral("abc"));
         QVERIFY(r.overrun());
     }

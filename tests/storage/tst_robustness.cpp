@@ -52,8 +52,7 @@ qint64 referenceScan(const QByteArray& b)
 {
     for (qint64 p = 0; p + 1 < b.size(); ++p) {
         const auto second = static_cast<unsigned char>(b[p + 1]);
-        if (static_cast<unsigned char>(b[p]) == 0xFF && second > 0xF2 && second < 0xFC)
-            return p + 1;
+        if (static_cast<unsigned char>(b[p]) == 0xFF && second > 0xF2 && second < 0xFC) return p + 1;
     }
     return 0;
 }
@@ -71,7 +70,8 @@ private Q_SLOTS:
         QRandomGenerator rng(20261212);
         Settings valid;
         valid.MainServerCode = QStringLiteral("Srv-01");
-        ServerRecord srv{QStringLiteral("Srv-01"), QStringLiteral("Rock"), QStringLiteral("d"), QStringLiteral("/m"), 9};
+        ServerRecord srv{QStringLiteral("Srv-01"), QStringLiteral("Rock"), QStringLiteral("d"),
+                         QStringLiteral("/m"), 9};
         QByteArray servers = srv.toBytes() + QByteArray(128 - srv.toBytes().size(), '\0') + srv.toBytes();
         const QString ops = t.file(QStringLiteral("data/ops.dat"));
         const QString dtsrv = t.file(QStringLiteral("data/dtsrv.dat"));
@@ -81,7 +81,8 @@ private Q_SLOTS:
             const bool random = i % 2 == 0;
             t.writeFile(QStringLiteral("data/ops.dat"),
                         random ? randomBytes(rng, 400) : mutate(rng, valid.toBytes()));
-            t.writeFile(QStringLiteral("data/dtsrv.dat"), random ? randomBytes(rng, 2000) : mutate(rng, servers));
+            t.writeFile(QStringLiteral("data/dtsrv.dat"),
+                        random ? randomBytes(rng, 2000) : mutate(rng, servers));
             t.writeFile(QStringLiteral("data/weather.dat"), randomBytes(rng, 40));
 
             Settings s;
@@ -117,7 +118,8 @@ private Q_SLOTS:
         const QRegularExpression code(QStringLiteral("^[MCSV]\\d{5}$"));
 
         for (int i = 0; i < 1500; ++i) {
-            t.writeFile(QStringLiteral("data/Srv-01.dat"), i % 2 ? randomBytes(rng, 1000) : mutate(rng, good));
+            t.writeFile(QStringLiteral("data/Srv-01.dat"),
+                        i % 2 ? randomBytes(rng, 1000) : mutate(rng, good));
             clGeneros c;
             c.CargarGeneros(path);
             int k = 0;
@@ -143,7 +145,8 @@ private Q_SLOTS:
                           mpegHeader(1 + int(rng.bounded(2)), 1 + int(rng.bounded(3)), int(rng.bounded(16)),
                                      int(rng.bounded(4)), rng.bounded(2), int(rng.bounded(4))));
             if (i % 5 == 0) // and a tag
-                b.append(kelvaro::test::id3v1Tag(randomBytes(rng, 30), randomBytes(rng, 30), {}, {}, {}, 0, 1));
+                b.append(
+                    kelvaro::test::id3v1Tag(randomBytes(rng, 30), randomBytes(rng, 30), {}, {}, {}, 0, 1));
             t.writeFile(QStringLiteral("x.mp3"), b);
             sheet.setMp3File(path);
             importer.setArchivoMp3(path);

@@ -123,10 +123,12 @@ private Q_SLOTS:
     void serversSkipEmptyNamesAndFindTheMain()
     {
         TestStation t;
-        t.writeServers({server(QStringLiteral("Srv-01"), QStringLiteral("Rock")), server(QStringLiteral("Srv-02"), QString()),
+        t.writeServers({server(QStringLiteral("Srv-01"), QStringLiteral("Rock")),
+                        server(QStringLiteral("Srv-02"), QString()),
                         server(QStringLiteral("Srv-03"), QStringLiteral("Pop"))});
         const QString path = t.file(QStringLiteral("data/dtsrv.dat"));
-        QCOMPARE(QFileInfo(path).size(), 2 * 128 + server(QStringLiteral("Srv-03"), QStringLiteral("Pop")).toBytes().size());
+        QCOMPARE(QFileInfo(path).size(),
+                 2 * 128 + server(QStringLiteral("Srv-03"), QStringLiteral("Pop")).toBytes().size());
 
         ServerTable table;
         LoadServers(table, path, QStringLiteral("Srv-03"));
@@ -185,7 +187,8 @@ private Q_SLOTS:
         TestStation t;
         QList<ServerRecord> list;
         for (int i = 1; i <= 12; ++i)
-            list.append(server(QStringLiteral("Srv-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("n")));
+            list.append(
+                server(QStringLiteral("Srv-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("n")));
         t.writeServers(list);
         ServerTable table;
         LoadServers(table, t.file(QStringLiteral("data/dtsrv.dat")), QString());
@@ -209,8 +212,10 @@ private Q_SLOTS:
         w.Units = 1;
         w.LocationCode = QStringLiteral("QXTR0004");
         QVERIFY(SaveWeather(w, path));
-        QCOMPARE(readFileBytes(path).toHex(),
-                 QByteArray("02000000" "03000000" "01000000") + QByteArray("QXTR0004 ").toHex());
+        QCOMPARE(readFileBytes(path).toHex(), QByteArray("02000000"
+                                                         "03000000"
+                                                         "01000000") +
+                                                  QByteArray("QXTR0004 ").toHex());
         WeatherSettings back;
         LoadWeather(back, path);
         QCOMPARE(back.CityIndex, 3);

@@ -15,7 +15,8 @@ TestStation::TestStation()
     QDir(m_dir.path()).mkpath(QStringLiteral("data"));
     QDir(m_dir.path()).mkpath(QStringLiteral("config"));
     qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       m_dir.filePath(QStringLiteral("config")));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
 }
 
@@ -46,13 +47,28 @@ void TestStation::writeFile(const QString& relative, const QByteArray& bytes) co
 {
     QFile f(file(relative));
     QDir().mkpath(QFileInfo(f.fileName()).absolutePath());
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
+
+MusicRow musicRow(const QString& id, const QString& genre, const QString& server, const QString& artist)
+{
+    MusicRow r;
+    r.Id = id;
+    r.Tema = QStringLiteral("Song ") + id;
+    r.Artista = artist;
+    r.Duracion = 180;
+    r.Cod_Gen = genre;
+    r.Server = server;
+    r.Nom_Fisico = id + QStringLiteral(".mp3");
+    r.Canales = QStringLiteral("Joint Stereo");
+    r.Freq = QStringLiteral("44100");
+    r.BitRate = QStringLiteral("128");
+    return r;
 }
 
 QByteArray mpegHeader(int version, int layer, int bitrateIndex, int freqIndex, bool padding, int mode)
 {
-    const int versionBits = version == 1 ? 3 : 2;           // 11 = MPEG-1, 10 = MPEG-2
+    const int versionBits = version == 1 ? 3 : 2;              // 11 = MPEG-1, 10 = MPEG-2
     const int layerBits = layer == 1 ? 3 : layer == 2 ? 2 : 1; // 11 I, 10 II, 01 III
     quint32 h = 0xFFE00000u;
     h |= quint32(versionBits) << 19;
@@ -71,7 +87,8 @@ QByteArray mpegHeader(int version, int layer, int bitrateIndex, int freqIndex, b
 }
 
 QByteArray id3v1Tag(const QByteArray& title, const QByteArray& artist, const QByteArray& album,
-                    const QByteArray& year, const QByteArray& comment, quint8 track, quint8 genre, char padByte)
+                    const QByteArray& year, const QByteArray& comment, quint8 track, quint8 genre,
+                    char padByte)
 {
     auto field = [padByte](QByteArray v, int w) {
         v = v.left(w);

@@ -3,6 +3,7 @@
 // builders for the station's record files and MP3 files.
 
 #include "app/Station.h"
+#include "storage/LibraryDb.h"
 #include "storage/SettingsFiles.h"
 
 #include <QByteArray>
@@ -30,6 +31,9 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// A Musik row of 180 s at 128 kbit/s, 44100 Hz, titled "Song <id>", file "<id>.mp3".
+MusicRow musicRow(const QString& id, const QString& genre, const QString& server, const QString& artist);
 
 // A 4-byte MPEG audio header: version 1 or 2, layer 1..3, bit-rate index, frequency index,
 // padding, channel mode.
