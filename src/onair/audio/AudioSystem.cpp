@@ -1,0 +1,82 @@
+#include "AudioSystem.h"
+
+#include "NullOutput.h"
+#include "PortAudioOutput.h"
+
+#include <QtGlobal>
+
+#include <portaudio.h>
+
+namespace kelvaro::audio {
+namespace {
+// PortAudio device indexes of the devices that have outputs, in PortAudio's order.
+QList<int> outputIndexes()
+{
+    QList<int> out;
+    const int n = Pa_GetDeviceCount();
+    for (int i = 0; i < n; ++i)
+        if (const PaDeviceInfo* d = Pa_GetDeviceInfo(i); d && d->maxOutputChannels > 0)
+            out.append(i);
+    return out;
+}
+} // namespace
+
+AudioSystem::AudioSystem(Kind kind) : m_kind(kind)
+{
+    if (kind == Kind::Auto)
+        m_portAudio = Pa_Initialize() == paNoError;
+}
+
+AudioSystem::~AudioSystem()
+{
+    m_engines.clear();
+    if (m_portAudio)
+        Pa_Terminate();
+}
+
+QList<OutputDevice> AudioSystem::outputDevices() const
+{
+    QList<OutputDevice> list;
+    if (!m_portAudio)
+        return list;
+    const QList<int> indexes = outputIndexes();
+    for (int i = 0; i < indexes.size(); ++i)
+        list.append({i, QString::fromLocal8Bit(Pa_GetDeviceInfo(indexes[i])->name)});
+    return list;
+}
+
+std::unique_ptr<AudioOutput> AudioSystem::makeOutput(int device)
+{
+    if (m_kind == Kind::NullManual)
+        return std::make_unique<NullOutput>(NullOutput::Mode::Manual);
+    if (m_kind == Kind::Auto && m_portAudio) {
+        const QList<int> indexes = outputIndexes();
+        const int pa = device >= 0 && device < indexes.size() ? indexes[device] : Pa_GetDefaultOutputDevice();
+        if (pa != paNoDevice && pa >= 0) {
+            auto out = std::make_unique<PortAudioOutput>(pa, QString::fromLocal8Bit(Pa_GetDeviceInfo(pa)->name));
+            // Opened here only to see that it works; the engine starts it again.
+            if (out->start([](float* b, size_t n) { std::fill_n(b, n * 2, 0.0f); })) {
+                out->stop();
+                return out;
+            }
+        }
+        if (!m_warned)
+            qWarning("kelvaro: no sound output could be opened; playing to the null output");
+        m_warned = true;
+    }
+    return std::make_unique<NullOutput>(NullOutput::Mode::RealTime);
+}
+
+std::shared_ptr<AudioEngine> AudioSystem::engine(int device)
+{
+    const QList<OutputDevice> devices = outputDevices();
+    if (device < -1 || device >= devices.size())
+        device = -1;
+    if (auto existing = m_engines[device].lock())
+        return existing;
+    auto e = std::make_shared<AudioEngine>(makeOutput(device), m_kind != Kind::NullManual);
+    m_engines[device] = e;
+    return e;
+}
+
+} // namespace kelvaro::audio

@@ -1,0 +1,48 @@
+#pragma once
+// The station's sound outputs: lists the output devices and hands out one shared engine per
+// device (-1 = the default output), started by the first user and stopped when the last lets go.
+// Without any sound card the engines run on the null output in real time, and that is said once.
+// Tests build it in manual mode: every engine then runs on a hand-pumped null output.
+
+#include "AudioEngine.h"
+
+#include <QList>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+namespace kelvaro::audio {
+
+struct OutputDevice
+{
+    int index; // 0-based among the outputs; -1 the default
+    QString name;
+};
+
+class AudioSystem
+{
+public:
+    enum class Kind { Auto, NullRealTime, NullManual };
+    explicit AudioSystem(Kind kind = Kind::Auto);
+    ~AudioSystem();
+    AudioSystem(const AudioSystem&) = delete;
+    AudioSystem& operator=(const AudioSystem&) = delete;
+
+    Kind kind() const { return m_kind; }
+    QList<OutputDevice> outputDevices() const;
+    // The engine of an output; an unknown device number gives the default output's engine.
+    std::shared_ptr<AudioEngine> engine(int device);
+    // True once an engine had to fall back to the null output.
+    bool fellBackToNull() const { return m_warned; }
+
+private:
+    std::unique_ptr<AudioOutput> makeOutput(int device);
+
+    Kind m_kind;
+    bool m_portAudio = false;
+    bool m_warned = false;
+    std::map<int, std::weak_ptr<AudioEngine>> m_engines;
+};
+
+} // namespace kelvaro::audio

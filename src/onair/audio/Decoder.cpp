@@ -1,0 +1,134 @@
+#include "Decoder.h"
+
+#include <QFile>
+
+#include <sndfile.h>
+#include <soxr.h>
+
+#include <algorithm>
+
+namespace kelvaro::audio {
+
+namespace {
+constexpr size_t kChunk = 4096;
+}
+
+std::unique_ptr<Decoder> Decoder::open(const QString& path, QString* error)
+{
+    SF_INFO sfi{};
+    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &sfi);
+    if (!f) {
+        if (error)
+            *error = QString::fromLocal8Bit(sf_strerror(nullptr));
+        return nullptr;
+    }
+    if (sfi.channels < 1 || sfi.samplerate < 1 || sfi.frames <= 0) {
+        sf_close(f);
+        if (error)
+            *error = QStringLiteral("no sound in %1").arg(path);
+        return nullptr;
+    }
+    std::unique_ptr<Decoder> d(new Decoder);
+    d->m_file = f;
+    const int sub = sfi.format & SF_FORMAT_SUBMASK;
+    d->m_info.sampleRate = sfi.samplerate;
+    d->m_info.channels = sfi.channels;
+    d->m_info.eightBit = sub == SF_FORMAT_PCM_S8 || sub == SF_FORMAT_PCM_U8;
+    d->m_info.frames = sfi.frames;
+    d->m_raw.resize(kChunk * size_t(sfi.channels));
+    d->m_in.resize(kChunk * 2);
+    if (sfi.samplerate != kEngineRate) {
+        soxr_error_t e = nullptr;
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
+        d->m_resampler = soxr_create(double(sfi.samplerate), double(kEngineRate), 2, &e, &io, &q, nullptr);
+        if (e) {
+            if (error)
+                *error = QString::fromLatin1(e);
+            return nullptr;
+        }
+    }
+    return d;
+}
+
+Decoder::~Decoder()
+{
+    if (m_resampler)
+        soxr_delete(m_resampler);
+    if (m_file)
+        sf_close(m_file);
+}
+
+bool Decoder::seek(int64_t sourceFrame)
+{
+    sourceFrame = std::clamp<int64_t>(sourceFrame, 0, m_info.frames);
+    m_inUsed = m_inFill = 0;
+    m_sourceDone = sourceFrame >= m_info.frames;
+    m_flushed = false;
+    if (m_resampler)
+        soxr_clear(m_resampler);
+    if (m_sourceDone)
+        return true;
+    return sf_seek(m_file, sourceFrame, SEEK_SET) >= 0;
+}
+
+size_t Decoder::readSource(size_t frames)
+{
+    frames = std::min(frames, kChunk);
+    const sf_count_t got = sf_readf_float(m_file, m_raw.data(), sf_count_t(frames));
+    if (got <= 0)
+        return 0;
+    const int ch = m_info.channels;
+    for (sf_count_t i = 0; i < got; ++i) {
+        const float l = m_raw[size_t(i * ch)];
+        const float r = ch == 1 ? l : m_raw[size_t(i * ch + 1)];
+        m_in[size_t(i) * 2] = l;
+        m_in[size_t(i) * 2 + 1] = r;
+    }
+    return size_t(got);
+}
+
+size_t Decoder::read(float* out, size_t maxFrames)
+{
+    if (!m_resampler) {
+        size_t done = 0;
+        while (done < maxFrames && !m_sourceDone) {
+            const size_t got = readSource(maxFrames - done);
+            if (got == 0) {
+                m_sourceDone = true;
+                break;
+            }
+            std::copy_n(m_in.data(), got * 2, out + done * 2);
+            done += got;
+        }
+        return done;
+    }
+    size_t done = 0;
+    while (done < maxFrames) {
+        if (m_inUsed == m_inFill && !m_sourceDone) {
+            m_inFill = readSource(kChunk);
+            m_inUsed = 0;
+            if (m_inFill == 0)
+                m_sourceDone = true;
+        }
+        size_t consumed = 0;
+        size_t produced = 0;
+        if (m_inUsed < m_inFill) {
+            soxr_process(m_resampler, m_in.data() + m_inUsed * 2, m_inFill - m_inUsed, &consumed, out + done * 2,
+                         maxFrames - done, &produced);
+            m_inUsed += consumed;
+        } else if (!m_flushed) {
+            soxr_process(m_resampler, nullptr, 0, nullptr, out + done * 2, maxFrames - done, &produced);
+            if (produced == 0)
+                m_flushed = true;
+        } else {
+            break;
+        }
+        done += produced;
+        if (produced == 0 && consumed == 0 && m_sourceDone && m_flushed)
+            break;
+    }
+    return done;
+}
+
+} // namespace kelvaro::audio

@@ -1,0 +1,59 @@
+#pragma once
+// Reads a sound file (MP3, WAV, FLAC, Ogg — whatever libsndfile opens) as stereo float frames at
+// the engine rate, resampling with libsoxr when the file's rate differs. Used by the decoder
+// thread only (and by the control thread while it opens the file).
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct sf_private_tag;
+struct soxr;
+
+namespace kelvaro::audio {
+
+constexpr int kEngineRate = 44100;
+
+struct SourceInfo
+{
+    int sampleRate = 0;
+    int channels = 0;
+    bool eightBit = false;
+    int64_t frames = 0; // in the file's own rate
+
+    int bytesPerSample() const { return eightBit ? 1 : 2; }
+    int64_t bytesPerFrame() const { return int64_t(bytesPerSample()) * (channels == 1 ? 1 : 2); }
+    int64_t bytesPerSecond() const { return int64_t(sampleRate) * bytesPerFrame(); }
+    int64_t lengthBytes() const { return frames * bytesPerFrame(); }
+};
+
+class Decoder
+{
+public:
+    // nullptr (and error set) when the file cannot be opened or holds no sound.
+    static std::unique_ptr<Decoder> open(const QString& path, QString* error = nullptr);
+    ~Decoder();
+
+    const SourceInfo& info() const { return m_info; }
+    // Moves to a frame of the source (clamped to its length).
+    bool seek(int64_t sourceFrame);
+    // Up to maxFrames stereo frames at the engine rate into out; 0 once the sound has ended.
+    size_t read(float* out, size_t maxFrames);
+
+private:
+    Decoder() = default;
+    size_t readSource(size_t frames); // into m_in as stereo
+
+    sf_private_tag* m_file = nullptr;
+    soxr* m_resampler = nullptr;
+    SourceInfo m_info;
+    std::vector<float> m_raw; // interleaved, file channels
+    std::vector<float> m_in;  // interleaved stereo, source rate
+    size_t m_inUsed = 0, m_inFill = 0;
+    bool m_sourceDone = false;
+    bool m_flushed = false;
+};
+
+} // namespace kelvaro::audio

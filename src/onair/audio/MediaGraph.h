@@ -1,0 +1,46 @@
+#pragma once
+// A one-shot clip player on the default output, as the music window uses for jingles and
+// play-overs, the clock for spoken time, QuickPlay and the browser's pre-listen: render a file,
+// run, stop; its duration and position in seconds; volume in hundredths of a decibel
+// (0 = no attenuation, -10000 = silent). Several may sound at once; destroying one ends its
+// sound. UI thread.
+
+#include "AudioSystem.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace kelvaro::audio {
+
+class MediaGraph
+{
+public:
+    explicit MediaGraph(AudioSystem& audio);
+    ~MediaGraph();
+    MediaGraph(const MediaGraph&) = delete;
+    MediaGraph& operator=(const MediaGraph&) = delete;
+
+    // False when the file cannot be played; the graph then stays silent and reports 0 seconds.
+    bool RenderFile(const QString& path);
+    void Run();
+    void Stop();
+    void StopWhenReady();
+    double Duration() const;
+    double CurrentPosition() const;
+    void setCurrentPosition(double seconds);
+    long Volume() const { return m_volume; }
+    void setVolume(long hundredthsDb);
+    // The clip has played to its end.
+    bool finished() const;
+
+    AudioEngine* engine() const { return m_engine.get(); }
+
+private:
+    std::shared_ptr<AudioEngine> m_engine;
+    Voice* m_voice = nullptr;
+    SourceInfo m_info;
+    long m_volume = 0;
+};
+
+} // namespace kelvaro::audio

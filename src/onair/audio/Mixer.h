@@ -1,0 +1,33 @@
+#pragma once
+// Mixes the engine's voices into one stereo block. Runs on the output's thread: no lock, no
+// allocation, no file access; it reads each voice's ring and atomics and publishes position,
+// end and peak levels back through atomics.
+
+#include "Voice.h"
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace kelvaro::audio {
+
+class Mixer
+{
+public:
+    static constexpr size_t kVoices = 24;
+    static constexpr size_t kMaxBlock = 4096;
+    static constexpr float kRampFrames = 220.0f; // ~5 ms for any gain or balance change
+
+    Mixer();
+    std::array<Voice, kVoices>& voices() { return m_voices; }
+    void process(float* out, size_t frames);
+
+private:
+    void processBlock(float* out, size_t frames);
+    void mixVoice(Voice& v, float* out, size_t frames);
+
+    std::array<Voice, kVoices> m_voices;
+    std::vector<float> m_scratch;
+};
+
+} // namespace kelvaro::audio

@@ -1,0 +1,210 @@
+#include "QDX.h"
+
+#include "Gain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kelvaro::audio {
+
+namespace {
+int meter(float peak)
+{
+    return std::clamp(int(std::lround(peak * 128.0f)), 0, 128);
+}
+} // namespace
+
+QDX::QDX(AudioSystem& audio) : m_audio(audio) {}
+
+QDX::~QDX()
+{
+    Shutdown();
+}
+
+bool QDX::Init(bool, bool, int, void*)
+{
+    Shutdown();
+    m_engine = m_audio.engine(m_device);
+    m_main = m_engine->acquireVoice();
+    m_fade = m_engine->acquireVoice();
+    if (!m_main || !m_fade) {
+        Shutdown();
+        return false;
+    }
+    applyGains();
+    return true;
+}
+
+void QDX::Shutdown()
+{
+    if (!m_engine)
+        return;
+    m_engine->releaseVoice(m_main);
+    m_engine->releaseVoice(m_fade);
+    m_main = m_fade = nullptr;
+    m_engine.reset();
+    m_info = m_fadeInfo = SourceInfo{};
+}
+
+void QDX::setDevice(int device)
+{
+    if (device == m_device)
+        return;
+    m_device = device;
+    if (m_engine)
+        Init(); // the voices move to the new output; what was open there is closed
+}
+
+bool QDX::Open(const QString& path)
+{
+    if (!m_engine)
+        return false;
+    const bool ok = m_engine->open(m_main, path);
+    m_info = m_main->info;
+    m_volume = 100;
+    applyGains();
+    return ok;
+}
+
+void QDX::Play(bool)
+{
+    if (m_engine && m_info.frames > 0)
+        m_engine->play(m_main);
+}
+
+void QDX::Stop()
+{
+    if (m_engine)
+        m_engine->stop(m_main);
+}
+
+void QDX::Close()
+{
+    if (m_engine)
+        m_engine->close(m_main);
+    m_info = SourceInfo{};
+}
+
+bool QDX::LoadFade(const QString& path)
+{
+    if (!m_engine)
+        return false;
+    const bool ok = m_engine->open(m_fade, path);
+    m_fadeInfo = m_fade->info;
+    m_fadeVolume = m_volume; // carries on at the level the main voice had
+    applyGains();
+    return ok;
+}
+
+void QDX::PlayFade(bool)
+{
+    if (!m_engine || m_fadeInfo.frames <= 0)
+        return;
+    const qint64 bpf = std::max<qint64>(1, m_fadeInfo.bytesPerFrame());
+    m_engine->seek(m_fade, FadePosition / bpf);
+    if (m_crossFadeSeconds > 0)
+        m_engine->fadeOutAndRelease(m_fade, qint64(m_crossFadeSeconds) * kEngineRate);
+    else
+        m_engine->fadeOutAndRelease(m_fade, std::numeric_limits<int64_t>::max());
+    m_engine->play(m_fade);
+}
+
+void QDX::setVolume(int volume)
+{
+    m_volume = std::clamp(volume, 0, 100);
+    applyGains();
+}
+
+void QDX::setFadeVolume(int volume)
+{
+    m_fadeVolume = std::clamp(volume, 0, 100);
+    applyGains();
+    if (m_fadeVolume == 0 && m_engine && m_fade->playing.load())
+        m_engine->fadeOutAndRelease(m_fade, int64_t(Mixer::kRampFrames)); // silent: let it go
+}
+
+void QDX::setPan(int pan)
+{
+    m_pan = std::clamp(pan, -100, 100);
+    applyGains();
+}
+
+void QDX::applyGains()
+{
+    if (!m_engine)
+        return;
+    m_engine->setGain(m_main, volumeGain(m_volume));
+    m_engine->setGain(m_fade, volumeGain(m_fadeVolume));
+    m_engine->setPan(m_main, m_pan);
+    m_engine->setPan(m_fade, m_pan);
+}
+
+int QDX::LevelLeft() const
+{
+    if (!m_engine)
+        return 0;
+    return meter(std::max(m_main->peakLeft.load(), m_fade->peakLeft.load()));
+}
+
+int QDX::LevelRight() const
+{
+    if (!m_engine)
+        return 0;
+    return meter(std::max(m_main->peakRight.load(), m_fade->peakRight.load()));
+}
+
+bool QDX::Playing() const
+{
+    return m_engine && m_main->playing.load();
+}
+
+bool QDX::Halted() const
+{
+    return m_engine && m_main->flushRequest.load() != m_main->flushAck.load();
+}
+
+int QDX::LengthSeconds() const
+{
+    const qint64 bps = BytesPerSecond();
+    return bps > 0 ? int(LengthBytes() / bps) : 0;
+}
+
+int QDX::PositionSeconds() const
+{
+    const qint64 bps = BytesPerSecond();
+    return bps > 0 ? int(PositionBytes() / bps) : 0;
+}
+
+qint64 QDX::PositionBytes() const
+{
+    if (!m_engine || m_info.frames <= 0)
+        return 0;
+    const bool pending = m_main->flushRequest.load() != m_main->flushAck.load();
+    const int64_t frame = pending ? m_main->startFrame.load() : m_main->position.load();
+    return frame * m_info.bytesPerFrame();
+}
+
+void QDX::setPositionBytes(qint64 bytes)
+{
+    if (!m_engine || m_info.frames <= 0)
+        return;
+    const int64_t frame = std::clamp<int64_t>(bytes / m_info.bytesPerFrame(), 0, m_info.frames);
+    if (frame >= m_info.frames)
+        m_engine->stop(m_main); // the sound ends at once
+    m_engine->seek(m_main, frame);
+}
+
+qint64 QDX::FadePositionBytes() const
+{
+    if (!m_engine || m_fadeInfo.frames <= 0)
+        return 0;
+    return m_fade->position.load() * m_fadeInfo.bytesPerFrame();
+}
+
+bool QDX::FadePlaying() const
+{
+    return m_engine && m_fade->playing.load();
+}
+
+} // namespace kelvaro::audio

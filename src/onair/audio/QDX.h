@@ -1,0 +1,92 @@
+#pragma once
+// The player component of the on-air and cue windows: a main voice that plays songs and
+// commercials and a fade voice that carries a song on while it dies away, both on the shared
+// engine of the chosen output device. Byte figures are those of the decoded source
+// (BytesPerSecond = rate x bytes per sample x channels). UI thread.
+
+#include "AudioSystem.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace kelvaro::audio {
+
+class QDX
+{
+public:
+    explicit QDX(AudioSystem& audio);
+    ~QDX();
+    QDX(const QDX&) = delete;
+    QDX& operator=(const QDX&) = delete;
+
+    // Takes the engine of Device (shared with every other user of that output) and two voices.
+    bool Init(bool = false, bool = false, int sampleRate = 44100, void* window = nullptr);
+    void Shutdown();
+    bool isInitialised() const { return bool(m_engine); }
+
+    // Opens path on the main voice, stopped at its start; Volume becomes 100. A file that cannot
+    // be played leaves the voice empty (LengthBytes 0) and returns false.
+    bool Open(const QString& path);
+    void Play(bool = false);
+    void Stop();
+    void Close();
+    bool LoadFade(const QString& path);
+    // Starts the fade voice at FadePosition. It dies away over the crossfade time (or plays to
+    // its end when that is 0), then frees its file.
+    void PlayFade(bool = false);
+
+    QString Tag;
+    float InitValue = 0;
+    qint64 FadePosition = 0;
+
+    int Device() const { return m_device; }
+    void setDevice(int device);
+    int Volume() const { return m_volume; }
+    void setVolume(int volume);
+    int FadeVolume() const { return m_fadeVolume; }
+    void setFadeVolume(int volume);
+    int Pan() const { return m_pan; }
+    void setPan(int pan);
+    int LevelLeft() const;
+    int LevelRight() const;
+    bool Playing() const;
+    bool Halted() const;
+    bool Mono() const { return m_info.channels == 1; }
+    bool EightBit() const { return m_info.eightBit; }
+    int SampleRate() const { return m_info.sampleRate; }
+    qint64 BytesPerSecond() const { return m_info.bytesPerSecond(); }
+    int LengthSeconds() const;
+    int PositionSeconds() const;
+    qint64 LengthBytes() const { return m_info.lengthBytes(); }
+    qint64 PositionBytes() const;
+    void setPositionBytes(qint64 bytes);
+
+    // How long the fade voice takes to die away after a hand-over (the station's crossfade).
+    void setCrossFadeSeconds(int seconds) { m_crossFadeSeconds = seconds; }
+    // The fade voice's position in bytes, and whether it still sounds.
+    qint64 FadePositionBytes() const;
+    bool FadePlaying() const;
+
+    AudioEngine* engine() const { return m_engine.get(); }
+    // The two voices, for meters and diagnostics (nullptr before Init).
+    const Voice* mainVoice() const { return m_main; }
+    const Voice* fadeVoice() const { return m_fade; }
+
+private:
+    void applyGains();
+
+    AudioSystem& m_audio;
+    std::shared_ptr<AudioEngine> m_engine;
+    Voice* m_main = nullptr;
+    Voice* m_fade = nullptr;
+    SourceInfo m_info;
+    SourceInfo m_fadeInfo;
+    int m_device = -1;
+    int m_volume = 100;
+    int m_fadeVolume = 100;
+    int m_pan = 0;
+    int m_crossFadeSeconds = 3;
+};
+
+} // namespace kelvaro::audio

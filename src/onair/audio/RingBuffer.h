@@ -1,0 +1,77 @@
+#pragma once
+// Lock-free single-producer/single-consumer ring of interleaved stereo float frames. The decoder
+// thread writes, the output callback reads; neither allocates after construction.
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+namespace kelvaro::audio {
+
+class StereoRing
+{
+public:
+    // capacityFrames is rounded up to a power of two.
+    explicit StereoRing(size_t capacityFrames)
+    {
+        size_t c = 1;
+        while (c < capacityFrames)
+            c <<= 1;
+        m_capacity = c;
+        m_data.assign(c * 2, 0.0f);
+    }
+
+    size_t capacity() const { return m_capacity; }
+    size_t readable() const
+    {
+        return m_write.load(std::memory_order_acquire) - m_read.load(std::memory_order_relaxed);
+    }
+    size_t writable() const
+    {
+        return m_capacity - (m_write.load(std::memory_order_relaxed) - m_read.load(std::memory_order_acquire));
+    }
+
+    // Producer side.
+    size_t write(const float* frames, size_t n)
+    {
+        n = std::min(n, writable());
+        const size_t w = m_write.load(std::memory_order_relaxed);
+        copyIn(w, frames, n);
+        m_write.store(w + n, std::memory_order_release);
+        return n;
+    }
+
+    // Consumer side: copies up to n frames out.
+    size_t read(float* frames, size_t n)
+    {
+        n = std::min(n, readable());
+        const size_t r = m_read.load(std::memory_order_relaxed);
+        const size_t at = r & (m_capacity - 1);
+        const size_t first = std::min(n, m_capacity - at);
+        std::memcpy(frames, &m_data[at * 2], first * 2 * sizeof(float));
+        std::memcpy(frames + first * 2, &m_data[0], (n - first) * 2 * sizeof(float));
+        m_read.store(r + n, std::memory_order_release);
+        return n;
+    }
+
+    // Consumer side: drops everything written so far.
+    void discardAll() { m_read.store(m_write.load(std::memory_order_acquire), std::memory_order_release); }
+
+private:
+    void copyIn(size_t w, const float* frames, size_t n)
+    {
+        const size_t at = w & (m_capacity - 1);
+        const size_t first = std::min(n, m_capacity - at);
+        std::memcpy(&m_data[at * 2], frames, first * 2 * sizeof(float));
+        std::memcpy(&m_data[0], frames + first * 2, (n - first) * 2 * sizeof(float));
+    }
+
+    size_t m_capacity = 0;
+    std::vector<float> m_data;
+    std::atomic<size_t> m_write{0};
+    std::atomic<size_t> m_read{0};
+};
+
+} // namespace kelvaro::audio

@@ -1,0 +1,418 @@
+// The audio engine, the player component and the clip player on the hand-pumped null output,
+// with sounds written by the test.
+#include "AudioFiles.h"
+#include "TestStation.h"
+
+#include "onair/audio/Gain.h"
+#include "onair/audio/MediaGraph.h"
+#include "onair/audio/NullOutput.h"
+#include "onair/audio/QDX.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <thread>
+
+using namespace kelvaro;
+using namespace kelvaro::audio;
+using kelvaro::test::SoundFormat;
+
+namespace {
+
+std::vector<float> channel(const std::vector<float>& block, int ch, size_t from = 0)
+{
+    std::vector<float> out;
+    for (size_t i = from * 2 + size_t(ch); i < block.size(); i += 2)
+        out.push_back(block[i]);
+    return out;
+}
+
+float peak(const std::vector<float>& s)
+{
+    float p = 0;
+    for (float v : s)
+        p = std::max(p, std::fabs(v));
+    return p;
+}
+
+// Frequency from rising zero crossings, interpolated between samples.
+double frequency(const std::vector<float>& s, int rate = kEngineRate)
+{
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t i = 1; i < s.size(); ++i)
+        if (s[i - 1] < 0 && s[i] >= 0) {
+            const double at = double(i - 1) + double(-s[i - 1]) / double(s[i] - s[i - 1]);
+            if (first < 0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    return crossings > 1 ? (crossings - 1) * double(rate) / (last - first) : 0.0;
+}
+
+} // namespace
+
+class TestAudioEngine : public QObject
+{
+    Q_OBJECT
+    test::TestStation t;
+
+    QString file(const QString& name) const { return t.file(name); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(test::writeSine(file(QStringLiteral("a440.wav")), 44100, 2, 440, 0.5, 3));
+        QVERIFY(test::writeSine(file(QStringLiteral("b1000.wav")), 44100, 2, 1000, 0.25, 4));
+        QVERIFY(test::writeRamp(file(QStringLiteral("ramp.wav")), 44100, 200000));
+    }
+
+    void whatComesOutIsWhatWentIn_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<double>("tolerance");
+        QTest::newRow("wav 44.1k stereo") << 44100 << 2 << int(SoundFormat::Wav16) << 0.01;
+        QTest::newRow("wav 48k mono, resampled") << 48000 << 1 << int(SoundFormat::Wav16) << 0.01;
+        QTest::newRow("wav 22.05k 8-bit") << 22050 << 1 << int(SoundFormat::Wav8) << 0.03;
+        QTest::newRow("mp3 44.1k") << 44100 << 2 << int(SoundFormat::Mp3) << 0.06;
+    }
+    void whatComesOutIsWhatWentIn()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(int, format);
+        QFETCH(double, tolerance);
+        const QString path = file(QStringLiteral("sine-%1-%2-%3").arg(rate).arg(channels).arg(format) +
+                                  (format == int(SoundFormat::Mp3) ? QStringLiteral(".mp3") : QStringLiteral(".wav")));
+        QVERIFY(test::writeSine(path, rate, channels, 1000, 0.5, 2, SoundFormat(format)));
+
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        QVERIFY(qdx.Open(path));
+        QCOMPARE(qdx.SampleRate(), rate);
+        QCOMPARE(qdx.Mono(), channels == 1);
+        QCOMPARE(qdx.EightBit(), format == int(SoundFormat::Wav8));
+        QCOMPARE(qdx.Volume(), 100);
+        QCOMPARE(qdx.LengthSeconds(), 2);
+        qdx.Play();
+        const std::vector<float> out = qdx.engine()->pump(44100);
+        for (int ch = 0; ch < 2; ++ch) {
+            const std::vector<float> s = channel(out, ch, 4410); // past the start ramp
+            QVERIFY2(std::fabs(frequency(s) - 1000.0) < 1.0, qPrintable(QString::number(frequency(s))));
+            QVERIFY2(std::fabs(peak(s) - 0.5) < tolerance, qPrintable(QString::number(peak(s))));
+        }
+        QVERIFY(qdx.Playing());
+    }
+
+    void positionAdvancesByTheFramesRendered()
+    {
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        QVERIFY(qdx.Open(file(QStringLiteral("a440.wav"))));
+        QCOMPARE(qdx.LengthBytes(), qint64(3 * 44100 * 4));
+        QCOMPARE(qdx.BytesPerSecond(), qint64(176400));
+        QCOMPARE(qdx.PositionBytes(), qint64(0));
+        qdx.engine()->pump(1000); // not playing yet: nothing moves
+        QCOMPARE(qdx.PositionBytes(), qint64(0));
+        qdx.Play();
+        qdx.engine()->pump(4410);
+        QCOMPARE(qdx.PositionBytes(), qint64(4410 * 4));
+        qdx.engine()->pump(44100);
+        QCOMPARE(qdx.PositionBytes(), qint64(48510 * 4));
+        QCOMPARE(qdx.PositionSeconds(), 1);
+        qdx.Stop();
+        qdx.engine()->pump(5000);
+        QCOMPARE(qdx.PositionBytes(), qint64(48510 * 4)); // Play resumes where it stopped
+        qdx.setVolume(40);
+        qdx.Play();
+        qdx.engine()->pump(90);
+        QCOMPARE(qdx.PositionBytes(), qint64(48600 * 4));
+        QCOMPARE(qdx.Volume(), 40); // kept across Stop
+    }
+
+    void seekLandsOnTheFrame()
+    {
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        QVERIFY(qdx.Open(file(QStringLiteral("ramp.wav"))));
+        const qint64 bpf = 2; // mono, counted as 16-bit
+        qdx.Play();
+        qdx.engine()->pump(2048);
+        for (const long target : {150000L, 7L, 99999L}) {
+            qdx.setPositionBytes(target * bpf);
+            QCOMPARE(qdx.PositionBytes(), qint64(target * bpf));
+            qdx.engine()->pump(1024); // the output drops what it held
+            QCOMPARE(qdx.PositionBytes(), qint64(target * bpf));
+            const std::vector<float> out = qdx.engine()->pump(512);
+            for (int k : {0, 1, 100, 511})
+                QCOMPARE(out[size_t(k) * 2], test::rampValue(target + k));
+            QCOMPARE(qdx.PositionBytes(), qint64((target + 512) * bpf));
+        }
+    }
+
+    void theEndLeavesPositionAtLength()
+    {
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        QVERIFY(test::writeSine(file(QStringLiteral("short.mp3")), 44100, 2, 500, 0.5, 0.5, SoundFormat::Mp3));
+        QVERIFY(qdx.Open(file(QStringLiteral("short.mp3"))));
+        QCOMPARE(qdx.LengthBytes(), qint64(22050 * 4)); // exact length from the encoder's header
+        qdx.Play();
+        qdx.engine()->pump(44100);
+        QVERIFY(!qdx.Playing());
+        QCOMPARE(qdx.PositionBytes(), qdx.LengthBytes());
+        QCOMPARE(peak(channel(qdx.engine()->pump(1024), 0)), 0.0f);
+
+        // Writing the length into the position ends a sound at once.
+        QVERIFY(qdx.Open(file(QStringLiteral("a440.wav"))));
+        qdx.Play();
+        qdx.engine()->pump(4410);
+        qdx.setPositionBytes(qdx.LengthBytes());
+        QVERIFY(!qdx.Playing());
+        QCOMPARE(qdx.PositionBytes(), qdx.LengthBytes());
+        qdx.engine()->pump(2048);
+        QCOMPARE(qdx.PositionBytes(), qdx.LengthBytes());
+        QCOMPARE(peak(channel(qdx.engine()->pump(1024), 0)), 0.0f);
+    }
+
+    void crossfadeHandsTheSongToTheFadeVoice()
+    {
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        qdx.setCrossFadeSeconds(1);
+        const QString a = file(QStringLiteral("a440.wav"));
+        QVERIFY(qdx.Open(a));
+        qdx.Tag = a;
+        qdx.Play();
+        qdx.engine()->pump(44100);
+        const qint64 handOver = qdx.PositionBytes();
+
+        // The hand-over as the music window makes it.
+        QVERIFY(qdx.LoadFade(qdx.Tag));
+        qdx.FadePosition = qdx.PositionBytes();
+        qdx.PlayFade();
+        qdx.Stop();
+        QVERIFY(qdx.Open(file(QStringLiteral("b1000.wav"))));
+        qdx.Play();
+
+        qdx.engine()->pump(1024); // the fade voice drops its empty start and moves to the position
+        const std::vector<float> first = qdx.engine()->pump(2205);
+        QCOMPARE(qdx.FadePositionBytes(), handOver + 2205 * 4);
+        QVERIFY(qdx.FadePlaying());
+        QVERIFY(std::fabs(qdx.fadeVoice()->peakLeft.load() - 0.5f) < 0.05f); // A near full level
+        qdx.engine()->pump(22050 - 2205 - 1024);
+        const float half = qdx.fadeVoice()->peakLeft.load();
+        QVERIFY2(half > 0.2f && half < 0.3f, qPrintable(QString::number(half))); // halfway down
+        QVERIFY(std::fabs(qdx.mainVoice()->peakLeft.load() - 0.25f) < 0.01f);    // B throughout
+
+        qdx.engine()->pump(22050 + 2048);
+        QVERIFY(!qdx.FadePlaying());
+        QCOMPARE(qdx.fadeVoice()->peakLeft.load(), 0.0f);
+        qdx.engine()->decodeAll();
+        QVERIFY(!qdx.engine()->hasSource(const_cast<Voice*>(qdx.fadeVoice()))); // its file is freed
+        const std::vector<float> after = channel(qdx.engine()->pump(8820), 0);
+        QVERIFY(std::fabs(frequency(after) - 1000.0) < 1.0);
+        QVERIFY(std::fabs(peak(after) - 0.25f) < 0.01f);
+        QVERIFY(qdx.Playing());
+        Q_UNUSED(first);
+    }
+
+    void volumeCurveAndPanLaw()
+    {
+        QCOMPARE(volumeGain(0), 0.0f);
+        QCOMPARE(volumeGain(100), 1.0f);
+        QCOMPARE(volumeGain(50), 0.25f);
+        float previous = -1;
+        for (int v = 0; v <= 100; ++v) {
+            QVERIFY(volumeGain(v) > previous);
+            previous = volumeGain(v);
+        }
+        float l, r;
+        panGains(0, l, r);
+        QCOMPARE(l, 1.0f);
+        QCOMPARE(r, 1.0f);
+        panGains(100, l, r);
+        QCOMPARE(l, 0.0f);
+        QCOMPARE(r, 1.0f);
+        panGains(-50, l, r);
+        QCOMPARE(l, 1.0f);
+        QVERIFY(std::fabs(r - float(std::sqrt(2.0) * std::sin(M_PI / 8))) < 1e-6f);
+        QCOMPARE(attenuationGain(0), 1.0f);
+        QCOMPARE(attenuationGain(-10000), 0.0f);
+        QVERIFY(std::fabs(attenuationGain(-600) - 0.5012f) < 1e-3f);
+
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        QVERIFY(qdx.Open(file(QStringLiteral("a440.wav"))));
+        qdx.Play();
+        qdx.setVolume(50);
+        qdx.setPan(100);
+        const std::vector<float> out = qdx.engine()->pump(8820); // gains settle within 5 ms
+        QCOMPARE(peak(channel(out, 0, 2500)), 0.0f);
+        QVERIFY(std::fabs(peak(channel(out, 1, 2500)) - 0.125f) < 0.002f);
+    }
+
+    void metersReadFullScale()
+    {
+        QVERIFY(test::writeSine(file(QStringLiteral("full.wav")), 44100, 2, 1000, 1.0, 1, SoundFormat::WavFloat));
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        QVERIFY(qdx.Open(file(QStringLiteral("full.wav"))));
+        QCOMPARE(qdx.LevelLeft(), 0);
+        qdx.Play();
+        qdx.engine()->pump(4096);
+        qdx.engine()->pump(1024);
+        QCOMPARE(qdx.LevelLeft(), 128);
+        QCOMPARE(qdx.LevelRight(), 128);
+        qdx.setVolume(50);
+        qdx.engine()->pump(1024); // the gain ramps down within this block
+        qdx.engine()->pump(1024);
+        QCOMPARE(qdx.LevelLeft(), 32);
+        qdx.Stop();
+        qdx.engine()->pump(1024);
+        QCOMPARE(qdx.LevelLeft(), 0);
+    }
+
+    void badFilesFailCleanly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("missing") << QByteArray() << false;
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("garbage") << QByteArray(5000, 'x') << true;
+        QTest::newRow("text") << QByteArray("this is not a sound\n") << true;
+        QTest::newRow("wav header only") << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) << true;
+    }
+    void badFilesFailCleanly()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, exists);
+        const QString path = file(QStringLiteral("bad-%1.mp3").arg(QTest::currentDataTag()));
+        if (exists)
+            t.writeFile(QStringLiteral("bad-%1.mp3").arg(QTest::currentDataTag()), bytes);
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        QVERIFY(!qdx.Open(path));
+        QCOMPARE(qdx.LengthBytes(), qint64(0));
+        QCOMPARE(qdx.PositionBytes(), qdx.LengthBytes()); // the caller's "ended" check holds
+        qdx.Play();
+        QVERIFY(!qdx.Playing());
+        QCOMPARE(peak(channel(qdx.engine()->pump(4096), 0)), 0.0f);
+
+        MediaGraph g(audio);
+        QVERIFY(!g.RenderFile(path));
+        g.Run();
+        QCOMPARE(g.Duration(), 0.0);
+        QCOMPARE(peak(channel(g.engine()->pump(4096), 0)), 0.0f);
+    }
+
+    void truncatedFilePlaysWhatItHas()
+    {
+        QVERIFY(test::writeSine(file(QStringLiteral("whole.wav")), 44100, 2, 440, 0.5, 1));
+        QFile whole(file(QStringLiteral("whole.wav")));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        t.writeFile(QStringLiteral("cut.wav"), whole.readAll().left(44 + 4 * 10000));
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        if (qdx.Open(file(QStringLiteral("cut.wav")))) {
+            qdx.Play();
+            qdx.engine()->pump(88200);
+            QVERIFY(!qdx.Playing());
+            QCOMPARE(qdx.PositionBytes(), qdx.LengthBytes());
+        } else {
+            QCOMPARE(qdx.LengthBytes(), qint64(0));
+        }
+    }
+
+    void mediaGraphsPlayClipsSideBySide()
+    {
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        MediaGraph clip(audio);
+        QVERIFY(clip.RenderFile(file(QStringLiteral("b1000.wav"))));
+        QCOMPARE(clip.Duration(), 4.0);
+        clip.setVolume(0);
+        clip.engine()->pump(1024); // the output takes the new file
+        clip.Run();
+        clip.engine()->pump(44100);
+        QCOMPARE(clip.CurrentPosition(), 1.0);
+        {
+            MediaGraph second(audio);
+            QVERIFY(second.RenderFile(file(QStringLiteral("a440.wav"))));
+            second.setVolume(-10000);
+            second.Run();
+            const std::vector<float> out = clip.engine()->pump(8820);
+            QVERIFY(std::fabs(peak(channel(out, 0)) - 0.25f) < 0.01f); // the silenced one adds nothing
+            second.setVolume(0);
+            const std::vector<float> both = clip.engine()->pump(8820);
+            QVERIFY(peak(channel(both, 0, 1000)) > 0.6f);
+        } // released: its sound ends
+        const std::vector<float> alone = clip.engine()->pump(8820);
+        QVERIFY(std::fabs(peak(channel(alone, 0)) - 0.25f) < 0.01f);
+        clip.engine()->pump(44100 * 3);
+        QVERIFY(clip.finished());
+        QCOMPARE(clip.CurrentPosition(), 4.0);
+    }
+
+    void onAirWindowsShareOneEngine()
+    {
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        std::weak_ptr<AudioEngine> shared;
+        {
+            QDX music(audio), commercials(audio);
+            QVERIFY(music.Init());
+            QVERIFY(commercials.Init());
+            QCOMPARE(music.engine(), commercials.engine());
+            shared = audio.engine(-1);
+            music.Shutdown();
+            QVERIFY(!shared.expired()); // the other window still plays on it
+            QVERIFY(commercials.Open(file(QStringLiteral("a440.wav"))));
+            commercials.Play();
+            QVERIFY(peak(channel(commercials.engine()->pump(8820), 0)) > 0.4f);
+        }
+        QVERIFY(shared.expired());
+    }
+
+    void openingAndClosingManyFilesReusesVoices()
+    {
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        for (int i = 0; i < 1500; ++i) {
+            QDX qdx(audio);
+            QVERIFY(qdx.Init());
+            QCOMPARE(qdx.Open(file(i % 3 ? QStringLiteral("a440.wav") : QStringLiteral("bad-garbage.mp3"))), i % 3 != 0);
+            qdx.Play();
+            qdx.engine()->pump(256);
+            qdx.LoadFade(file(QStringLiteral("b1000.wav")));
+            qdx.Close();
+        }
+    }
+
+    void stalledMainThreadCausesNoUnderrun()
+    {
+        AudioSystem audio(AudioSystem::Kind::NullRealTime);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        QVERIFY(qdx.Open(file(QStringLiteral("b1000.wav"))));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the decoder fills ahead
+        qdx.Play();
+        for (int i = 0; i < 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // a busy window
+        QVERIFY(qdx.Playing());
+        QVERIFY(qdx.PositionBytes() > 176400 / 2);
+        QCOMPARE(qdx.engine()->underruns(), uint64_t(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAudioEngine)
+#include "tst_audioengine.moc"
