@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test.
+# Installs what is needed, builds, and runs every test. The audio engine's tests run once more
+# under AddressSanitizer and UBSan (thousands of files opened and closed must leak nothing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKELVARO_SANITIZE=ON >/dev/null
+cmake --build build-asan -j "$(nproc)" --target test_audioengine
+(cd build-asan && ctest -R '^test_audioengine$' --output-on-failure)
+
+scripts/build.sh
 cd "${BUILD_DIR:-build}"
 ctest --output-on-failure -j "$(nproc)"

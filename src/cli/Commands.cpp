@@ -8,13 +8,16 @@
 #include "app/TextTable.h"
 #include "library/GenreCatalog.h"
 #include "library/Mp3Reader.h"
+#include "onair/audio/QDX.h"
 #include "storage/Helpers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <chrono>
 #include <functional>
 #include <map>
+#include <thread>
 
 namespace kelvaro::cli {
 namespace {
@@ -62,7 +65,10 @@ const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
                      "  inspect FILE [--json]     the MP3 header and ID3v1 tag as the library reads them\n"
                      "  settings [--json]         settings record, server table, main server, weather\n"
                      "  library [--json]          every server, genre and audio as loaded at start-up\n"
-                     "  text N [--lang 1000|2000] text N of the user interface\n";
+                     "  text N [--lang 1000|2000] text N of the user interface\n"
+                     "  devices                   the sound outputs (-1 is the default)\n"
+                     "  play FILE [--device N|null] [--seek SECONDS]\n"
+                     "                            play a file to its end, printing position and levels\n";
 
 } // namespace
 
@@ -212,6 +218,58 @@ int text(Context& c, const QStringList& argsIn)
     return 0;
 }
 
+int devices(Context& c, const QStringList&)
+{
+    audio::AudioSystem system;
+    c.out << "-1  default output\n";
+    for (const audio::OutputDevice& d : system.outputDevices())
+        c.out << d.index << "  " << d.name << "\n";
+    if (system.outputDevices().isEmpty())
+        c.out << "(no sound card: the station plays to the null output)\n";
+    return 0;
+}
+
+int play(Context& c, const QStringList& argsIn)
+{
+    QStringList args = argsIn;
+    const QString device = takeOption(args, QStringLiteral("--device"), QStringLiteral("-1"));
+    const QString seek = takeOption(args, QStringLiteral("--seek"), QStringLiteral("0"));
+    bool deviceOk = false, seekOk = false;
+    const int deviceNumber = device.toInt(&deviceOk);
+    const double seekSeconds = seek.toDouble(&seekOk);
+    const bool null = device == QLatin1String("null");
+    if (args.size() != 1 || (!deviceOk && !null) || !seekOk || seekSeconds < 0) {
+        c.err << "usage: kelvaroctl play FILE [--device N|null] [--seek SECONDS]\n";
+        return 2;
+    }
+    audio::AudioSystem system(null ? audio::AudioSystem::Kind::NullRealTime : audio::AudioSystem::Kind::Auto);
+    audio::QDX qdx(system);
+    qdx.setDevice(null ? -1 : deviceNumber);
+    if (!qdx.Init() || !qdx.Open(args[0])) {
+        c.err << "kelvaroctl play: cannot play " << args[0] << "\n";
+        return 1;
+    }
+    c.out << args[0] << ": " << qdx.SampleRate() << " Hz, " << (qdx.Mono() ? "mono" : "stereo") << ", "
+          << MinSecTenths(double(qdx.LengthBytes()) / double(qdx.BytesPerSecond())) << " on "
+          << qdx.engine()->output().name() << "\n";
+    c.out.flush();
+    if (seekSeconds > 0)
+        qdx.setPositionBytes(qint64(seekSeconds * double(qdx.BytesPerSecond())));
+    qdx.Play();
+    const double length = double(qdx.LengthBytes()) / double(qdx.BytesPerSecond());
+    for (int tick = 0; qdx.Playing(); ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (tick % 10 == 9) {
+            c.out << MinSecTenths(double(qdx.PositionBytes()) / double(qdx.BytesPerSecond())) << " / "
+                  << MinSecTenths(length) << "  L " << qdx.LevelLeft() << "  R " << qdx.LevelRight() << "\n";
+            c.out.flush();
+        }
+    }
+    c.out << "ended at " << MinSecTenths(double(qdx.PositionBytes()) / double(qdx.BytesPerSecond())) << ", "
+          << qdx.engine()->underruns() << " underruns\n";
+    return 0;
+}
+
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     QStringList args = arguments;
@@ -223,7 +281,8 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     static const std::map<QString, std::function<int(Context&, const QStringList&)>> commands = {
         {QStringLiteral("init"), init},         {QStringLiteral("inspect"), inspect},
         {QStringLiteral("settings"), settings}, {QStringLiteral("library"), library},
-        {QStringLiteral("text"), text},
+        {QStringLiteral("text"), text},         {QStringLiteral("devices"), devices},
+        {QStringLiteral("play"), play},
     };
     const auto it = commands.find(args[0]);
     if (it == commands.end()) {

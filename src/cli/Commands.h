@@ -19,6 +19,8 @@ int inspect(Context& c, const QStringList& args);
 int settings(Context& c, const QStringList& args);
 int library(Context& c, const QStringList& args);
 int text(Context& c, const QStringList& args);
+int devices(Context& c, const QStringList& args);
+int play(Context& c, const QStringList& args);
 
 // Dispatches argv (program name excluded); prints usage for an unknown command.
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err);

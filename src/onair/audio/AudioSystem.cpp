@@ -7,8 +7,36 @@
 
 #include <portaudio.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace kelvaro::audio {
 namespace {
+// ALSA and JACK print pages of probing noise when PortAudio looks for devices on a machine
+// without them; it says nothing the station needs, so standard error is muted meanwhile.
+class QuietStandardError
+{
+public:
+    QuietStandardError() : m_saved(dup(STDERR_FILENO))
+    {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDERR_FILENO);
+            ::close(null);
+        }
+    }
+    ~QuietStandardError()
+    {
+        if (m_saved >= 0) {
+            dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+        }
+    }
+
+private:
+    int m_saved;
+};
+
 // PortAudio device indexes of the devices that have outputs, in PortAudio's order.
 QList<int> outputIndexes()
 {
@@ -23,8 +51,10 @@ QList<int> outputIndexes()
 
 AudioSystem::AudioSystem(Kind kind) : m_kind(kind)
 {
-    if (kind == Kind::Auto)
+    if (kind == Kind::Auto) {
+        QuietStandardError quiet;
         m_portAudio = Pa_Initialize() == paNoError;
+    }
 }
 
 AudioSystem::~AudioSystem()
@@ -55,6 +85,7 @@ std::unique_ptr<AudioOutput> AudioSystem::makeOutput(int device)
         if (pa != paNoDevice && pa >= 0) {
             auto out = std::make_unique<PortAudioOutput>(pa, QString::fromLocal8Bit(Pa_GetDeviceInfo(pa)->name));
             // Opened here only to see that it works; the engine starts it again.
+            QuietStandardError quiet;
             if (out->start([](float* b, size_t n) { std::fill_n(b, n * 2, 0.0f); })) {
                 out->stop();
                 return out;
