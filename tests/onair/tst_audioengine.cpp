@@ -203,12 +203,14 @@ private Q_SLOTS:
         QVERIFY(qdx.Open(file(QStringLiteral("b1000.wav"))));
         qdx.Play();
 
-        qdx.engine()->pump(1024); // the fade voice drops its empty start and moves to the position
+        // The song goes on in the fade voice without a gap.
         const std::vector<float> first = qdx.engine()->pump(2205);
         QCOMPARE(qdx.FadePositionBytes(), handOver + 2205 * 4);
         QVERIFY(qdx.FadePlaying());
-        QVERIFY(std::fabs(qdx.fadeVoice()->peakLeft.load() - 0.5f) < 0.05f); // A near full level
-        qdx.engine()->pump(22050 - 2205 - 1024);
+        const std::vector<float> start = channel(first, 0);
+        QVERIFY(peak(std::vector<float>(start.begin(), start.begin() + 200)) > 0.45f);
+        QVERIFY(std::fabs(frequency(std::vector<float>(start.begin(), start.begin() + 1000)) - 440.0) < 2.0);
+        qdx.engine()->pump(22050 - 2205);
         const float half = qdx.fadeVoice()->peakLeft.load();
         QVERIFY2(half > 0.2f && half < 0.3f, qPrintable(QString::number(half))); // halfway down
         QVERIFY(std::fabs(qdx.mainVoice()->peakLeft.load() - 0.25f) < 0.01f);    // B throughout
@@ -222,7 +224,28 @@ private Q_SLOTS:
         QVERIFY(std::fabs(frequency(after) - 1000.0) < 1.0);
         QVERIFY(std::fabs(peak(after) - 0.25f) < 0.01f);
         QVERIFY(qdx.Playing());
-        Q_UNUSED(first);
+    }
+
+    void fadeFromAnotherPositionReopensTheSong()
+    {
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        qdx.setCrossFadeSeconds(0); // plays to its end
+        const QString ramp = file(QStringLiteral("ramp.wav"));
+        QVERIFY(qdx.Open(ramp));
+        qdx.Play();
+        qdx.engine()->pump(4096);
+        const qint64 mainAt = qdx.PositionBytes();
+        QVERIFY(qdx.LoadFade(ramp));
+        qdx.FadePosition = 1000 * 2;
+        qdx.PlayFade();
+        qdx.Stop();
+        qdx.engine()->pump(1024);
+        const std::vector<float> out = qdx.engine()->pump(512);
+        QCOMPARE(out[300 * 2], test::rampValue(1300)); // from where it was asked to start (past the fade-in)
+        QCOMPARE(qdx.PositionBytes(), mainAt); // the main voice stays put
+        QVERIFY(qdx.FadePlaying());
     }
 
     void volumeCurveAndPanLaw()

@@ -64,23 +64,50 @@ void Mixer::mixVoice(Voice& v, float* out, size_t frames)
     const float targetLeft = v.panLeft.load(std::memory_order_relaxed);
     const float targetRight = v.panRight.load(std::memory_order_relaxed);
     const float step = 1.0f / kRampFrames;
+    const float* in = m_scratch.data();
     float peakL = 0.0f, peakR = 0.0f;
-    for (size_t i = 0; i < n; ++i) {
-        float fade = 1.0f;
-        if (v.fadeTotal > 0) {
-            fade = std::max(0.0f, 1.0f - float(v.fadeDone) / float(v.fadeTotal));
-            ++v.fadeDone;
-        }
+    size_t i = 0;
+
+    // Gains still moving: one sample at a time until they settle.
+    for (; i < n && (v.currentGain != targetGain || v.currentLeft != targetLeft || v.currentRight != targetRight);
+         ++i) {
         v.currentGain = approach(v.currentGain, targetGain, step);
         v.currentLeft = approach(v.currentLeft, targetLeft, step);
         v.currentRight = approach(v.currentRight, targetRight, step);
-        const float g = v.currentGain * fade;
-        const float l = m_scratch[i * 2] * g * v.currentLeft;
-        const float r = m_scratch[i * 2 + 1] * g * v.currentRight;
+        float g = v.currentGain;
+        if (v.fadeTotal > 0) {
+            g *= std::max(0.0f, 1.0f - float(v.fadeDone) / float(v.fadeTotal));
+            ++v.fadeDone;
+        }
+        const float l = in[i * 2] * g * v.currentLeft, r = in[i * 2 + 1] * g * v.currentRight;
         out[i * 2] += l;
         out[i * 2 + 1] += r;
         peakL = std::max(peakL, std::fabs(l));
         peakR = std::max(peakR, std::fabs(r));
+    }
+    const float gl = v.currentGain * v.currentLeft, gr = v.currentGain * v.currentRight;
+    if (v.fadeTotal > 0 && i < n) {
+        // Dying away: a linear ramp to silence over the fade's length.
+        const float fadeStep = 1.0f / float(v.fadeTotal);
+        float fade = std::max(0.0f, 1.0f - float(v.fadeDone) / float(v.fadeTotal));
+        for (; i < n; ++i) {
+            const float l = in[i * 2] * gl * fade, r = in[i * 2 + 1] * gr * fade;
+            out[i * 2] += l;
+            out[i * 2 + 1] += r;
+            peakL = std::max(peakL, std::fabs(l));
+            peakR = std::max(peakR, std::fabs(r));
+            fade = std::max(0.0f, fade - fadeStep);
+            ++v.fadeDone;
+        }
+    } else {
+        // Steady: plain multiply-add.
+        for (; i < n; ++i) {
+            const float l = in[i * 2] * gl, r = in[i * 2 + 1] * gr;
+            out[i * 2] += l;
+            out[i * 2 + 1] += r;
+            peakL = std::max(peakL, std::fabs(l));
+            peakR = std::max(peakR, std::fabs(r));
+        }
     }
     v.peakLeft.store(peakL, std::memory_order_relaxed);
     v.peakRight.store(peakR, std::memory_order_relaxed);

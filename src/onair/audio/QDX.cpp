@@ -60,7 +60,10 @@ bool QDX::Open(const QString& path)
 {
     if (!m_engine)
         return false;
+    if (!m_deferredFade.isEmpty()) // the fade voice was promised this voice's song: give it a copy
+        openFadeVoice(m_deferredFade);
     const bool ok = m_engine->open(m_main, path);
+    m_mainPath = ok ? path : QString();
     m_info = m_main->info;
     m_volume = 100;
     applyGains();
@@ -81,18 +84,35 @@ void QDX::Stop()
 
 void QDX::Close()
 {
+    if (!m_deferredFade.isEmpty())
+        openFadeVoice(m_deferredFade);
     if (m_engine)
         m_engine->close(m_main);
     m_info = SourceInfo{};
+    m_mainPath.clear();
+}
+
+bool QDX::openFadeVoice(QString path)
+{
+    m_deferredFade.clear();
+    const bool ok = m_engine->open(m_fade, path);
+    m_fadeInfo = m_fade->info;
+    return ok;
 }
 
 bool QDX::LoadFade(const QString& path)
 {
     if (!m_engine)
         return false;
-    const bool ok = m_engine->open(m_fade, path);
-    m_fadeInfo = m_fade->info;
     m_fadeVolume = m_volume; // carries on at the level the main voice had
+    bool ok = true;
+    if (!path.isEmpty() && path == m_mainPath && m_info.frames > 0) {
+        m_deferredFade = path;
+        m_engine->stop(m_fade); // whatever the fade voice still played gives way
+        m_fadeInfo = m_info;
+    } else {
+        ok = openFadeVoice(path);
+    }
     applyGains();
     return ok;
 }
@@ -101,13 +121,33 @@ void QDX::PlayFade(bool)
 {
     if (!m_engine || m_fadeInfo.frames <= 0)
         return;
+    if (!m_deferredFade.isEmpty()) {
+        if (FadePosition == PositionBytes()) {
+            // Hand the song over: the voices swap roles and the song plays on untouched.
+            std::swap(m_main, m_fade);
+            m_deferredFade.clear();
+            m_engine->close(m_main);
+            m_info = SourceInfo{};
+            m_mainPath.clear();
+            applyGains();
+            startFadeOut();
+            m_engine->play(m_fade);
+            return;
+        }
+        openFadeVoice(m_deferredFade);
+    }
     const qint64 bpf = std::max<qint64>(1, m_fadeInfo.bytesPerFrame());
     m_engine->seek(m_fade, FadePosition / bpf);
+    startFadeOut();
+    m_engine->play(m_fade);
+}
+
+void QDX::startFadeOut()
+{
     if (m_crossFadeSeconds > 0)
         m_engine->fadeOutAndRelease(m_fade, qint64(m_crossFadeSeconds) * kEngineRate);
     else
         m_engine->fadeOutAndRelease(m_fade, std::numeric_limits<int64_t>::max());
-    m_engine->play(m_fade);
 }
 
 void QDX::setVolume(int volume)

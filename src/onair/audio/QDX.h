@@ -31,6 +31,9 @@ public:
     void Play(bool = false);
     void Stop();
     void Close();
+    // Prepares the fade voice with path. When path is the song on the main voice and PlayFade
+    // starts it where the main voice is, the song itself moves to the fade voice: it goes on
+    // without a gap and without being decoded again.
     bool LoadFade(const QString& path);
     // Starts the fade voice at FadePosition. It dies away over the crossfade time (or plays to
     // its end when that is 0), then frees its file.
@@ -75,6 +78,8 @@ public:
 
 private:
     void applyGains();
+    bool openFadeVoice(QString path); // by value: callers pass m_deferredFade
+    void startFadeOut();
 
     AudioSystem& m_audio;
     std::shared_ptr<AudioEngine> m_engine;
@@ -82,6 +87,8 @@ private:
     Voice* m_fade = nullptr;
     SourceInfo m_info;
     SourceInfo m_fadeInfo;
+    QString m_mainPath;
+    QString m_deferredFade; // LoadFade of the main voice's own song, taken over at PlayFade
     int m_device = -1;
     int m_volume = 100;
     int m_fadeVolume = 100;
