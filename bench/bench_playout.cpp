@@ -35,76 +35,92 @@ int main(int argc, char** argv)
     std::map<QString, int> uses;
     const size_t hour = size_t(3600) * kEngineRate;
     const int crossFade = 3;
-
-    AudioSystem audio(AudioSystem::Kind::NullManual);
-    QDX qdx(audio);
-    qdx.Init();
-    qdx.setCrossFadeSeconds(crossFade);
-    AudioEngine& engine = *qdx.engine();
-    std::unique_ptr<MediaGraph> clipPlayer;
-
-    QElapsedTimer timer;
-    timer.start();
-    size_t rendered = 0;
     int songNumber = 0;
-    const size_t period = 1024;
-    while (rendered < hour) {
-        const QString song = songs[songNumber % songs.size()];
-        ++uses[song];
-        if (songNumber > 0) { // hand the old song to the fade voice
-            qdx.LoadFade(qdx.Tag);
-            qdx.FadePosition = qdx.PositionBytes();
-            qdx.PlayFade();
-            qdx.Stop();
+    uint64_t underruns = 0;
+
+    // One hour of air; returns the seconds it took.
+    const auto playout = [&]() {
+        uses.clear();
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        QDX qdx(audio);
+        qdx.Init();
+        qdx.setCrossFadeSeconds(crossFade);
+        AudioEngine& engine = *qdx.engine();
+        std::unique_ptr<MediaGraph> clipPlayer;
+
+        QElapsedTimer timer;
+        timer.start();
+        size_t rendered = 0;
+        songNumber = 0;
+        const size_t period = 1024;
+        while (rendered < hour) {
+            const QString song = songs[songNumber % songs.size()];
+            ++uses[song];
+            if (songNumber > 0) { // hand the old song to the fade voice
+                qdx.LoadFade(qdx.Tag);
+                qdx.FadePosition = qdx.PositionBytes();
+                qdx.PlayFade();
+                qdx.Stop();
+            }
+            if (songNumber % 4 == 3) { // a jingle between songs
+                clipPlayer = std::make_unique<MediaGraph>(audio);
+                clipPlayer->RenderFile(clip);
+                clipPlayer->Run();
+                ++uses[clip];
+            }
+            qdx.Open(song);
+            qdx.Tag = song;
+            qdx.Play();
+            ++songNumber;
+            const qint64 handOver = qdx.LengthBytes() - qint64(crossFade) * qdx.BytesPerSecond();
+            while (qdx.Playing() && qdx.PositionBytes() < handOver && rendered < hour) {
+                engine.pump(period);
+                rendered += period;
+            }
         }
-        if (songNumber % 4 == 3) { // a jingle between songs
-            clipPlayer = std::make_unique<MediaGraph>(audio);
-            clipPlayer->RenderFile(clip);
-            clipPlayer->Run();
-            ++uses[clip];
-        }
-        qdx.Open(song);
-        qdx.Tag = song;
-        qdx.Play();
-        ++songNumber;
-        const qint64 handOver = qdx.LengthBytes() - qint64(crossFade) * qdx.BytesPerSecond();
-        while (qdx.Playing() && qdx.PositionBytes() < handOver && rendered < hour) {
-            engine.pump(period);
-            rendered += period;
-        }
-    }
-    const double playoutSeconds = double(timer.nsecsElapsed()) / 1e9;
+        underruns = engine.underruns();
+        return double(timer.nsecsElapsed()) / 1e9;
+    };
 
     // The same decoding with libsndfile alone.
-    timer.restart();
-    std::vector<float> buffer(4096 * 2);
-    for (const auto& [file, count] : uses)
-        for (int i = 0; i < count; ++i) {
-            SF_INFO info{};
-            SNDFILE* f = sf_open(QFile::encodeName(file).constData(), SFM_READ, &info);
-            while (f && sf_readf_float(f, buffer.data(), 4096) > 0) {
+    const auto decodeAlone = [&]() {
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<float> buffer(4096 * 2);
+        for (const auto& [file, count] : uses)
+            for (int i = 0; i < count; ++i) {
+                SF_INFO info{};
+                SNDFILE* f = sf_open(QFile::encodeName(file).constData(), SFM_READ, &info);
+                while (f && sf_readf_float(f, buffer.data(), 4096) > 0) {
+                }
+                if (f) sf_close(f);
             }
-            if (f)
-                sf_close(f);
-        }
-    const double decodeSeconds = double(timer.nsecsElapsed()) / 1e9;
+        return double(timer.nsecsElapsed()) / 1e9;
+    };
+
+    double playoutSeconds = 1e9, decodeSeconds = 1e9; // best of three each
+    for (int round = 0; round < 3; ++round) {
+        playoutSeconds = std::min(playoutSeconds, playout());
+        decodeSeconds = std::min(decodeSeconds, decodeAlone());
+    }
 
     out << "Playout: 1 h of air in " << QString::number(playoutSeconds, 'f', 2) << " s, "
         << QString::number(3600.0 / playoutSeconds, 'f', 0) << "x real time, " << songNumber << " songs; "
-        << engine.underruns() << " underruns\n";
-    out << "Playout vs libsndfile decoding alone (" << QString::number(decodeSeconds, 'f', 2)
-        << " s): ratio " << QString::number(playoutSeconds / decodeSeconds, 'f', 2) << " (target <= 1.25)\n";
+        << underruns << " underruns\n";
+    out << "Playout vs libsndfile decoding alone (" << QString::number(decodeSeconds, 'f', 2) << " s): ratio "
+        << QString::number(playoutSeconds / decodeSeconds, 'f', 2) << " (target <= 1.25)\n";
 
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty()) {
         out << "ffmpeg not installed: no peer comparison\n";
         return 0;
     }
-    timer.restart();
+    QElapsedTimer timer;
+    timer.start();
     for (const auto& [file, count] : uses) {
-        QStringList args{QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-stream_loop"),
-                         QString::number(count - 1), QStringLiteral("-i"), file, QStringLiteral("-f"),
-                         QStringLiteral("null"), QStringLiteral("-")};
+        QStringList args{QStringLiteral("-v"),       QStringLiteral("quiet"), QStringLiteral("-stream_loop"),
+                         QString::number(count - 1), QStringLiteral("-i"),    file,
+                         QStringLiteral("-f"),       QStringLiteral("null"),  QStringLiteral("-")};
         QProcess::execute(ffmpeg, args);
     }
     const double ffmpegSeconds = double(timer.nsecsElapsed()) / 1e9;

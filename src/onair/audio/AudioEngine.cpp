@@ -12,7 +12,7 @@ constexpr size_t kDecodeChunk = 4096;
 }
 
 AudioEngine::AudioEngine(std::unique_ptr<AudioOutput> output, bool decoderThread)
-    : m_output(std::move(output)), m_decodeBuffer(kDecodeChunk * 2)
+    : m_output(std::move(output))
 {
     if (decoderThread)
         m_decoder = std::thread(&AudioEngine::decoderLoop, this);
@@ -150,13 +150,16 @@ void AudioEngine::fill(Voice& v)
     const uint32_t epoch = v.flushRequest.load(std::memory_order_acquire);
     if (v.flushAck.load(std::memory_order_acquire) != epoch || v.eofEpoch.load() == epoch)
         return; // stale data still to be dropped, or everything written already
+    // Decode straight into the ring, a run at a time.
     while (v.ring.writable() >= kDecodeChunk) {
-        const size_t got = v.decoder->read(m_decodeBuffer.data(), kDecodeChunk);
+        size_t run = 0;
+        float* at = v.ring.writeRun(run);
+        const size_t got = v.decoder->read(at, std::min(run, kDecodeChunk * 4));
         if (got == 0) {
             v.eofEpoch.store(epoch, std::memory_order_release);
             break;
         }
-        v.ring.write(m_decodeBuffer.data(), got);
+        v.ring.commit(got);
     }
 }
 

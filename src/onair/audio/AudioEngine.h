@@ -60,7 +60,6 @@ private:
 
     std::unique_ptr<AudioOutput> m_output;
     Mixer m_mixer;
-    std::vector<float> m_decodeBuffer;
     std::vector<float> m_pumped;
     std::mutex m_wakeMutex;
     std::condition_variable m_wake;

@@ -90,6 +90,16 @@ size_t Decoder::readSource(size_t frames)
 
 size_t Decoder::read(float* out, size_t maxFrames)
 {
+    if (!m_resampler && m_info.channels == 2) { // already in the engine's shape: straight through
+        if (m_sourceDone)
+            return 0;
+        const sf_count_t got = sf_readf_float(m_file, out, sf_count_t(maxFrames));
+        if (got <= 0) {
+            m_sourceDone = true;
+            return 0;
+        }
+        return size_t(got);
+    }
     if (!m_resampler) {
         size_t done = 0;
         while (done < maxFrames && !m_sourceDone) {

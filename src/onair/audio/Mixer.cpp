@@ -5,7 +5,7 @@
 
 namespace kelvaro::audio {
 
-Mixer::Mixer() : m_scratch(kMaxBlock * 2, 0.0f) {}
+Mixer::Mixer() = default;
 
 void Mixer::process(float* out, size_t frames)
 {
@@ -36,36 +36,12 @@ inline float approach(float current, float target, float step)
 }
 } // namespace
 
-void Mixer::mixVoice(Voice& v, float* out, size_t frames)
+void Mixer::mixRun(Voice& v, const float* in, float* out, size_t n, float& peakL, float& peakR)
 {
-    const uint32_t request = v.flushRequest.load(std::memory_order_acquire);
-    if (request != v.seenFlush) {
-        v.ring.discardAll();
-        v.seenFlush = request;
-        v.consumed = 0;
-        v.position.store(v.startFrame.load(std::memory_order_acquire), std::memory_order_release);
-        v.ended.store(false, std::memory_order_release);
-        v.flushAck.store(request, std::memory_order_release);
-    }
-    if (!v.playing.load(std::memory_order_acquire)) {
-        v.peakLeft.store(0.0f, std::memory_order_relaxed);
-        v.peakRight.store(0.0f, std::memory_order_relaxed);
-        return;
-    }
-    const uint32_t fadeSerial = v.autoFadeSerial.load(std::memory_order_acquire);
-    if (fadeSerial != v.seenFadeSerial) {
-        v.seenFadeSerial = fadeSerial;
-        v.fadeTotal = v.autoFadeFrames.load(std::memory_order_acquire);
-        v.fadeDone = 0;
-    }
-
-    const size_t n = v.ring.read(m_scratch.data(), frames);
     const float targetGain = v.gain.load(std::memory_order_relaxed);
     const float targetLeft = v.panLeft.load(std::memory_order_relaxed);
     const float targetRight = v.panRight.load(std::memory_order_relaxed);
     const float step = 1.0f / kRampFrames;
-    const float* in = m_scratch.data();
-    float peakL = 0.0f, peakR = 0.0f;
     size_t i = 0;
 
     // Gains still moving: one sample at a time until they settle.
@@ -99,16 +75,56 @@ void Mixer::mixVoice(Voice& v, float* out, size_t frames)
             fade = std::max(0.0f, fade - fadeStep);
             ++v.fadeDone;
         }
-    } else {
-        // Steady: plain multiply-add.
-        for (; i < n; ++i) {
-            const float l = in[i * 2] * gl, r = in[i * 2 + 1] * gr;
-            out[i * 2] += l;
-            out[i * 2 + 1] += r;
-            peakL = std::max(peakL, std::fabs(l));
-            peakR = std::max(peakR, std::fabs(r));
-        }
+        return;
     }
+    // Steady: a plain multiply-add, then the peaks of what was added (both loops vectorise).
+    const size_t from = i;
+    for (; i < n; ++i) {
+        out[i * 2] += in[i * 2] * gl;
+        out[i * 2 + 1] += in[i * 2 + 1] * gr;
+    }
+    float inL = 0.0f, inR = 0.0f;
+    for (size_t k = from; k < n; ++k) {
+        const float l = std::fabs(in[k * 2]), r = std::fabs(in[k * 2 + 1]);
+        inL = inL > l ? inL : l;
+        inR = inR > r ? inR : r;
+    }
+    peakL = std::max(peakL, inL * std::fabs(gl));
+    peakR = std::max(peakR, inR * std::fabs(gr));
+}
+
+void Mixer::mixVoice(Voice& v, float* out, size_t frames)
+{
+    const uint32_t request = v.flushRequest.load(std::memory_order_acquire);
+    if (request != v.seenFlush) {
+        v.ring.discardAll();
+        v.seenFlush = request;
+        v.consumed = 0;
+        v.position.store(v.startFrame.load(std::memory_order_acquire), std::memory_order_release);
+        v.ended.store(false, std::memory_order_release);
+        v.flushAck.store(request, std::memory_order_release);
+    }
+    if (!v.playing.load(std::memory_order_acquire)) {
+        v.peakLeft.store(0.0f, std::memory_order_relaxed);
+        v.peakRight.store(0.0f, std::memory_order_relaxed);
+        return;
+    }
+    const uint32_t fadeSerial = v.autoFadeSerial.load(std::memory_order_acquire);
+    if (fadeSerial != v.seenFadeSerial) {
+        v.seenFadeSerial = fadeSerial;
+        v.fadeTotal = v.autoFadeFrames.load(std::memory_order_acquire);
+        v.fadeDone = 0;
+    }
+
+    const float* first = nullptr;
+    const float* second = nullptr;
+    size_t firstFrames = 0, secondFrames = 0;
+    v.ring.peek(frames, first, firstFrames, second, secondFrames);
+    float peakL = 0.0f, peakR = 0.0f;
+    mixRun(v, first, out, firstFrames, peakL, peakR);
+    mixRun(v, second, out + firstFrames * 2, secondFrames, peakL, peakR);
+    const size_t n = firstFrames + secondFrames;
+    v.ring.consume(n);
     v.peakLeft.store(peakL, std::memory_order_relaxed);
     v.peakRight.store(peakR, std::memory_order_relaxed);
     v.consumed += int64_t(n);

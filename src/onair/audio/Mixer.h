@@ -25,9 +25,10 @@ public:
 private:
     void processBlock(float* out, size_t frames);
     void mixVoice(Voice& v, float* out, size_t frames);
+    // Adds n frames of in to out with the voice's gains, ramps and fade; tracks the peaks.
+    static void mixRun(Voice& v, const float* in, float* out, size_t n, float& peakL, float& peakR);
 
     std::array<Voice, kVoices> m_voices;
-    std::vector<float> m_scratch;
 };
 
 } // namespace kelvaro::audio

@@ -43,6 +43,17 @@ public:
         return n;
     }
 
+    // Producer side: the contiguous free run at the write position (up to the wrap), to be
+    // filled in place and then published with commit().
+    float* writeRun(size_t& frames)
+    {
+        const size_t w = m_write.load(std::memory_order_relaxed);
+        const size_t at = w & (m_capacity - 1);
+        frames = std::min(writable(), m_capacity - at);
+        return &m_data[at * 2];
+    }
+    void commit(size_t n) { m_write.store(m_write.load(std::memory_order_relaxed) + n, std::memory_order_release); }
+
     // Consumer side: copies up to n frames out.
     size_t read(float* frames, size_t n)
     {
@@ -55,6 +66,19 @@ public:
         m_read.store(r + n, std::memory_order_release);
         return n;
     }
+
+    // Consumer side: up to n readable frames in place, as two runs (the second after the wrap);
+    // consume() then releases what was used.
+    void peek(size_t n, const float*& first, size_t& firstFrames, const float*& second, size_t& secondFrames) const
+    {
+        n = std::min(n, readable());
+        const size_t at = m_read.load(std::memory_order_relaxed) & (m_capacity - 1);
+        firstFrames = std::min(n, m_capacity - at);
+        secondFrames = n - firstFrames;
+        first = &m_data[at * 2];
+        second = &m_data[0];
+    }
+    void consume(size_t n) { m_read.store(m_read.load(std::memory_order_relaxed) + n, std::memory_order_release); }
 
     // Consumer side: drops everything written so far.
     void discardAll() { m_read.store(m_write.load(std::memory_order_acquire), std::memory_order_release); }
