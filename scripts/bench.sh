@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks; each prints its ratio against its target.
+# SOAK_SECONDS shortens the real-time soak (default 600).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-BUILD_TYPE=Release BUILD_DIR=build-bench scripts/build.sh
+command -v ffmpeg >/dev/null || { SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ffmpeg >/dev/null; }
+BUILD_TYPE=Release BUILD_DIR=build-bench scripts/build.sh >/dev/null
 b=build-bench/bench
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
 "$b/bench_mp3scan"
 "$b/bench_loadall"
-station=$(mktemp -d)
-"$b/bench_loadall" --make "$station"
-/usr/bin/time -v "$b/bench_loadall" --load "$station" 2> "$station/time.txt"
-awk -F: '/Maximum resident set size/ {printf "LoadAll peak memory: %.1f MB (target < 100 MB)\n", $2/1024}' "$station/time.txt"
-rm -rf "$station"
+"$b/bench_loadall" --make "$work/station"
+/usr/bin/time -v "$b/bench_loadall" --load "$work/station" 2> "$work/time.txt" >/dev/null
+awk -F: '/Maximum resident set size/ {printf "LoadAll peak memory: %.1f MB (target < 100 MB)\n", $2/1024}' "$work/time.txt"
+
+"$b/bench_playout"
+"$b/bench_latency"
+sox -n -r 44100 -c 2 "$work/minute.wav" synth 60 sine 440 gain -6
+lame --quiet -b 192 "$work/minute.wav" "$work/minute.mp3"
+/usr/bin/time -f "%U %S %e" -o "$work/cpu.txt" build-bench/src/kelvaroctl play "$work/minute.mp3" --device null >/dev/null
+awk '{printf "Playing one MP3 for 60 s on the null output: %.2f%% of one core (target < 2%%)\n", ($1+$2)*100/$3}' "$work/cpu.txt"
+"$b/bench_soak" "${SOAK_SECONDS:-600}"

@@ -79,7 +79,7 @@ bool AudioEngine::open(Voice* v, const QString& path, QString* error)
     v->startFrame.store(0);
     v->position.store(0);
     v->ended.store(false);
-    v->flushRequest.fetch_add(1, std::memory_order_acq_rel);
+    requestFlush(*v);
     const bool ok = v->decoder != nullptr;
     wake();
     return ok;
@@ -94,7 +94,7 @@ void AudioEngine::close(Voice* v)
     v->lengthFrames.store(0);
     v->startFrame.store(0);
     v->position.store(0);
-    v->flushRequest.fetch_add(1, std::memory_order_acq_rel);
+    requestFlush(*v);
 }
 
 void AudioEngine::seek(Voice* v, int64_t sourceFrame)
@@ -106,8 +106,21 @@ void AudioEngine::seek(Voice* v, int64_t sourceFrame)
     v->pendingSeek = sourceFrame;
     v->startFrame.store(sourceFrame, std::memory_order_release);
     v->ended.store(false);
-    v->flushRequest.fetch_add(1, std::memory_order_acq_rel);
+    requestFlush(*v);
     wake();
+}
+
+void AudioEngine::requestFlush(Voice& v)
+{
+    // With every request acknowledged the callback reads flushRing's ring and has emptied the
+    // other: the new data goes there. Otherwise the pending request's ring is reused.
+    const uint32_t request = v.flushRequest.load(std::memory_order_relaxed);
+    const int current = v.flushRing.load(std::memory_order_relaxed);
+    const int ring = v.flushAck.load(std::memory_order_acquire) == request ? 1 - current : current;
+    v.producerRing = ring;
+    v.flushMark.store(v.rings[ring].writeIndex(), std::memory_order_release);
+    v.flushRing.store(ring, std::memory_order_release);
+    v.flushRequest.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void AudioEngine::setPan(Voice* v, int pan)
@@ -148,24 +161,29 @@ void AudioEngine::fill(Voice& v)
         v.pendingSeek = -1;
     }
     const uint32_t epoch = v.flushRequest.load(std::memory_order_acquire);
-    if (v.flushAck.load(std::memory_order_acquire) != epoch || v.eofEpoch.load() == epoch)
-        return; // stale data still to be dropped, or everything written already
-    // Decode straight into the ring, a run at a time.
-    while (v.ring.writable() >= kDecodeChunk) {
+    if (v.eofEpoch.load() == epoch)
+        return; // everything written already
+    // Decode straight into the ring, a run at a time. A ring still full of what a flush will
+    // drop has no room yet: look again soon, once the output has dropped it.
+    StereoRing& ring = v.rings[v.producerRing];
+    if (ring.writable() < kDecodeChunk && v.flushAck.load(std::memory_order_acquire) != epoch)
+        m_retrySoon = true;
+    while (ring.writable() >= kDecodeChunk) {
         size_t run = 0;
-        float* at = v.ring.writeRun(run);
+        float* at = ring.writeRun(run);
         const size_t got = v.decoder->read(at, std::min(run, kDecodeChunk * 4));
         if (got == 0) {
             v.eofEpoch.store(epoch, std::memory_order_release);
             break;
         }
-        v.ring.commit(got);
+        ring.commit(got);
     }
 }
 
 void AudioEngine::decodeAll()
 {
     std::lock_guard lock(m_decodeMutex);
+    m_retrySoon = false;
     for (Voice& v : m_mixer.voices())
         if (v.inUse.load(std::memory_order_acquire))
             fill(v);
@@ -173,17 +191,12 @@ void AudioEngine::decodeAll()
 
 const std::vector<float>& AudioEngine::pump(size_t frames)
 {
-    static const std::vector<float> none;
+    m_pumped.clear();
     NullOutput* out = manualOutput();
     if (!out)
-        return none;
+        return m_pumped;
     // Render in periods, decoding before each, as the decoder thread keeps ahead of play.
     const size_t period = size_t(out->periodFrames());
-    if (frames <= period) {
-        decodeAll();
-        return out->render(frames);
-    }
-    m_pumped.clear();
     m_pumped.reserve(frames * 2);
     for (size_t done = 0; done < frames; done += period) {
         decodeAll();
@@ -199,7 +212,9 @@ void AudioEngine::decoderLoop()
     for (;;) {
         {
             std::unique_lock lock(m_wakeMutex);
-            m_wake.wait_for(lock, std::chrono::milliseconds(5), [this] { return m_wakeFlag; });
+            // Control calls wake the thread at once; otherwise a look every 20 ms keeps 1.5 s rings full.
+            const auto pause = m_retrySoon ? std::chrono::milliseconds(1) : std::chrono::milliseconds(20);
+            m_wake.wait_for(lock, pause, [this] { return m_wakeFlag; });
             if (m_quit)
                 return;
             m_wakeFlag = false;

@@ -46,7 +46,8 @@ public:
     // Whether the voice has a sound open.
     bool hasSource(Voice* v);
 
-    // Hand-pumped mode: decode what the voices need, then render frames to the null output.
+    // Hand-pumped mode: decode what the voices need, then render frames to the null output;
+    // returns exactly those frames (interleaved stereo).
     const std::vector<float>& pump(size_t frames);
     // Fills every voice's ring as far as it goes (the decoder thread's work, callable directly).
     void decodeAll();
@@ -56,6 +57,8 @@ public:
 private:
     void decoderLoop();
     void fill(Voice& v);
+    // Marks what the ring holds as stale (voice mutex held).
+    static void requestFlush(Voice& v);
     void wake();
 
     std::unique_ptr<AudioOutput> m_output;
@@ -65,6 +68,7 @@ private:
     std::condition_variable m_wake;
     bool m_wakeFlag = false;
     bool m_quit = false;
+    bool m_retrySoon = false; // a ring waited for the output to drop stale data (decoder thread)
     std::thread m_decoder;
     std::mutex m_decodeMutex; // one decode pass at a time (thread or pump)
 };

@@ -97,7 +97,13 @@ void Mixer::mixVoice(Voice& v, float* out, size_t frames)
 {
     const uint32_t request = v.flushRequest.load(std::memory_order_acquire);
     if (request != v.seenFlush) {
-        v.ring.discardAll();
+        const int ring = v.flushRing.load(std::memory_order_acquire);
+        if (ring != v.consumerRing) {
+            StereoRing& old = v.rings[v.consumerRing];
+            old.discardTo(old.writeIndex());
+            v.consumerRing = ring;
+        }
+        v.rings[ring].discardTo(v.flushMark.load(std::memory_order_acquire));
         v.seenFlush = request;
         v.consumed = 0;
         v.position.store(v.startFrame.load(std::memory_order_acquire), std::memory_order_release);
@@ -119,12 +125,13 @@ void Mixer::mixVoice(Voice& v, float* out, size_t frames)
     const float* first = nullptr;
     const float* second = nullptr;
     size_t firstFrames = 0, secondFrames = 0;
-    v.ring.peek(frames, first, firstFrames, second, secondFrames);
+    StereoRing& ring = v.rings[v.consumerRing];
+    ring.peek(frames, first, firstFrames, second, secondFrames);
     float peakL = 0.0f, peakR = 0.0f;
     mixRun(v, first, out, firstFrames, peakL, peakR);
     mixRun(v, second, out + firstFrames * 2, secondFrames, peakL, peakR);
     const size_t n = firstFrames + secondFrames;
-    v.ring.consume(n);
+    ring.consume(n);
     v.peakLeft.store(peakL, std::memory_order_relaxed);
     v.peakRight.store(peakR, std::memory_order_relaxed);
     v.consumed += int64_t(n);
@@ -150,6 +157,7 @@ void Mixer::mixVoice(Voice& v, float* out, size_t frames)
     if (ended) {
         v.playing.store(false, std::memory_order_release);
         v.ended.store(true, std::memory_order_release);
+        ring.discardTo(ring.writeIndex()); // nothing more to play: the next sound finds room
     }
 }
 

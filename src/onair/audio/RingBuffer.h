@@ -80,8 +80,17 @@ public:
     }
     void consume(size_t n) { m_read.store(m_read.load(std::memory_order_relaxed) + n, std::memory_order_release); }
 
-    // Consumer side: drops everything written so far.
-    void discardAll() { m_read.store(m_write.load(std::memory_order_acquire), std::memory_order_release); }
+    // Producer side (or whoever holds the producer's role): the count of frames written so far.
+    size_t writeIndex() const { return m_write.load(std::memory_order_acquire); }
+
+    // Consumer side: drops what was written before mark (an earlier writeIndex()), keeping
+    // anything written since.
+    void discardTo(size_t mark)
+    {
+        const size_t r = m_read.load(std::memory_order_relaxed);
+        if (mark - r <= m_capacity && mark != r) // mark is ahead of the read position
+            m_read.store(mark, std::memory_order_release);
+    }
 
 private:
     void copyIn(size_t w, const float* frames, size_t n)

@@ -14,9 +14,9 @@ namespace kelvaro::audio {
 
 struct Voice
 {
-    static constexpr size_t kRingFrames = 65536; // ~1.5 s at 44.1 kHz
+    static constexpr size_t kRingFrames = 32768; // ~0.75 s at 44.1 kHz, each of two
 
-    Voice() : ring(kRingFrames) {}
+    Voice() : rings{StereoRing(kRingFrames), StereoRing(kRingFrames)} {}
 
     // --- allocation (control side)
     std::atomic<bool> inUse{false};
@@ -29,9 +29,15 @@ struct Voice
     SourceInfo info;                    // copy for the control side
 
     // --- data path
-    StereoRing ring;
-    // Stale data is dropped by the consumer: control bumps flushRequest, the callback empties the
-    // ring and acknowledges; the decoder writes only while the two agree.
+    // Two rings: a new sound or position (a flush) goes to the ring the callback is not reading,
+    // so the decoder can fill it at once while the callback still holds the old one. Control
+    // (holding the mutex, so the decoder is not writing) picks the ring, notes its write index in
+    // flushMark and bumps flushRequest; the callback switches rings, empties the one it leaves,
+    // drops what came before the mark and acknowledges. Data written after the mark is kept.
+    StereoRing rings[2];
+    int producerRing = 0;             // guarded by mutex
+    std::atomic<int> flushRing{0};    // the ring of the latest request
+    std::atomic<size_t> flushMark{0};
     std::atomic<uint32_t> flushRequest{0};
     std::atomic<uint32_t> flushAck{0};
     std::atomic<uint32_t> eofEpoch{UINT32_MAX}; // epoch whose data has been written to the end
@@ -56,6 +62,7 @@ struct Voice
     std::atomic<uint64_t> framesPlayed{0}; // output frames since the voice was taken
 
     // --- callback-local
+    int consumerRing = 0;
     uint32_t seenFlush = 0;
     int64_t consumed = 0; // output frames of the current epoch
     float currentGain = 0.0f, currentLeft = 1.0f, currentRight = 1.0f;
