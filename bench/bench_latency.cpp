@@ -18,14 +18,14 @@ namespace {
 double measure(QDX& qdx, const QString& file, bool waitForDecoder)
 {
     qdx.Open(file);
-    if (waitForDecoder)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (waitForDecoder) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const uint64_t before = qdx.mainVoice()->framesPlayed.load();
     const auto start = std::chrono::steady_clock::now();
     qdx.Play();
     while (qdx.mainVoice()->framesPlayed.load() == before)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     qdx.Stop();
     return ms;
 }
@@ -49,8 +49,9 @@ int main(int argc, char** argv)
     }
     out << "Play to first sample (worst of 20, output period " << QString::number(period, 'f', 1)
         << " ms, target <= " << QString::number(period + 20, 'f', 1) << " ms): right after Open "
-        << QString::number(worstCold, 'f', 1) << " ms, ratio " << QString::number(worstCold / (period + 20), 'f', 2)
-        << "; opened ahead " << QString::number(worstWarm, 'f', 1) << " ms, ratio "
+        << QString::number(worstCold, 'f', 1) << " ms, ratio "
+        << QString::number(worstCold / (period + 20), 'f', 2) << "; opened ahead "
+        << QString::number(worstWarm, 'f', 1) << " ms, ratio "
         << QString::number(worstWarm / (period + 20), 'f', 2) << "\n";
     return 0;
 }

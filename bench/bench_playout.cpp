@@ -74,7 +74,7 @@ int main(int argc, char** argv)
             ++songNumber;
             const qint64 handOver = qdx.LengthBytes() - qint64(crossFade) * qdx.BytesPerSecond();
             while (qdx.Playing() && qdx.PositionBytes() < handOver && rendered < hour) {
-                engine.pump(period);
+                engine.advance(period);
                 rendered += period;
             }
         }

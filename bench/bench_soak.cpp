@@ -54,7 +54,8 @@ int main(int argc, char** argv)
             qdx.Play();
         }
     }
-    out << "Soak: " << seconds << " s real time, " << n << " crossfades, stalls of 300 ms every 10 s: "
-        << qdx.engine()->underruns() << " underruns (target 0)\n";
+    out << "Soak: " << seconds << " s real time, " << n
+        << " crossfades, stalls of 300 ms every 10 s: " << qdx.engine()->underruns()
+        << " underruns (target 0)\n";
     return qdx.engine()->underruns() == 0 ? 0 : 1;
 }

@@ -224,8 +224,7 @@ int devices(Context& c, const QStringList&)
     c.out << "-1  default output\n";
     for (const audio::OutputDevice& d : system.outputDevices())
         c.out << d.index << "  " << d.name << "\n";
-    if (system.outputDevices().isEmpty())
-        c.out << "(no sound card: the station plays to the null output)\n";
+    if (system.outputDevices().isEmpty()) c.out << "(no sound card: the station plays to the null output)\n";
     return 0;
 }
 
@@ -253,8 +252,7 @@ int play(Context& c, const QStringList& argsIn)
           << MinSecTenths(double(qdx.LengthBytes()) / double(qdx.BytesPerSecond())) << " on "
           << qdx.engine()->output().name() << "\n";
     c.out.flush();
-    if (seekSeconds > 0)
-        qdx.setPositionBytes(qint64(seekSeconds * double(qdx.BytesPerSecond())));
+    if (seekSeconds > 0) qdx.setPositionBytes(qint64(seekSeconds * double(qdx.BytesPerSecond())));
     qdx.Play();
     const double length = double(qdx.LengthBytes()) / double(qdx.BytesPerSecond());
     for (int tick = 0; qdx.Playing(); ++tick) {

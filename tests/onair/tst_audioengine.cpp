@@ -43,8 +43,7 @@ double frequency(const std::vector<float>& s, int rate = kEngineRate)
     for (size_t i = 1; i < s.size(); ++i)
         if (s[i - 1] < 0 && s[i] >= 0) {
             const double at = double(i - 1) + double(-s[i - 1]) / double(s[i] - s[i - 1]);
-            if (first < 0)
-                first = at;
+            if (first < 0) first = at;
             last = at;
             ++crossings;
         }
@@ -85,8 +84,9 @@ private Q_SLOTS:
         QFETCH(int, channels);
         QFETCH(int, format);
         QFETCH(double, tolerance);
-        const QString path = file(QStringLiteral("sine-%1-%2-%3").arg(rate).arg(channels).arg(format) +
-                                  (format == int(SoundFormat::Mp3) ? QStringLiteral(".mp3") : QStringLiteral(".wav")));
+        const QString path =
+            file(QStringLiteral("sine-%1-%2-%3").arg(rate).arg(channels).arg(format) +
+                 (format == int(SoundFormat::Mp3) ? QStringLiteral(".mp3") : QStringLiteral(".wav")));
         QVERIFY(test::writeSine(path, rate, channels, 1000, 0.5, 2, SoundFormat(format)));
 
         AudioSystem audio(AudioSystem::Kind::NullManual);
@@ -164,7 +164,8 @@ private Q_SLOTS:
         AudioSystem audio(AudioSystem::Kind::NullManual);
         QDX qdx(audio);
         QVERIFY(qdx.Init());
-        QVERIFY(test::writeSine(file(QStringLiteral("short.mp3")), 44100, 2, 500, 0.5, 0.5, SoundFormat::Mp3));
+        QVERIFY(
+            test::writeSine(file(QStringLiteral("short.mp3")), 44100, 2, 500, 0.5, 0.5, SoundFormat::Mp3));
         QVERIFY(qdx.Open(file(QStringLiteral("short.mp3"))));
         QCOMPARE(qdx.LengthBytes(), qint64(22050 * 4)); // exact length from the encoder's header
         qdx.Play();
@@ -245,7 +246,7 @@ private Q_SLOTS:
         qdx.engine()->pump(1024);
         const std::vector<float> out = qdx.engine()->pump(512);
         QCOMPARE(out[300 * 2], test::rampValue(1000 + 1024 + 300)); // from where it was asked to start
-        QCOMPARE(qdx.PositionBytes(), mainAt); // the main voice stays put
+        QCOMPARE(qdx.PositionBytes(), mainAt);                      // the main voice stays put
         QVERIFY(qdx.FadePlaying());
     }
 
@@ -287,7 +288,8 @@ private Q_SLOTS:
 
     void metersReadFullScale()
     {
-        QVERIFY(test::writeSine(file(QStringLiteral("full.wav")), 44100, 2, 1000, 1.0, 1, SoundFormat::WavFloat));
+        QVERIFY(
+            test::writeSine(file(QStringLiteral("full.wav")), 44100, 2, 1000, 1.0, 1, SoundFormat::WavFloat));
         AudioSystem audio(AudioSystem::Kind::NullManual);
         QDX qdx(audio);
         QVERIFY(qdx.Init());
@@ -322,8 +324,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, exists);
         const QString path = file(QStringLiteral("bad-%1.mp3").arg(QTest::currentDataTag()));
-        if (exists)
-            t.writeFile(QStringLiteral("bad-%1.mp3").arg(QTest::currentDataTag()), bytes);
+        if (exists) t.writeFile(QStringLiteral("bad-%1.mp3").arg(QTest::currentDataTag()), bytes);
         AudioSystem audio(AudioSystem::Kind::NullManual);
         QDX qdx(audio);
         QVERIFY(qdx.Init());
@@ -414,7 +415,8 @@ private Q_SLOTS:
         for (int i = 0; i < 1500; ++i) {
             QDX qdx(audio);
             QVERIFY(qdx.Init());
-            QCOMPARE(qdx.Open(file(i % 3 ? QStringLiteral("a440.wav") : QStringLiteral("bad-garbage.mp3"))), i % 3 != 0);
+            QCOMPARE(qdx.Open(file(i % 3 ? QStringLiteral("a440.wav") : QStringLiteral("bad-garbage.mp3"))),
+                     i % 3 != 0);
             qdx.Play();
             qdx.engine()->pump(256);
             qdx.LoadFade(file(QStringLiteral("b1000.wav")));

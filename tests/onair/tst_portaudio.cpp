@@ -32,8 +32,8 @@ private Q_SLOTS:
         qputenv("JACK_NO_AUDIO_RESERVATION", "1");
         jack.setProcessChannelMode(QProcess::MergedChannels);
         jack.start(jackd, {QStringLiteral("--no-realtime"), QStringLiteral("-n"), QString::fromLatin1(server),
-                           QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("44100"),
-                           QStringLiteral("-p"), QStringLiteral("512")});
+                           QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
+                           QStringLiteral("44100"), QStringLiteral("-p"), QStringLiteral("512")});
         QVERIFY(jack.waitForStarted());
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         QCOMPARE(jack.state(), QProcess::Running);
@@ -44,8 +44,7 @@ private Q_SLOTS:
     {
         if (jack.state() == QProcess::Running) {
             jack.terminate();
-            if (!jack.waitForFinished(3000))
-                jack.kill();
+            if (!jack.waitForFinished(3000)) jack.kill();
         }
     }
 

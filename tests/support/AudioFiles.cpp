@@ -25,15 +25,15 @@ int formatCode(SoundFormat f)
     return 0;
 }
 
-bool writeFrames(const QString& path, int rate, int channels, SoundFormat format, const std::vector<float>& data)
+bool writeFrames(const QString& path, int rate, int channels, SoundFormat format,
+                 const std::vector<float>& data)
 {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
     info.format = formatCode(format);
     SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!f)
-        return false;
+    if (!f) return false;
     const sf_count_t frames = sf_count_t(data.size()) / channels;
     const bool ok = sf_writef_float(f, data.data(), frames) == frames;
     sf_close(f);
@@ -48,7 +48,8 @@ bool writeSine(const QString& path, int rate, int channels, double freq, double 
     std::vector<float> data(size_t(frames * channels));
     for (long i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
-            data[size_t(i * channels + c)] = float(amplitude * std::sin(2.0 * M_PI * freq * double(i) / rate));
+            data[size_t(i * channels + c)] =
+                float(amplitude * std::sin(2.0 * M_PI * freq * double(i) / rate));
     return writeFrames(path, rate, channels, format, data);
 }
 

@@ -6,7 +6,13 @@
 
 namespace kelvaro::test {
 
-enum class SoundFormat { Wav16, WavFloat, Wav8, Mp3 };
+enum class SoundFormat
+{
+    Wav16,
+    WavFloat,
+    Wav8,
+    Mp3
+};
 
 // A sine of amplitude (0..1) at freq Hz.
 bool writeSine(const QString& path, int rate, int channels, double freq, double amplitude, double seconds,

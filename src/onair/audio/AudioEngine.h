@@ -49,6 +49,8 @@ public:
     // Hand-pumped mode: decode what the voices need, then render frames to the null output;
     // returns exactly those frames (interleaved stereo).
     const std::vector<float>& pump(size_t frames);
+    // Hand-pumped mode: the same without keeping the output (simulated air time at full speed).
+    void advance(size_t frames);
     // Fills every voice's ring as far as it goes (the decoder thread's work, callable directly).
     void decodeAll();
 

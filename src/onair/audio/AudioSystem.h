@@ -23,7 +23,12 @@ struct OutputDevice
 class AudioSystem
 {
 public:
-    enum class Kind { Auto, NullRealTime, NullManual };
+    enum class Kind
+    {
+        Auto,
+        NullRealTime,
+        NullManual
+    };
     explicit AudioSystem(Kind kind = Kind::Auto);
     ~AudioSystem();
     AudioSystem(const AudioSystem&) = delete;

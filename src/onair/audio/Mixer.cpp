@@ -21,8 +21,7 @@ void Mixer::processBlock(float* out, size_t frames)
 {
     std::fill_n(out, frames * 2, 0.0f);
     for (Voice& v : m_voices)
-        if (v.inUse.load(std::memory_order_acquire))
-            mixVoice(v, out, frames);
+        if (v.inUse.load(std::memory_order_acquire)) mixVoice(v, out, frames);
     for (size_t i = 0; i < frames * 2; ++i)
         out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
@@ -30,8 +29,7 @@ void Mixer::processBlock(float* out, size_t frames)
 namespace {
 inline float approach(float current, float target, float step)
 {
-    if (current < target)
-        return std::min(target, current + step);
+    if (current < target) return std::min(target, current + step);
     return std::max(target, current - step);
 }
 } // namespace
@@ -45,7 +43,8 @@ void Mixer::mixRun(Voice& v, const float* in, float* out, size_t n, float& peakL
     size_t i = 0;
 
     // Gains still moving: one sample at a time until they settle.
-    for (; i < n && (v.currentGain != targetGain || v.currentLeft != targetLeft || v.currentRight != targetRight);
+    for (; i < n &&
+           (v.currentGain != targetGain || v.currentLeft != targetLeft || v.currentRight != targetRight);
          ++i) {
         v.currentGain = approach(v.currentGain, targetGain, step);
         v.currentLeft = approach(v.currentLeft, targetLeft, step);

@@ -14,7 +14,11 @@ namespace kelvaro::audio {
 class NullOutput final : public AudioOutput
 {
 public:
-    enum class Mode { RealTime, Manual };
+    enum class Mode
+    {
+        RealTime,
+        Manual
+    };
     explicit NullOutput(Mode mode, int periodFrames = 1024);
     ~NullOutput() override;
 

@@ -30,7 +30,8 @@ public:
     }
     size_t writable() const
     {
-        return m_capacity - (m_write.load(std::memory_order_relaxed) - m_read.load(std::memory_order_acquire));
+        return m_capacity -
+               (m_write.load(std::memory_order_relaxed) - m_read.load(std::memory_order_acquire));
     }
 
     // Producer side.
@@ -52,7 +53,10 @@ public:
         frames = std::min(writable(), m_capacity - at);
         return &m_data[at * 2];
     }
-    void commit(size_t n) { m_write.store(m_write.load(std::memory_order_relaxed) + n, std::memory_order_release); }
+    void commit(size_t n)
+    {
+        m_write.store(m_write.load(std::memory_order_relaxed) + n, std::memory_order_release);
+    }
 
     // Consumer side: copies up to n frames out.
     size_t read(float* frames, size_t n)
@@ -69,7 +73,8 @@ public:
 
     // Consumer side: up to n readable frames in place, as two runs (the second after the wrap);
     // consume() then releases what was used.
-    void peek(size_t n, const float*& first, size_t& firstFrames, const float*& second, size_t& secondFrames) const
+    void peek(size_t n, const float*& first, size_t& firstFrames, const float*& second,
+              size_t& secondFrames) const
     {
         n = std::min(n, readable());
         const size_t at = m_read.load(std::memory_order_relaxed) & (m_capacity - 1);
@@ -78,7 +83,10 @@ public:
         first = &m_data[at * 2];
         second = &m_data[0];
     }
-    void consume(size_t n) { m_read.store(m_read.load(std::memory_order_relaxed) + n, std::memory_order_release); }
+    void consume(size_t n)
+    {
+        m_read.store(m_read.load(std::memory_order_relaxed) + n, std::memory_order_release);
+    }
 
     // Producer side (or whoever holds the producer's role): the count of frames written so far.
     size_t writeIndex() const { return m_write.load(std::memory_order_acquire); }

@@ -24,9 +24,9 @@ struct Voice
     // --- source, guarded by mutex (control side and decoder thread; never the callback)
     std::mutex mutex;
     std::unique_ptr<Decoder> decoder;
-    int64_t pendingSeek = -1;          // source frame the decoder moves to before writing again
-    bool releaseWhenEnded = false;      // free the file once the sound has ended
-    SourceInfo info;                    // copy for the control side
+    int64_t pendingSeek = -1;      // source frame the decoder moves to before writing again
+    bool releaseWhenEnded = false; // free the file once the sound has ended
+    SourceInfo info;               // copy for the control side
 
     // --- data path
     // Two rings: a new sound or position (a flush) goes to the ring the callback is not reading,
@@ -35,8 +35,8 @@ struct Voice
     // flushMark and bumps flushRequest; the callback switches rings, empties the one it leaves,
     // drops what came before the mark and acknowledges. Data written after the mark is kept.
     StereoRing rings[2];
-    int producerRing = 0;             // guarded by mutex
-    std::atomic<int> flushRing{0};    // the ring of the latest request
+    int producerRing = 0;          // guarded by mutex
+    std::atomic<int> flushRing{0}; // the ring of the latest request
     std::atomic<size_t> flushMark{0};
     std::atomic<uint32_t> flushRequest{0};
     std::atomic<uint32_t> flushAck{0};
@@ -47,7 +47,7 @@ struct Voice
 
     // --- control
     std::atomic<bool> playing{false};
-    std::atomic<float> gain{1.0f};       // target; ramped by the callback
+    std::atomic<float> gain{1.0f}; // target; ramped by the callback
     std::atomic<float> panLeft{1.0f};
     std::atomic<float> panRight{1.0f};
     std::atomic<int64_t> autoFadeFrames{0}; // >0: ramp to silence over this many output frames, then end
