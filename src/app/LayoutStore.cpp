@@ -1,0 +1,80 @@
+#include "LayoutStore.h"
+
+#include "storage/StationFolder.h"
+
+#include <QFile>
+#include <QSettings>
+
+namespace kelvaro {
+
+namespace {
+const char* const kSections[2] = {"DesktopA", "DesktopB"};
+
+QString safeUser(const QString& userId)
+{
+    QString u = userId.trimmed();
+    u.replace(QLatin1Char('/'), QLatin1Char('-'));
+    u.replace(QLatin1Char('\\'), QLatin1Char('-'));
+    return u;
+}
+} // namespace
+
+LayoutStore::LayoutStore(const StationFolder& station) : m_dataDir(station.dataDir()) {}
+
+const QStringList& LayoutStore::knownWindows()
+{
+    static const QStringList names = {
+        QStringLiteral("frmAire1"),        QStringLiteral("frmAire2"),     QStringLiteral("OpcGenerales"),
+        QStringLiteral("frmGeneros"),      QStringLiteral("mp3Import"),    QStringLiteral("frmAuditor"),
+        QStringLiteral("frmFmtMusik"),     QStringLiteral("frmGuide"),     QStringLiteral("frmMp3Browser"),
+        QStringLiteral("frmPrgComercial"), QStringLiteral("frmPrgDiaria"), QStringLiteral("frmPrgMus"),
+        QStringLiteral("frmWeather"),      QStringLiteral("frmMixer"),
+    };
+    return names;
+}
+
+QString LayoutStore::filePath(const QString& userId) const
+{
+    return m_dataDir + QLatin1Char('/') + safeUser(userId) + QStringLiteral(".ini");
+}
+
+bool LayoutStore::SaveLayout(const QString& userId, const QList<WindowPlace>& places) const
+{
+    const QString path = filePath(userId);
+    QFile::remove(path);
+    QSettings ini(path, QSettings::IniFormat);
+    int next[2] = {1, 1};
+    for (const WindowPlace& p : places) {
+        const int d = p.desktop == 1 ? 1 : 0;
+        const QString prefix = QLatin1String(kSections[d]) + QLatin1Char('/') + QString::number(next[d]++);
+        ini.setValue(prefix + QStringLiteral("frm"), p.name);
+        ini.setValue(prefix + QStringLiteral("t"), QString::number(qint64(p.top) * kTwipsPerPixel));
+        ini.setValue(prefix + QStringLiteral("l"), QString::number(qint64(p.left) * kTwipsPerPixel));
+    }
+    ini.sync();
+    return ini.status() == QSettings::NoError;
+}
+
+QList<WindowPlace> LayoutStore::LoadLayout(const QString& userId) const
+{
+    QList<WindowPlace> places;
+    const QString path = filePath(userId);
+    if (!QFile::exists(path)) return places;
+    QSettings ini(path, QSettings::IniFormat);
+    for (int d = 0; d < 2; ++d) {
+        for (int n = 1;; ++n) {
+            const QString prefix = QLatin1String(kSections[d]) + QLatin1Char('/') + QString::number(n);
+            const QString name = ini.value(prefix + QStringLiteral("frm")).toString();
+            if (name.isEmpty()) break;
+            bool okTop = false, okLeft = false;
+            const qlonglong top = ini.value(prefix + QStringLiteral("t")).toString().toLongLong(&okTop);
+            const qlonglong left = ini.value(prefix + QStringLiteral("l")).toString().toLongLong(&okLeft);
+            const auto fits = [](qlonglong v) { return v >= -32768 && v <= 32767; };
+            if (!knownWindows().contains(name) || !okTop || !okLeft || !fits(top) || !fits(left)) continue;
+            places.append({d, name, int(top) / kTwipsPerPixel, int(left) / kTwipsPerPixel});
+        }
+    }
+    return places;
+}
+
+} // namespace kelvaro

@@ -1,0 +1,63 @@
+#pragma once
+// Logging in and out: checks the typed credentials against the user table, fills the current
+// user and the permission flags, and writes the login and logout lines of the activity log.
+// The login window and the main window call it; it knows no widget. UI thread.
+
+#include "Permissions.h"
+
+#include <QString>
+
+namespace kelvaro {
+
+class Station;
+
+struct CurrentUser
+{
+    QString Id;      // 8 characters, blank-padded
+    QString Cargo;   // 50 characters, blank-padded
+    QString Setting; // 17 characters, blank-padded
+    bool Todas = false;
+    bool None = false;
+
+    QString trimmedId() const { return Id.trimmed(); }
+    QString trimmedCargo() const { return Cargo.trimmed(); }
+};
+
+class LoginService
+{
+public:
+    enum class State
+    {
+        LoggedOut = 1,
+        LoggedIn = 2
+    };
+    enum class Result
+    {
+        LoggedIn,
+        WrongCredentials,
+        Failed
+    };
+
+    explicit LoginService(Station& station);
+
+    // Checks id (blanks around it removed) and password. On success the user is current, the
+    // flags are set and the login line is written. Failed: errorText() says why (database).
+    Result Login(const QString& typedId, const QString& typedPassword);
+    // The log-in/log-out command: when logged in, writes the logout line and logs out.
+    // Returns true when it logged out (the login window is to be shown either way).
+    bool DoLogin();
+
+    State state() const { return m_state; }
+    const CurrentUser& currentUser() const { return m_user; }
+    const PermissionFlags& flags() const { return m_flags; }
+    QString errorText() const { return m_error; }
+
+private:
+    Station& m_station;
+    State m_state = State::LoggedOut;
+    CurrentUser m_user;
+    PermissionFlags m_flags;
+    QString m_error;
+};
+
+} // namespace kelvaro

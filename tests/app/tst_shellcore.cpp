@@ -1,0 +1,145 @@
+// The shell's core pieces: window layouts, spoken-time sequences, the clock text.
+#include "AudioFiles.h"
+#include "TestStation.h"
+
+#include "app/LayoutStore.h"
+#include "onair/TimeAnnouncer.h"
+#include "onair/audio/AudioSystem.h"
+#include "onair/audio/MediaGraph.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace kelvaro;
+using kelvaro::test::TestStation;
+
+class TestShellCore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void layoutsRoundTripPerUser()
+    {
+        TestStation t;
+        LayoutStore store{StationFolder(t.root())};
+        const QList<WindowPlace> ana = {{0, QStringLiteral("frmAire2"), 10, 20},
+                                        {0, QStringLiteral("frmAire1"), 300, 5},
+                                        {1, QStringLiteral("OpcGenerales"), 40, 60}};
+        QVERIFY(store.SaveLayout(QStringLiteral("ana"), ana));
+        QVERIFY(store.SaveLayout(QStringLiteral("bob"), {{1, QStringLiteral("frmMixer"), 1, 2}}));
+        const QList<WindowPlace> back = store.LoadLayout(QStringLiteral("ana "));
+        QCOMPARE(back.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(back[i].desktop, ana[i].desktop);
+            QCOMPARE(back[i].name, ana[i].name);
+            QCOMPARE(back[i].top, ana[i].top);
+            QCOMPARE(back[i].left, ana[i].left);
+        }
+        QSettings raw(store.filePath(QStringLiteral("ana")), QSettings::IniFormat);
+        QCOMPARE(raw.value(QStringLiteral("DesktopA/2frm")).toString(), QStringLiteral("frmAire1"));
+        QCOMPARE(raw.value(QStringLiteral("DesktopA/2t")).toString(), QStringLiteral("4500"));
+        QCOMPARE(raw.value(QStringLiteral("DesktopB/1l")).toString(), QStringLiteral("900"));
+        QCOMPARE(store.LoadLayout(QStringLiteral("bob")).size(), 1); // each user his own
+        QVERIFY(store.LoadLayout(QStringLiteral("nobody")).isEmpty());
+    }
+
+    void layoutSkipsWhatItCannotPlace()
+    {
+        TestStation t;
+        LayoutStore store{StationFolder(t.root())};
+        {
+            QSettings raw(store.filePath(QStringLiteral("ana")), QSettings::IniFormat);
+            raw.setValue(QStringLiteral("DesktopA/1frm"), QStringLiteral("frmUnknown"));
+            raw.setValue(QStringLiteral("DesktopA/1t"), QStringLiteral("0"));
+            raw.setValue(QStringLiteral("DesktopA/1l"), QStringLiteral("0"));
+            raw.setValue(QStringLiteral("DesktopA/2frm"), QStringLiteral("frmAire2"));
+            raw.setValue(QStringLiteral("DesktopA/2t"), QStringLiteral("40000")); // beyond 16 bits
+            raw.setValue(QStringLiteral("DesktopA/2l"), QStringLiteral("0"));
+            raw.setValue(QStringLiteral("DesktopA/3frm"), QStringLiteral("frmGuide"));
+            raw.setValue(QStringLiteral("DesktopA/3t"), QStringLiteral("150"));
+            raw.setValue(QStringLiteral("DesktopA/3l"), QStringLiteral("300"));
+            raw.setValue(QStringLiteral("DesktopA/5frm"),
+                         QStringLiteral("frmMixer")); // after a gap: not read
+        }
+        const QList<WindowPlace> places = store.LoadLayout(QStringLiteral("ana"));
+        QCOMPARE(places.size(), 1);
+        QCOMPARE(places[0].name, QStringLiteral("frmGuide"));
+        QCOMPARE(places[0].top, 10);
+        QCOMPARE(places[0].left, 20);
+    }
+
+    void spokenTimeSequences_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QStringList>("english");
+        QTest::addColumn<QStringList>("spanish");
+        QTest::newRow("10:44") << QTime(10, 44) << QStringList{"start.mp3", "w16.mp3", "h11.mp3"}
+                               << QStringList{"HORAE10.wav", "MIN44.wav"};
+        QTest::newRow("10:45") << QTime(10, 45) << QStringList{"start.mp3", "q3.mp3", "h11.mp3"}
+                               << QStringList{"HORAE10.wav", "MIN45.wav"};
+        QTest::newRow("23:31") << QTime(23, 31) << QStringList{"start.mp3", "w29.mp3", "h24.mp3"}
+                               << QStringList{"HORAE23.wav", "MIN31.wav"};
+        QTest::newRow("00:00") << QTime(0, 0) << QStringList{"start.mp3", "m24.mp3"}
+                               << QStringList{"HORAE0.wav", "MIN0.wav"};
+        QTest::newRow("12:00") << QTime(12, 0) << QStringList{"start.mp3", "m12.mp3"}
+                               << QStringList{"HORAE12.wav", "MIN0.wav"};
+        QTest::newRow("09:00") << QTime(9, 0) << QStringList{"start.mp3", "h9.mp3"}
+                               << QStringList{"HORAE9.wav", "MIN0.wav"};
+        QTest::newRow("09:10") << QTime(9, 10) << QStringList{"start.mp3", "n10.mp3", "h9.mp3"}
+                               << QStringList{"HORAE9.wav", "MIN10.wav"};
+        QTest::newRow("09:15") << QTime(9, 15) << QStringList{"start.mp3", "q1.mp3", "h9.mp3"}
+                               << QStringList{"HORAE9.wav", "MIN15.wav"};
+        QTest::newRow("09:30") << QTime(9, 30) << QStringList{"start.mp3", "q2.mp3", "h9.mp3"}
+                               << QStringList{"HORAE9.wav", "MIN30.wav"};
+        QTest::newRow("00:07") << QTime(0, 7) << QStringList{"start.mp3", "n7.mp3", "h0.mp3"}
+                               << QStringList{"HORAE0.wav", "MIN7.wav"};
+    }
+    void spokenTimeSequences()
+    {
+        QFETCH(QTime, time);
+        QTEST(timeclips::english(time), "english");
+        QTEST(timeclips::spanish(time), "spanish");
+    }
+
+    void announcementPlaysTheClipsInTurnSkippingMissingOnes()
+    {
+        TestStation t;
+        const QString server = t.file(QStringLiteral("music"));
+        QDir().mkpath(server + QStringLiteral("/Radio/Time_eng"));
+        const QString dir = server + QStringLiteral("/Radio/Time_eng/");
+        QVERIFY(test::writeSine(dir + QStringLiteral("start.mp3"), 44100, 1, 300, 0.3, 0.3,
+                                test::SoundFormat::Mp3));
+        QVERIFY(test::writeSine(dir + QStringLiteral("h11.mp3"), 44100, 1, 500, 0.3, 0.4,
+                                test::SoundFormat::Mp3));
+        // q3.mp3 is missing: skipped.
+
+        audio::AudioSystem audio(audio::AudioSystem::Kind::NullManual);
+        TimeAnnouncer announcer(audio);
+        QSignalSpy started(&announcer, &TimeAnnouncer::clipStarted);
+        QSignalSpy done(&announcer, &TimeAnnouncer::finished);
+        QVERIFY(!announcer.DeterLengHora(server, 1000, QTime(10, 45))); // no Spanish folder
+        QVERIFY(announcer.DeterLengHora(server, 2000, QTime(10, 45)));
+        QVERIFY(announcer.isRunning());
+        const auto engine = audio.engine(-1);
+        for (int i = 0; i < 100 && done.isEmpty(); ++i) {
+            engine->pump(2205);
+            announcer.onTick();
+        }
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(started.size(), 2);
+        QVERIFY(started[0][0].toString().endsWith(QLatin1String("start.mp3")));
+        QVERIFY(started[1][0].toString().endsWith(QLatin1String("h11.mp3")));
+        QVERIFY(!announcer.isRunning());
+    }
+
+    void clockText()
+    {
+        const QDateTime at(QDate(2007, 12, 25), QTime(14, 5, 9));
+        QCOMPARE(kelvaro::clockText(at, 2000), QStringLiteral("14:05:09 Dec-25-2007"));
+        QCOMPARE(kelvaro::clockText(at, 1000), QStringLiteral("14:05:09 25-dic-2007"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestShellCore)
+#include "tst_shellcore.moc"
