@@ -1,7 +1,11 @@
 #include "Station.h"
 
+#include "CoreResources.h"
+
 #include "library/LibraryLoader.h"
 #include "storage/LibraryDb.h"
+
+#include <QFile>
 
 namespace kelvaro {
 
@@ -36,6 +40,15 @@ bool Station::initialise(QString* error)
         return false;
     }
     m_config = StationConfig::load(m_folder);
+    // The operator's guide pages, unless the station has its own.
+    initCoreResources();
+    for (const char* page : {"readme_es.htm", "readme_eng.htm"}) {
+        const QString target = m_folder.root() + QLatin1Char('/') + QLatin1String(page);
+        if (!QFile::exists(target))
+            QFile::copy(QStringLiteral(":/kelvaro/guide/") + QLatin1String(page), target);
+        QFile::setPermissions(target,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
     LoadOps(settings, opsPath());
     if (!SaveOps(settings, opsPath(), error)) return false;
     LibraryDb db(m_folder, m_config);

@@ -3,13 +3,20 @@
 #include <QFile>
 #include <QStringList>
 
-// The core is a static library: its resources are registered by hand.
-static void initCoreResources()
+#include "CoreResources.h"
+
+static void registerCoreResources()
 {
     Q_INIT_RESOURCE(core);
 }
 
 namespace kelvaro {
+
+void initCoreResources()
+{
+    static const bool done = (registerCoreResources(), true);
+    Q_UNUSED(done);
+}
 
 TextTable::TextTable()
 {

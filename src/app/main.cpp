@@ -1,30 +1,22 @@
-// kelvaro: the station program. For now it runs the start-up loader on the station and reports
-// what it loaded; the windows come on top of this.
+// kelvaro: the station program.
 #include "app/LanguageSetting.h"
 #include "app/Station.h"
+#include "app/ui/AppController.h"
+#include "app/ui/Theme.h"
+#include "onair/audio/AudioSystem.h"
 #include "storage/StationFolder.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QTextStream>
 
-int main(int argc, char** argv)
+namespace {
+// --load-only: the start-up loader alone, and one line saying what it loaded.
+int reportLoad(const QString& root)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("kelvaro"));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Kelvaro radio automation"));
-    parser.addHelpOption();
-    QCommandLineOption stationOption(QStringLiteral("station"), QStringLiteral("Station folder."),
-                                     QStringLiteral("DIR"));
-    parser.addOption(stationOption);
-    parser.process(app);
-
-    kelvaro::Station station(kelvaro::StationFolder::chooseRoot(parser.value(stationOption)));
+    kelvaro::Station station(root);
     station.LoadAll();
     const auto language = kelvaro::languageFromStoredText(kelvaro::RegReadText(QStringLiteral("Lang")));
-    if (language) station.LanguageBase = *language;
-
     int genres = 0, audios = 0;
     for (const kelvaro::clsSrv& srv : *station.Biblio)
         for (const kelvaro::clsGenre& g : srv.GensInSrv) {
@@ -37,4 +29,29 @@ int main(int argc, char** argv)
                         << "\", language "
                         << (language ? QString::number(*language) : QStringLiteral("not chosen yet")) << "\n";
     return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kelvaro"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Kelvaro radio automation"));
+    parser.addHelpOption();
+    QCommandLineOption stationOption(QStringLiteral("station"), QStringLiteral("Station folder."),
+                                     QStringLiteral("DIR"));
+    QCommandLineOption loadOnly(QStringLiteral("load-only"),
+                                QStringLiteral("Load the station, report, and exit."));
+    parser.addOption(stationOption);
+    parser.addOption(loadOnly);
+    parser.process(app);
+    const QString root = kelvaro::StationFolder::chooseRoot(parser.value(stationOption));
+    if (parser.isSet(loadOnly)) return reportLoad(root);
+
+    kelvaro::ui::applyConsoleTheme(app);
+    kelvaro::ui::AppController controller(root, std::make_unique<kelvaro::audio::AudioSystem>());
+    QObject::connect(&controller, &kelvaro::ui::AppController::finished, &app, &QApplication::quit);
+    if (!controller.start()) return 0;
+    return app.exec();
 }

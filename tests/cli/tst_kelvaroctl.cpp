@@ -99,7 +99,7 @@ private Q_SLOTS:
 
         const Result plain = run(t, {QStringLiteral("library")});
         QVERIFY(plain.out.contains(QLatin1String("M-0000ABCD  03:20  Band - Song")));
-        const Result started = run(t, {}, KELVARO_PATH);
+        const Result started = run(t, {QStringLiteral("--load-only")}, KELVARO_PATH);
         QCOMPARE(started.code, 0);
         QVERIFY2(started.out.contains(QLatin1String("1 servers, 2 genres, 1 audios")),
                  qPrintable(started.out));

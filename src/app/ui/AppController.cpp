@@ -1,0 +1,87 @@
+#include "AppController.h"
+
+#include "LanguageWindow.h"
+
+#include "MainWindow.h"
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "app/LanguageSetting.h"
+#include "app/Station.h"
+#include "onair/TimeAnnouncer.h"
+#include "onair/audio/AudioSystem.h"
+#include "users/LoginService.h"
+#include "users/ui/LoginWindow.h"
+
+namespace kelvaro::ui {
+
+AppController::AppController(const QString& stationRoot, std::unique_ptr<audio::AudioSystem> audio,
+                             QObject* parent)
+    : QObject(parent), m_station(std::make_unique<Station>(stationRoot)), m_audio(std::move(audio))
+{
+    m_login = std::make_unique<LoginService>(*m_station);
+    m_announcer = std::make_unique<TimeAnnouncer>(*m_audio);
+}
+
+AppController::~AppController() = default;
+
+bool AppController::start()
+{
+    m_station->LoadAll();
+    const auto stored = languageFromStoredText(RegReadText(QStringLiteral("Lang")));
+    if (stored) {
+        m_station->LanguageBase = *stored;
+    } else {
+        LanguageWindow lang;
+        if (lang.exec() != QDialog::Accepted || !lang.chosen())
+            return false; // closed without a choice: the program ends, nothing is stored
+        m_station->LanguageBase = *lang.chosen();
+        RegWriteText(QStringLiteral("Lang"), m_station->LanguageBase);
+    }
+    showLogin();
+    return true;
+}
+
+void AppController::showLogin()
+{
+    if (!m_loginWindow) {
+        m_loginWindow = std::make_unique<LoginWindow>(*m_login, m_station->LanguageBase,
+                                                      m_station->config().loginDefaultId,
+                                                      m_station->config().loginDefaultPassword);
+        connect(m_loginWindow.get(), &LoginWindow::loggedIn, this, &AppController::onLoggedIn);
+        connect(m_loginWindow.get(), &LoginWindow::quitRequested, this, &AppController::quit);
+    }
+    SaveOps(m_station->settings, m_station->opsPath()); // the file exists from the first start on
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_loginWindow->setGeometry(screen->geometry()); // also without a window manager
+    m_loginWindow->showFullScreen();
+}
+
+void AppController::onLoggedIn()
+{
+    if (!m_main) {
+        m_main = std::make_unique<MainWindow>(*m_station, *m_login);
+        connect(m_main.get(), &MainWindow::logoutRequested, this, [this] {
+            m_login->DoLogin();
+            showLogin();
+        });
+        connect(m_main.get(), &MainWindow::announceTimeRequested, this, [this] {
+            m_announcer->DeterLengHora(m_station->servers.MainServer.Path, m_station->LanguageBase,
+                                       m_station->clock().time());
+        });
+        connect(m_main.get(), &MainWindow::closed, this, &AppController::finished);
+    }
+    m_main->applyLogin();
+    m_loginWindow->hide();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) m_main->setGeometry(screen->availableGeometry());
+    m_main->showMaximized();
+}
+
+void AppController::quit()
+{
+    if (m_main) m_main->close();
+    if (m_loginWindow) m_loginWindow->hide();
+    Q_EMIT finished();
+}
+
+} // namespace kelvaro::ui

@@ -1,0 +1,56 @@
+#pragma once
+// The program's start-up and its life between the windows: loads the station, asks for the
+// language on a first start, shows the login window, and on login the main window; logging out
+// brings the login window back; the login window's exit or closing the main window ends it.
+
+#include <QObject>
+
+#include <memory>
+
+namespace kelvaro {
+class LoginService;
+class Station;
+class TimeAnnouncer;
+namespace audio {
+class AudioSystem;
+}
+} // namespace kelvaro
+
+namespace kelvaro::ui {
+
+class LoginWindow;
+class MainWindow;
+
+class AppController : public QObject
+{
+    Q_OBJECT
+public:
+    AppController(const QString& stationRoot, std::unique_ptr<audio::AudioSystem> audio,
+                  QObject* parent = nullptr);
+    ~AppController() override;
+
+    // Runs the start-up routine. False when the program is to end at once (language not chosen).
+    bool start();
+
+    Station& station() { return *m_station; }
+    LoginService& login() { return *m_login; }
+    LoginWindow* loginWindow() const { return m_loginWindow.get(); }
+    MainWindow* mainWindow() const { return m_main.get(); }
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    void onLoggedIn();
+    void showLogin();
+    void quit();
+
+    std::unique_ptr<Station> m_station;
+    std::unique_ptr<audio::AudioSystem> m_audio;
+    std::unique_ptr<LoginService> m_login;
+    std::unique_ptr<TimeAnnouncer> m_announcer;
+    std::unique_ptr<LoginWindow> m_loginWindow;
+    std::unique_ptr<MainWindow> m_main;
+};
+
+} // namespace kelvaro::ui

@@ -1,0 +1,287 @@
+#include "MainWindow.h"
+
+#include "ClickLabel.h"
+#include "ClockWidget.h"
+#include "GuideWindow.h"
+#include "IconPopupMenu.h"
+#include "ImageList.h"
+
+#include "app/Pictures.h"
+#include "app/Station.h"
+#include "onair/TimeAnnouncer.h"
+#include "users/LoginService.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kelvaro::ui {
+
+namespace {
+// The window each menu command opens.
+const std::map<int, QString>& commandWindows()
+{
+    using namespace menucommands;
+    static const std::map<int, QString> m = {
+        {Commercials, QStringLiteral("frmAire1")},
+        {Music, QStringLiteral("frmAire2")},
+        {Genres, QStringLiteral("frmGeneros")},
+        {Importer, QStringLiteral("mp3Import")},
+        {Browser, QStringLiteral("frmMp3Browser")},
+        {QuickPlay, QStringLiteral("frmQuickPlay")},
+        {GeneralOptions, QStringLiteral("OpcGenerales")},
+        {UserControl, QStringLiteral("OpcGenerales")},
+        {Audit, QStringLiteral("frmAuditor")},
+    };
+    return m;
+}
+
+QToolButton* pictureButton(const QPixmap& picture, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setIcon(QIcon(picture));
+    b->setIconSize(picture.size());
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+} // namespace
+
+MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
+    : QWidget(parent), m_station(station), m_login(login)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Kelvaro"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+
+    m_factories[QStringLiteral("frmGuide")] = [this] {
+        return new GuideWindow(m_station.folder().root(), m_station.LanguageBase);
+    };
+
+    m_stack = new QStackedWidget(this);
+    for (int i = 0; i < 2; ++i) {
+        m_desktops[i] = new QMdiArea(m_stack);
+        m_desktops[i]->setObjectName(i == 0 ? QStringLiteral("DesktopA") : QStringLiteral("DesktopB"));
+        m_desktops[i]->setBackground(Qt::black);
+        m_stack->addWidget(m_desktops[i]);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildUpperBar());
+    layout->addWidget(m_stack, 1);
+    layout->addWidget(buildLowerBar());
+
+    m_stationMenu = new IconPopupMenu(buildIconMenu(text(11), 1000), this);
+    m_usersMenu = new IconPopupMenu(buildIconMenu(text(12), 2000), this);
+    connect(m_stationMenu, &IconPopupMenu::command, this, &MainWindow::dispatch);
+    connect(m_usersMenu, &IconPopupMenu::command, this, &MainWindow::dispatch);
+    // Entries whose windows this program does not have yet stay disabled.
+    for (const auto& [c, name] : commandWindows())
+        if (QAction* a = c < 2000 ? m_stationMenu->action(c) : m_usersMenu->action(c))
+            a->setEnabled(hasWindow(name));
+
+    m_schedulesMenu = new QMenu(this);
+    QMenu* music = m_schedulesMenu->addMenu(text(16));
+    music->addAction(QStringLiteral("FMT"))->setEnabled(false);
+    music->addAction(text(17))->setEnabled(false);
+    music->addAction(text(18))->setEnabled(false);
+    m_schedulesMenu->addAction(text(19))->setEnabled(false);
+
+    setCurrentDesktop(0);
+}
+
+QString MainWindow::text(int n) const
+{
+    return m_station.GetText(n);
+}
+
+QWidget* MainWindow::buildUpperBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("upperBar"));
+    bar->setStyleSheet(
+        QStringLiteral("#upperBar { background: #1b1d22; border-bottom: 1px solid #2f333b; }"
+                       "QLabel { color: #e1e4e8; font-size: 14px; } QLabel:disabled { color: #6e7076; }"));
+    const int lang = m_station.LanguageBase;
+    m_stationButton = pictureButton(GetPicture(lang, 16), bar);
+    m_stationButton->setEnabled(false);
+    m_schedulesButton = pictureButton(GetPicture(lang, 18), bar);
+    m_schedulesButton->setEnabled(false);
+    m_usersButton = pictureButton(GetPicture(lang, 19), bar);
+    connect(m_stationButton, &QToolButton::clicked, this,
+            [this] { showMenu(m_stationMenu, 13, m_stationButton); });
+    connect(m_schedulesButton, &QToolButton::clicked, this, [this] {
+        m_schedulesMenu->popup(m_schedulesButton->mapToGlobal(QPoint(0, m_schedulesButton->height())));
+    });
+    connect(m_usersButton, &QToolButton::clicked, this, [this] { showMenu(m_usersMenu, 14, m_usersButton); });
+
+    auto* userIcon = new QLabel(bar);
+    userIcon->setPixmap(ImageList::icon(QStringLiteral("user1")).pixmap(16, 16));
+    m_userLabel = new QLabel(QStringLiteral("Desconocido"), bar);
+    m_userLabel->setObjectName(QStringLiteral("lbUser"));
+    for (int i = 0; i < 2; ++i) {
+        m_desktopLabels[i] = new ClickLabel(text(185 + i), bar);
+        connect(m_desktopLabels[i], &ClickLabel::released, this, [this, i] { setCurrentDesktop(i); });
+    }
+    auto* weather = new QLabel(text(187), bar);
+    weather->setEnabled(false); // the weather window comes later
+    auto* mixer = new QLabel(QStringLiteral("Mixer"), bar);
+    mixer->setEnabled(false); // so does the mixer
+    auto* onAir = new QLabel(QStringLiteral("● ON AIR"), bar);
+    onAir->setStyleSheet(QStringLiteral("color: #5a1c1c; font-weight: bold;"));
+    onAir->setToolTip(QStringLiteral("Aire"));
+    auto* minimise = new ClickLabel(QStringLiteral("-"), bar);
+    auto* close = new ClickLabel(QStringLiteral("x"), bar);
+    connect(minimise, &ClickLabel::released, this, &QWidget::showMinimized);
+    connect(close, &ClickLabel::released, this, &QWidget::close);
+
+    auto* l = new QHBoxLayout(bar);
+    l->setContentsMargins(6, 4, 6, 4);
+    l->setSpacing(8);
+    l->addWidget(m_stationButton);
+    l->addWidget(m_schedulesButton);
+    l->addWidget(m_usersButton);
+    l->addSpacing(12);
+    l->addWidget(userIcon);
+    l->addWidget(m_userLabel);
+    l->addSpacing(24);
+    l->addWidget(m_desktopLabels[0]);
+    l->addWidget(m_desktopLabels[1]);
+    l->addStretch();
+    l->addWidget(weather);
+    l->addWidget(mixer);
+    l->addSpacing(16);
+    l->addWidget(onAir);
+    l->addSpacing(16);
+    l->addWidget(minimise);
+    l->addWidget(close);
+    return bar;
+}
+
+QWidget* MainWindow::buildLowerBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("lowerBar"));
+    bar->setStyleSheet(QStringLiteral("#lowerBar { background: #1b1d22; border-top: 1px solid #2f333b; }"
+                                      "QLabel { color: #e1e4e8; font-size: 14px; }"));
+    auto* help = new ClickLabel(text(209), bar);
+    help->setObjectName(QStringLiteral("lbGuide"));
+    auto* helpIcon = new QLabel(bar);
+    helpIcon->setPixmap(ImageList::icon(QStringLiteral("info")).pixmap(16, 16));
+    connect(help, &ClickLabel::released, this, [this] { openWindow(QStringLiteral("frmGuide")); });
+    const Station* station = &m_station;
+    m_clock =
+        new ClockWidget([station] { return clockText(station->clock().now(), station->LanguageBase); }, bar);
+    connect(m_clock, &ClockWidget::announceRequested, this, &MainWindow::announceTimeRequested);
+    auto* l = new QHBoxLayout(bar);
+    l->setContentsMargins(6, 3, 6, 3);
+    l->addWidget(helpIcon);
+    l->addWidget(help);
+    l->addStretch();
+    l->addWidget(m_clock);
+    return bar;
+}
+
+void MainWindow::showMenu(IconPopupMenu* menu, int titleText, QWidget* anchor)
+{
+    menu->setStripTitle(text(titleText));
+    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+void MainWindow::setCurrentDesktop(int desktop)
+{
+    m_current = desktop == 1 ? 1 : 0;
+    m_stack->setCurrentIndex(m_current);
+    for (int i = 0; i < 2; ++i)
+        m_desktopLabels[i]->setStyleSheet(i == m_current
+                                              ? QStringLiteral("background: rgb(64,64,64); padding: 3px 8px;")
+                                              : QStringLiteral("background: black; padding: 3px 8px;"));
+}
+
+QMdiSubWindow* MainWindow::openInCurrentDesktop(QWidget* w)
+{
+    const QSize wanted = w->size();
+    QMdiSubWindow* sub = m_desktops[m_current]->addSubWindow(w);
+    sub->resize(wanted + QSize(8, 32)); // the window's own size plus the sub-window's frame and title
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(w->windowTitle());
+    sub->show();
+    return sub;
+}
+
+QWidget* MainWindow::openWindow(const QString& name)
+{
+    const auto it = m_factories.find(name);
+    if (it == m_factories.end()) return nullptr;
+    QWidget* w = it->second();
+    openInCurrentDesktop(w);
+    return w;
+}
+
+void MainWindow::applyLogin()
+{
+    const CurrentUser& user = m_login.currentUser();
+    m_userLabel->setText(user.trimmedCargo());
+    // Users menu position 1 becomes the log-out entry.
+    if (QAction* a = m_usersMenu->action(menucommands::LogInOut)) a->setText(text(20));
+    const QSet<int> off = disabledStationCommands(m_login.flags());
+    for (const auto& [c, name] : commandWindows())
+        if (QAction* a = c < 2000 ? m_stationMenu->action(c) : nullptr)
+            a->setEnabled(hasWindow(name) && !off.contains(c));
+    m_stationButton->setIcon(QIcon(GetPicture(m_station.LanguageBase, 15)));
+    m_schedulesButton->setIcon(QIcon(GetPicture(m_station.LanguageBase, 17)));
+    m_stationButton->setEnabled(true);
+    m_schedulesButton->setEnabled(true);
+    LoadLayout();
+}
+
+void MainWindow::SaveLayout()
+{
+    QList<WindowPlace> places;
+    for (int d = 0; d < 2; ++d)
+        for (QMdiSubWindow* sub : m_desktops[d]->subWindowList(QMdiArea::CreationOrder))
+            if (sub->widget()) places.append({d, sub->widget()->objectName(), sub->y(), sub->x()});
+    LayoutStore(m_station.folder()).SaveLayout(m_login.currentUser().trimmedId(), places);
+}
+
+void MainWindow::LoadLayout()
+{
+    const int before = m_current;
+    for (const WindowPlace& p :
+         LayoutStore(m_station.folder()).LoadLayout(m_login.currentUser().trimmedId())) {
+        if (!hasWindow(p.name)) continue;
+        m_current = p.desktop;
+        QWidget* w = m_factories[p.name]();
+        QMdiSubWindow* sub = openInCurrentDesktop(w);
+        sub->move(p.left, p.top);
+    }
+    m_current = before;
+}
+
+void MainWindow::dispatch(int command)
+{
+    if (command == menucommands::LogInOut) {
+        Q_EMIT logoutRequested();
+        return;
+    }
+    const auto it = commandWindows().find(command);
+    if (it != commandWindows().end()) openWindow(it->second);
+}
+
+void MainWindow::closeEvent(QCloseEvent* e)
+{
+    SaveLayout();
+    for (QMdiArea* area : m_desktops)
+        area->closeAllSubWindows();
+    m_station.Biblio.reset();
+    QWidget::closeEvent(e);
+    Q_EMIT closed();
+}
+
+} // namespace kelvaro::ui
