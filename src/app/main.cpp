@@ -34,8 +34,14 @@ int reportLoad(const QString& root)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kelvaro"));
+    // Loading alone needs no display: no window system is touched then.
+    bool loadOnlyAsked = false;
+    for (int i = 1; i < argc; ++i)
+        loadOnlyAsked = loadOnlyAsked || QByteArray(argv[i]) == "--load-only";
+    std::unique_ptr<QCoreApplication> application =
+        loadOnlyAsked ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication& app = *application;
+    QCoreApplication::setApplicationName(QStringLiteral("kelvaro"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Kelvaro radio automation"));
     parser.addHelpOption();
@@ -49,9 +55,9 @@ int main(int argc, char** argv)
     const QString root = kelvaro::StationFolder::chooseRoot(parser.value(stationOption));
     if (parser.isSet(loadOnly)) return reportLoad(root);
 
-    kelvaro::ui::applyConsoleTheme(app);
+    kelvaro::ui::applyConsoleTheme(static_cast<QApplication&>(app));
     kelvaro::ui::AppController controller(root, std::make_unique<kelvaro::audio::AudioSystem>());
-    QObject::connect(&controller, &kelvaro::ui::AppController::finished, &app, &QApplication::quit);
+    QObject::connect(&controller, &kelvaro::ui::AppController::finished, &app, &QCoreApplication::quit);
     if (!controller.start()) return 0;
     return app.exec();
 }
