@@ -19,7 +19,8 @@ inline bool writeTone(const QString& path, double seconds, double freq, int form
     info.channels = 2;
     info.format = format;
     SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!f) return false;
+    if (!f)
+        return false;
     const long frames = long(seconds * 44100);
     std::vector<float> block(4096 * 2);
     for (long done = 0; done < frames;) {

@@ -18,7 +18,8 @@ namespace {
 double measure(QDX& qdx, const QString& file, bool waitForDecoder)
 {
     qdx.Open(file);
-    if (waitForDecoder) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (waitForDecoder)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const uint64_t before = qdx.mainVoice()->framesPlayed.load();
     const auto start = std::chrono::steady_clock::now();
     qdx.Play();

@@ -30,7 +30,8 @@ int main(int argc, char** argv)
         cls_IdTag tag;
         tag.setMp3File(path);
         const qint64 a = t.nsecsElapsed();
-        if (tag.Header() != QLatin1String("0")) return 1;
+        if (tag.Header() != QLatin1String("0"))
+            return 1;
 
         t.restart();
         QFile f(path);

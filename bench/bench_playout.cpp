@@ -93,7 +93,8 @@ int main(int argc, char** argv)
                 SNDFILE* f = sf_open(QFile::encodeName(file).constData(), SFM_READ, &info);
                 while (f && sf_readf_float(f, buffer.data(), 4096) > 0) {
                 }
-                if (f) sf_close(f);
+                if (f)
+                    sf_close(f);
             }
         return double(timer.nsecsElapsed()) / 1e9;
     };

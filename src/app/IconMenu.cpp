@@ -33,7 +33,8 @@ QSet<int> disabledStationCommands(const PermissionFlags& flags)
         {Permission::Importer, Importer},
     };
     for (const auto& [p, command] : gates)
-        if (!flags.granted(p)) off.insert(command);
+        if (!flags.granted(p))
+            off.insert(command);
     return off;
 }
 

@@ -37,7 +37,8 @@ std::optional<int> languageFromStoredText(const QString& text)
 {
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
-    if (!ok || (n != TextTable::kSpanish && n != TextTable::kEnglish)) return std::nullopt;
+    if (!ok || (n != TextTable::kSpanish && n != TextTable::kEnglish))
+        return std::nullopt;
     return n;
 }
 

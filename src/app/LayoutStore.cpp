@@ -59,18 +59,21 @@ QList<WindowPlace> LayoutStore::LoadLayout(const QString& userId) const
 {
     QList<WindowPlace> places;
     const QString path = filePath(userId);
-    if (!QFile::exists(path)) return places;
+    if (!QFile::exists(path))
+        return places;
     QSettings ini(path, QSettings::IniFormat);
     for (int d = 0; d < 2; ++d) {
         for (int n = 1;; ++n) {
             const QString prefix = QLatin1String(kSections[d]) + QLatin1Char('/') + QString::number(n);
             const QString name = ini.value(prefix + QStringLiteral("frm")).toString();
-            if (name.isEmpty()) break;
+            if (name.isEmpty())
+                break;
             bool okTop = false, okLeft = false;
             const qlonglong top = ini.value(prefix + QStringLiteral("t")).toString().toLongLong(&okTop);
             const qlonglong left = ini.value(prefix + QStringLiteral("l")).toString().toLongLong(&okLeft);
             const auto fits = [](qlonglong v) { return v >= -32768 && v <= 32767; };
-            if (!knownWindows().contains(name) || !okTop || !okLeft || !fits(top) || !fits(left)) continue;
+            if (!knownWindows().contains(name) || !okTop || !okLeft || !fits(top) || !fits(left))
+                continue;
             places.append({d, name, int(top) / kTwipsPerPixel, int(left) / kTwipsPerPixel});
         }
     }

@@ -58,7 +58,8 @@ void drawWords(QPixmap& pm, const QRectF& r, const QString& words, const QColor&
 QPixmap GetPicture(int languageBase, int n)
 {
     const QString words = TextTable::pictureWords(languageBase, n);
-    if (words.isEmpty()) return {};
+    if (words.isEmpty())
+        return {};
     switch (n) {
     case 10:
     case 11: { // talk button, idle (blue) and active (red)

@@ -32,11 +32,13 @@ void Station::LoadLibrary()
 bool Station::initialise(QString* error)
 {
     if (!m_folder.ensureExists()) {
-        if (error) *error = QStringLiteral("cannot create %1").arg(m_folder.dataDir());
+        if (error)
+            *error = QStringLiteral("cannot create %1").arg(m_folder.dataDir());
         return false;
     }
     if (!m_config.writeMissingKeys(m_folder)) {
-        if (error) *error = QStringLiteral("cannot write %1").arg(StationConfig::filePath(m_folder));
+        if (error)
+            *error = QStringLiteral("cannot write %1").arg(StationConfig::filePath(m_folder));
         return false;
     }
     m_config = StationConfig::load(m_folder);
@@ -50,7 +52,8 @@ bool Station::initialise(QString* error)
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
     LoadOps(settings, opsPath());
-    if (!SaveOps(settings, opsPath(), error)) return false;
+    if (!SaveOps(settings, opsPath(), error))
+        return false;
     LibraryDb db(m_folder, m_config);
     return db.open(error);
 }

@@ -22,12 +22,15 @@ TextTable::TextTable()
 {
     initCoreResources();
     QFile f(QStringLiteral(":/kelvaro/texts.tsv"));
-    if (!f.open(QIODevice::ReadOnly)) qFatal("text table resource missing");
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("text table resource missing");
     const QList<QByteArray> lines = f.readAll().split('\n');
     for (const QByteArray& raw : lines) {
-        if (raw.isEmpty() || raw.startsWith('#')) continue;
+        if (raw.isEmpty() || raw.startsWith('#'))
+            continue;
         const QStringList fields = QString::fromUtf8(raw).split(QLatin1Char('\t'));
-        if (fields.size() != 3) continue;
+        if (fields.size() != 3)
+            continue;
         const int n = fields[0].toInt();
         m_texts.insert(kSpanish + n, fields[1]);
         m_texts.insert(kEnglish + n, fields[2]);

@@ -38,8 +38,9 @@ int main(int argc, char** argv)
     bool loadOnlyAsked = false;
     for (int i = 1; i < argc; ++i)
         loadOnlyAsked = loadOnlyAsked || QByteArray(argv[i]) == "--load-only";
-    std::unique_ptr<QCoreApplication> application =
-        loadOnlyAsked ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
+    std::unique_ptr<QCoreApplication> application = loadOnlyAsked
+                                                        ? std::make_unique<QCoreApplication>(argc, argv)
+                                                        : std::make_unique<QApplication>(argc, argv);
     QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("kelvaro"));
     QCommandLineParser parser;
@@ -53,11 +54,13 @@ int main(int argc, char** argv)
     parser.addOption(loadOnly);
     parser.process(app);
     const QString root = kelvaro::StationFolder::chooseRoot(parser.value(stationOption));
-    if (parser.isSet(loadOnly)) return reportLoad(root);
+    if (parser.isSet(loadOnly))
+        return reportLoad(root);
 
     kelvaro::ui::applyConsoleTheme(static_cast<QApplication&>(app));
     kelvaro::ui::AppController controller(root, std::make_unique<kelvaro::audio::AudioSystem>());
-    QObject::connect(&controller, &kelvaro::ui::AppController::finished, &app, &QCoreApplication::quit);
-    if (!controller.start()) return 0;
+    QObject::connect(&controller, &kelvaro::ui::AppController::finished, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    controller.start();
     return app.exec();
 }

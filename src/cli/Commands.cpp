@@ -46,7 +46,8 @@ bool takeFlag(QStringList& args, const QString& flag)
 QString takeOption(QStringList& args, const QString& name, const QString& fallback = QString())
 {
     const qsizetype i = args.indexOf(name);
-    if (i < 0 || i + 1 >= args.size()) return fallback;
+    if (i < 0 || i + 1 >= args.size())
+        return fallback;
     const QString v = args[i + 1];
     args.remove(i, 2);
     return v;
@@ -224,7 +225,8 @@ int devices(Context& c, const QStringList&)
     c.out << "-1  default output\n";
     for (const audio::OutputDevice& d : system.outputDevices())
         c.out << d.index << "  " << d.name << "\n";
-    if (system.outputDevices().isEmpty()) c.out << "(no sound card: the station plays to the null output)\n";
+    if (system.outputDevices().isEmpty())
+        c.out << "(no sound card: the station plays to the null output)\n";
     return 0;
 }
 
@@ -252,7 +254,8 @@ int play(Context& c, const QStringList& argsIn)
           << MinSecTenths(double(qdx.LengthBytes()) / double(qdx.BytesPerSecond())) << " on "
           << qdx.engine()->output().name() << "\n";
     c.out.flush();
-    if (seekSeconds > 0) qdx.setPositionBytes(qint64(seekSeconds * double(qdx.BytesPerSecond())));
+    if (seekSeconds > 0)
+        qdx.setPositionBytes(qint64(seekSeconds * double(qdx.BytesPerSecond())));
     qdx.Play();
     const double length = double(qdx.LengthBytes()) / double(qdx.BytesPerSecond());
     for (int tick = 0; qdx.Playing(); ++tick) {

@@ -57,7 +57,8 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
         genres.Agregar(QStringLiteral("Comerciales"), QStringLiteral("Spots"), 0, 1, 1)->CodGenero;
     const QString fx =
         genres.Agregar(QStringLiteral("Efectos"), QStringLiteral("Effects"), 0, 3, 3)->CodGenero;
-    if (!genres.Salvar(station.cataloguePath(srv.Code), error)) return false;
+    if (!genres.Salvar(station.cataloguePath(srv.Code), error))
+        return false;
 
     station.settings.MainServerCode = srv.Code;
     station.settings.IdentGenre = ids;
@@ -70,7 +71,8 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
         return false;
 
     LibraryDb db(station.folder(), station.config());
-    if (!db.open(error)) return false;
+    if (!db.open(error))
+        return false;
     cMpeg_Id3v1Tag tag;
     QString artist, title;
     qint32 seconds = 0;
@@ -88,7 +90,8 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
                      QString::number(tag.Frecuencia()),
                      QString::number(tag.BitRate())};
         if (!db.insertMusic(row)) {
-            if (error) *error = db.lastError();
+            if (error)
+                *error = db.lastError();
             return false;
         }
         ++summary.music;
@@ -96,11 +99,13 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
     const auto addClips = [&](const QString& folder, const QString& prefix, GenreType type,
                               const QString& genre, int& count) {
         for (const QString& f : audioFiles(folder)) {
-            if (!f.startsWith(prefix, Qt::CaseInsensitive) && !prefix.isEmpty()) continue;
+            if (!f.startsWith(prefix, Qt::CaseInsensitive) && !prefix.isEmpty())
+                continue;
             describe(folder + QLatin1Char('/') + f, artist, title, seconds, tag);
             ClipRow row{
                 clsAudios::newAudioId(QString(genreLetter(type))), title, seconds, f, srv.Code, genre};
-            if (!db.insertClip(type, row)) return false;
+            if (!db.insertClip(type, row))
+                return false;
             ++count;
         }
         return true;
@@ -110,7 +115,8 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
         !addClips(music + QStringLiteral("/radio"), QStringLiteral("spot"), GenreType::Commercial, spots,
                   summary.commercials) ||
         !addClips(music + QStringLiteral("/radio/Xsound"), QString(), GenreType::Other, fx, summary.others)) {
-        if (error) *error = db.lastError();
+        if (error)
+            *error = db.lastError();
         return false;
     }
     return true;

@@ -21,7 +21,8 @@ int MeterModel::setValue(int value, const QTime& now)
 
 bool SliderModel::setMaximo(int v)
 {
-    if (v <= m_min || v <= 1) return false;
+    if (v <= m_min || v <= 1)
+        return false;
     m_max = v;
     place();
     return true;
@@ -29,14 +30,16 @@ bool SliderModel::setMaximo(int v)
 
 bool SliderModel::setMinimo(int v)
 {
-    if (v <= 1 || v >= m_max) return false;
+    if (v <= 1 || v >= m_max)
+        return false;
     m_min = v;
     return true;
 }
 
 bool SliderModel::setPosicion(int v)
 {
-    if (m_dragging || v < m_min || v > m_max) return false;
+    if (m_dragging || v < m_min || v > m_max)
+        return false;
     m_pos = v;
     place();
     return true;
@@ -61,14 +64,15 @@ void SliderModel::place()
 
 void SliderModel::drag(int dx)
 {
-    if (!m_dragging) return;
+    if (!m_dragging)
+        return;
     int left;
     if (m_left + dx <= 1)
         left = 0;
     else if (dx >= 0 && m_left >= m_track - m_thumb)
         left = m_track - m_thumb;
     else
-        left = m_left + dx;
+        left = qMin(m_left + dx, m_track - m_thumb); // never past the end (nor past Maximo)
     m_left = left;
     m_pos = m_track > 0 ? int(qint64(left) * m_max / m_track) : 0;
 }
@@ -81,9 +85,11 @@ int SliderModel::release()
 
 void CellCursor::step(int rows, int columns)
 {
-    if (row < 0 || rows <= 0 || columns <= 0) return;
+    if (row < 0 || rows <= 0 || columns <= 0)
+        return;
     column = (column + 1) % columns;
-    if (column == 0) row = (row + 1) % rows;
+    if (column == 0)
+        row = (row + 1) % rows;
 }
 
 } // namespace kelvaro

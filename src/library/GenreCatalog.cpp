@@ -15,7 +15,8 @@ clEstrucGenero* clGeneros::Agregar(const QString& sNombre, const QString& sDescr
                                    int Prefijo)
 {
     const auto type = genreTypeFromNumber(Prefijo);
-    if (!type) return nullptr;
+    if (!type)
+        return nullptr;
     ++m_added;
     auto g = std::make_unique<clEstrucGenero>();
     g->CodGenero = genreLetter(*type) + QStringLiteral("%1").arg(m_added, 5, 10, QLatin1Char('0'));
@@ -29,7 +30,8 @@ clEstrucGenero* clGeneros::Agregar(const QString& sNombre, const QString& sDescr
 
 void clGeneros::CargarGeneros(const QString& UbikcionDt)
 {
-    if (!FileExists(UbikcionDt)) return;
+    if (!FileExists(UbikcionDt))
+        return;
     const QList<QByteArray> records = slotfile::split(readFileBytes(UbikcionDt));
     for (const QByteArray& slot : records) {
         RecordReader r(slot);
@@ -38,7 +40,8 @@ void clGeneros::CargarGeneros(const QString& UbikcionDt)
         const QString description = r.varText();
         const qint32 img = r.long32();
         const quint8 type = r.byte();
-        if (r.overrun() || !Agregar(name, description, img, type, type)) return;
+        if (r.overrun() || !Agregar(name, description, img, type, type))
+            return;
     }
 }
 

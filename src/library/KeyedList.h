@@ -21,7 +21,8 @@ public:
     {
         const qsizetype before = m_index.size();
         int& slot = m_index[CaseInsensitiveKey{key}];
-        if (m_index.size() == before) return nullptr; // the key was there already
+        if (m_index.size() == before)
+            return nullptr; // the key was there already
         slot = int(m_items.size());
         m_keys.push_back(key);
         m_items.push_back(std::move(item));
@@ -45,7 +46,8 @@ public:
     }
     bool removeAt(int position)
     {
-        if (position < 1 || position > count()) return false;
+        if (position < 1 || position > count())
+            return false;
         m_items.erase(m_items.begin() + (position - 1));
         m_keys.erase(m_keys.begin() + (position - 1));
         reindex();

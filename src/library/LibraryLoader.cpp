@@ -17,14 +17,16 @@ namespace {
 bool text(const QSqlQuery& q, int column, QString& out)
 {
     const QVariant v = q.value(column);
-    if (v.isNull()) return false;
+    if (v.isNull())
+        return false;
     out = v.toString();
     return true;
 }
 bool whole(const QSqlQuery& q, int column, qint32& out)
 {
     const QVariant v = q.value(column);
-    if (v.isNull()) return false;
+    if (v.isNull())
+        return false;
     bool ok = false;
     out = v.toInt(&ok);
     return ok;
@@ -58,10 +60,12 @@ std::unique_ptr<clsBiblio> LibraryLoader::LoadAll(const ServerTable& servers)
         clGeneros catalogue;
         catalogue.CargarGeneros(m_station.dataFile(rec.Code + QStringLiteral(".dat")));
         clsSrv* srv = biblio->AddServer(rec.Code, rec.Path);
-        if (!srv) continue; // a code listed twice: its first record stands
+        if (!srv)
+            continue; // a code listed twice: its first record stands
         for (const clEstrucGenero& g : catalogue)
             srv->GensInSrv.AddGen(g.CodGenero);
-        if (!m_db.isOpen()) continue;
+        if (!m_db.isOpen())
+            continue;
         loadServerMusic(*srv);
         for (const clEstrucGenero& g : catalogue)
             if (const auto type = genreTypeOfCode(g.CodGenero); type && *type != GenreType::Music)
@@ -74,8 +78,10 @@ std::unique_ptr<clsBiblio> LibraryLoader::LoadAll(const ServerTable& servers)
 QString LibraryLoader::intern(const QString& s)
 {
     for (const QString& known : m_interned)
-        if (known == s) return known;
-    if (m_interned.size() < 64) m_interned.push_back(s);
+        if (known == s)
+            return known;
+    if (m_interned.size() < 64)
+        m_interned.push_back(s);
     return s;
 }
 
@@ -83,18 +89,22 @@ bool LibraryLoader::LoadGenreAudios(clsBiblio& biblio, const QString& genre, con
 {
     clsSrv* srv = biblio.Item(server);
     clsGenre* g = srv ? srv->GensInSrv.Item(genre) : nullptr;
-    if (!g) return true;
+    if (!g)
+        return true;
     g->AudiosInGen.LimpiarTodo();
-    if (!m_db.isOpen()) return false;
+    if (!m_db.isOpen())
+        return false;
     const auto type = genreTypeOfCode(genre);
-    if (!type) return true;
+    if (!type)
+        return true;
     return *type == GenreType::Music ? loadMusic(g->AudiosInGen, genre, server)
                                      : loadClips(g->AudiosInGen, genre);
 }
 
 bool LibraryLoader::readCovers(QSqlQuery& c, Covers& covers)
 {
-    if (!c.isActive()) return false;
+    if (!c.isActive())
+        return false;
     const QSqlRecord rec = c.record();
     const int id = rec.indexOf(QStringLiteral("Id"));
     const int file = rec.indexOf(QStringLiteral("NomFisico"));
@@ -110,23 +120,30 @@ bool LibraryLoader::addMusicRow(const QSqlQuery& q, const MusicColumns& c, clsAu
                                 const Covers& covers)
 {
     QString id, s;
-    if (!text(q, c.id, id)) return false;
+    if (!text(q, c.id, id))
+        return false;
     clsAudio* a = audios.Add(id);
-    if (!a) return false; // the id is already in this genre
+    if (!a)
+        return false; // the id is already in this genre
     // Fields in the order they are read; a Null ends the genre after the audio was added.
-    if (!text(q, c.artist, a->Artist)) return false;
+    if (!text(q, c.artist, a->Artist))
+        return false;
     if (!whole(q, c.seconds, a->Seconds) || !text(q, c.title, a->Title) || !text(q, c.path, a->Path) ||
         !whole(q, c.intro, a->Intro) || !whole(q, c.outro, a->Outro))
         return false;
-    if (!text(q, c.bitRate, s)) return false;
+    if (!text(q, c.bitRate, s))
+        return false;
     a->BitRate = intern(s);
-    if (!text(q, c.channels, s)) return false;
+    if (!text(q, c.channels, s))
+        return false;
     a->Channels = intern(s);
-    if (!text(q, c.freq, s)) return false;
+    if (!text(q, c.freq, s))
+        return false;
     a->Freq = intern(s);
     a->PlayOver = q.value(c.playOver).toString(); // Null: no play-over
     const auto cover = covers.constFind(CaseInsensitiveKey{id});
-    if (cover != covers.constEnd()) a->Cover = m_coverFolder + *cover;
+    if (cover != covers.constEnd())
+        a->Cover = m_coverFolder + *cover;
     return true;
 }
 
@@ -134,12 +151,15 @@ bool LibraryLoader::loadMusic(clsAudios& audios, const QString& genre, const QSt
 {
     Covers covers;
     QSqlQuery c = m_db.selectCoversOfGenre(genre);
-    if (!readCovers(c, covers)) return false;
+    if (!readCovers(c, covers))
+        return false;
     QSqlQuery q = m_db.selectMusicOfGenre(genre, server);
-    if (!q.isActive()) return false;
+    if (!q.isActive())
+        return false;
     const MusicColumns columns(q.record());
     while (q.next())
-        if (!addMusicRow(q, columns, audios, covers)) return false;
+        if (!addMusicRow(q, columns, audios, covers))
+            return false;
     return true;
 }
 
@@ -148,19 +168,24 @@ bool LibraryLoader::loadServerMusic(clsSrv& srv)
     // The music genres of this server, by exact code as the database compares them.
     QHash<QString, clsAudios*> open;
     for (clsGenre& g : srv.GensInSrv)
-        if (genreTypeOfCode(g.GenName) == GenreType::Music) open.insert(g.GenName, &g.AudiosInGen);
-    if (open.isEmpty()) return true;
+        if (genreTypeOfCode(g.GenName) == GenreType::Music)
+            open.insert(g.GenName, &g.AudiosInGen);
+    if (open.isEmpty())
+        return true;
 
     Covers covers;
     QSqlQuery c = m_db.selectAllCovers();
-    if (!readCovers(c, covers)) return false;
+    if (!readCovers(c, covers))
+        return false;
     QSqlQuery q = m_db.selectMusicOfServer(srv.SrvName);
-    if (!q.isActive()) return false;
+    if (!q.isActive())
+        return false;
     const MusicColumns columns(q.record());
     while (q.next() && !open.isEmpty()) {
         const QString genre = q.value(columns.genre).toString();
         const auto it = open.constFind(genre);
-        if (it == open.constEnd()) continue;
+        if (it == open.constEnd())
+            continue;
         if (!addMusicRow(q, columns, **it, covers))
             open.remove(genre); // this genre's loading ends here; the others go on
     }
@@ -170,14 +195,16 @@ bool LibraryLoader::loadServerMusic(clsSrv& srv)
 bool LibraryLoader::loadClips(clsAudios& audios, const QString& genre)
 {
     QSqlQuery q = m_db.selectClipsOfGenre(*genreTypeOfCode(genre), genre);
-    if (!q.isActive()) return false;
+    if (!q.isActive())
+        return false;
     const QSqlRecord rec = q.record();
     const int cId = rec.indexOf(QStringLiteral("Id")), cName = rec.indexOf(QStringLiteral("Nombre")),
               cSeconds = rec.indexOf(QStringLiteral("Duracion")),
               cPath = rec.indexOf(QStringLiteral("NomFisico"));
     while (q.next()) {
         QString id;
-        if (!text(q, cId, id)) return false;
+        if (!text(q, cId, id))
+            return false;
         clsAudio* a = audios.Add(id);
         if (!a || !text(q, cName, a->Artist) || !whole(q, cSeconds, a->Seconds) || !text(q, cPath, a->Path))
             return false;

@@ -43,7 +43,8 @@ clsSrv* clsBiblio::AddServer(const QString& code, const QString& path)
 bool clsBiblio::RemoveServer(const QString& code)
 {
     clsSrv* srv = Item(code);
-    if (!srv) return false;
+    if (!srv)
+        return false;
     for (clsGenre& g : srv->GensInSrv)
         g.AudiosInGen.LimpiarTodo();
     return m_items.removeKey(code);

@@ -24,7 +24,8 @@ qint64 divideHalfEven(qint64 n, qint64 d)
 {
     qint64 q = n / d;
     const qint64 r2 = 2 * (n % d);
-    if (r2 > d || (r2 == d && (q & 1))) ++q;
+    if (r2 > d || (r2 == d && (q & 1)))
+        ++q;
     return q;
 }
 
@@ -61,7 +62,8 @@ QByteArray Id3v1Record::noTag()
 
 int Mp3Reader::bitRateFor(int version, int layer, int index)
 {
-    if (index < 0 || index > 14) return kNoEntry;
+    if (index < 0 || index > 14)
+        return kNoEntry;
     if (version == 1) {
         switch (layer) {
         case 1:
@@ -87,9 +89,12 @@ int Mp3Reader::frequencyFor(int version, int index)
 {
     static constexpr int v1[3] = {44100, 48000, 32000};
     static constexpr int v2[3] = {22050, 24000, 16000};
-    if (index < 0 || index > 2) return kNoEntry;
-    if (version == 1) return v1[index];
-    if (version == 2) return v2[index];
+    if (index < 0 || index > 2)
+        return kNoEntry;
+    if (version == 1)
+        return v1[index];
+    if (version == 2)
+        return v2[index];
     return index == 0 ? 0 : kNoEntry;
 }
 
@@ -119,9 +124,11 @@ qint64 Mp3Reader::findSync(const QByteArray& data)
     const qint64 n = data.size();
     for (qint64 i = 0; i + 1 < n; ++i) {
         const void* ff = std::memchr(p + i, 0xFF, size_t(n - 1 - i));
-        if (!ff) return 0;
+        if (!ff)
+            return 0;
         i = static_cast<const unsigned char*>(ff) - p;
-        if (isSyncSecond(p[i + 1])) return i + 1;
+        if (isSyncSecond(p[i + 1]))
+            return i + 1;
     }
     return 0;
 }
@@ -169,13 +176,15 @@ void Mp3Reader::readHeader()
     bool carryFF = false;
     while (!found) {
         chunk = f.read(kChunk);
-        if (chunk.isEmpty()) break;
+        if (chunk.isEmpty())
+            break;
         if (carryFF && isSyncSecond(static_cast<unsigned char>(chunk[0]))) {
             found = base; // the 0xFF was the last byte of the previous chunk (1-based: base)
             break;
         }
         const qint64 at = findSync(chunk);
-        if (at) found = base + at;
+        if (at)
+            found = base + at;
         carryFF = static_cast<unsigned char>(chunk.back()) == 0xFF;
         base += chunk.size();
     }
@@ -198,14 +207,16 @@ void Mp3Reader::readHeader()
 
 void Mp3Reader::decode()
 {
-    if (headerBits.size() != 32) return;
+    if (headerBits.size() != 32)
+        return;
     version = headerBits[12] == QLatin1Char('0') ? 2 : 1;
     static constexpr qint16 layers[4] = {0, 3, 2, 1};
     layer = layers[bitsAt(headerBits, 14, 15)];
     static const QString modes[4] = {QStringLiteral("Stereo"), QStringLiteral("Joint Stereo"),
                                      QStringLiteral("Dual Channel"), QStringLiteral("Mono")};
     channelMode = modes[bitsAt(headerBits, 25, 26)];
-    if (const int hz = frequencyFor(version, bitsAt(headerBits, 21, 22)); hz != kNoEntry) frequency = hz;
+    if (const int hz = frequencyFor(version, bitsAt(headerBits, 21, 22)); hz != kNoEntry)
+        frequency = hz;
     if (const int kbps = bitRateFor(version, layer, bitsAt(headerBits, 17, 20)); kbps != kNoEntry)
         bitRate = kbps;
     padding = headerBits[22] == QLatin1Char('1') ? QStringLiteral("Yes") : QStringLiteral("No");
@@ -213,8 +224,10 @@ void Mp3Reader::decode()
     if (frequency > 0)
         frameLength = saturate16(qint32(divideHalfEven(qint64(bitRate) * 144000, frequency)) +
                                  (padding == QLatin1String("Yes") ? 1 : 0));
-    if (frameLength > 0) frameCount = fileSize / frameLength;
-    if (bitRate > 0) seconds = qint32(divideHalfEven(qint64(fileSize) * 8, qint64(bitRate) * 1000));
+    if (frameLength > 0)
+        frameCount = fileSize / frameLength;
+    if (bitRate > 0)
+        seconds = qint32(divideHalfEven(qint64(fileSize) * 8, qint64(bitRate) * 1000));
 }
 
 void Mp3Reader::readTag()
@@ -224,9 +237,11 @@ void Mp3Reader::readTag()
     if (!f.open(QIODevice::ReadOnly) || f.size() < 128)
         return; // unreadable or too short for a tag: treated as a file without one
     const qint64 size = f.size();
-    if (!f.seek(size - 128) || f.read(3) != "TAG") return;
+    if (!f.seek(size - 128) || f.read(3) != "TAG")
+        return;
     const QByteArray rec = f.read(Id3v1Record::kSize);
-    if (rec.size() == Id3v1Record::kSize) tag.bytes = rec;
+    if (rec.size() == Id3v1Record::kSize)
+        tag.bytes = rec;
 }
 
 QString Mp3Reader::versionLayer() const

@@ -1,5 +1,6 @@
 #include "TimeAnnouncer.h"
 
+#include "app/TextTable.h"
 #include "onair/audio/MediaGraph.h"
 #include "storage/PathResolver.h"
 
@@ -45,7 +46,8 @@ QStringList english(const QTime& t)
 
 QString folder(const QString& mainServerPath, int languageBase)
 {
-    if (mainServerPath.isEmpty() || (languageBase != 1000 && languageBase != 2000)) return {};
+    if (mainServerPath.isEmpty() || (languageBase != 1000 && languageBase != 2000))
+        return {};
     const QString path =
         resolveCaseInsensitive(mainServerPath + (languageBase == 1000 ? QStringLiteral("/radio/Time_es")
                                                                       : QStringLiteral("/radio/Time_eng")));
@@ -65,7 +67,8 @@ TimeAnnouncer::~TimeAnnouncer() = default;
 bool TimeAnnouncer::DeterLengHora(const QString& mainServerPath, int languageBase, const QTime& t)
 {
     const QString dir = timeclips::folder(mainServerPath, languageBase);
-    if (dir.isEmpty() || isRunning()) return false;
+    if (dir.isEmpty() || isRunning())
+        return false;
     const QStringList clips = languageBase == 1000 ? timeclips::spanish(t) : timeclips::english(t);
     for (const QString& c : clips)
         m_queue.append(resolveCaseInsensitive(dir + QLatin1Char('/') + c));
@@ -82,7 +85,8 @@ void TimeAnnouncer::startNext()
     while (!m_queue.isEmpty()) {
         const QString next = m_queue.takeFirst();
         auto graph = std::make_unique<audio::MediaGraph>(m_audio);
-        if (!graph->RenderFile(next)) continue; // a missing or unplayable clip is skipped
+        if (!graph->RenderFile(next))
+            continue; // a missing or unplayable clip is skipped
         graph->setVolume(0);
         graph->Run();
         m_graph = std::move(graph);
@@ -97,7 +101,8 @@ void TimeAnnouncer::startNext()
 
 void TimeAnnouncer::onTick()
 {
-    if (m_graph && m_graph->finished()) startNext();
+    if (m_graph && m_graph->finished())
+        startNext();
 }
 
 QString clockText(const QDateTime& now, int languageBase)
@@ -106,13 +111,15 @@ QString clockText(const QDateTime& now, int languageBase)
                                        "jul", "ago", "sep", "oct", "nov", "dic"};
     static const char* const en[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    // The date pattern is text 178 of the language: "dd-mmm-yyyy" or "mmm-dd-yyyy".
+    QString pattern = TextTable::builtIn().text(languageBase, 178);
+    if (pattern.isEmpty())
+        pattern = QStringLiteral("dd-mmm-yyyy");
     const QDate d = now.date();
-    const QString month = QLatin1String((languageBase == 1000 ? es : en)[d.month() - 1]);
-    const QString day = QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
-    const QString date = languageBase == 1000
-                             ? day + QLatin1Char('-') + month + QLatin1Char('-') + QString::number(d.year())
-                             : month + QLatin1Char('-') + day + QLatin1Char('-') + QString::number(d.year());
-    return now.time().toString(QStringLiteral("HH:mm:ss ")) + date;
+    pattern.replace(QStringLiteral("yyyy"), QString::number(d.year()));
+    pattern.replace(QStringLiteral("mmm"), QLatin1String((languageBase == 1000 ? es : en)[d.month() - 1]));
+    pattern.replace(QStringLiteral("dd"), QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0')));
+    return now.time().toString(QStringLiteral("HH:mm:ss ")) + pattern;
 }
 
 } // namespace kelvaro

@@ -88,7 +88,8 @@ bool ActivityLog::WriteLog(const QString& userId, const QDate& date, const QStri
     QFile f(filePath(userId, date));
     const QByteArray bytes = cp1252::encode(line) + "\r\n";
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(bytes) != bytes.size() || !f.flush()) {
-        if (error) *error = QStringLiteral("%1: %2").arg(f.fileName(), f.errorString());
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(f.fileName(), f.errorString());
         return false;
     }
     return true;
@@ -97,13 +98,16 @@ bool ActivityLog::WriteLog(const QString& userId, const QDate& date, const QStri
 QStringList ActivityLog::readLines(const QString& userId, const QDate& date) const
 {
     QFile f(filePath(userId, date));
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
     QStringList lines;
     const QList<QByteArray> raw = f.readAll().split('\n');
     for (qsizetype i = 0; i < raw.size(); ++i) {
         QByteArray l = raw[i];
-        if (l.endsWith('\r')) l.chop(1);
-        if (l.isEmpty() && i == raw.size() - 1) break;
+        if (l.endsWith('\r'))
+            l.chop(1);
+        if (l.isEmpty() && i == raw.size() - 1)
+            break;
         lines.append(cp1252::decode(l));
     }
     return lines;
@@ -139,7 +143,8 @@ QStringList ActivityLog::splitLine(const QString& line)
             i = comma < 0 ? n + 1 : comma + 1;
         }
         fields.append(field);
-        if (i > n) break;
+        if (i > n)
+            break;
     }
     while (fields.size() < 4)
         fields.append(QString());
@@ -162,7 +167,8 @@ bool PlayHistory::WriteMusicLog(const ActivityLog& log, const QString& userId, c
     bool ok = true;
     for (int i = m_firstUnwritten; i < m_entries.size() && ok; ++i) {
         const PlayHistoryEntry& e = m_entries[i];
-        if (e.time.isEmpty()) continue;
+        if (e.time.isEmpty())
+            continue;
         QString artist = e.artist;
         QString title = e.title;
         artist.remove(QLatin1Char(','));
@@ -171,9 +177,11 @@ bool PlayHistory::WriteMusicLog(const ActivityLog& log, const QString& userId, c
                           logtext::line(userId, QStringLiteral("Aire2-Musica"), e.time,
                                         QStringLiteral("Play ") + artist + QStringLiteral(" - ") + title),
                           error);
-        if (ok) m_firstUnwritten = i + 1;
+        if (ok)
+            m_firstUnwritten = i + 1;
     }
-    if (!ok) return false; // what was not written stays unwritten for the next attempt
+    if (!ok)
+        return false; // what was not written stays unwritten for the next attempt
     m_firstUnwritten = int(m_entries.size());
     if (today != m_date) {
         m_entries.clear();

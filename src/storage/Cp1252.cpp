@@ -13,9 +13,11 @@ constexpr std::array<char16_t, 32> kHigh = {0x20AC, 0x0081, 0x201A, 0x0192, 0x20
 
 int byteFor(char16_t c)
 {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return c;
     for (int i = 0; i < 32; ++i)
-        if (kHigh[i] == c) return 0x80 + i;
+        if (kHigh[i] == c)
+            return 0x80 + i;
     return -1;
 }
 
@@ -45,7 +47,8 @@ QByteArray encode(QStringView text)
 bool representable(QStringView text)
 {
     for (QChar c : text)
-        if (byteFor(c.unicode()) < 0) return false;
+        if (byteFor(c.unicode()) < 0)
+            return false;
     return true;
 }
 

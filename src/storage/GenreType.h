@@ -21,15 +21,18 @@ inline constexpr char GenreLetters[4] = {'M', 'C', 'S', 'V'};
 
 inline std::optional<GenreType> genreTypeFromNumber(int n)
 {
-    if (n < 0 || n > 3) return std::nullopt;
+    if (n < 0 || n > 3)
+        return std::nullopt;
     return GenreType(n);
 }
 
 inline std::optional<GenreType> genreTypeOfCode(const QString& code)
 {
-    if (code.isEmpty()) return std::nullopt;
+    if (code.isEmpty())
+        return std::nullopt;
     for (int i = 0; i < 4; ++i)
-        if (code[0] == QLatin1Char(GenreLetters[i])) return GenreType(i);
+        if (code[0] == QLatin1Char(GenreLetters[i]))
+            return GenreType(i);
     return std::nullopt;
 }
 

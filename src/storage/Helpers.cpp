@@ -11,9 +11,11 @@ namespace kelvaro {
 
 bool FileExists(const QString& path)
 {
-    if (path.isEmpty()) return false;
+    if (path.isEmpty())
+        return false;
     QFileInfo fi(path);
-    if (!fi.exists()) fi = QFileInfo(resolveCaseInsensitive(path));
+    if (!fi.exists())
+        fi = QFileInfo(resolveCaseInsensitive(path));
     return fi.exists() && fi.isFile();
 }
 
@@ -27,7 +29,8 @@ namespace {
 // Tenths of a second, rounded down; a hair of tolerance keeps 75.4 from reading as 75.39999.
 qint64 tenthsOf(double seconds)
 {
-    if (!std::isfinite(seconds) || seconds < 0) return 0;
+    if (!std::isfinite(seconds) || seconds < 0)
+        return 0;
     return qint64(std::floor(seconds * 10.0 + 1e-7));
 }
 } // namespace
@@ -52,9 +55,11 @@ QString CleanTagText(const QString& text)
     QString out;
     out.reserve(text.size());
     for (QChar c : text)
-        if (c.unicode() >= 20) out.append(c);
+        if (c.unicode() >= 20)
+            out.append(c);
     for (QChar c : out)
-        if (c != QLatin1Char(' ')) return out;
+        if (c != QLatin1Char(' '))
+            return out;
     return QString();
 }
 
@@ -83,10 +88,13 @@ QString SafeFileName(const QString& text)
 
 int toWhole(double value)
 {
-    if (!std::isfinite(value)) return 0;
+    if (!std::isfinite(value))
+        return 0;
     const double r = std::nearbyint(value); // default rounding mode: half to even
-    if (r > 2147483647.0) return 2147483647;
-    if (r < -2147483648.0) return -2147483647 - 1;
+    if (r > 2147483647.0)
+        return 2147483647;
+    if (r < -2147483648.0)
+        return -2147483647 - 1;
     return int(r);
 }
 

@@ -89,7 +89,8 @@ bool LibraryDb::open(QString* error)
     } else {
         m_db.setDatabaseName(m_config.name);
         m_db.setHostName(m_config.host);
-        if (m_config.port > 0) m_db.setPort(m_config.port);
+        if (m_config.port > 0)
+            m_db.setPort(m_config.port);
         m_db.setUserName(m_config.user);
     }
     bool ok = m_db.isValid() && m_db.open();
@@ -101,7 +102,8 @@ bool LibraryDb::open(QString* error)
         ok = ensureSchema();
     if (!ok) {
         m_db.close();
-        if (error) *error = m_lastError;
+        if (error)
+            *error = m_lastError;
     }
     return ok;
 }
@@ -115,7 +117,8 @@ QSqlQuery LibraryDb::prepared(const QString& sql)
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) m_lastError = q.lastError().text();
+    if (!q.prepare(sql))
+        m_lastError = q.lastError().text();
     return q;
 }
 
@@ -131,7 +134,8 @@ bool LibraryDb::run(QSqlQuery& q)
 bool LibraryDb::ensureSchema()
 {
     const bool fresh = !m_db.tables().contains(QStringLiteral("Usrs"), Qt::CaseInsensitive);
-    if (!fresh) return true;
+    if (!fresh)
+        return true;
     if (m_db.lastError().isValid() && m_db.lastError().type() != QSqlError::NoError) {
         m_lastError = m_db.lastError().text();
         return false;
@@ -166,19 +170,22 @@ bool LibraryDb::seed()
     u.addBindValue(QStringLiteral("2,2,2,2,2,2,2,2,2"));
     u.addBindValue(true);
     u.addBindValue(false);
-    if (!run(u)) return false;
+    if (!run(u))
+        return false;
     for (const auto& c : kCountries) {
         QSqlQuery q = prepared(QStringLiteral("INSERT INTO tblWeatherCountry VALUES (?, ?)"));
         q.addBindValue(QString::fromLatin1(c[0]));
         q.addBindValue(QString::fromUtf8(c[1]));
-        if (!run(q)) return false;
+        if (!run(q))
+            return false;
     }
     for (const City& c : kCities) {
         QSqlQuery q = prepared(QStringLiteral("INSERT INTO tblWeatherCity VALUES (?, ?, ?)"));
         q.addBindValue(QString::fromLatin1(c.code));
         q.addBindValue(QString::fromLatin1(c.country));
         q.addBindValue(QString::fromUtf8(c.name));
-        if (!run(q)) return false;
+        if (!run(q))
+            return false;
     }
     return true;
 }
@@ -202,10 +209,12 @@ std::optional<UserRow> LibraryDb::findUserByCredentials(const QString& typedId, 
 {
     QSqlQuery q = prepared(QStringLiteral("SELECT %1 FROM Usrs WHERE Id = ?").arg(kUserColumns));
     q.addBindValue(typedId.trimmed());
-    if (!run(q)) return std::nullopt;
+    if (!run(q))
+        return std::nullopt;
     while (q.next()) {
         UserRow u = userFrom(q);
-        if (verifyPassword(password, u.PassHash)) return u;
+        if (verifyPassword(password, u.PassHash))
+            return u;
     }
     return std::nullopt;
 }
@@ -305,7 +314,8 @@ QSqlQuery LibraryDb::selectMusicOfGenres(const QStringList& genres, const QStrin
     QStringList alternatives;
     for (qsizetype i = 0; i < genres.size(); ++i)
         alternatives.append(QStringLiteral("Cod_Gen = ?"));
-    if (alternatives.isEmpty()) alternatives.append(QStringLiteral("1 = 0"));
+    if (alternatives.isEmpty())
+        alternatives.append(QStringLiteral("1 = 0"));
     QSqlQuery q = prepared(QStringLiteral("SELECT * FROM Musik WHERE (%1) AND Server = ?")
                                .arg(alternatives.join(QStringLiteral(" OR "))));
     for (const QString& g : genres)
@@ -365,7 +375,8 @@ bool LibraryDb::insertMusic(const MusicRow& r)
 
 bool LibraryDb::insertClip(GenreType type, const ClipRow& r)
 {
-    if (type == GenreType::Music) return false;
+    if (type == GenreType::Music)
+        return false;
     const bool withDescription = type != GenreType::Other;
     QSqlQuery q = prepared(
         withDescription
@@ -377,7 +388,8 @@ bool LibraryDb::insertClip(GenreType type, const ClipRow& r)
                              "VALUES (?, ?, ?, ?, ?, ?)"));
     q.addBindValue(r.Id);
     q.addBindValue(r.Nombre);
-    if (withDescription) q.addBindValue(QStringLiteral("Nada"));
+    if (withDescription)
+        q.addBindValue(QStringLiteral("Nada"));
     q.addBindValue(r.Duracion);
     q.addBindValue(r.NomFisico);
     q.addBindValue(r.Server);
@@ -408,7 +420,8 @@ bool LibraryDb::deleteMusicByFile(const QString& fileName)
 
 bool LibraryDb::deleteClipByFile(GenreType type, const QString& fileName)
 {
-    if (type == GenreType::Music) return deleteMusicByFile(fileName);
+    if (type == GenreType::Music)
+        return deleteMusicByFile(fileName);
     QSqlQuery q = prepared(QStringLiteral("DELETE FROM %1 WHERE NomFisico = ?").arg(tableOf(type)));
     q.addBindValue(fileName);
     return run(q);
@@ -426,7 +439,8 @@ QList<QStringList> LibraryDb::wholeTable(const QString& table, int columns)
 {
     QList<QStringList> rows;
     QSqlQuery q = prepared(QStringLiteral("SELECT * FROM %1").arg(table));
-    if (!run(q)) return rows;
+    if (!run(q))
+        return rows;
     while (q.next()) {
         QStringList row;
         for (int c = 0; c < columns; ++c)

@@ -32,14 +32,17 @@ QString hashPassword(const QString& password)
 bool verifyPassword(const QString& password, const QString& stored)
 {
     const QStringList parts = stored.split(QLatin1Char('$'));
-    if (parts.size() != 4 || parts[0] != kScheme) return false;
+    if (parts.size() != 4 || parts[0] != kScheme)
+        return false;
     bool ok = false;
     const int iterations = parts[1].toInt(&ok);
-    if (!ok || iterations < 1 || iterations > 10'000'000) return false;
+    if (!ok || iterations < 1 || iterations > 10'000'000)
+        return false;
     const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
     const QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());
     const QByteArray actual = derive(password, salt, iterations);
-    if (expected.size() != actual.size() || expected.isEmpty()) return false;
+    if (expected.size() != actual.size() || expected.isEmpty())
+        return false;
     unsigned char diff = 0;
     for (qsizetype i = 0; i < actual.size(); ++i)
         diff |= static_cast<unsigned char>(actual[i] ^ expected[i]);

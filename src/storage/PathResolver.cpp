@@ -8,7 +8,8 @@ namespace kelvaro {
 
 QString resolveCaseInsensitive(const QString& path)
 {
-    if (path.isEmpty() || QFileInfo::exists(path)) return path;
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return path;
     const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
     const bool absolute = clean.startsWith(QLatin1Char('/'));
     const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);

@@ -122,7 +122,8 @@ bool join(const QList<QByteArray>& records, QByteArray& out, QString* error, int
             return false;
         }
         out.append(r);
-        if (i + 1 < records.size()) out.append(QByteArray(slotSize - r.size(), '\0'));
+        if (i + 1 < records.size())
+            out.append(QByteArray(slotSize - r.size(), '\0'));
     }
     return true;
 }
@@ -134,7 +135,8 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error) *error = QStringLiteral("%1: %2").arg(path, f.errorString());
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, f.errorString());
         return false;
     }
     return true;
@@ -143,7 +145,8 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 QByteArray readFileBytes(const QString& path, qint64 maxBytes)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
     return f.read(maxBytes);
 }
 

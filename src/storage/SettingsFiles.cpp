@@ -87,16 +87,21 @@ void LoadOps(Settings& settings, const QString& path)
     settings.Reserved2 = blanks.Reserved2;
     settings.Reserved3 = blanks.Reserved3;
     settings.Reserved4 = blanks.Reserved4;
-    if (FileExists(path)) settings = Settings::fromBytes(readFileBytes(path, Settings::kRecordSize));
+    if (FileExists(path))
+        settings = Settings::fromBytes(readFileBytes(path, Settings::kRecordSize));
 
     settings.MainServerCode = cutAndPad(settings.MainServerCode, 6);
     settings.IdentGenre = cutAndPad(settings.IdentGenre, 6);
     settings.PlayOverGenre = cutAndPad(settings.PlayOverGenre, 6);
 
-    if (settings.RepeatAfterMinutes == 0) settings.RepeatAfterMinutes = 60;
-    if (settings.BlockMinutes == 0) settings.BlockMinutes = 15;
-    if (settings.MaxBreakMinutes == 0) settings.MaxBreakMinutes = 15;
-    if (settings.TimeAnnounceMinutes == 0) settings.TimeAnnounceMinutes = 15;
+    if (settings.RepeatAfterMinutes == 0)
+        settings.RepeatAfterMinutes = 60;
+    if (settings.BlockMinutes == 0)
+        settings.BlockMinutes = 15;
+    if (settings.MaxBreakMinutes == 0)
+        settings.MaxBreakMinutes = 15;
+    if (settings.TimeAnnounceMinutes == 0)
+        settings.TimeAnnounceMinutes = 15;
 }
 
 bool SaveOps(const Settings& settings, const QString& path, QString* error)
@@ -139,15 +144,18 @@ void LoadServers(ServerTable& table, const QString& path, const QString& mainSer
     table.records.fill(ServerRecord());
     table.ServerCount = 0;
     table.MainServer = ServerRecord();
-    if (!FileExists(path)) return;
+    if (!FileExists(path))
+        return;
     const QList<QByteArray> records = slotfile::split(readFileBytes(path));
     for (const QByteArray& slot : records) {
         const ServerRecord rec = ServerRecord::fromBytes(slot);
-        if (rec.isUnused()) continue;
+        if (rec.isUnused())
+            continue;
         if (table.ServerCount == ServerTable::kMaxServers)
             break; // the table holds ten; further records cannot be held
         table.at(++table.ServerCount) = rec;
-        if (rec.Code == mainServerCode) table.MainServer = rec;
+        if (rec.Code == mainServerCode)
+            table.MainServer = rec;
     }
 }
 
@@ -156,7 +164,8 @@ bool SaveServers(ServerTable& table, const QString& path, const QString& mainSer
     QList<QByteArray> records;
     for (int i = 1; i <= table.ServerCount; ++i) {
         const ServerRecord& rec = table.at(i);
-        if (rec.isDeleted()) continue;
+        if (rec.isDeleted())
+            continue;
         if (!rec.fits()) {
             if (error)
                 *error = QStringLiteral("Server %1: its texts exceed %2 characters together")
@@ -167,7 +176,8 @@ bool SaveServers(ServerTable& table, const QString& path, const QString& mainSer
         records.append(rec.toBytes());
     }
     QByteArray file;
-    if (!slotfile::join(records, file, error) || !writeFileAtomically(path, file, error)) return false;
+    if (!slotfile::join(records, file, error) || !writeFileAtomically(path, file, error))
+        return false;
     LoadServers(table, path, mainServerCode);
     return true;
 }

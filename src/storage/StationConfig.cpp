@@ -62,7 +62,8 @@ bool StationConfig::writeMissingKeys(const StationFolder& station) const
     StationConfig copy = *this;
     QSettings ini(filePath(station), QSettings::IniFormat);
     for (const Key& k : textKeys())
-        if (!ini.contains(QLatin1String(k.name))) ini.setValue(QLatin1String(k.name), k.text(copy));
+        if (!ini.contains(QLatin1String(k.name)))
+            ini.setValue(QLatin1String(k.name), k.text(copy));
     if (!ini.contains(QStringLiteral("database/port")))
         ini.setValue(QStringLiteral("database/port"), database.port);
     ini.sync();

@@ -11,9 +11,11 @@ StationFolder::StationFolder(const QString& root) : m_root(QDir::cleanPath(QDir(
 
 QString StationFolder::chooseRoot(const QString& fromCommandLine)
 {
-    if (!fromCommandLine.isEmpty()) return fromCommandLine;
+    if (!fromCommandLine.isEmpty())
+        return fromCommandLine;
     const QString env = qEnvironmentVariable("KELVARO_STATION");
-    if (!env.isEmpty()) return env;
+    if (!env.isEmpty())
+        return env;
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/kelvaro");
 }
 

@@ -19,7 +19,8 @@ LoginService::Result LoginService::Login(const QString& typedId, const QString& 
 {
     m_error.clear();
     LibraryDb db(m_station.folder(), m_station.config());
-    if (!db.open(&m_error)) return Result::Failed;
+    if (!db.open(&m_error))
+        return Result::Failed;
     const std::optional<UserRow> row = db.findUserByCredentials(typedId, typedPassword);
     if (!row) {
         m_error = db.lastError(); // a fresh connection: any error is this statement's
@@ -41,7 +42,8 @@ LoginService::Result LoginService::Login(const QString& typedId, const QString& 
 
 bool LoginService::DoLogin()
 {
-    if (m_state != State::LoggedIn) return false;
+    if (m_state != State::LoggedIn)
+        return false;
     const QDateTime now = m_station.clock().now();
     ActivityLog(m_station.folder())
         .WriteLog(m_user.trimmedId(), now.date(),

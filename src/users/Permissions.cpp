@@ -26,7 +26,8 @@ QString PermissionFlags::toSetting() const
 
 void PermissionFlags::setValue(int flag, int value)
 {
-    if (flag >= 0 && flag < kCount) m_values[size_t(flag)] = qBound(0, value, 2);
+    if (flag >= 0 && flag < kCount)
+        m_values[size_t(flag)] = qBound(0, value, 2);
 }
 
 } // namespace kelvaro

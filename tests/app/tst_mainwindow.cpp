@@ -22,6 +22,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -35,7 +36,7 @@ std::unique_ptr<AppController> startedApp(const TestStation& t)
     auto app = std::make_unique<AppController>(
         t.root(), std::make_unique<audio::AudioSystem>(audio::AudioSystem::Kind::NullManual));
     app->station().initialise();
-    if (!app->start()) return nullptr;
+    app->start();
     return app;
 }
 
@@ -65,6 +66,33 @@ private Q_SLOTS:
         closed.show();
         closed.reject();
         QVERIFY(!closed.chosen());
+    }
+
+    void firstStartAsksForTheLanguage()
+    {
+        TestStation t;
+        {
+            AppController app(t.root(),
+                              std::make_unique<audio::AudioSystem>(audio::AudioSystem::Kind::NullManual));
+            QSignalSpy ended(&app, &AppController::finished);
+            app.start();
+            QVERIFY(app.languageWindow());
+            QVERIFY(!app.loginWindow());
+            app.languageWindow()->reject(); // closed without "Ok"
+            QCOMPARE(ended.size(), 1);
+            QVERIFY(!app.loginWindow());
+            QCOMPARE(RegReadText(QStringLiteral("Lang")), QString()); // nothing stored
+        }
+        AppController app(t.root(),
+                          std::make_unique<audio::AudioSystem>(audio::AudioSystem::Kind::NullManual));
+        app.start();
+        app.languageWindow()->list()->setCurrentRow(1);
+        app.languageWindow()->okButton()->setEnabled(true);
+        QTest::mouseClick(app.languageWindow()->okButton(), Qt::LeftButton);
+        QCOMPARE(RegReadText(QStringLiteral("Lang")), QStringLiteral("2000"));
+        QVERIFY(app.loginWindow() && app.loginWindow()->isVisible());
+        QCOMPARE(app.station().GetText(9), QStringLiteral("Log-In"));
+        QVERIFY(QFile::exists(t.file(QStringLiteral("data/ops.dat")))); // the login window saves it
     }
 
     void enterLogsInAndShowsTheMainWindow()

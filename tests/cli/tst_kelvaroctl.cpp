@@ -29,7 +29,8 @@ class TestKelvaroctl : public QObject
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), t.file(QStringLiteral("config")));
         p.setProcessEnvironment(env);
         p.start(QString::fromLocal8Bit(program), QStringList{QStringLiteral("--station"), t.root()} + args);
-        if (!p.waitForFinished(60000)) return {-1, {}, QStringLiteral("timeout")};
+        if (!p.waitForFinished(60000))
+            return {-1, {}, QStringLiteral("timeout")};
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};
     }
@@ -38,7 +39,8 @@ class TestKelvaroctl : public QObject
     {
         QJsonParseError e;
         const QJsonDocument d = QJsonDocument::fromJson(r.out.toUtf8(), &e);
-        if (e.error != QJsonParseError::NoError) qWarning() << r.out << r.err;
+        if (e.error != QJsonParseError::NoError)
+            qWarning() << r.out << r.err;
         return d.object();
     }
 

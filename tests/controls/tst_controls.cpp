@@ -74,6 +74,7 @@ private Q_SLOTS:
         s.press();
         QVERIFY(!s.setPosicion(70)); // the players' updates do not fight the drag
         s.drag(500);
+        QCOMPARE(s.thumbLeft(), 290); // a long jump stops at the end
         s.drag(500);
         QCOMPARE(s.thumbLeft(), 290);
         QCOMPARE(s.release(), 96); // 290 x 100 / 300: dragging maps over the whole track

@@ -17,7 +17,8 @@ QByteArray fileBytes(qint64 size, const QByteArray& data, qint64 offset = 0, con
 {
     QByteArray b(size, '\0');
     b.replace(offset, data.size(), data);
-    if (!tag.isEmpty()) b.replace(size - tag.size(), tag.size(), tag);
+    if (!tag.isEmpty())
+        b.replace(size - tag.size(), tag.size(), tag);
     return b;
 }
 } // namespace

@@ -43,7 +43,8 @@ double frequency(const std::vector<float>& s, int rate = kEngineRate)
     for (size_t i = 1; i < s.size(); ++i)
         if (s[i - 1] < 0 && s[i] >= 0) {
             const double at = double(i - 1) + double(-s[i - 1]) / double(s[i] - s[i - 1]);
-            if (first < 0) first = at;
+            if (first < 0)
+                first = at;
             last = at;
             ++crossings;
         }
@@ -324,7 +325,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, exists);
         const QString path = file(QStringLiteral("bad-%1.mp3").arg(QTest::currentDataTag()));
-        if (exists) t.writeFile(QStringLiteral("bad-%1.mp3").arg(QTest::currentDataTag()), bytes);
+        if (exists)
+            t.writeFile(QStringLiteral("bad-%1.mp3").arg(QTest::currentDataTag()), bytes);
         AudioSystem audio(AudioSystem::Kind::NullManual);
         QDX qdx(audio);
         QVERIFY(qdx.Init());

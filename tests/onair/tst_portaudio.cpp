@@ -44,7 +44,8 @@ private Q_SLOTS:
     {
         if (jack.state() == QProcess::Running) {
             jack.terminate();
-            if (!jack.waitForFinished(3000)) jack.kill();
+            if (!jack.waitForFinished(3000))
+                jack.kill();
         }
     }
 

@@ -52,7 +52,8 @@ qint64 referenceScan(const QByteArray& b)
 {
     for (qint64 p = 0; p + 1 < b.size(); ++p) {
         const auto second = static_cast<unsigned char>(b[p + 1]);
-        if (static_cast<unsigned char>(b[p]) == 0xFF && second > 0xF2 && second < 0xFC) return p + 1;
+        if (static_cast<unsigned char>(b[p]) == 0xFF && second > 0xF2 && second < 0xFC)
+            return p + 1;
     }
     return 0;
 }

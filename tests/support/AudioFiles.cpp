@@ -33,7 +33,8 @@ bool writeFrames(const QString& path, int rate, int channels, SoundFormat format
     info.channels = channels;
     info.format = formatCode(format);
     SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!f) return false;
+    if (!f)
+        return false;
     const sf_count_t frames = sf_count_t(data.size()) / channels;
     const bool ok = sf_writef_float(f, data.data(), frames) == frames;
     sf_close(f);

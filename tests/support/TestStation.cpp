@@ -47,7 +47,8 @@ void TestStation::writeFile(const QString& relative, const QByteArray& bytes) co
 {
     QFile f(file(relative));
     QDir().mkpath(QFileInfo(f.fileName()).absolutePath());
-    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
 }
 
 MusicRow musicRow(const QString& id, const QString& genre, const QString& server, const QString& artist)

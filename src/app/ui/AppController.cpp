@@ -25,21 +25,26 @@ AppController::AppController(const QString& stationRoot, std::unique_ptr<audio::
 
 AppController::~AppController() = default;
 
-bool AppController::start()
+void AppController::start()
 {
     m_station->LoadAll();
-    const auto stored = languageFromStoredText(RegReadText(QStringLiteral("Lang")));
-    if (stored) {
+    if (const auto stored = languageFromStoredText(RegReadText(QStringLiteral("Lang")))) {
         m_station->LanguageBase = *stored;
-    } else {
-        LanguageWindow lang;
-        if (lang.exec() != QDialog::Accepted || !lang.chosen())
-            return false; // closed without a choice: the program ends, nothing is stored
-        m_station->LanguageBase = *lang.chosen();
-        RegWriteText(QStringLiteral("Lang"), m_station->LanguageBase);
+        showLogin();
+        return;
     }
-    showLogin();
-    return true;
+    m_languageWindow = std::make_unique<LanguageWindow>();
+    connect(m_languageWindow.get(), &QDialog::finished, this, [this] {
+        const auto chosen = m_languageWindow->chosen();
+        if (!chosen) {
+            Q_EMIT finished(); // closed without a choice: the program ends, nothing is stored
+            return;
+        }
+        m_station->LanguageBase = *chosen;
+        RegWriteText(QStringLiteral("Lang"), m_station->LanguageBase);
+        showLogin();
+    });
+    m_languageWindow->open();
 }
 
 void AppController::showLogin()
@@ -73,14 +78,17 @@ void AppController::onLoggedIn()
     }
     m_main->applyLogin();
     m_loginWindow->hide();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) m_main->setGeometry(screen->availableGeometry());
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_main->setGeometry(screen->availableGeometry());
     m_main->showMaximized();
 }
 
 void AppController::quit()
 {
-    if (m_main) m_main->close();
-    if (m_loginWindow) m_loginWindow->hide();
+    if (m_main)
+        m_main->close();
+    if (m_loginWindow)
+        m_loginWindow->hide();
     Q_EMIT finished();
 }
 

@@ -18,6 +18,7 @@ class AudioSystem;
 
 namespace kelvaro::ui {
 
+class LanguageWindow;
 class LoginWindow;
 class MainWindow;
 
@@ -29,12 +30,14 @@ public:
                   QObject* parent = nullptr);
     ~AppController() override;
 
-    // Runs the start-up routine. False when the program is to end at once (language not chosen).
-    bool start();
+    // Runs the start-up routine: loads the station, then asks for the language (first start) or
+    // goes straight to the login window. finished() is emitted when the program is to end.
+    void start();
 
     Station& station() { return *m_station; }
     LoginService& login() { return *m_login; }
     LoginWindow* loginWindow() const { return m_loginWindow.get(); }
+    LanguageWindow* languageWindow() const { return m_languageWindow.get(); }
     MainWindow* mainWindow() const { return m_main.get(); }
 
 Q_SIGNALS:
@@ -49,6 +52,7 @@ private:
     std::unique_ptr<audio::AudioSystem> m_audio;
     std::unique_ptr<LoginService> m_login;
     std::unique_ptr<TimeAnnouncer> m_announcer;
+    std::unique_ptr<LanguageWindow> m_languageWindow;
     std::unique_ptr<LoginWindow> m_loginWindow;
     std::unique_ptr<MainWindow> m_main;
 };

@@ -18,14 +18,16 @@ void ClickLabel::setDown(bool down)
 
 void ClickLabel::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton) setDown(true);
+    if (e->button() == Qt::LeftButton)
+        setDown(true);
     QLabel::mousePressEvent(e);
 }
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* e)
 {
     setDown(false);
-    if (isEnabled() && rect().contains(e->position().toPoint())) Q_EMIT released();
+    if (isEnabled() && rect().contains(e->position().toPoint()))
+        Q_EMIT released();
     QLabel::mouseReleaseEvent(e);
 }
 

@@ -38,7 +38,8 @@ void IconPopupMenu::setStripTitle(const QString& title)
 QAction* IconPopupMenu::action(int command) const
 {
     for (QAction* a : actions())
-        if (a->data().toInt() == command) return a;
+        if (a->data().toInt() == command)
+            return a;
     return nullptr;
 }
 

@@ -27,7 +27,8 @@ LanguageWindow::LanguageWindow(QWidget* parent) : QDialog(parent)
     connect(m_list, &QListWidget::itemClicked, this, [this] { m_ok->setEnabled(true); });
     connect(m_ok, &QPushButton::clicked, this, [this] {
         const int row = m_list->currentRow();
-        if (row < 0) return;
+        if (row < 0)
+            return;
         m_chosen = row * 1000 + 1000;
         accept();
     });

@@ -218,7 +218,8 @@ QMdiSubWindow* MainWindow::openInCurrentDesktop(QWidget* w)
 QWidget* MainWindow::openWindow(const QString& name)
 {
     const auto it = m_factories.find(name);
-    if (it == m_factories.end()) return nullptr;
+    if (it == m_factories.end())
+        return nullptr;
     QWidget* w = it->second();
     openInCurrentDesktop(w);
     return w;
@@ -229,7 +230,8 @@ void MainWindow::applyLogin()
     const CurrentUser& user = m_login.currentUser();
     m_userLabel->setText(user.trimmedCargo());
     // Users menu position 1 becomes the log-out entry.
-    if (QAction* a = m_usersMenu->action(menucommands::LogInOut)) a->setText(text(20));
+    if (QAction* a = m_usersMenu->action(menucommands::LogInOut))
+        a->setText(text(20));
     const QSet<int> off = disabledStationCommands(m_login.flags());
     for (const auto& [c, name] : commandWindows())
         if (QAction* a = c < 2000 ? m_stationMenu->action(c) : nullptr)
@@ -246,7 +248,8 @@ void MainWindow::SaveLayout()
     QList<WindowPlace> places;
     for (int d = 0; d < 2; ++d)
         for (QMdiSubWindow* sub : m_desktops[d]->subWindowList(QMdiArea::CreationOrder))
-            if (sub->widget()) places.append({d, sub->widget()->objectName(), sub->y(), sub->x()});
+            if (sub->widget())
+                places.append({d, sub->widget()->objectName(), sub->y(), sub->x()});
     LayoutStore(m_station.folder()).SaveLayout(m_login.currentUser().trimmedId(), places);
 }
 
@@ -255,7 +258,8 @@ void MainWindow::LoadLayout()
     const int before = m_current;
     for (const WindowPlace& p :
          LayoutStore(m_station.folder()).LoadLayout(m_login.currentUser().trimmedId())) {
-        if (!hasWindow(p.name)) continue;
+        if (!hasWindow(p.name))
+            continue;
         m_current = p.desktop;
         QWidget* w = m_factories[p.name]();
         QMdiSubWindow* sub = openInCurrentDesktop(w);
@@ -271,7 +275,8 @@ void MainWindow::dispatch(int command)
         return;
     }
     const auto it = commandWindows().find(command);
-    if (it != commandWindows().end()) openWindow(it->second);
+    if (it != commandWindows().end())
+        openWindow(it->second);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e)

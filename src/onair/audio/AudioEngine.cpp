@@ -14,7 +14,8 @@ constexpr size_t kDecodeChunk = 4096;
 AudioEngine::AudioEngine(std::unique_ptr<AudioOutput> output, bool decoderThread)
     : m_output(std::move(output))
 {
-    if (decoderThread) m_decoder = std::thread(&AudioEngine::decoderLoop, this);
+    if (decoderThread)
+        m_decoder = std::thread(&AudioEngine::decoderLoop, this);
     m_output->start([this](float* out, size_t frames) { m_mixer.process(out, frames); });
 }
 
@@ -27,7 +28,8 @@ AudioEngine::~AudioEngine()
         m_wakeFlag = true;
     }
     m_wake.notify_all();
-    if (m_decoder.joinable()) m_decoder.join();
+    if (m_decoder.joinable())
+        m_decoder.join();
 }
 
 NullOutput* AudioEngine::manualOutput()
@@ -55,7 +57,8 @@ Voice* AudioEngine::acquireVoice()
 
 void AudioEngine::releaseVoice(Voice* v)
 {
-    if (!v) return;
+    if (!v)
+        return;
     close(v);
     v->inUse.store(false, std::memory_order_release);
 }
@@ -97,7 +100,8 @@ void AudioEngine::close(Voice* v)
 void AudioEngine::seek(Voice* v, int64_t sourceFrame)
 {
     std::lock_guard lock(v->mutex);
-    if (!v->decoder) return;
+    if (!v->decoder)
+        return;
     sourceFrame = std::clamp<int64_t>(sourceFrame, 0, v->info.frames);
     v->pendingSeek = sourceFrame;
     v->startFrame.store(sourceFrame, std::memory_order_release);
@@ -146,7 +150,8 @@ bool AudioEngine::hasSource(Voice* v)
 void AudioEngine::fill(Voice& v)
 {
     std::lock_guard lock(v.mutex);
-    if (!v.decoder) return;
+    if (!v.decoder)
+        return;
     if (v.releaseWhenEnded && v.ended.load(std::memory_order_acquire)) {
         v.decoder.reset(); // the faded voice is done: its file goes
         return;
@@ -156,7 +161,8 @@ void AudioEngine::fill(Voice& v)
         v.pendingSeek = -1;
     }
     const uint32_t epoch = v.flushRequest.load(std::memory_order_acquire);
-    if (v.eofEpoch.load() == epoch) return; // everything written already
+    if (v.eofEpoch.load() == epoch)
+        return; // everything written already
     // Decode straight into the ring, a run at a time. A ring still full of what a flush will
     // drop has no room yet: look again soon, once the output has dropped it.
     StereoRing& ring = v.rings[v.producerRing];
@@ -179,14 +185,16 @@ void AudioEngine::decodeAll()
     std::lock_guard lock(m_decodeMutex);
     m_retrySoon = false;
     for (Voice& v : m_mixer.voices())
-        if (v.inUse.load(std::memory_order_acquire)) fill(v);
+        if (v.inUse.load(std::memory_order_acquire))
+            fill(v);
 }
 
 const std::vector<float>& AudioEngine::pump(size_t frames)
 {
     m_pumped.clear();
     NullOutput* out = manualOutput();
-    if (!out) return m_pumped;
+    if (!out)
+        return m_pumped;
     // Render in periods, decoding before each, as the decoder thread keeps ahead of play.
     const size_t period = size_t(out->periodFrames());
     m_pumped.reserve(frames * 2);
@@ -202,7 +210,8 @@ const std::vector<float>& AudioEngine::pump(size_t frames)
 void AudioEngine::advance(size_t frames)
 {
     NullOutput* out = manualOutput();
-    if (!out) return;
+    if (!out)
+        return;
     const size_t period = size_t(out->periodFrames());
     for (size_t done = 0; done < frames; done += period) {
         decodeAll();
@@ -218,7 +227,8 @@ void AudioEngine::decoderLoop()
             // Control calls wake the thread at once; otherwise a look every 20 ms keeps 1.5 s rings full.
             const auto pause = m_retrySoon ? std::chrono::milliseconds(1) : std::chrono::milliseconds(20);
             m_wake.wait_for(lock, pause, [this] { return m_wakeFlag; });
-            if (m_quit) return;
+            if (m_quit)
+                return;
             m_wakeFlag = false;
         }
         decodeAll();

@@ -43,7 +43,8 @@ QList<int> outputIndexes()
     QList<int> out;
     const int n = Pa_GetDeviceCount();
     for (int i = 0; i < n; ++i)
-        if (const PaDeviceInfo* d = Pa_GetDeviceInfo(i); d && d->maxOutputChannels > 0) out.append(i);
+        if (const PaDeviceInfo* d = Pa_GetDeviceInfo(i); d && d->maxOutputChannels > 0)
+            out.append(i);
     return out;
 }
 } // namespace
@@ -59,13 +60,15 @@ AudioSystem::AudioSystem(Kind kind) : m_kind(kind)
 AudioSystem::~AudioSystem()
 {
     m_engines.clear();
-    if (m_portAudio) Pa_Terminate();
+    if (m_portAudio)
+        Pa_Terminate();
 }
 
 QList<OutputDevice> AudioSystem::outputDevices() const
 {
     QList<OutputDevice> list;
-    if (!m_portAudio) return list;
+    if (!m_portAudio)
+        return list;
     const QList<int> indexes = outputIndexes();
     for (int i = 0; i < indexes.size(); ++i)
         list.append({i, QString::fromLocal8Bit(Pa_GetDeviceInfo(indexes[i])->name)});
@@ -74,7 +77,8 @@ QList<OutputDevice> AudioSystem::outputDevices() const
 
 std::unique_ptr<AudioOutput> AudioSystem::makeOutput(int device)
 {
-    if (m_kind == Kind::NullManual) return std::make_unique<NullOutput>(NullOutput::Mode::Manual);
+    if (m_kind == Kind::NullManual)
+        return std::make_unique<NullOutput>(NullOutput::Mode::Manual);
     if (m_kind == Kind::Auto && m_portAudio) {
         const QList<int> indexes = outputIndexes();
         const int pa = device >= 0 && device < indexes.size() ? indexes[device] : Pa_GetDefaultOutputDevice();
@@ -88,7 +92,8 @@ std::unique_ptr<AudioOutput> AudioSystem::makeOutput(int device)
                 return out;
             }
         }
-        if (!m_warned) qWarning("kelvaro: no sound output could be opened; playing to the null output");
+        if (!m_warned)
+            qWarning("kelvaro: no sound output could be opened; playing to the null output");
         m_warned = true;
     }
     return std::make_unique<NullOutput>(NullOutput::Mode::RealTime);
@@ -97,8 +102,10 @@ std::unique_ptr<AudioOutput> AudioSystem::makeOutput(int device)
 std::shared_ptr<AudioEngine> AudioSystem::engine(int device)
 {
     const QList<OutputDevice> devices = outputDevices();
-    if (device < -1 || device >= devices.size()) device = -1;
-    if (auto existing = m_engines[device].lock()) return existing;
+    if (device < -1 || device >= devices.size())
+        device = -1;
+    if (auto existing = m_engines[device].lock())
+        return existing;
     auto e = std::make_shared<AudioEngine>(makeOutput(device), m_kind != Kind::NullManual);
     m_engines[device] = e;
     return e;

@@ -18,12 +18,14 @@ std::unique_ptr<Decoder> Decoder::open(const QString& path, QString* error)
     SF_INFO sfi{};
     SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &sfi);
     if (!f) {
-        if (error) *error = QString::fromLocal8Bit(sf_strerror(nullptr));
+        if (error)
+            *error = QString::fromLocal8Bit(sf_strerror(nullptr));
         return nullptr;
     }
     if (sfi.channels < 1 || sfi.samplerate < 1 || sfi.frames <= 0) {
         sf_close(f);
-        if (error) *error = QStringLiteral("no sound in %1").arg(path);
+        if (error)
+            *error = QStringLiteral("no sound in %1").arg(path);
         return nullptr;
     }
     std::unique_ptr<Decoder> d(new Decoder);
@@ -41,7 +43,8 @@ std::unique_ptr<Decoder> Decoder::open(const QString& path, QString* error)
         const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
         d->m_resampler = soxr_create(double(sfi.samplerate), double(kEngineRate), 2, &e, &io, &q, nullptr);
         if (e) {
-            if (error) *error = QString::fromLatin1(e);
+            if (error)
+                *error = QString::fromLatin1(e);
             return nullptr;
         }
     }
@@ -50,8 +53,10 @@ std::unique_ptr<Decoder> Decoder::open(const QString& path, QString* error)
 
 Decoder::~Decoder()
 {
-    if (m_resampler) soxr_delete(m_resampler);
-    if (m_file) sf_close(m_file);
+    if (m_resampler)
+        soxr_delete(m_resampler);
+    if (m_file)
+        sf_close(m_file);
 }
 
 bool Decoder::seek(int64_t sourceFrame)
@@ -60,8 +65,10 @@ bool Decoder::seek(int64_t sourceFrame)
     m_inUsed = m_inFill = 0;
     m_sourceDone = sourceFrame >= m_info.frames;
     m_flushed = false;
-    if (m_resampler) soxr_clear(m_resampler);
-    if (m_sourceDone) return true;
+    if (m_resampler)
+        soxr_clear(m_resampler);
+    if (m_sourceDone)
+        return true;
     return sf_seek(m_file, sourceFrame, SEEK_SET) >= 0;
 }
 
@@ -69,7 +76,8 @@ size_t Decoder::readSource(size_t frames)
 {
     frames = std::min(frames, kChunk);
     const sf_count_t got = sf_readf_float(m_file, m_raw.data(), sf_count_t(frames));
-    if (got <= 0) return 0;
+    if (got <= 0)
+        return 0;
     const int ch = m_info.channels;
     for (sf_count_t i = 0; i < got; ++i) {
         const float l = m_raw[size_t(i * ch)];
@@ -83,7 +91,8 @@ size_t Decoder::readSource(size_t frames)
 size_t Decoder::read(float* out, size_t maxFrames)
 {
     if (!m_resampler && m_info.channels == 2) { // already in the engine's shape: straight through
-        if (m_sourceDone) return 0;
+        if (m_sourceDone)
+            return 0;
         const sf_count_t got = sf_readf_float(m_file, out, sf_count_t(maxFrames));
         if (got <= 0) {
             m_sourceDone = true;
@@ -109,7 +118,8 @@ size_t Decoder::read(float* out, size_t maxFrames)
         if (m_inUsed == m_inFill && !m_sourceDone) {
             m_inFill = readSource(kChunk);
             m_inUsed = 0;
-            if (m_inFill == 0) m_sourceDone = true;
+            if (m_inFill == 0)
+                m_sourceDone = true;
         }
         size_t consumed = 0;
         size_t produced = 0;
@@ -119,12 +129,14 @@ size_t Decoder::read(float* out, size_t maxFrames)
             m_inUsed += consumed;
         } else if (!m_flushed) {
             soxr_process(m_resampler, nullptr, 0, nullptr, out + done * 2, maxFrames - done, &produced);
-            if (produced == 0) m_flushed = true;
+            if (produced == 0)
+                m_flushed = true;
         } else {
             break;
         }
         done += produced;
-        if (produced == 0 && consumed == 0 && m_sourceDone && m_flushed) break;
+        if (produced == 0 && consumed == 0 && m_sourceDone && m_flushed)
+            break;
     }
     return done;
 }

@@ -22,14 +22,17 @@ inline void panGains(int pan, float& left, float& right)
     const double t = (double(std::clamp(pan, -100, 100)) + 100.0) / 200.0 * (M_PI / 2.0);
     left = float(std::min(1.0, std::sqrt(2.0) * std::cos(t)));
     right = float(std::min(1.0, std::sqrt(2.0) * std::sin(t)));
-    if (pan >= 100) left = 0.0f;
-    if (pan <= -100) right = 0.0f;
+    if (pan >= 100)
+        left = 0.0f;
+    if (pan <= -100)
+        right = 0.0f;
 }
 
 // Attenuation in hundredths of a decibel (0 = none, -10000 or less = silent) to a linear gain.
 inline float attenuationGain(long hundredthsDb)
 {
-    if (hundredthsDb <= -10000) return 0.0f;
+    if (hundredthsDb <= -10000)
+        return 0.0f;
     return float(std::pow(10.0, double(std::min(0L, hundredthsDb)) / 2000.0));
 }
 

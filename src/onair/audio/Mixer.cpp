@@ -21,7 +21,8 @@ void Mixer::processBlock(float* out, size_t frames)
 {
     std::fill_n(out, frames * 2, 0.0f);
     for (Voice& v : m_voices)
-        if (v.inUse.load(std::memory_order_acquire)) mixVoice(v, out, frames);
+        if (v.inUse.load(std::memory_order_acquire))
+            mixVoice(v, out, frames);
     for (size_t i = 0; i < frames * 2; ++i)
         out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
@@ -29,7 +30,8 @@ void Mixer::processBlock(float* out, size_t frames)
 namespace {
 inline float approach(float current, float target, float step)
 {
-    if (current < target) return std::min(target, current + step);
+    if (current < target)
+        return std::min(target, current + step);
     return std::max(target, current - step);
 }
 } // namespace

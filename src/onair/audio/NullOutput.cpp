@@ -28,13 +28,16 @@ bool NullOutput::start(Render render)
 void NullOutput::stop()
 {
     m_running = false;
-    if (m_thread.joinable()) m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 const std::vector<float>& NullOutput::render(size_t frames)
 {
-    if (m_buffer.size() < frames * 2) m_buffer.resize(frames * 2);
-    if (m_render) m_render(m_buffer.data(), frames);
+    if (m_buffer.size() < frames * 2)
+        m_buffer.resize(frames * 2);
+    if (m_render)
+        m_render(m_buffer.data(), frames);
     m_rendered += frames;
     return m_buffer;
 }

@@ -40,10 +40,12 @@ bool PortAudioOutput::start(Render render)
     p.suggestedLatency = info->defaultLowOutputLatency;
     PaError e = Pa_OpenStream(&m_stream, nullptr, &p, kEngineRate, unsigned(m_period), paNoFlag, &callback,
                               &m_render);
-    if (e == paNoError) e = Pa_StartStream(m_stream);
+    if (e == paNoError)
+        e = Pa_StartStream(m_stream);
     if (e != paNoError) {
         m_error = QString::fromLocal8Bit(Pa_GetErrorText(e));
-        if (m_stream) Pa_CloseStream(m_stream);
+        if (m_stream)
+            Pa_CloseStream(m_stream);
         m_stream = nullptr;
         return false;
     }
@@ -52,7 +54,8 @@ bool PortAudioOutput::start(Render render)
 
 void PortAudioOutput::stop()
 {
-    if (!m_stream) return;
+    if (!m_stream)
+        return;
     Pa_StopStream(m_stream);
     Pa_CloseStream(m_stream);
     m_stream = nullptr;

@@ -38,7 +38,8 @@ bool QDX::Init(bool, bool, int, void*)
 
 void QDX::Shutdown()
 {
-    if (!m_engine) return;
+    if (!m_engine)
+        return;
     m_engine->releaseVoice(m_main);
     m_engine->releaseVoice(m_fade);
     m_main = m_fade = nullptr;
@@ -48,14 +49,17 @@ void QDX::Shutdown()
 
 void QDX::setDevice(int device)
 {
-    if (device == m_device) return;
+    if (device == m_device)
+        return;
     m_device = device;
-    if (m_engine) Init(); // the voices move to the new output; what was open there is closed
+    if (m_engine)
+        Init(); // the voices move to the new output; what was open there is closed
 }
 
 bool QDX::Open(const QString& path)
 {
-    if (!m_engine) return false;
+    if (!m_engine)
+        return false;
     if (!m_deferredFade.isEmpty()) // the fade voice was promised this voice's song: give it a copy
         openFadeVoice(m_deferredFade);
     const bool ok = m_engine->open(m_main, path);
@@ -68,18 +72,22 @@ bool QDX::Open(const QString& path)
 
 void QDX::Play(bool)
 {
-    if (m_engine && m_info.frames > 0) m_engine->play(m_main);
+    if (m_engine && m_info.frames > 0)
+        m_engine->play(m_main);
 }
 
 void QDX::Stop()
 {
-    if (m_engine) m_engine->stop(m_main);
+    if (m_engine)
+        m_engine->stop(m_main);
 }
 
 void QDX::Close()
 {
-    if (!m_deferredFade.isEmpty()) openFadeVoice(m_deferredFade);
-    if (m_engine) m_engine->close(m_main);
+    if (!m_deferredFade.isEmpty())
+        openFadeVoice(m_deferredFade);
+    if (m_engine)
+        m_engine->close(m_main);
     m_info = SourceInfo{};
     m_mainPath.clear();
 }
@@ -94,7 +102,8 @@ bool QDX::openFadeVoice(QString path)
 
 bool QDX::LoadFade(const QString& path)
 {
-    if (!m_engine) return false;
+    if (!m_engine)
+        return false;
     m_fadeVolume = m_volume; // carries on at the level the main voice had
     bool ok = true;
     if (!path.isEmpty() && path == m_mainPath && m_info.frames > 0) {
@@ -110,7 +119,8 @@ bool QDX::LoadFade(const QString& path)
 
 void QDX::PlayFade(bool)
 {
-    if (!m_engine || m_fadeInfo.frames <= 0) return;
+    if (!m_engine || m_fadeInfo.frames <= 0)
+        return;
     if (!m_deferredFade.isEmpty()) {
         if (FadePosition == PositionBytes()) {
             // Hand the song over: the voices swap roles and the song plays on untouched.
@@ -162,7 +172,8 @@ void QDX::setPan(int pan)
 
 void QDX::applyGains()
 {
-    if (!m_engine) return;
+    if (!m_engine)
+        return;
     m_engine->setGain(m_main, volumeGain(m_volume));
     m_engine->setGain(m_fade, volumeGain(m_fadeVolume));
     m_engine->setPan(m_main, m_pan);
@@ -171,13 +182,15 @@ void QDX::applyGains()
 
 int QDX::LevelLeft() const
 {
-    if (!m_engine) return 0;
+    if (!m_engine)
+        return 0;
     return meter(std::max(m_main->peakLeft.load(), m_fade->peakLeft.load()));
 }
 
 int QDX::LevelRight() const
 {
-    if (!m_engine) return 0;
+    if (!m_engine)
+        return 0;
     return meter(std::max(m_main->peakRight.load(), m_fade->peakRight.load()));
 }
 
@@ -205,7 +218,8 @@ int QDX::PositionSeconds() const
 
 qint64 QDX::PositionBytes() const
 {
-    if (!m_engine || m_info.frames <= 0) return 0;
+    if (!m_engine || m_info.frames <= 0)
+        return 0;
     const bool pending = m_main->flushRequest.load() != m_main->flushAck.load();
     const int64_t frame = pending ? m_main->startFrame.load() : m_main->position.load();
     return frame * m_info.bytesPerFrame();
@@ -213,15 +227,18 @@ qint64 QDX::PositionBytes() const
 
 void QDX::setPositionBytes(qint64 bytes)
 {
-    if (!m_engine || m_info.frames <= 0) return;
+    if (!m_engine || m_info.frames <= 0)
+        return;
     const int64_t frame = std::clamp<int64_t>(bytes / m_info.bytesPerFrame(), 0, m_info.frames);
-    if (frame >= m_info.frames) m_engine->stop(m_main); // the sound ends at once
+    if (frame >= m_info.frames)
+        m_engine->stop(m_main); // the sound ends at once
     m_engine->seek(m_main, frame);
 }
 
 qint64 QDX::FadePositionBytes() const
 {
-    if (!m_engine || m_fadeInfo.frames <= 0) return 0;
+    if (!m_engine || m_fadeInfo.frames <= 0)
+        return 0;
     return m_fade->position.load() * m_fadeInfo.bytesPerFrame();
 }
 

@@ -118,7 +118,8 @@ void LoginWindow::showEvent(QShowEvent* e)
 
 void LoginWindow::hideEvent(QHideEvent* e)
 {
-    if (QWidget* grabber = QWidget::keyboardGrabber()) grabber->releaseKeyboard();
+    if (QWidget* grabber = QWidget::keyboardGrabber())
+        grabber->releaseKeyboard();
     QWidget::hideEvent(e);
 }
 
@@ -127,7 +128,8 @@ bool LoginWindow::eventFilter(QObject* watched, QEvent* e)
     if (e->type() == QEvent::FocusIn)
         if (auto* box = qobject_cast<QLineEdit*>(watched)) {
             QTimer::singleShot(0, box, &QLineEdit::selectAll);
-            if (isVisible()) box->grabKeyboard();
+            if (isVisible())
+                box->grabKeyboard();
         }
     if (e->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(e);
