@@ -41,4 +41,19 @@ voice "Drive safe. Drive Kelvaro Motors." "$work/sp2.wav"; encode "$work/sp2.wav
 sox -n -r 44100 -c 2 "$work/fx.wav" synth 2 pluck 440 pluck 660 fade 0 2 1
 encode "$work/fx.wav" "$music/radio/Xsound/sweep.mp3" "Sweep" "FX"
 
+# Spoken-time clips for the clock (English and Spanish), when espeak-ng is there.
+if command -v espeak-ng >/dev/null; then
+  en="$music/radio/Time_eng"; es="$music/radio/Time_es"
+  mkdir -p "$en" "$es"
+  say_mp3() { espeak-ng -v en -s 150 -w "$work/t.wav" "$2"; lame --quiet -b 64 "$work/t.wav" "$en/$1.mp3"; }
+  say_mp3 start "The time is"
+  for m in $(seq 1 29); do [ "$m" = 15 ] || say_mp3 "n$m" "$m past"; done
+  for m in $(seq 1 29); do [ "$m" = 15 ] || say_mp3 "w$m" "$m to"; done
+  say_mp3 q1 "quarter past"; say_mp3 q2 "half past"; say_mp3 q3 "quarter to"
+  for h in $(seq 0 24); do say_mp3 "h$h" "$(( h % 12 == 0 ? 12 : h % 12 ))"; done
+  say_mp3 m12 "noon"; say_mp3 m24 "midnight"
+  for h in $(seq 0 23); do espeak-ng -v es -s 150 -w "$es/HORAE$h.wav" "Son las $h"; done
+  for m in $(seq 0 59); do espeak-ng -v es -s 150 -w "$es/MIN$m.wav" "con $m minutos"; done
+fi
+
 "$ctl" --station "$station" init --demo
