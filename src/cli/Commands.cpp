@@ -9,6 +9,7 @@
 #include "library/GenreCatalog.h"
 #include "library/Mp3Reader.h"
 #include "onair/audio/QDX.h"
+#include "programming/ProgrammeFiles.h"
 #include "storage/Helpers.h"
 
 #include <QJsonArray>
@@ -68,6 +69,9 @@ const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
                      "  library [--json]          every server, genre and audio as loaded at start-up\n"
                      "  text N [--lang 1000|2000] text N of the user interface\n"
                      "  devices                   the sound outputs (-1 is the default)\n"
+                     "  formats | blocks | weekly  what the programme files hold\n"
+                     "  schedule NAME             the blocks and commercials of a commercial schedule\n"
+                     "  programme --at \"YYYY-MM-DD HH:MM\" [--json]  what applies at that moment\n"
                      "  play FILE [--device N|null] [--seek SECONDS]\n"
                      "                            play a file to its end, printing position and levels\n";
 
@@ -271,6 +275,97 @@ int play(Context& c, const QStringList& argsIn)
     return 0;
 }
 
+namespace {
+Settings loadedSettings(const Station& station)
+{
+    Settings s;
+    LoadOps(s, station.opsPath());
+    return s;
+}
+} // namespace
+
+int formats(Context& c, const QStringList&)
+{
+    Station station(c.stationRoot);
+    QList<FmtRec> list;
+    LoadFmts(formatFilePath(station.folder(), loadedSettings(station)), list);
+    for (const FmtRec& f : list)
+        c.out << "[" << f.sNombre << "]  " << f.sGeneros << "\n";
+    return 0;
+}
+
+int blocks(Context& c, const QStringList&)
+{
+    Station station(c.stationRoot);
+    QStringList lines;
+    LoadBloques(station.folder().dataFile(QStringLiteral("bloques.prg")), lines);
+    for (const QString& l : lines)
+        c.out << l << "\n";
+    return 0;
+}
+
+int weekly(Context& c, const QStringList&)
+{
+    Station station(c.stationRoot);
+    QStringList days;
+    LoadPrgDia(station.folder().dataFile(QStringLiteral("prgdia.prg")), days);
+    static const char* names[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                   "Friday", "Saturday", "Sunday"};
+    for (int i = 0; i < 7; ++i)
+        c.out << names[i] << ": " << (i < days.size() ? days[i] : QString()) << "\n";
+    return 0;
+}
+
+int schedule(Context& c, const QStringList& args)
+{
+    if (args.size() != 1) {
+        c.err << "usage: kelvaroctl schedule NAME\n";
+        return 2;
+    }
+    const QString name = args[0].trimmed();
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.startsWith(QLatin1Char('.'))) {
+        c.err << "kelvaroctl schedule: not a schedule name: " << name << "\n";
+        return 2;
+    }
+    Station station(c.stationRoot);
+    QList<PautaRec> list;
+    if (!loadSchedule(station.folder().dataFile(name + QStringLiteral(".ppc")), list)) {
+        c.err << "kelvaroctl schedule: no schedule " << name << "\n";
+        return 1;
+    }
+    for (const PautaRec& b : list) {
+        c.out << b.sBloque << "\n";
+        for (const QString& spot : b.commercials())
+            c.out << "  " << spot << "\n";
+    }
+    return 0;
+}
+
+int programme(Context& c, const QStringList& argsIn)
+{
+    QStringList args = argsIn;
+    const bool json = takeFlag(args, QStringLiteral("--json"));
+    const QDateTime at =
+        QDateTime::fromString(takeOption(args, QStringLiteral("--at")), QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (!at.isValid() || !args.isEmpty()) {
+        c.err << "usage: kelvaroctl programme --at \"YYYY-MM-DD HH:MM\" [--json]\n";
+        return 2;
+    }
+    Station station(c.stationRoot);
+    const ProgrammeNow now = programmeAt(station.folder(), loadedSettings(station), at);
+    const QJsonObject o{{QStringLiteral("type"), now.type},
+                        {QStringLiteral("format"), now.format},
+                        {QStringLiteral("block"), now.block},
+                        {QStringLiteral("weekly"), now.weekly},
+                        {QStringLiteral("schedule"), now.schedule}};
+    if (json)
+        printJson(c.out, o);
+    else
+        printFields(c.out, o);
+    return 0;
+}
+
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     QStringList args = arguments;
@@ -283,7 +378,9 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         {QStringLiteral("init"), init},         {QStringLiteral("inspect"), inspect},
         {QStringLiteral("settings"), settings}, {QStringLiteral("library"), library},
         {QStringLiteral("text"), text},         {QStringLiteral("devices"), devices},
-        {QStringLiteral("play"), play},
+        {QStringLiteral("play"), play},         {QStringLiteral("formats"), formats},
+        {QStringLiteral("blocks"), blocks},     {QStringLiteral("weekly"), weekly},
+        {QStringLiteral("schedule"), schedule}, {QStringLiteral("programme"), programme},
     };
     const auto it = commands.find(args[0]);
     if (it == commands.end()) {

@@ -21,6 +21,11 @@ int library(Context& c, const QStringList& args);
 int text(Context& c, const QStringList& args);
 int devices(Context& c, const QStringList& args);
 int play(Context& c, const QStringList& args);
+int formats(Context& c, const QStringList& args);
+int blocks(Context& c, const QStringList& args);
+int weekly(Context& c, const QStringList& args);
+int schedule(Context& c, const QStringList& args);
+int programme(Context& c, const QStringList& args);
 
 // Dispatches argv (program name excluded); prints usage for an unknown command.
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err);

@@ -1,6 +1,7 @@
 // End to end through the real programs: a new station, then what kelvaroctl reports of it.
 #include "TestStation.h"
 
+#include "programming/ProgrammeFiles.h"
 #include "storage/LibraryDb.h"
 
 #include <QJsonArray>
@@ -105,6 +106,45 @@ private Q_SLOTS:
         QCOMPARE(started.code, 0);
         QVERIFY2(started.out.contains(QLatin1String("1 servers, 2 genres, 1 audios")),
                  qPrintable(started.out));
+    }
+
+    void programmeAtAMoment()
+    {
+        TestStation t;
+        QCOMPARE(run(t, {QStringLiteral("init")}).code, 0);
+        Settings s;
+        LoadOps(s, t.file(QStringLiteral("data/ops.dat")));
+        s.MainServerCode = QStringLiteral("Srv-01");
+        s.MusicProgramType = 2;
+        s.CommercialScheduleType = 1;
+        s.WeekdaySchedule = QStringLiteral("lvSemana");
+        s.WeekendSchedule = QStringLiteral("sdFinde ");
+        QVERIFY(SaveOps(s, t.file(QStringLiteral("data/ops.dat"))));
+        QVERIFY(SalvaFMT(t.file(QStringLiteral("data/Srv-01.fmt")),
+                         {{QStringLiteral("Rock,Pop"), FmtRec::paddedName(QStringLiteral("Rock")), false}}));
+        QVERIFY(SalvaPrg(t.file(QStringLiteral("data/bloques.prg")),
+                         parseBlocks({QStringLiteral("08:00-10:00&Rock      &1&3&1&S00004"),
+                                      QStringLiteral("10:00-12:00&Gone      &0&3&1&S00004")})));
+        QVERIFY(SavePrgDia(t.file(QStringLiteral("data/prgdia.prg")), {QStringLiteral("Rock      ")}));
+
+        QJsonObject o = json(run(t, {QStringLiteral("programme"), QStringLiteral("--at"),
+                                     QStringLiteral("2026-12-14 09:15"), QStringLiteral("--json")}));
+        QCOMPARE(o[QStringLiteral("type")].toInt(), 2);
+        QCOMPARE(o[QStringLiteral("format")].toString(), QStringLiteral("Rock      "));
+        QCOMPARE(o[QStringLiteral("block")].toString(), QStringLiteral("08:00-10:00"));
+        QCOMPARE(o[QStringLiteral("weekly")].toString(), QStringLiteral("Rock      "));
+        QCOMPARE(o[QStringLiteral("schedule")].toString(), QStringLiteral("lvSemana"));
+        o = json(run(t, {QStringLiteral("programme"), QStringLiteral("--at"),
+                         QStringLiteral("2026-12-13 11:00"), QStringLiteral("--json")}));
+        QCOMPARE(o[QStringLiteral("format")].toString(), QStringLiteral("Random")); // a deleted format
+        QCOMPARE(o[QStringLiteral("weekly")].toString(), QStringLiteral("Random")); // Sunday
+        QCOMPARE(o[QStringLiteral("schedule")].toString(), QStringLiteral("sdFinde"));
+        QCOMPARE(
+            run(t, {QStringLiteral("programme"), QStringLiteral("--at"), QStringLiteral("yesterday")}).code,
+            2);
+        QVERIFY(run(t, {QStringLiteral("blocks")}).out.contains(QLatin1String("10:00-12:00&Gone")));
+        QVERIFY(run(t, {QStringLiteral("formats")}).out.contains(QLatin1String("[Rock      ]  Rock,Pop")));
+        QCOMPARE(run(t, {QStringLiteral("schedule"), QStringLiteral("../x")}).code, 2);
     }
 
     void inspectAndText()

@@ -1,0 +1,310 @@
+#include "ProgrammeFiles.h"
+
+#include "storage/Cp1252.h"
+#include "storage/Helpers.h"
+#include "storage/RecordCodec.h"
+#include "storage/SettingsFiles.h"
+#include "storage/StationFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kelvaro {
+
+namespace {
+
+// Records of one or two length-prefixed texts; stops at the first that cannot be read.
+bool readTextRecords(const QString& path, int texts, QList<QStringList>& out)
+{
+    out.clear();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    for (const QByteArray& slot : slotfile::split(bytes)) {
+        RecordReader r(slot);
+        QStringList fields;
+        for (int i = 0; i < texts; ++i)
+            fields.append(r.varText());
+        if (r.overrun())
+            return false;
+        out.append(fields);
+    }
+    return true;
+}
+
+bool writeTextRecords(const QString& path, const QList<QStringList>& records, QString* error)
+{
+    QList<QByteArray> encoded;
+    for (const QStringList& fields : records) {
+        RecordWriter w;
+        for (const QString& t : fields)
+            w.putVarText(t);
+        encoded.append(w.bytes());
+    }
+    QByteArray file;
+    return slotfile::join(encoded, file, error) && writeFileAtomically(path, file, error);
+}
+
+} // namespace
+
+// --- formats ---
+
+QStringList FmtRec::rotation() const
+{
+    return sGeneros.isEmpty() ? QStringList() : sGeneros.split(QLatin1Char(','));
+}
+
+QString FmtRec::paddedName(const QString& typed)
+{
+    return typed.left(10).leftJustified(10, QLatin1Char(' '));
+}
+
+bool LoadFmts(const QString& path, QList<FmtRec>& formats)
+{
+    formats.clear();
+    if (QFileInfo(path).size() < 8)
+        return false;
+    QList<QStringList> records;
+    const bool ok = readTextRecords(path, 2, records);
+    for (const QStringList& r : records)
+        formats.append({r[0], r[1], false});
+    return ok;
+}
+
+bool SalvaFMT(const QString& path, const QList<FmtRec>& formats, QString* error)
+{
+    QList<QStringList> records;
+    for (const FmtRec& f : formats)
+        if (!f.deleted)
+            records.append({f.sGeneros, f.sNombre});
+    return writeTextRecords(path, records, error);
+}
+
+std::optional<FmtRec> findFormat(const QList<FmtRec>& formats, const QString& name)
+{
+    if (name == QLatin1String("Random"))
+        return std::nullopt;
+    for (const FmtRec& f : formats)
+        if (!f.deleted && f.sNombre == name)
+            return f;
+    return std::nullopt;
+}
+
+// --- hour blocks ---
+
+QString HourBlock::line() const
+{
+    return QStringList{span(), Fmt,      InsHr ? QStringLiteral("1") : QStringLiteral("0"),
+                       Cada,   Cantidad, Categoria}
+        .join(QLatin1Char('&'));
+}
+
+std::optional<HourBlock> HourBlock::fromLine(const QString& line)
+{
+    const QStringList f = line.split(QLatin1Char('&'));
+    if (f.size() < 6)
+        return std::nullopt;
+    const QStringList span = f[0].split(QLatin1Char('-'));
+    if (span.size() != 2 || span[0].size() != 5 || span[1].size() != 5)
+        return std::nullopt;
+    HourBlock b;
+    b.Desde = span[0];
+    b.Hasta = span[1];
+    b.Fmt = f[1];
+    b.InsHr = f[2] == QLatin1String("1");
+    b.Cada = f[3];
+    b.Cantidad = f[4];
+    b.Categoria = f[5];
+    return b;
+}
+
+bool HourBlock::covers(const QString& hhmm) const
+{
+    if (Desde < Hasta)
+        return Desde <= hhmm && hhmm < Hasta;
+    return Desde <= hhmm || hhmm < Hasta; // reaches past midnight (23:00-00:00, 22:00-02:00)
+}
+
+bool LoadBloques(const QString& path, QStringList& lines)
+{
+    lines.clear();
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return false;
+    if (fi.size() == 0) {
+        QFile::remove(path);
+        return false;
+    }
+    QList<QStringList> records;
+    const bool ok = readTextRecords(path, 1, records);
+    for (const QStringList& r : records)
+        lines.append(r[0]);
+    return ok || !lines.isEmpty();
+}
+
+QList<HourBlock> parseBlocks(const QStringList& lines)
+{
+    QList<HourBlock> blocks;
+    for (const QString& l : lines)
+        if (const auto b = HourBlock::fromLine(l))
+            blocks.append(*b);
+    return blocks;
+}
+
+bool SalvaPrg(const QString& path, const QList<HourBlock>& blocks, QString* error)
+{
+    QList<QStringList> records;
+    for (const HourBlock& b : blocks)
+        records.append({b.line()});
+    return writeTextRecords(path, records, error);
+}
+
+std::optional<HourBlock> blockAt(const QList<HourBlock>& blocks, const QTime& t)
+{
+    const QString now = t.toString(QStringLiteral("HH:mm"));
+    std::optional<HourBlock> found;
+    for (const HourBlock& b : blocks)
+        if (b.covers(now))
+            found = b;
+    return found;
+}
+
+QStringList LlenaCboHrs(const QString& start, int stepMinutes, int lengthMinutes)
+{
+    QStringList times;
+    const QTime s = QTime::fromString(start, QStringLiteral("HH:mm"));
+    if (!s.isValid() || stepMinutes <= 0)
+        return times;
+    const int span = lengthMinutes == 0 ? 1440 : lengthMinutes;
+    for (int k = 1; k * stepMinutes <= span; ++k)
+        times.append(s.addSecs(k * stepMinutes * 60).toString(QStringLiteral("HH:mm")));
+    return times;
+}
+
+std::optional<int> ValidarBloque(const QList<HourBlock>& blocks, const QString& desde, const QString& hasta)
+{
+    for (int i = 0; i < blocks.size(); ++i)
+        if (blocks[i].Desde == desde && blocks[i].Hasta == hasta)
+            return i;
+    return std::nullopt;
+}
+
+// --- weekly programme ---
+
+bool LoadPrgDia(const QString& path, QStringList& entries)
+{
+    entries.clear();
+    QList<QStringList> records;
+    if (!QFileInfo::exists(path))
+        return false;
+    readTextRecords(path, 1, records);
+    if (records.isEmpty())
+        return false;
+    entries = records.first().first().split(QLatin1Char(','));
+    return entries.size() >= 7;
+}
+
+bool SavePrgDia(const QString& path, const QStringList& entries, QString* error)
+{
+    QStringList days;
+    for (int i = 0; i < 7; ++i) {
+        const QString e = i < entries.size() ? entries[i] : QString();
+        if (e.contains(QLatin1Char(','))) {
+            if (error)
+                *error = QStringLiteral("\"%1\": a day's entry cannot contain a comma").arg(e);
+            return false;
+        }
+        days.append(e.isEmpty() ? QStringLiteral("Random") : e);
+    }
+    return writeTextRecords(path, {{days.join(QLatin1Char(','))}}, error);
+}
+
+// --- commercial schedules ---
+
+QStringList PautaRec::commercials() const
+{
+    QStringList names = sItems.split(QLatin1Char('&'));
+    names.removeLast(); // the empty piece after the last "&"
+    return names;
+}
+
+bool loadSchedule(const QString& path, QList<PautaRec>& blocks)
+{
+    blocks.clear();
+    QList<QStringList> records;
+    const bool ok = readTextRecords(path, 2, records);
+    for (const QStringList& r : records)
+        blocks.append({r[0], r[1]});
+    return ok;
+}
+
+bool saveSchedule(const QString& path, const QList<PautaRec>& blocks, QString* error)
+{
+    QList<QStringList> records;
+    for (const PautaRec& b : blocks)
+        records.append({b.sItems, b.sBloque});
+    return writeTextRecords(path, records, error);
+}
+
+QStringList ListPautas(const QString& dataDir)
+{
+    QStringList names;
+    for (const QString& f : QDir(dataDir).entryList({QStringLiteral("*.ppc")}, QDir::Files))
+        names.append(f.chopped(4));
+    return names;
+}
+
+QString dailyScheduleName(const QDate& d)
+{
+    return d.toString(QStringLiteral("dd-MM-yyyy"));
+}
+
+QString scheduleNameFor(const QDate& d, float commercialScheduleType, const QString& weekdaySchedule,
+                        const QString& weekendSchedule)
+{
+    if (commercialScheduleType == 0)
+        return dailyScheduleName(d);
+    return (weekdayIndex(d) < 5 ? weekdaySchedule : weekendSchedule).trimmed();
+}
+
+QString formatFilePath(const StationFolder& station, const Settings& settings)
+{
+    return station.dataFile(settings.MainServerCode + QStringLiteral(".fmt"));
+}
+
+ProgrammeNow programmeAt(const StationFolder& station, const Settings& settings, const QDateTime& at)
+{
+    ProgrammeNow now;
+    now.type = toWhole(settings.MusicProgramType);
+    QList<FmtRec> formats;
+    LoadFmts(formatFilePath(station, settings), formats);
+    QStringList lines;
+    LoadBloques(station.dataFile(QStringLiteral("bloques.prg")), lines);
+    const std::optional<HourBlock> block = blockAt(parseBlocks(lines), at.time());
+    now.block = block ? block->span() : QString();
+    QStringList days;
+    LoadPrgDia(station.dataFile(QStringLiteral("prgdia.prg")), days);
+    const int day = weekdayIndex(at.date());
+    now.weekly = day < days.size() ? days[day] : QString();
+    QString wanted;
+    if (now.type == 1)
+        wanted = now.weekly;
+    else if (now.type == 2 && block)
+        wanted = block->Fmt;
+    now.format = findFormat(formats, wanted) ? wanted : QStringLiteral("Random");
+    now.schedule = scheduleNameFor(at.date(), settings.CommercialScheduleType, settings.WeekdaySchedule,
+                                   settings.WeekendSchedule);
+    return now;
+}
+
+QStringList blockTimes()
+{
+    QStringList times;
+    for (int i = 0; i < 96; ++i)
+        times.append(QTime(1, 0).addSecs(i * 15 * 60).toString(QStringLiteral("HH:mm")));
+    return times;
+}
+
+} // namespace kelvaro

@@ -1,0 +1,117 @@
+#pragma once
+// The programme files the players read: the music formats (<main server code>.fmt), the hour
+// blocks (bloques.prg), the weekly programme (prgdia.prg) and the dated commercial schedules
+// (<name>.ppc). All are 128-byte slot files of length-prefixed Windows-1252 texts; a record that
+// would not fit is refused and the file is never partly written.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <optional>
+
+namespace kelvaro {
+
+// --- music formats ---
+
+struct FmtRec
+{
+    QString sGeneros; // genre names joined by ","
+    QString sNombre;  // 10 characters, blank-padded, when made by the editor
+    bool deleted = false;
+
+    QStringList rotation() const;
+    // The name as the editor stores a typed one: cut to 10, padded with blanks.
+    static QString paddedName(const QString& typed);
+};
+
+// Reads the format file. Empty (and false) when the file is missing, shorter than 8 bytes, or a
+// record cannot be read (the records read before it are kept).
+bool LoadFmts(const QString& path, QList<FmtRec>& formats);
+// Writes every format not marked deleted. False (file untouched) when a record does not fit.
+bool SalvaFMT(const QString& path, const QList<FmtRec>& formats, QString* error = nullptr);
+// The first format whose name equals name exactly; nothing for "Random" or an unknown name.
+std::optional<FmtRec> findFormat(const QList<FmtRec>& formats, const QString& name);
+
+// --- hour blocks ---
+
+struct HourBlock
+{
+    QString Desde, Hasta; // "HH:MM"
+    QString Fmt;          // a format name or "Random"
+    bool InsHr = false;
+    QString Cada, Cantidad; // decimal texts; empty: no jingles
+    QString Categoria;      // jingle genre code
+
+    QString span() const { return Desde + QLatin1Char('-') + Hasta; }
+    QString line() const;
+    // A stored line; nothing when it has fewer than six fields or a malformed span.
+    static std::optional<HourBlock> fromLine(const QString& line);
+    // Whether the block covers the time "HH:MM"; an end not after the start reaches past midnight.
+    bool covers(const QString& hhmm) const;
+};
+
+// Reads the block lines. An existing empty file is deleted; false when missing or empty.
+bool LoadBloques(const QString& path, QStringList& lines);
+QList<HourBlock> parseBlocks(const QStringList& lines);
+bool SalvaPrg(const QString& path, const QList<HourBlock>& blocks, QString* error = nullptr);
+// The last block of the file that covers t.
+std::optional<HourBlock> blockAt(const QList<HourBlock>& blocks, const QTime& t);
+// The times offered after start: start + k x step for every k x step within length minutes
+// (a whole day when length is 0), wrapping past midnight.
+QStringList LlenaCboHrs(const QString& start, int stepMinutes, int lengthMinutes);
+// A new span is refused when a block of the list has the same span; the index of that block.
+std::optional<int> ValidarBloque(const QList<HourBlock>& blocks, const QString& desde, const QString& hasta);
+
+// --- weekly programme ---
+
+// Reads the seven entries (Monday first); false when the file is missing or holds fewer than
+// seven (the entries there are still returned).
+bool LoadPrgDia(const QString& path, QStringList& entries);
+// Empty entries become "Random"; an entry containing "," is refused.
+bool SavePrgDia(const QString& path, const QStringList& entries, QString* error = nullptr);
+// Monday = 0 ... Sunday = 6.
+inline int weekdayIndex(const QDate& d)
+{
+    return d.dayOfWeek() - 1;
+}
+
+// --- commercial schedules ---
+
+struct PautaRec
+{
+    QString sItems;  // commercial names, each followed by "&"
+    QString sBloque; // "HH:MM"
+    QStringList commercials() const;
+};
+
+bool loadSchedule(const QString& path, QList<PautaRec>& blocks);
+// A commercial name with "&" cannot be stored (it would split); refused like a record too long.
+bool saveSchedule(const QString& path, const QList<PautaRec>& blocks, QString* error = nullptr);
+// Names of the .ppc files of the data folder, without extension.
+QStringList ListPautas(const QString& dataDir);
+QString dailyScheduleName(const QDate& d); // "dd-MM-yyyy"
+// The schedule the commercial player uses on date d.
+QString scheduleNameFor(const QDate& d, float commercialScheduleType, const QString& weekdaySchedule,
+                        const QString& weekendSchedule);
+// What applies at a moment: the music programming type, the format in force ("Random" when
+// none), the span of the hour block in force, the day's weekly entry, the commercial schedule.
+struct ProgrammeNow
+{
+    int type = 0;
+    QString format;
+    QString block;
+    QString weekly;
+    QString schedule;
+};
+class StationFolder;
+struct Settings;
+ProgrammeNow programmeAt(const StationFolder& station, const Settings& settings, const QDateTime& at);
+QString formatFilePath(const StationFolder& station, const Settings& settings);
+
+// The 96 block times of the time chooser: 01:00, 01:15 ... 23:45, 00:00 ... 00:45.
+QStringList blockTimes();
+
+} // namespace kelvaro
