@@ -5,6 +5,11 @@
 #include "GuideWindow.h"
 #include "IconPopupMenu.h"
 #include "ImageList.h"
+#include "SavesOnExit.h"
+
+#include "library/GenreCatalog.h"
+#include "programming/ProgrammeFiles.h"
+#include "programming/ui/FormatEditorWindow.h"
 
 #include "app/Pictures.h"
 #include "app/Station.h"
@@ -62,6 +67,16 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
     m_factories[QStringLiteral("frmGuide")] = [this] {
         return new GuideWindow(m_station.folder().root(), m_station.LanguageBase);
     };
+    m_factories[QStringLiteral("frmFmtMusik")] = [this] {
+        clGeneros catalogue;
+        catalogue.CargarGeneros(m_station.cataloguePath(m_station.servers.MainServer.Code));
+        QStringList genres;
+        for (const clEstrucGenero& g : catalogue)
+            genres.append(g.sNombre);
+        const Station* station = &m_station;
+        return new FormatEditorWindow(formatFilePath(m_station.folder(), m_station.settings), genres,
+                                      [station](int n) { return station->GetText(n); });
+    };
 
     m_stack = new QStackedWidget(this);
     for (int i = 0; i < 2; ++i) {
@@ -88,7 +103,8 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
 
     m_schedulesMenu = new QMenu(this);
     QMenu* music = m_schedulesMenu->addMenu(text(16));
-    music->addAction(QStringLiteral("FMT"))->setEnabled(false);
+    QAction* fmt = music->addAction(QStringLiteral("FMT"));
+    connect(fmt, &QAction::triggered, this, [this] { openWindow(QStringLiteral("frmFmtMusik")); });
     music->addAction(text(17))->setEnabled(false);
     music->addAction(text(18))->setEnabled(false);
     m_schedulesMenu->addAction(text(19))->setEnabled(false);
@@ -281,6 +297,10 @@ void MainWindow::dispatch(int command)
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
+    for (QMdiArea* area : m_desktops)
+        for (QMdiSubWindow* sub : area->subWindowList())
+            if (auto* editor = dynamic_cast<SavesOnExit*>(sub->widget()))
+                editor->saveOnExit(); // edits are saved, never lost, when the program closes
     SaveLayout();
     for (QMdiArea* area : m_desktops)
         area->closeAllSubWindows();

@@ -1,0 +1,118 @@
+#include "FormatEditor.h"
+
+#include "storage/Cp1252.h"
+
+namespace kelvaro {
+
+namespace {
+constexpr int kRecordText = 128 - 4; // two 2-byte lengths
+}
+
+void FormatEditor::load()
+{
+    LoadFmts(m_path, m_formats);
+    m_selected = -1;
+    m_pending = false;
+}
+
+QStringList FormatEditor::names() const
+{
+    QStringList n;
+    for (const FmtRec& f : m_formats)
+        n.append(f.sNombre);
+    return n;
+}
+
+void FormatEditor::select(int index)
+{
+    if (index == m_selected)
+        return;
+    if (m_pending)
+        save();
+    m_selected = index >= 0 && index < m_formats.size() ? index : -1;
+}
+
+void FormatEditor::setRotation(const QStringList& genres)
+{
+    m_formats[m_selected].sGeneros = genres.join(QLatin1Char(','));
+    m_pending = true;
+}
+
+bool FormatEditor::dropGenre(const QString& name, QString* error)
+{
+    if (m_selected < 0)
+        return false;
+    QStringList genres = genresIn();
+    genres.append(name);
+    const FmtRec& f = m_formats[m_selected];
+    if (cp1252::encode(genres.join(QLatin1Char(','))).size() + cp1252::encode(f.sNombre).size() >
+        kRecordText) {
+        if (error)
+            *error = QStringLiteral("The format \"%1\" cannot hold more genres.").arg(f.sNombre.trimmed());
+        return false;
+    }
+    setRotation(genres);
+    return true;
+}
+
+bool FormatEditor::removeGenre(int row)
+{
+    QStringList genres = genresIn();
+    if (m_selected < 0 || row < 0 || row >= genres.size())
+        return false;
+    genres.removeAt(row);
+    setRotation(genres);
+    return true;
+}
+
+int FormatEditor::moveUp(int row)
+{
+    QStringList genres = genresIn();
+    if (m_selected < 0 || row <= 0 || row >= genres.size())
+        return -1;
+    genres.swapItemsAt(row, row - 1);
+    setRotation(genres);
+    return row - 1;
+}
+
+int FormatEditor::moveDown(int row)
+{
+    QStringList genres = genresIn();
+    if (m_selected < 0 || row < 0 || row + 1 >= genres.size())
+        return -1;
+    genres.swapItemsAt(row, row + 1);
+    setRotation(genres);
+    return row + 1;
+}
+
+bool FormatEditor::newFormat(const QString& typed)
+{
+    const QString name = FmtRec::paddedName(typed);
+    if (name.trimmed().isEmpty())
+        return false;
+    m_formats.append({QString(), name, false});
+    m_selected = int(m_formats.size()) - 1;
+    m_pending = true;
+    return true;
+}
+
+bool FormatEditor::deleteSelected(QString* error)
+{
+    if (m_selected < 0)
+        return false;
+    m_formats[m_selected].deleted = true;
+    if (!save(error))
+        return false;
+    load();
+    return true;
+}
+
+bool FormatEditor::save(QString* error)
+{
+    if (!SalvaFMT(m_path, m_formats, error))
+        return false;
+    m_pending = false;
+    return true;
+}
+
+} // namespace kelvaro

@@ -1,0 +1,56 @@
+#pragma once
+// What the music-format editor does, without its window: the formats of the main server, the
+// selected one's rotation, adding (dropping), removing and moving genres, new and deleted
+// formats, and the pending state. Saving writes the whole file; a rotation that would not fit
+// its record is refused. UI thread.
+
+#include "ProgrammeFiles.h"
+
+#include <QStringList>
+
+namespace kelvaro {
+
+class FormatEditor
+{
+public:
+    explicit FormatEditor(QString formatFile) : m_path(std::move(formatFile)) {}
+
+    // Loads the formats (nothing selected, nothing pending).
+    void load();
+    const QList<FmtRec>& formats() const { return m_formats; }
+    QStringList names() const;
+
+    int selected() const { return m_selected; }
+    // Selecting another format saves pending changes first, without asking.
+    void select(int index);
+    QStringList genresIn() const
+    {
+        return m_selected >= 0 ? m_formats[m_selected].rotation() : QStringList();
+    }
+
+    // Appends a genre to the selected format; false (with error set) when nothing is selected or
+    // the rotation would no longer fit its record.
+    bool dropGenre(const QString& name, QString* error = nullptr);
+    bool removeGenre(int row);
+    // The genre's new row, or -1 when it cannot move.
+    int moveUp(int row);
+    int moveDown(int row);
+
+    // A new format named by the typed text (cut to 10, padded); false for a blank name.
+    bool newFormat(const QString& typed);
+    // Deletes the selected format, saves and reloads.
+    bool deleteSelected(QString* error = nullptr);
+    bool save(QString* error = nullptr);
+
+    bool pending() const { return m_pending; }
+
+private:
+    void setRotation(const QStringList& genres);
+
+    QString m_path;
+    QList<FmtRec> m_formats;
+    int m_selected = -1;
+    bool m_pending = false;
+};
+
+} // namespace kelvaro

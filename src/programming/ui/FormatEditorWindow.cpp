@@ -1,0 +1,225 @@
+#include "FormatEditorWindow.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace kelvaro::ui {
+
+FormatEditorWindow::FormatEditorWindow(const QString& formatFile, const QStringList& genreNames,
+                                       std::function<QString(int)> texts, QWidget* parent)
+    : QWidget(parent), m_editor(formatFile), m_text(std::move(texts))
+{
+    setObjectName(QStringLiteral("frmFmtMusik"));
+    setWindowTitle(m_text(88));
+    m_genres = new QListWidget(this);
+    m_genres->setObjectName(QStringLiteral("lstGens"));
+    m_genres->addItems(genreNames);
+    m_genres->setDragEnabled(true);
+    m_formats = new QListWidget(this);
+    m_formats->setObjectName(QStringLiteral("lstFMT"));
+    m_rotation = new QListWidget(this);
+    m_rotation->setObjectName(QStringLiteral("lstGenIn"));
+    m_rotation->setAcceptDrops(true);
+    m_rotation->viewport()->installEventFilter(this);
+
+    auto* remove = new QToolButton(this);
+    remove->setText(QStringLiteral("✕"));
+    remove->setToolTip(m_text(83));
+    auto* up = new QToolButton(this);
+    up->setText(QStringLiteral("▲"));
+    up->setToolTip(m_text(77));
+    auto* down = new QToolButton(this);
+    down->setText(QStringLiteral("▼"));
+    down->setToolTip(m_text(78));
+    auto* add = new QPushButton(m_text(71), this);
+    m_save = new QPushButton(m_text(46), this);
+    auto* del = new QPushButton(m_text(79), this);
+    auto* exit = new QPushButton(m_text(91), this);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(m_text(144), this), 0, 0);
+    grid->addWidget(new QLabel(m_text(145), this), 0, 1);
+    grid->addWidget(m_genres, 1, 0, 4, 1);
+    grid->addWidget(m_formats, 1, 1, 4, 1);
+    grid->addWidget(m_rotation, 1, 2, 4, 1);
+    grid->addWidget(remove, 1, 3);
+    grid->addWidget(up, 2, 3);
+    grid->addWidget(down, 3, 3);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {add, m_save, del, exit})
+        buttons->addWidget(b);
+    grid->addLayout(buttons, 5, 0, 1, 4);
+
+    connect(m_formats, &QListWidget::currentRowChanged, this, [this](int row) {
+        m_editor.select(row);
+        refreshRotation();
+        showPending();
+    });
+    connect(remove, &QToolButton::clicked, this, &FormatEditorWindow::askRemoveGenre);
+    connect(up, &QToolButton::clicked, this,
+            [this] { refreshRotation(m_editor.moveUp(m_rotation->currentRow())); });
+    connect(down, &QToolButton::clicked, this,
+            [this] { refreshRotation(m_editor.moveDown(m_rotation->currentRow())); });
+    connect(add, &QPushButton::clicked, this, &FormatEditorWindow::askNewName);
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        QString error;
+        if (!m_editor.save(&error))
+            QMessageBox::warning(this, m_text(88), error);
+        showPending();
+    });
+    connect(del, &QPushButton::clicked, this, &FormatEditorWindow::askDeleteFormat);
+    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+
+    m_editor.load();
+    refreshFormats();
+    resize(640, 360);
+}
+
+void FormatEditorWindow::refreshFormats()
+{
+    const QSignalBlocker block(m_formats);
+    m_formats->clear();
+    m_formats->addItems(m_editor.names());
+    m_formats->setCurrentRow(m_editor.selected());
+    refreshRotation();
+    showPending();
+}
+
+void FormatEditorWindow::refreshRotation(int selectRow)
+{
+    m_rotation->clear();
+    m_rotation->addItems(m_editor.genresIn());
+    if (selectRow >= 0)
+        m_rotation->setCurrentRow(selectRow);
+    showPending();
+}
+
+void FormatEditorWindow::showPending()
+{
+    QFont f = m_save->font();
+    f.setBold(m_editor.pending());
+    f.setItalic(m_editor.pending());
+    m_save->setFont(f);
+}
+
+void FormatEditorWindow::dropGenre(const QString& name)
+{
+    QString error;
+    if (!m_editor.dropGenre(name, &error)) {
+        if (!error.isEmpty())
+            QMessageBox::information(this, m_text(88), error);
+        return;
+    }
+    refreshRotation(int(m_editor.genresIn().size()) - 1);
+}
+
+bool FormatEditorWindow::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_rotation->viewport()) {
+        if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
+            auto* d = static_cast<QDropEvent*>(e);
+            if (d->source() == m_genres) {
+                d->acceptProposedAction();
+                return true;
+            }
+        } else if (e->type() == QEvent::Drop) {
+            auto* d = static_cast<QDropEvent*>(e);
+            if (d->source() == m_genres && m_genres->currentItem()) {
+                dropGenre(m_genres->currentItem()->text());
+                d->acceptProposedAction();
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void FormatEditorWindow::askNewName()
+{
+    m_rotation->clear();
+    auto* dialog = new QInputDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setLabelText(m_text(210));
+    connect(dialog, &QInputDialog::textValueSelected, this, [this](const QString& typed) {
+        if (m_editor.newFormat(typed))
+            refreshFormats();
+    });
+    dialog->open();
+}
+
+void FormatEditorWindow::askRemoveGenre()
+{
+    QListWidgetItem* item = m_rotation->currentItem();
+    if (!item || m_editor.selected() < 0)
+        return;
+    const int row = m_rotation->currentRow();
+    auto* box =
+        new QMessageBox(QMessageBox::Question, m_text(147),
+                        m_text(146) + QLatin1Char('"') + item->text().trimmed() + QStringLiteral("\"?"),
+                        QMessageBox::Yes | QMessageBox::No, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, row](int answer) {
+        if (answer == QMessageBox::Yes && m_editor.removeGenre(row))
+            refreshRotation();
+    });
+    box->open();
+}
+
+void FormatEditorWindow::askDeleteFormat()
+{
+    if (m_editor.selected() < 0)
+        return;
+    auto* box =
+        new QMessageBox(QMessageBox::Question, m_text(147),
+                        m_text(146) + m_editor.formats()[m_editor.selected()].sNombre + QLatin1Char('?'),
+                        QMessageBox::Yes | QMessageBox::No, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this](int answer) {
+        QString error;
+        if (answer == QMessageBox::Yes && !m_editor.deleteSelected(&error))
+            QMessageBox::warning(this, m_text(88), error);
+        refreshFormats();
+    });
+    box->open();
+}
+
+void FormatEditorWindow::closeEvent(QCloseEvent* e)
+{
+    if (!m_editor.pending() || m_closing) {
+        QWidget::closeEvent(e);
+        return;
+    }
+    e->ignore();
+    auto* box = new QMessageBox(QMessageBox::Question, m_text(66), m_text(148),
+                                QMessageBox::Yes | QMessageBox::No, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this](int answer) {
+        if (answer == QMessageBox::Yes)
+            m_editor.save();
+        m_closing = true;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+    box->open();
+}
+
+void FormatEditorWindow::saveOnExit()
+{
+    if (m_editor.pending())
+        m_editor.save();
+    m_closing = true;
+}
+
+} // namespace kelvaro::ui

@@ -1,0 +1,55 @@
+#pragma once
+// frmFmtMusik: the music-format editor. Genres of the main server on the left, the formats in the
+// middle, the selected format's rotation on the right; genres are dragged onto the rotation.
+// The editing itself is FormatEditor's.
+
+#include "app/ui/SavesOnExit.h"
+#include "programming/FormatEditor.h"
+
+#include <QWidget>
+
+class QListWidget;
+class QPushButton;
+class QToolButton;
+
+namespace kelvaro::ui {
+
+class FormatEditorWindow : public QWidget, public SavesOnExit
+{
+    Q_OBJECT
+public:
+    // texts: text n of the current language.
+    FormatEditorWindow(const QString& formatFile, const QStringList& genreNames,
+                       std::function<QString(int)> texts, QWidget* parent = nullptr);
+
+    FormatEditor& editor() { return m_editor; }
+    QListWidget* genresList() const { return m_genres; }
+    QListWidget* formatsList() const { return m_formats; }
+    QListWidget* rotationList() const { return m_rotation; }
+    QPushButton* saveButton() const { return m_save; }
+    // A genre dropped on the rotation (what the drag ends in).
+    void dropGenre(const QString& name);
+    void saveOnExit() override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void refreshFormats();
+    void refreshRotation(int selectRow = -1);
+    void showPending();
+    void askNewName();
+    void askRemoveGenre();
+    void askDeleteFormat();
+
+    FormatEditor m_editor;
+    std::function<QString(int)> m_text;
+    QListWidget* m_genres;
+    QListWidget* m_formats;
+    QListWidget* m_rotation;
+    QPushButton* m_save;
+    bool m_closing = false;
+};
+
+} // namespace kelvaro::ui
