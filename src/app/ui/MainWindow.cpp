@@ -10,6 +10,9 @@
 #include "library/GenreCatalog.h"
 #include "programming/ProgrammeFiles.h"
 #include "programming/ui/FormatEditorWindow.h"
+#include "programming/ui/HourBlockWindow.h"
+#include "programming/ui/WeeklyWindow.h"
+#include "storage/Helpers.h"
 
 #include "app/Pictures.h"
 #include "app/Station.h"
@@ -67,6 +70,34 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
     m_factories[QStringLiteral("frmGuide")] = [this] {
         return new GuideWindow(m_station.folder().root(), m_station.LanguageBase);
     };
+    m_factories[QStringLiteral("frmPrgDiaria")] = [this] {
+        QList<FmtRec> formats;
+        LoadFmts(formatFilePath(m_station.folder(), m_station.settings), formats);
+        QStringList names;
+        for (const FmtRec& f : formats)
+            names.append(f.sNombre);
+        const Station* station = &m_station;
+        return new WeeklyWindow(m_station.folder().dataFile(QStringLiteral("prgdia.prg")), names,
+                                [station](int n) { return station->GetText(n); });
+    };
+    m_factories[QStringLiteral("frmPrgMus")] = [this] {
+        QList<FmtRec> formats;
+        LoadFmts(formatFilePath(m_station.folder(), m_station.settings), formats);
+        QStringList names;
+        for (const FmtRec& f : formats)
+            names.append(f.sNombre);
+        clGeneros catalogue;
+        catalogue.CargarGeneros(m_station.cataloguePath(m_station.servers.MainServer.Code));
+        QList<QPair<QString, QString>> jingles;
+        for (const clEstrucGenero& g : catalogue)
+            if (g.bTipo == 2)
+                jingles.append({g.CodGenero, g.sNombre});
+        const Station* station = &m_station;
+        return new HourBlockWindow(m_station.folder().dataFile(QStringLiteral("bloques.prg")), jingles, names,
+                                   toWhole(m_station.settings.BlockMinutes),
+                                   toWhole(m_station.settings.MaxBreakMinutes),
+                                   [station](int n) { return station->GetText(n); });
+    };
     m_factories[QStringLiteral("frmFmtMusik")] = [this] {
         clGeneros catalogue;
         catalogue.CargarGeneros(m_station.cataloguePath(m_station.servers.MainServer.Code));
@@ -105,9 +136,12 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
     QMenu* music = m_schedulesMenu->addMenu(text(16));
     QAction* fmt = music->addAction(QStringLiteral("FMT"));
     connect(fmt, &QAction::triggered, this, [this] { openWindow(QStringLiteral("frmFmtMusik")); });
-    music->addAction(text(17))->setEnabled(false);
-    music->addAction(text(18))->setEnabled(false);
-    m_schedulesMenu->addAction(text(19))->setEnabled(false);
+    connect(music->addAction(text(17)), &QAction::triggered, this,
+            [this] { openWindow(QStringLiteral("frmPrgDiaria")); });
+    m_blocksEntry = music->addAction(text(18));
+    connect(m_blocksEntry, &QAction::triggered, this, [this] { openWindow(QStringLiteral("frmPrgMus")); });
+    m_commercialEntry = m_schedulesMenu->addAction(text(19));
+    m_commercialEntry->setEnabled(hasWindow(QStringLiteral("frmPrgComercial")));
 
     setCurrentDesktop(0);
 }
@@ -252,6 +286,9 @@ void MainWindow::applyLogin()
     for (const auto& [c, name] : commandWindows())
         if (QAction* a = c < 2000 ? m_stationMenu->action(c) : nullptr)
             a->setEnabled(hasWindow(name) && !off.contains(c));
+    m_blocksEntry->setEnabled(m_login.flags().granted(Permission::MusicSchedules));
+    m_commercialEntry->setEnabled(hasWindow(QStringLiteral("frmPrgComercial")) &&
+                                  m_login.flags().granted(Permission::CommercialSchedules));
     m_stationButton->setIcon(QIcon(GetPicture(m_station.LanguageBase, 15)));
     m_schedulesButton->setIcon(QIcon(GetPicture(m_station.LanguageBase, 17)));
     m_stationButton->setEnabled(true);

@@ -84,6 +84,8 @@ private:
     IconPopupMenu* m_stationMenu = nullptr;
     IconPopupMenu* m_usersMenu = nullptr;
     QMenu* m_schedulesMenu = nullptr;
+    QAction* m_blocksEntry = nullptr;
+    QAction* m_commercialEntry = nullptr;
     ClockWidget* m_clock = nullptr;
     std::map<QString, std::function<QWidget*()>> m_factories;
 };

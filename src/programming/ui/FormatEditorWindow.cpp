@@ -1,5 +1,7 @@
 #include "FormatEditorWindow.h"
 
+#include "app/ui/Messages.h"
+
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -74,7 +76,7 @@ FormatEditorWindow::FormatEditorWindow(const QString& formatFile, const QStringL
     connect(m_save, &QPushButton::clicked, this, [this] {
         QString error;
         if (!m_editor.save(&error))
-            QMessageBox::warning(this, m_text(88), error);
+            showMessage(this, m_text(88), error, QMessageBox::Warning);
         showPending();
     });
     connect(del, &QPushButton::clicked, this, &FormatEditorWindow::askDeleteFormat);
@@ -117,7 +119,7 @@ void FormatEditorWindow::dropGenre(const QString& name)
     QString error;
     if (!m_editor.dropGenre(name, &error)) {
         if (!error.isEmpty())
-            QMessageBox::information(this, m_text(88), error);
+            showMessage(this, m_text(88), error);
         return;
     }
     refreshRotation(int(m_editor.genresIn().size()) - 1);
@@ -187,7 +189,7 @@ void FormatEditorWindow::askDeleteFormat()
     connect(box, &QMessageBox::finished, this, [this](int answer) {
         QString error;
         if (answer == QMessageBox::Yes && !m_editor.deleteSelected(&error))
-            QMessageBox::warning(this, m_text(88), error);
+            showMessage(this, m_text(88), error, QMessageBox::Warning);
         refreshFormats();
     });
     box->open();

@@ -2,6 +2,7 @@
 
 #include "app/TextTable.h"
 #include "app/ui/ClickLabel.h"
+#include "app/ui/Messages.h"
 #include "users/LoginService.h"
 
 #include <QApplication>
@@ -95,7 +96,7 @@ void LoginWindow::Login()
                                                   : QStringLiteral("Usuario o clave incorrectos."));
         return;
     case LoginService::Result::Failed:
-        QMessageBox::critical(this, QStringLiteral("Kelvaro"), m_login.errorText());
+        showMessage(this, QStringLiteral("Kelvaro"), m_login.errorText(), QMessageBox::Critical);
         return;
     case LoginService::Result::LoggedIn:
         break;

@@ -1,0 +1,25 @@
+#include "Messages.h"
+
+namespace kelvaro::ui {
+
+QMessageBox* showMessage(QWidget* parent, const QString& title, const QString& text, QMessageBox::Icon icon)
+{
+    auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return box;
+}
+
+QMessageBox* askYesNo(QWidget* parent, const QString& title, const QString& text,
+                      std::function<void(bool)> answered)
+{
+    auto* box =
+        new QMessageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [answered = std::move(answered)](int result) { answered(result == QMessageBox::Yes); });
+    box->open();
+    return box;
+}
+
+} // namespace kelvaro::ui

@@ -1,0 +1,80 @@
+#include "WeeklyWindow.h"
+
+#include "app/ui/Messages.h"
+#include "programming/ProgrammeFiles.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace kelvaro::ui {
+
+WeeklyWindow::WeeklyWindow(QString weeklyFile, const QStringList& formatNames,
+                           std::function<QString(int)> texts, QWidget* parent)
+    : QWidget(parent), m_path(std::move(weeklyFile)), m_text(std::move(texts))
+{
+    setObjectName(QStringLiteral("frmPrgDiaria"));
+    setWindowTitle(QStringLiteral("Prg. ") + m_text(17));
+    auto* grid = new QGridLayout(this);
+    for (int i = 0; i < 7; ++i) {
+        grid->addWidget(new QLabel(m_text(151 + i), this), i, 0);
+        m_days[i] = new QComboBox(this);
+        m_days[i]->setObjectName(QStringLiteral("cboDia%1").arg(i));
+        m_days[i]->setEditable(true);
+        m_days[i]->addItems(formatNames);
+        m_days[i]->addItem(QStringLiteral("Random"));
+        m_days[i]->setCurrentIndex(-1);
+        grid->addWidget(m_days[i], i, 1);
+    }
+    auto* tips = new QLabel(m_text(158), this);
+    tips->setWordWrap(true);
+    grid->addWidget(tips, 7, 0, 1, 2);
+    auto* ok = new QPushButton(m_text(42), this);
+    grid->addWidget(ok, 8, 1, Qt::AlignRight);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (!save())
+            return; // the window stays open
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+
+    QStringList entries;
+    const bool complete = LoadPrgDia(m_path, entries);
+    for (int i = 0; i < 7 && i < entries.size(); ++i)
+        m_days[i]->setCurrentText(entries[i]);
+    if (!complete && !entries.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            showMessage(this, windowTitle(),
+                        QStringLiteral("The weekly programme holds fewer than seven days."),
+                        QMessageBox::Warning);
+        });
+    resize(420, 360);
+}
+
+bool WeeklyWindow::save()
+{
+    QStringList entries;
+    for (QComboBox* d : m_days)
+        entries.append(d->currentText());
+    QString error;
+    if (!SavePrgDia(m_path, entries, &error)) {
+        showMessage(this, windowTitle(), error, QMessageBox::Warning);
+        return false;
+    }
+    return true;
+}
+
+void WeeklyWindow::closeEvent(QCloseEvent* e)
+{
+    save(); // closing always saves what the lists show
+    QWidget::closeEvent(e);
+}
+
+} // namespace kelvaro::ui
