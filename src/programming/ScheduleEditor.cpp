@@ -1,0 +1,180 @@
+#include "ScheduleEditor.h"
+
+#include "storage/ActivityLog.h"
+#include "storage/Cp1252.h"
+#include "storage/StationFolder.h"
+
+namespace kelvaro {
+
+ScheduleEditor::ScheduleEditor(const StationFolder& station)
+    : m_dataDir(station.dataDir()), m_stationRoot(station.root())
+{
+}
+
+QString ScheduleEditor::pathOf(const QString& name) const
+{
+    QString n = name.trimmed();
+    n.replace(QLatin1Char('/'), QLatin1Char('-'));
+    n.replace(QLatin1Char('\\'), QLatin1Char('-'));
+    return m_dataDir + QLatin1Char('/') + n + QStringLiteral(".ppc");
+}
+
+void ScheduleEditor::clear()
+{
+    m_rows.clear();
+    m_selected = -1;
+    m_noBlock = true;
+}
+
+bool ScheduleEditor::load(const QString& name)
+{
+    QList<PautaRec> blocks;
+    const bool ok = loadSchedule(pathOf(name), blocks);
+    for (const PautaRec& b : blocks) {
+        if (!insertBlock(b.sBloque))
+            continue;
+        int at = m_selected;
+        for (const QString& spot : b.commercials())
+            m_rows.insert(++at, {ScheduleRow::Kind::Commercial, b.sBloque, spot});
+    }
+    return ok;
+}
+
+bool ScheduleEditor::insertBlock(const QString& time)
+{
+    for (const ScheduleRow& r : m_rows)
+        if (r.kind == ScheduleRow::Kind::Block && r.time == time)
+            return false;
+    int at = 0;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].time < time)
+            at = i + 1;
+    m_rows.insert(at, {ScheduleRow::Kind::Block, time, {}});
+    m_selected = at;
+    m_noBlock = false;
+    return true;
+}
+
+int ScheduleEditor::blockEnd(int blockRow) const
+{
+    int end = blockRow + 1;
+    while (end < m_rows.size() && m_rows[end].kind == ScheduleRow::Kind::Commercial)
+        ++end;
+    return end;
+}
+
+ScheduleEditor::AddResult ScheduleEditor::insertCommercial(const QString& name, QString* error)
+{
+    if (m_noBlock || m_selected < 0)
+        return AddResult::NeedsBlock;
+    if (name.contains(QLatin1Char('&'))) {
+        if (error)
+            *error = QStringLiteral("\"%1\" contains \"&\" and cannot be put in a schedule.").arg(name);
+        return AddResult::Refused;
+    }
+    const QString time = m_rows[m_selected].time;
+    int blockRow = m_selected;
+    while (m_rows[blockRow].kind != ScheduleRow::Kind::Block)
+        --blockRow;
+    QString items;
+    for (int i = blockRow + 1; i < blockEnd(blockRow); ++i)
+        items += m_rows[i].name + QLatin1Char('&');
+    items += name + QLatin1Char('&');
+    if (cp1252::encode(items).size() + 4 + time.size() > 128) {
+        if (error)
+            *error = QStringLiteral("The block at %1 cannot hold more commercials.").arg(time);
+        return AddResult::Refused;
+    }
+    m_rows.insert(m_selected + 1, {ScheduleRow::Kind::Commercial, time, name});
+    m_selected += 1;
+    m_pending = true;
+    return AddResult::Added;
+}
+
+bool ScheduleEditor::editBlock(int row, const QString& time)
+{
+    if (row < 0 || row >= m_rows.size() || m_rows[row].kind != ScheduleRow::Kind::Block)
+        return false;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (i != row && m_rows[i].kind == ScheduleRow::Kind::Block && m_rows[i].time == time)
+            return false;
+    for (int i = row; i < blockEnd(row); ++i)
+        m_rows[i].time = time;
+    m_pending = true;
+    return true;
+}
+
+bool ScheduleEditor::remove(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return false;
+    const int end = m_rows[row].kind == ScheduleRow::Kind::Block ? blockEnd(row) : row + 1;
+    m_rows.remove(row, end - row);
+    m_selected = -1;
+    m_pending = true;
+    if (m_rows.isEmpty())
+        m_noBlock = true;
+    return true;
+}
+
+int ScheduleEditor::moveUp(int row)
+{
+    if (row <= 0 || row >= m_rows.size() || m_rows[row].kind != ScheduleRow::Kind::Commercial ||
+        m_rows[row - 1].kind != ScheduleRow::Kind::Commercial)
+        return -1;
+    m_rows.swapItemsAt(row, row - 1);
+    m_pending = true;
+    m_selected = row - 1;
+    return row - 1;
+}
+
+int ScheduleEditor::moveDown(int row)
+{
+    if (row < 0 || row + 1 >= m_rows.size() || m_rows[row].kind != ScheduleRow::Kind::Commercial ||
+        m_rows[row + 1].kind != ScheduleRow::Kind::Commercial)
+        return -1;
+    m_rows.swapItemsAt(row, row + 1);
+    m_pending = true;
+    m_selected = row + 1;
+    return row + 1;
+}
+
+QList<PautaRec> ScheduleEditor::records() const
+{
+    QList<PautaRec> out;
+    for (const ScheduleRow& r : m_rows) {
+        if (r.kind == ScheduleRow::Kind::Block)
+            out.append({QString(), r.time});
+        else if (!out.isEmpty())
+            out.last().sItems += r.name + QLatin1Char('&');
+    }
+    return out;
+}
+
+bool ScheduleEditor::save(const QString& name, const QString& userId, const QDateTime& now, QString* error)
+{
+    if (!saveSchedule(pathOf(name), records(), error))
+        return false;
+    ActivityLog(StationFolder(m_stationRoot))
+        .WriteLog(userId, now.date(), logtext::scheduleSaved(userId, now.time(), name.trimmed()), error);
+    return true;
+}
+
+QString ScheduleEditor::weeklyName(const QString& prefix, const QString& answer)
+{
+    const QString name = (prefix + answer).left(8);
+    return name.trimmed() == prefix ? QString() : name;
+}
+
+QString ScheduleEditor::dailyName(const QString& answer)
+{
+    const QString text = answer.trimmed().left(8);
+    QDate d = QDate::fromString(text, QStringLiteral("dd-MM-yy"));
+    if (!d.isValid())
+        return {};
+    if (d.year() < 2000)
+        d = d.addYears(100);
+    return dailyScheduleName(d);
+}
+
+} // namespace kelvaro

@@ -1,0 +1,85 @@
+#pragma once
+// What the commercial-schedule editor does, without its window: the rows (blocks in time order,
+// each followed by its commercials), inserting blocks and commercials, editing, removing and
+// moving, the no-block and pending states, the names of the three kinds of schedule, and saving
+// with its activity-log line. UI thread.
+
+#include "ProgrammeFiles.h"
+
+#include <QDateTime>
+
+namespace kelvaro {
+
+class StationFolder;
+
+struct ScheduleRow
+{
+    enum class Kind
+    {
+        Block,
+        Commercial
+    };
+    Kind kind = Kind::Block;
+    QString time; // the block's time (a commercial records its block's)
+    QString name; // the commercial's name
+};
+
+class ScheduleEditor
+{
+public:
+    enum class AddResult
+    {
+        Added,
+        NeedsBlock,
+        Refused
+    };
+
+    explicit ScheduleEditor(const StationFolder& station);
+
+    const QList<ScheduleRow>& rows() const { return m_rows; }
+    int selected() const { return m_selected; }
+    void select(int row) { m_selected = row >= 0 && row < m_rows.size() ? row : -1; }
+    bool pending() const { return m_pending; }
+    void setPending(bool p) { m_pending = p; }
+    bool noBlock() const { return m_noBlock; }
+    QString opened() const { return m_opened; }
+    void setOpened(const QString& name) { m_opened = name; }
+
+    // Empties the list: the no-block state.
+    void clear();
+    // Loads a schedule into the list (after what it holds); false when it cannot be read.
+    bool load(const QString& name);
+    // A block in time order, selected; false when the time is already in the list.
+    bool insertBlock(const QString& time);
+    // A commercial after the selected row, in its block. NeedsBlock: there is no block yet.
+    // Refused (error set): the name holds "&", or the block's record would not fit.
+    AddResult insertCommercial(const QString& name, QString* error = nullptr);
+    bool editBlock(int row, const QString& time);
+    // Removes a block with its commercials, or one commercial.
+    bool remove(int row);
+    int moveUp(int row);
+    int moveDown(int row);
+
+    QList<PautaRec> records() const;
+    // Writes the schedule and the log line of the user; false (error set) when it cannot.
+    bool save(const QString& name, const QString& userId, const QDateTime& now, QString* error = nullptr);
+    QString pathOf(const QString& name) const;
+
+    // "lv" or "sd" and the answer, cut to 8; empty for a blank answer.
+    static QString weeklyName(const QString& prefix, const QString& answer);
+    // The daily name of an answer read as day-month-year ("24-12-24"); empty when it is no date.
+    static QString dailyName(const QString& answer);
+
+private:
+    int blockEnd(int blockRow) const;
+
+    QString m_dataDir;
+    QString m_stationRoot;
+    QList<ScheduleRow> m_rows;
+    int m_selected = -1;
+    bool m_pending = false;
+    bool m_noBlock = true;
+    QString m_opened;
+};
+
+} // namespace kelvaro
