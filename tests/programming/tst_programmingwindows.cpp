@@ -3,12 +3,17 @@
 #include "TestStation.h"
 
 #include "app/TextTable.h"
+#include "programming/ui/BlockTimeChooser.h"
 #include "programming/ui/FormatEditorWindow.h"
 #include "programming/ui/HourBlockWindow.h"
+#include "programming/ui/ScheduleWindow.h"
 #include "programming/ui/WeeklyWindow.h"
+#include "storage/ActivityLog.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -72,6 +77,45 @@ private Q_SLOTS:
         WeeklyWindow again(path, {QStringLiteral("Rock      ")},
                            [](int n) { return TextTable::builtIn().text(2000, n); });
         QCOMPARE(again.day(0)->currentText(), QStringLiteral("Rock      "));
+    }
+
+    void commercialScheduleByDragAndChooser()
+    {
+        TestStation t;
+        ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+        auto station = t.station(&clock);
+        station->LanguageBase = 2000;
+        ScheduleWindow w(*station, {{QStringLiteral("Spot A"), 30}, {QStringLiteral("Spot B"), 75}},
+                         QStringLiteral("ana"));
+        w.show();
+        QCOMPARE(w.commercials()->item(1)->text(), QStringLiteral("01:15  Spot B"));
+        QVERIFY(w.editor().noBlock());
+        w.saveAsWeekly(QStringLiteral("lv"), QStringLiteral("Semana")); // refused without a block
+        QVERIFY(!QFile::exists(t.file(QStringLiteral("data/lvSemana.ppc"))));
+
+        w.dropCommercial(QStringLiteral("Spot A")); // no block yet: the time chooser asks for one
+        auto* chooser = w.findChild<BlockTimeChooser*>();
+        QVERIFY(chooser);
+        QCOMPARE(chooser->list()->item(0)->text(), QStringLiteral("01:00"));
+        chooser->list()->setCurrentRow(29); // 08:15
+        chooser->accept();
+        QCOMPARE(w.scheduleList()->topLevelItemCount(), 2);
+        QCOMPARE(w.scheduleList()->topLevelItem(0)->text(0), QStringLiteral("New Break - 08:15"));
+        QCOMPARE(w.scheduleList()->topLevelItem(1)->text(0).trimmed(), QStringLiteral("Spot A"));
+
+        w.saveAsWeekly(QStringLiteral("lv"), QStringLiteral("Semana1"));
+        QVERIFY(QFile::exists(t.file(QStringLiteral("data/lvSemana.ppc"))));
+        QCOMPARE(ActivityLog(station->folder()).readLines(QStringLiteral("ana"), clock.today()),
+                 QStringList{QStringLiteral("ana     ,Pautas Comerciales,10:00,Pauta modificada: lvSemana")});
+        QVERIFY(!w.schedules()->findItems(QStringLiteral("lvSemana"), Qt::MatchExactly).isEmpty());
+
+        w.chooseDate(QDate(2026, 3, 3)); // changes pending, not opened from the list: the daily question
+        if (auto* box = w.findChild<QMessageBox*>())
+            box->button(QMessageBox::No)->click();
+        QVERIFY(w.editor().noBlock());
+        QVERIFY(w.caption()->text().endsWith(QLatin1String("Mar-03-2026")));
+        w.openSchedule(QStringLiteral("lvSemana"));
+        QCOMPARE(w.scheduleList()->topLevelItemCount(), 2);
     }
 
     void hourBlockFromTheLists()

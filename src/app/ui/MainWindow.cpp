@@ -11,8 +11,13 @@
 #include "programming/ProgrammeFiles.h"
 #include "programming/ui/FormatEditorWindow.h"
 #include "programming/ui/HourBlockWindow.h"
+#include "programming/ui/ScheduleWindow.h"
+#include "storage/LibraryDb.h"
+
 #include "programming/ui/WeeklyWindow.h"
 #include "storage/Helpers.h"
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include "app/Pictures.h"
 #include "app/Station.h"
@@ -98,6 +103,18 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
                                    toWhole(m_station.settings.MaxBreakMinutes),
                                    [station](int n) { return station->GetText(n); });
     };
+    m_factories[QStringLiteral("frmPrgComercial")] = [this] {
+        QList<QPair<QString, int>> commercials;
+        LibraryDb db(m_station.folder(), m_station.config());
+        if (db.open()) {
+            QSqlQuery q = db.selectCommercials();
+            const int name = q.record().indexOf(QStringLiteral("Nombre"));
+            const int seconds = q.record().indexOf(QStringLiteral("Duracion"));
+            while (q.next())
+                commercials.append({q.value(name).toString(), q.value(seconds).toInt()});
+        }
+        return new ScheduleWindow(m_station, commercials, m_login.currentUser().trimmedId());
+    };
     m_factories[QStringLiteral("frmFmtMusik")] = [this] {
         clGeneros catalogue;
         catalogue.CargarGeneros(m_station.cataloguePath(m_station.servers.MainServer.Code));
@@ -141,6 +158,8 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
     m_blocksEntry = music->addAction(text(18));
     connect(m_blocksEntry, &QAction::triggered, this, [this] { openWindow(QStringLiteral("frmPrgMus")); });
     m_commercialEntry = m_schedulesMenu->addAction(text(19));
+    connect(m_commercialEntry, &QAction::triggered, this,
+            [this] { openWindow(QStringLiteral("frmPrgComercial")); });
     m_commercialEntry->setEnabled(hasWindow(QStringLiteral("frmPrgComercial")));
 
     setCurrentDesktop(0);

@@ -1,0 +1,355 @@
+#include "ScheduleWindow.h"
+
+#include "BlockTimeChooser.h"
+
+#include "app/Station.h"
+#include "app/ui/ImageList.h"
+#include "app/ui/Messages.h"
+#include "onair/TimeAnnouncer.h"
+#include "storage/Helpers.h"
+
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace kelvaro::ui {
+
+ScheduleWindow::ScheduleWindow(Station& station, const QList<QPair<QString, int>>& commercials,
+                               const QString& userId, QWidget* parent)
+    : QWidget(parent), m_station(station), m_editor(station.folder()), m_user(userId)
+{
+    setObjectName(QStringLiteral("frmPrgComercial"));
+    setWindowTitle(text(172));
+
+    auto* bar = new QToolBar(this);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->addAction(ImageList::icon(QStringLiteral("add")), text(205), this, &ScheduleWindow::newProgramme);
+    bar->addAction(ImageList::icon(QStringLiteral("edit")), text(150), this, [this] { newBlock(); });
+    auto* saveAs = new QToolButton(bar);
+    saveAs->setText(text(174));
+    saveAs->setIcon(ImageList::icon(QStringLiteral("disc")));
+    saveAs->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    saveAs->setPopupMode(QToolButton::InstantPopup);
+    auto* saveMenu = new QMenu(saveAs);
+    const auto askName = [this](const QString& prefix) {
+        if (m_editor.noBlock())
+            return; // nothing to save yet
+        auto* d = new QInputDialog(this);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->setTextValue(QStringLiteral("Put_Name_Here"));
+        connect(d, &QInputDialog::textValueSelected, this,
+                [this, prefix](const QString& a) { saveAsWeekly(prefix, a); });
+        d->open();
+    };
+    saveMenu->addAction(text(204), this, [askName] { askName(QStringLiteral("lv")); });
+    saveMenu->addAction(text(203), this, [this] {
+        if (m_editor.noBlock())
+            return;
+        auto* d = new QInputDialog(this);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->setLabelText(text(214));
+        d->setTextValue(m_station.clock().today().toString(QStringLiteral("dd-MM-yy")));
+        connect(d, &QInputDialog::textValueSelected, this, &ScheduleWindow::saveAsDaily);
+        d->open();
+    });
+    saveMenu->addAction(text(201), this, [askName] { askName(QStringLiteral("sd")); });
+    saveAs->setMenu(saveMenu);
+    bar->addWidget(saveAs);
+
+    m_calendar = new QCalendarWidget(this);
+    m_schedules = new QListWidget(this);
+    m_schedules->setObjectName(QStringLiteral("lstPautas"));
+    m_audio = new QListWidget(this);
+    m_audio->setObjectName(QStringLiteral("lstAudio"));
+    m_audio->setDragEnabled(true);
+    for (const auto& [name, seconds] : commercials) {
+        auto* item = new QListWidgetItem(MinSec(seconds) + QStringLiteral("  ") + name, m_audio);
+        item->setData(Qt::UserRole, name);
+    }
+    m_audio->setEnabled(!commercials.isEmpty());
+    m_rows = new QTreeWidget(this);
+    m_rows->setObjectName(QStringLiteral("lstPrg"));
+    m_rows->setHeaderHidden(true);
+    m_rows->setRootIsDecorated(false);
+    m_rows->setAcceptDrops(true);
+    m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_rows->viewport()->installEventFilter(this);
+    m_caption = new QLabel(text(170), this);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(bar, 0, 0, 1, 3);
+    grid->addWidget(m_calendar, 1, 0);
+    grid->addWidget(m_schedules, 2, 0);
+    grid->addWidget(m_caption, 1, 1, Qt::AlignBottom);
+    grid->addWidget(m_rows, 2, 1);
+    grid->addWidget(new QLabel(text(171), this), 1, 2, Qt::AlignBottom);
+    grid->addWidget(m_audio, 2, 2);
+
+    connect(m_rows, &QTreeWidget::currentItemChanged, this,
+            [this] { m_editor.select(m_rows->indexOfTopLevelItem(m_rows->currentItem())); });
+    connect(m_rows, &QTreeWidget::customContextMenuRequested, this, &ScheduleWindow::showPopup);
+    connect(m_calendar, &QCalendarWidget::clicked, this, &ScheduleWindow::chooseDate);
+    connect(m_schedules, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { openSchedule(item->text()); });
+
+    refreshSchedules();
+    m_shownDate = m_station.clock().today();
+    m_calendar->setSelectedDate(m_shownDate);
+    m_editor.load(dailyScheduleName(m_shownDate));
+    refresh();
+    resize(900, 520);
+}
+
+QString ScheduleWindow::text(int n) const
+{
+    return m_station.GetText(n);
+}
+
+void ScheduleWindow::refresh()
+{
+    m_rows->clear();
+    QFont bold = m_rows->font();
+    bold.setBold(true);
+    for (const ScheduleRow& r : m_editor.rows()) {
+        auto* item = new QTreeWidgetItem(m_rows);
+        if (r.kind == ScheduleRow::Kind::Block) {
+            item->setText(0, text(150) + QStringLiteral(" - ") + r.time);
+            item->setIcon(0, ImageList::icon(QStringLiteral("clock")));
+            item->setForeground(0, QColor(90, 160, 255));
+            item->setFont(0, bold);
+        } else {
+            item->setText(0, QStringLiteral("      ") + r.name);
+            item->setIcon(0, ImageList::icon(QStringLiteral("money")));
+        }
+    }
+    if (m_editor.selected() >= 0)
+        m_rows->setCurrentItem(m_rows->topLevelItem(m_editor.selected()));
+}
+
+void ScheduleWindow::refreshSchedules()
+{
+    m_schedules->clear();
+    m_schedules->addItems(ListPautas(m_station.folder().dataDir()));
+}
+
+void ScheduleWindow::saveUnder(const QString& name)
+{
+    QString error;
+    if (!m_editor.save(name, m_user, m_station.clock().now(), &error))
+        showMessage(this, text(172), error, QMessageBox::Warning);
+    refreshSchedules();
+}
+
+void ScheduleWindow::askSaveThen(std::function<void()> then)
+{
+    if (m_editor.opened().isEmpty() || !m_editor.pending()) {
+        then();
+        return;
+    }
+    askYesNo(this, text(172), text(175) + QLatin1Char('\n') + text(176), [this, then](bool yes) {
+        if (yes)
+            saveUnder(m_editor.opened());
+        m_editor.setPending(false);
+        then();
+    });
+}
+
+void ScheduleWindow::newProgramme()
+{
+    askSaveThen([this] {
+        m_editor.clear();
+        m_editor.setPending(false);
+        refresh();
+    });
+}
+
+void ScheduleWindow::newBlock(std::function<void()> then)
+{
+    auto* chooser = new BlockTimeChooser(text(150), text(149), text(42), this);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    connect(chooser, &QDialog::finished, this, [this, chooser, then] {
+        const QString time = chooser->chosen();
+        if (time.isEmpty())
+            return;
+        if (!m_editor.insertBlock(time)) {
+            showMessage(this, text(169), text(168));
+            return;
+        }
+        refresh();
+        if (then)
+            then();
+    });
+    chooser->open();
+}
+
+void ScheduleWindow::dropCommercial(const QString& name)
+{
+    QString error;
+    switch (m_editor.insertCommercial(name, &error)) {
+    case ScheduleEditor::AddResult::NeedsBlock:
+        newBlock([this, name] { dropCommercial(name); });
+        return;
+    case ScheduleEditor::AddResult::Refused:
+        showMessage(this, text(172), error);
+        return;
+    case ScheduleEditor::AddResult::Added:
+        refresh();
+        return;
+    }
+}
+
+void ScheduleWindow::saveAsWeekly(const QString& prefix, const QString& answer)
+{
+    if (m_editor.noBlock())
+        return;
+    const QString name = ScheduleEditor::weeklyName(prefix, answer);
+    if (!name.isEmpty())
+        saveUnder(name);
+}
+
+void ScheduleWindow::saveAsDaily(const QString& answer)
+{
+    if (m_editor.noBlock())
+        return;
+    const QString name = ScheduleEditor::dailyName(answer);
+    if (!name.isEmpty())
+        saveUnder(name);
+}
+
+void ScheduleWindow::chooseDate(const QDate& d)
+{
+    const QDate before = m_shownDate;
+    const auto load = [this, d] {
+        m_editor.clear();
+        m_editor.load(dailyScheduleName(d));
+        m_shownDate = d;
+        refresh();
+        const auto found = m_schedules->findItems(dailyScheduleName(d), Qt::MatchExactly);
+        if (!found.isEmpty())
+            m_schedules->setCurrentItem(found.first());
+        m_caption->setText(text(170) + QStringLiteral(" - ") + dateText(d, m_station.LanguageBase));
+    };
+    if (d != before && !m_editor.noBlock() && m_editor.pending()) {
+        askYesNo(this, text(172), text(175) + QLatin1Char('\n') + text(176), [this, before, load](bool yes) {
+            if (yes)
+                saveUnder(dailyScheduleName(before));
+            m_editor.setPending(false);
+            load();
+        });
+        return;
+    }
+    load();
+}
+
+void ScheduleWindow::openSchedule(const QString& name)
+{
+    askSaveThen([this, name] {
+        m_editor.setPending(false);
+        m_editor.setOpened(name);
+        m_editor.clear();
+        m_editor.load(name);
+        m_caption->setText(text(170) + QStringLiteral("- ") + name);
+        refresh();
+    });
+}
+
+void ScheduleWindow::showPopup(const QPoint& at)
+{
+    const int row = m_rows->indexOfTopLevelItem(m_rows->itemAt(at));
+    if (row < 0)
+        return;
+    m_editor.select(row);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool block = m_editor.rows()[row].kind == ScheduleRow::Kind::Block;
+    const auto removeAsked = [this, row, block] {
+        const ScheduleRow r = m_editor.rows()[row];
+        askYesNo(this, text(147), text(146) + (block ? r.time : r.name) + QLatin1Char('?'),
+                 [this, row](bool yes) {
+                     if (yes && m_editor.remove(row))
+                         refresh();
+                 });
+    };
+    if (block) {
+        menu->addAction(text(80), this, [this, row] {
+            auto* chooser = new BlockTimeChooser(text(150), text(149), text(42), this);
+            chooser->setAttribute(Qt::WA_DeleteOnClose);
+            connect(chooser, &QDialog::finished, this, [this, chooser, row] {
+                const QString time = chooser->chosen();
+                if (time.isEmpty())
+                    return;
+                if (!m_editor.editBlock(row, time))
+                    showMessage(this, text(169), text(168));
+                refresh();
+            });
+            chooser->open();
+        });
+    } else {
+        menu->addAction(text(77), this, [this, row] {
+            m_editor.moveUp(row);
+            refresh();
+        });
+        menu->addAction(text(78), this, [this, row] {
+            m_editor.moveDown(row);
+            refresh();
+        });
+    }
+    menu->addAction(text(79), this, removeAsked);
+    menu->popup(m_rows->viewport()->mapToGlobal(at));
+}
+
+bool ScheduleWindow::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_rows->viewport()) {
+        if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
+            auto* d = static_cast<QDropEvent*>(e);
+            if (d->source() == m_audio) {
+                d->acceptProposedAction();
+                return true;
+            }
+        } else if (e->type() == QEvent::Drop) {
+            auto* d = static_cast<QDropEvent*>(e);
+            if (d->source() == m_audio && m_audio->currentItem()) {
+                dropCommercial(m_audio->currentItem()->data(Qt::UserRole).toString());
+                d->acceptProposedAction();
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void ScheduleWindow::saveOnExit()
+{
+    if (!m_editor.opened().isEmpty() && m_editor.pending())
+        saveUnder(m_editor.opened());
+    m_closing = true;
+}
+
+void ScheduleWindow::closeEvent(QCloseEvent* e)
+{
+    if (m_closing || m_editor.opened().isEmpty() || !m_editor.pending()) {
+        QWidget::closeEvent(e);
+        return;
+    }
+    e->ignore();
+    askSaveThen([this] {
+        m_closing = true;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+}
+
+} // namespace kelvaro::ui
