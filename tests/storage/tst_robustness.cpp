@@ -4,6 +4,7 @@
 
 #include "library/GenreCatalog.h"
 #include "library/Mp3Reader.h"
+#include "programming/ProgrammeFiles.h"
 #include "storage/SettingsFiles.h"
 
 #include <QRandomGenerator>
@@ -130,6 +131,38 @@ private Q_SLOTS:
                 QCOMPARE(g.CodGenero.mid(1).toInt(), k);
                 QVERIFY(g.bTipo <= 3);
             }
+        }
+    }
+
+    void programmeFiles()
+    {
+        QRandomGenerator rng(99);
+        QByteArray good;
+        {
+            const QString seed = t.file(QStringLiteral("data/seed.ppc"));
+            QVERIFY(saveSchedule(seed, {{QStringLiteral("Spot A&Spot B&"), QStringLiteral("08:00")},
+                                        {QString(), QStringLiteral("09:15")}}));
+            QFile f(seed);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            good = f.readAll();
+        }
+        const QString path = t.file(QStringLiteral("data/x.prg"));
+        for (int i = 0; i < 1500; ++i) {
+            t.writeFile(QStringLiteral("data/x.prg"), i % 2 ? randomBytes(rng, 700) : mutate(rng, good));
+            QList<FmtRec> formats;
+            LoadFmts(path, formats);
+            QStringList lines;
+            LoadBloques(path, lines);
+            for (const HourBlock& b : parseBlocks(lines)) {
+                QCOMPARE(b.Desde.size(), 5);
+                b.covers(QStringLiteral("12:00"));
+            }
+            QStringList days;
+            LoadPrgDia(path, days);
+            QList<PautaRec> blocks;
+            loadSchedule(path, blocks);
+            for (const PautaRec& b : blocks)
+                b.commercials();
         }
     }
 

@@ -278,6 +278,11 @@ QMdiSubWindow* MainWindow::openInCurrentDesktop(QWidget* w)
     const QSize wanted = w->size();
     QMdiSubWindow* sub = m_desktops[m_current]->addSubWindow(w);
     sub->resize(wanted + QSize(8, 32)); // the window's own size plus the sub-window's frame and title
+    // Keep it within the desktop's view, so nothing opens half out of sight.
+    const QSize view = m_desktops[m_current]->viewport()->size();
+    if (view.isValid() && !view.isEmpty())
+        sub->move(qBound(0, sub->x(), qMax(0, view.width() - sub->width())),
+                  qBound(0, sub->y(), qMax(0, view.height() - sub->height())));
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(w->windowTitle());
     sub->show();

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace kelvaro::ui {
 
@@ -51,16 +52,19 @@ FormatEditorWindow::FormatEditorWindow(const QString& formatFile, const QStringL
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(m_text(144), this), 0, 0);
     grid->addWidget(new QLabel(m_text(145), this), 0, 1);
-    grid->addWidget(m_genres, 1, 0, 4, 1);
-    grid->addWidget(m_formats, 1, 1, 4, 1);
-    grid->addWidget(m_rotation, 1, 2, 4, 1);
-    grid->addWidget(remove, 1, 3);
-    grid->addWidget(up, 2, 3);
-    grid->addWidget(down, 3, 3);
+    grid->addWidget(m_genres, 1, 0);
+    grid->addWidget(m_formats, 1, 1);
+    grid->addWidget(m_rotation, 1, 2);
+    auto* small = new QVBoxLayout;
+    for (QToolButton* b : {remove, up, down})
+        small->addWidget(b);
+    small->addStretch();
+    grid->addLayout(small, 1, 3);
+    grid->setRowStretch(1, 1);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {add, m_save, del, exit})
         buttons->addWidget(b);
-    grid->addLayout(buttons, 5, 0, 1, 4);
+    grid->addLayout(buttons, 2, 0, 1, 4);
 
     connect(m_formats, &QListWidget::currentRowChanged, this, [this](int row) {
         m_editor.select(row);
