@@ -76,32 +76,20 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
         return new GuideWindow(m_station.folder().root(), m_station.LanguageBase);
     };
     m_factories[QStringLiteral("frmPrgDiaria")] = [this] {
-        QList<FmtRec> formats;
-        LoadFmts(formatFilePath(m_station.folder(), m_station.settings), formats);
-        QStringList names;
-        for (const FmtRec& f : formats)
-            names.append(f.sNombre);
-        const Station* station = &m_station;
-        return new WeeklyWindow(m_station.folder().dataFile(QStringLiteral("prgdia.prg")), names,
-                                [station](int n) { return station->GetText(n); });
+        const QStringList names = formatNames();
+        return new WeeklyWindow(m_station.folder().dataFile(QStringLiteral("prgdia.prg")), names, texts());
     };
     m_factories[QStringLiteral("frmPrgMus")] = [this] {
-        QList<FmtRec> formats;
-        LoadFmts(formatFilePath(m_station.folder(), m_station.settings), formats);
-        QStringList names;
-        for (const FmtRec& f : formats)
-            names.append(f.sNombre);
+        const QStringList names = formatNames();
         clGeneros catalogue;
         catalogue.CargarGeneros(m_station.cataloguePath(m_station.servers.MainServer.Code));
         QList<QPair<QString, QString>> jingles;
         for (const clEstrucGenero& g : catalogue)
             if (g.bTipo == 2)
                 jingles.append({g.CodGenero, g.sNombre});
-        const Station* station = &m_station;
         return new HourBlockWindow(m_station.folder().dataFile(QStringLiteral("bloques.prg")), jingles, names,
                                    toWhole(m_station.settings.BlockMinutes),
-                                   toWhole(m_station.settings.MaxBreakMinutes),
-                                   [station](int n) { return station->GetText(n); });
+                                   toWhole(m_station.settings.MaxBreakMinutes), texts());
     };
     m_factories[QStringLiteral("frmPrgComercial")] = [this] {
         QList<QPair<QString, int>> commercials;
@@ -121,9 +109,8 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
         QStringList genres;
         for (const clEstrucGenero& g : catalogue)
             genres.append(g.sNombre);
-        const Station* station = &m_station;
         return new FormatEditorWindow(formatFilePath(m_station.folder(), m_station.settings), genres,
-                                      [station](int n) { return station->GetText(n); });
+                                      texts());
     };
 
     m_stack = new QStackedWidget(this);
@@ -168,6 +155,22 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
 QString MainWindow::text(int n) const
 {
     return m_station.GetText(n);
+}
+
+std::function<QString(int)> MainWindow::texts() const
+{
+    const Station* station = &m_station;
+    return [station](int n) { return station->GetText(n); };
+}
+
+QStringList MainWindow::formatNames() const
+{
+    QList<FmtRec> formats;
+    LoadFmts(formatFilePath(m_station.folder(), m_station.settings), formats);
+    QStringList names;
+    for (const FmtRec& f : formats)
+        names.append(f.sNombre);
+    return names;
 }
 
 QWidget* MainWindow::buildUpperBar()

@@ -70,6 +70,9 @@ private:
     QWidget* buildLowerBar();
     void showMenu(IconPopupMenu* menu, int titleText, QWidget* anchor);
     QString text(int n) const;
+    std::function<QString(int)> texts() const;
+    // The format names of the main server's format file, in file order.
+    QStringList formatNames() const;
 
     Station& m_station;
     LoginService& m_login;
