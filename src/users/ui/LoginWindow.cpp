@@ -95,9 +95,17 @@ void LoginWindow::Login()
         m_problem->setText(m_languageBase == 2000 ? QStringLiteral("Wrong user id or password.")
                                                   : QStringLiteral("Usuario o clave incorrectos."));
         return;
-    case LoginService::Result::Failed:
-        showMessage(this, QStringLiteral("Kelvaro"), m_login.errorText(), QMessageBox::Critical);
+    case LoginService::Result::Failed: {
+        // The message box needs the keyboard while it is up; the boxes take it back after.
+        if (QWidget* grabber = QWidget::keyboardGrabber())
+            grabber->releaseKeyboard();
+        QMessageBox* box = showMessage(this, QStringLiteral("Kelvaro"), m_login.errorText(), QMessageBox::Critical);
+        connect(box, &QMessageBox::finished, this, [this] {
+            if (isVisible())
+                m_id->grabKeyboard();
+        });
         return;
+    }
     case LoginService::Result::LoggedIn:
         break;
     }
