@@ -1,6 +1,16 @@
 #include "Messages.h"
 
+#include <QMdiSubWindow>
+
 namespace kelvaro::ui {
+
+void closeWorkingWindow(QWidget* window)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+        sub->close();
+    else
+        window->close();
+}
 
 QMessageBox* showMessage(QWidget* parent, const QString& title, const QString& text, QMessageBox::Icon icon)
 {

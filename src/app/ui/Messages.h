@@ -10,6 +10,9 @@ namespace kelvaro::ui {
 
 QMessageBox* showMessage(QWidget* parent, const QString& title, const QString& text,
                          QMessageBox::Icon icon = QMessageBox::Information);
+// Closes a working window: its desktop sub-window when it has one, else the window itself.
+void closeWorkingWindow(QWidget* window);
+
 // A Yes/No question; answered(true) on Yes.
 QMessageBox* askYesNo(QWidget* parent, const QString& title, const QString& text,
                       std::function<void(bool)> answered);

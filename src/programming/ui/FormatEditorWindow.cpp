@@ -9,7 +9,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -169,34 +168,26 @@ void FormatEditorWindow::askRemoveGenre()
     if (!item || m_editor.selected() < 0)
         return;
     const int row = m_rotation->currentRow();
-    auto* box =
-        new QMessageBox(QMessageBox::Question, m_text(147),
-                        m_text(146) + QLatin1Char('"') + item->text().trimmed() + QStringLiteral("\"?"),
-                        QMessageBox::Yes | QMessageBox::No, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [this, row](int answer) {
-        if (answer == QMessageBox::Yes && m_editor.removeGenre(row))
-            refreshRotation();
-    });
-    box->open();
+    askYesNo(this, m_text(147),
+             m_text(146) + QLatin1Char('"') + item->text().trimmed() + QStringLiteral("\"?"),
+             [this, row](bool yes) {
+                 if (yes && m_editor.removeGenre(row))
+                     refreshRotation();
+             });
 }
 
 void FormatEditorWindow::askDeleteFormat()
 {
     if (m_editor.selected() < 0)
         return;
-    auto* box =
-        new QMessageBox(QMessageBox::Question, m_text(147),
-                        m_text(146) + m_editor.formats()[m_editor.selected()].sNombre + QLatin1Char('?'),
-                        QMessageBox::Yes | QMessageBox::No, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [this](int answer) {
-        QString error;
-        if (answer == QMessageBox::Yes && !m_editor.deleteSelected(&error))
-            showMessage(this, m_text(88), error, QMessageBox::Warning);
-        refreshFormats();
-    });
-    box->open();
+    askYesNo(this, m_text(147),
+             m_text(146) + m_editor.formats()[m_editor.selected()].sNombre + QLatin1Char('?'),
+             [this](bool yes) {
+                 QString error;
+                 if (yes && !m_editor.deleteSelected(&error))
+                     showMessage(this, m_text(88), error, QMessageBox::Warning);
+                 refreshFormats();
+             });
 }
 
 void FormatEditorWindow::closeEvent(QCloseEvent* e)
@@ -206,19 +197,12 @@ void FormatEditorWindow::closeEvent(QCloseEvent* e)
         return;
     }
     e->ignore();
-    auto* box = new QMessageBox(QMessageBox::Question, m_text(66), m_text(148),
-                                QMessageBox::Yes | QMessageBox::No, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [this](int answer) {
-        if (answer == QMessageBox::Yes)
+    askYesNo(this, m_text(66), m_text(148), [this](bool yes) {
+        if (yes)
             m_editor.save();
         m_closing = true;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
+        closeWorkingWindow(this);
     });
-    box->open();
 }
 
 void FormatEditorWindow::saveOnExit()

@@ -16,7 +16,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -345,10 +344,7 @@ void ScheduleWindow::closeEvent(QCloseEvent* e)
     e->ignore();
     askSaveThen([this] {
         m_closing = true;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
+        closeWorkingWindow(this);
     });
 }
 

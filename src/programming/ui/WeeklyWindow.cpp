@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -39,10 +38,7 @@ WeeklyWindow::WeeklyWindow(QString weeklyFile, const QStringList& formatNames,
     connect(ok, &QPushButton::clicked, this, [this] {
         if (!save())
             return; // the window stays open
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
+        closeWorkingWindow(this);
     });
 
     QStringList entries;
