@@ -329,8 +329,10 @@ int schedule(Context& c, const QStringList& args)
         return 2;
     }
     Station station(c.stationRoot);
+    const QString path = station.folder().dataFile(name + QStringLiteral(".ppc"));
     QList<PautaRec> list;
-    if (!loadSchedule(station.folder().dataFile(name + QStringLiteral(".ppc")), list)) {
+    const bool whole = loadSchedule(path, list);
+    if (!whole && !FileExists(path)) {
         c.err << "kelvaroctl schedule: no schedule " << name << "\n";
         return 1;
     }
@@ -338,6 +340,10 @@ int schedule(Context& c, const QStringList& args)
         c.out << b.sBloque << "\n";
         for (const QString& spot : b.commercials())
             c.out << "  " << spot << "\n";
+    }
+    if (!whole) { // what could be read is shown above
+        c.err << "kelvaroctl schedule: " << name << ": record " << list.size() + 1 << " cannot be read\n";
+        return 1;
     }
     return 0;
 }
