@@ -1,6 +1,7 @@
 #include "RecordCodec.h"
 
 #include "Cp1252.h"
+#include "PathResolver.h"
 
 #include <QDir>
 #include <QFile>
@@ -151,7 +152,7 @@ bool join(const QList<QByteArray>& records, QByteArray& out, QString* error, int
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makePath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)
