@@ -62,7 +62,8 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "Kelvaro: " << missing << "\n";
         if (parser.isSet(loadOnly))
             return 1;
-        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Kelvaro"), missing, QMessageBox::Ok);
+        auto* box =
+            new QMessageBox(QMessageBox::Critical, QStringLiteral("Kelvaro"), missing, QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(box, &QMessageBox::finished, &app, [] { QCoreApplication::exit(1); });
         box->show();

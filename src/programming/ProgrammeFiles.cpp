@@ -91,8 +91,9 @@ bool SalvaFMT(const QString& path, const QList<FmtRec>& formats, QString* error)
     QList<QList<NamedText>> records;
     for (const FmtRec& f : formats)
         if (!f.deleted)
-            records.append({{f.sGeneros, QStringLiteral("genre list of the format \"%1\"").arg(f.sNombre.trimmed())},
-                            {f.sNombre, QStringLiteral("format name")}});
+            records.append(
+                {{f.sGeneros, QStringLiteral("genre list of the format \"%1\"").arg(f.sNombre.trimmed())},
+                 {f.sNombre, QStringLiteral("format name")}});
     return writeTextRecords(path, records, error);
 }
 
@@ -219,7 +220,8 @@ bool LoadPrgDia(const QString& path, QStringList& entries)
 }
 
 namespace {
-const char* const kDayNames[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+const char* const kDayNames[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                  "Friday", "Saturday", "Sunday"};
 }
 
 bool SavePrgDia(const QString& path, const QStringList& entries, QString* error)
@@ -240,7 +242,8 @@ bool SavePrgDia(const QString& path, const QStringList& entries, QString* error)
         }
         days.append(e.isEmpty() ? QStringLiteral("Random") : e);
     }
-    return writeTextRecords(path, {{{days.join(QLatin1Char(',')), QStringLiteral("weekly programme")}}}, error);
+    return writeTextRecords(path, {{{days.join(QLatin1Char(',')), QStringLiteral("weekly programme")}}},
+                            error);
 }
 
 // --- commercial schedules ---
@@ -268,7 +271,7 @@ bool saveSchedule(const QString& path, const QList<PautaRec>& blocks, QString* e
     QList<QList<NamedText>> records;
     for (const PautaRec& b : blocks)
         records.append({{b.sItems, QStringLiteral("commercials of the block %1").arg(b.sBloque)},
-                         {b.sBloque, QStringLiteral("block time")}});
+                        {b.sBloque, QStringLiteral("block time")}});
     return writeTextRecords(path, records, error);
 }
 
@@ -318,8 +321,8 @@ ProgrammeNow programmeAt(const StationFolder& station, const Settings& settings,
     else if (now.type == 2 && block)
         wanted = block->Fmt;
     now.format = findFormat(formats, wanted) ? wanted : QStringLiteral("Random");
-    now.schedule = scheduleNameFor(at.date(), toWhole(settings.CommercialScheduleType), settings.WeekdaySchedule,
-                                   settings.WeekendSchedule);
+    now.schedule = scheduleNameFor(at.date(), toWhole(settings.CommercialScheduleType),
+                                   settings.WeekdaySchedule, settings.WeekendSchedule);
     return now;
 }
 

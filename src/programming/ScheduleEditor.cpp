@@ -73,7 +73,8 @@ ScheduleEditor::AddResult ScheduleEditor::insertCommercial(const QString& name, 
             *error = QStringLiteral("\"%1\" contains \"&\" and cannot be put in a schedule.").arg(name);
         return AddResult::Refused;
     }
-    if (const QString problem = unrepresentableText(name, QStringLiteral("commercial name")); !problem.isEmpty()) {
+    if (const QString problem = unrepresentableText(name, QStringLiteral("commercial name"));
+        !problem.isEmpty()) {
         if (error)
             *error = problem;
         return AddResult::Refused;

@@ -97,7 +97,8 @@ QString LibraryDb::describe() const
 {
     if (!m_sqlitePath.isEmpty())
         return m_sqlitePath;
-    return m_config.host.isEmpty() ? m_config.name : QStringLiteral("%1 on %2").arg(m_config.name, m_config.host);
+    return m_config.host.isEmpty() ? m_config.name
+                                   : QStringLiteral("%1 on %2").arg(m_config.name, m_config.host);
 }
 
 bool LibraryDb::connect(bool create, QString* error)

@@ -120,9 +120,9 @@ bool StationConfig::migrateLegacyFile(const StationFolder& station, QString* err
 StationConfig StationConfig::load(const StationFolder& station)
 {
     // A station folder that cannot be written keeps its configuration where it is, and is read there.
-    const QString path =
-        migrateLegacyFile(station) || !QFileInfo::exists(legacyFilePath(station)) ? filePath(station)
-                                                                                  : legacyFilePath(station);
+    const QString path = migrateLegacyFile(station) || !QFileInfo::exists(legacyFilePath(station))
+                             ? filePath(station)
+                             : legacyFilePath(station);
     StationConfig c;
     QSettings ini(path, QSettings::IniFormat);
     for (const Key& k : textKeys()) {

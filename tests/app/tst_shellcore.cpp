@@ -3,10 +3,10 @@
 #include "TestStation.h"
 
 #include "app/LayoutStore.h"
-#include "storage/StationConfig.h"
 #include "onair/TimeAnnouncer.h"
 #include "onair/audio/AudioSystem.h"
 #include "onair/audio/MediaGraph.h"
+#include "storage/StationConfig.h"
 
 #include <QDir>
 #include <QSettings>
@@ -95,13 +95,15 @@ private Q_SLOTS:
             }
         }
         if (confExists)
-            QSettings(conf, QSettings::IniFormat).setValue(QStringLiteral("database/name"), QStringLiteral("new.db"));
+            QSettings(conf, QSettings::IniFormat)
+                .setValue(QStringLiteral("database/name"), QStringLiteral("new.db"));
 
         const StationConfig loaded = t.station()->config();
         const StationConfig again = t.station()->config(); // a second start finds nothing more to move
         const bool moved = config && !confExists;
-        QCOMPARE(loaded.database.name, moved ? QStringLiteral("old.db")
-                                             : confExists ? QStringLiteral("new.db") : QStringLiteral("kelvaro.db"));
+        QCOMPARE(loaded.database.name, moved        ? QStringLiteral("old.db")
+                                       : confExists ? QStringLiteral("new.db")
+                                                    : QStringLiteral("kelvaro.db"));
         QCOMPARE(again.database.name, loaded.database.name);
         QCOMPARE(QFile::exists(conf), moved || confExists);
         if (moved) {
@@ -113,7 +115,8 @@ private Q_SLOTS:
         if (QFile::exists(ini)) {
             QSettings old(ini, QSettings::IniFormat);
             QCOMPARE(old.contains(QStringLiteral("database/name")), !moved && config);
-            QCOMPARE(old.value(QStringLiteral("DesktopA/1frm")).toString(), layout ? QStringLiteral("frmAire2") : QString());
+            QCOMPARE(old.value(QStringLiteral("DesktopA/1frm")).toString(),
+                     layout ? QStringLiteral("frmAire2") : QString());
         }
         if (layout)
             QCOMPARE(LayoutStore{StationFolder(t.root())}.LoadLayout(QStringLiteral("kelvaro")).size(), 1);

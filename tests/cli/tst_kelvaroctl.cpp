@@ -196,7 +196,8 @@ private Q_SLOTS:
         s.BlockMinutes = 30;
         QVERIFY(SaveOps(s, station + QStringLiteral("/Data/ops.dat")));
         QCOMPARE(runOn(t, station, {QStringLiteral("init")}).code, 0);
-        QCOMPARE(QDir(station).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Data")});
+        QCOMPARE(QDir(station).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Data")});
         QVERIFY(QFile::exists(station + QStringLiteral("/Data/kelvaro.db")));
         const QJsonObject o = json(runOn(t, station, {QStringLiteral("settings"), QStringLiteral("--json")}));
         QCOMPARE(o[QStringLiteral("Settings")].toObject()[QStringLiteral("BlockMinutes")].toInt(), 30);
@@ -229,7 +230,8 @@ private Q_SLOTS:
         QCOMPARE(r.code, 1);
         QCOMPARE(r.out, QStringLiteral("08:00\n  Spot A\n  Spot B\n"));
         QVERIFY(r.err.contains(QLatin1String("record 2")));
-        QVERIFY(run(t, {QStringLiteral("schedule"), QStringLiteral("none")}).err.contains(QLatin1String("no schedule")));
+        QVERIFY(run(t, {QStringLiteral("schedule"), QStringLiteral("none")})
+                    .err.contains(QLatin1String("no schedule")));
     }
 
     void inspectAndText()

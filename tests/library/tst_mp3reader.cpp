@@ -140,8 +140,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         cMpeg_Id3v1Tag r;
-        r.setArchivoMp3(write(fileBytes(5000000, mpegHeader(1, 3, 9, 0, false, 0),
-                                        0, id3v1Tag("Old", "Band", {}, {}, {}, 0, 1))));
+        r.setArchivoMp3(write(fileBytes(5000000, mpegHeader(1, 3, 9, 0, false, 0), 0,
+                                        id3v1Tag("Old", "Band", {}, {}, {}, 0, 1))));
         QCOMPARE(r.Frecuencia(), 44100);
         QCOMPARE(r.Tema().trimmed(), QStringLiteral("Old"));
         const QString path = bytes.isEmpty() ? t.file(QStringLiteral("missing.mp3")) : write(bytes);

@@ -70,8 +70,9 @@ private Q_SLOTS:
                               QStringLiteral("Pop")}));       // the first of two
         QVERIFY(!findFormat(loaded, QStringLiteral("Rock"))); // without its blanks: nothing
         QVERIFY(!findFormat(loaded, QStringLiteral("Random")));
-        t.writeFile(QStringLiteral("data/Srv-01.fmt"),
-                    slottedShortLast({record({"Rock,Rock,Pop", "Rock      "}), record({"Jazz", "Jazz      "})}));
+        t.writeFile(
+            QStringLiteral("data/Srv-01.fmt"),
+            slottedShortLast({record({"Rock,Rock,Pop", "Rock      "}), record({"Jazz", "Jazz      "})}));
         QVERIFY(LoadFmts(path, loaded));
         QCOMPARE(loaded.size(), 2);
         QCOMPARE(loaded[1].sNombre, QStringLiteral("Jazz      "));
@@ -194,8 +195,8 @@ private Q_SLOTS:
         QVERIFY(!loadSchedule(path, loaded));
         QCOMPARE(loaded.size(), 1);
         QCOMPARE(loaded[0].sBloque, QStringLiteral("00:30"));
-        t.writeFile(QStringLiteral("data/lvSemana.ppc"), slottedShortLast({record({"Spot A&", "00:30"}),
-                                                                          record({"Spot B&", "08:15"})}));
+        t.writeFile(QStringLiteral("data/lvSemana.ppc"),
+                    slottedShortLast({record({"Spot A&", "00:30"}), record({"Spot B&", "08:15"})}));
         QVERIFY(loadSchedule(path, loaded));
         QCOMPARE(loaded.size(), 2);
 

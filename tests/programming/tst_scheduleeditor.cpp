@@ -104,7 +104,8 @@ private Q_SLOTS:
         e.insertBlock(QStringLiteral("08:00"));
         const QDateTime now(QDate(2026, 3, 1), QTime(10, 5));
         const ActivityLog log{StationFolder(t.root())};
-        QVERIFY(QDir().mkpath(log.filePath(QStringLiteral("ana"), now.date()))); // a folder where the log goes
+        QVERIFY(
+            QDir().mkpath(log.filePath(QStringLiteral("ana"), now.date()))); // a folder where the log goes
         QString error;
         QVERIFY(!e.save(QStringLiteral("lvSemana"), QStringLiteral("ana"), now, &error));
         QVERIFY2(error.contains(QLatin1String("ana&01-03-2026.bck")), qPrintable(error));

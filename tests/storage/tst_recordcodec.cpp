@@ -76,8 +76,8 @@ private Q_SLOTS:
         QCOMPARE(file.size(), 2 * 128);
         QCOMPARE(file.mid(2, 126), QByteArray(126, '\0'));
         QCOMPARE(file.mid(128 + 3), QByteArray(125, '\0'));
-        QCOMPARE(slotfile::split(file),
-                 (QList<QByteArray>{QByteArray("aa") + QByteArray(126, '\0'), QByteArray("bbb") + QByteArray(125, '\0')}));
+        QCOMPARE(slotfile::split(file), (QList<QByteArray>{QByteArray("aa") + QByteArray(126, '\0'),
+                                                           QByteArray("bbb") + QByteArray(125, '\0')}));
         // A file that ends right after its last record's data still splits into its records.
         QCOMPARE(slotfile::split(file.left(128 + 3)), (QList<QByteArray>{file.left(128), "bbb"}));
 

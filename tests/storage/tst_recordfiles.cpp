@@ -80,13 +80,13 @@ const QList<WriterCase>& writerCases()
          }},
         {"format genres", "Srv-01.fmt", "genre list of the format \"Mix\"",
          [](const QString& p, const QString& text, QString* e) {
-             return SalvaFMT(p, {{QStringLiteral("Rock,") + text, FmtRec::paddedName(QStringLiteral("Mix")), false}},
-                             e);
+             return SalvaFMT(
+                 p, {{QStringLiteral("Rock,") + text, FmtRec::paddedName(QStringLiteral("Mix")), false}}, e);
          }},
         {"hour block format", "bloques.prg", "hour block 08:00-10:00",
          [](const QString& p, const QString& text, QString* e) {
              HourBlock b{QStringLiteral("08:00"), QStringLiteral("10:00"), FmtRec::paddedName(text), true,
-                         QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("S00001")};
+                         QStringLiteral("3"),     QStringLiteral("1"),     QStringLiteral("S00001")};
              return SalvaPrg(p, {b}, e);
          }},
         {"weekly entry", "prgdia.prg", "entry for Tuesday",
@@ -95,8 +95,8 @@ const QList<WriterCase>& writerCases()
          }},
         {"schedule commercials", "lvSemana.ppc", "commercials of the block 08:00",
          [](const QString& p, const QString& text, QString* e) {
-             return saveSchedule(p, {{QStringLiteral("Spot&") + text + QLatin1Char('&'), QStringLiteral("08:00")}},
-                                 e);
+             return saveSchedule(
+                 p, {{QStringLiteral("Spot&") + text + QLatin1Char('&'), QStringLiteral("08:00")}}, e);
          }},
     };
     return cases;
@@ -243,7 +243,8 @@ private Q_SLOTS:
         watchdog.join();
         QVERIFY(!freed);
         if (kind == QLatin1String("oversize"))
-            QVERIFY2(records <= kMaxRecordFileBytes / slotfile::kSlotSize, qPrintable(QString::number(records)));
+            QVERIFY2(records <= kMaxRecordFileBytes / slotfile::kSlotSize,
+                     qPrintable(QString::number(records)));
         else
             QCOMPARE(records, 0);
         QVERIFY(QFileInfo(path).exists()); // nothing deleted, nothing replaced

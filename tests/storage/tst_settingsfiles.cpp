@@ -244,6 +244,7 @@ private Q_SLOTS:
         // A file the station may only read is read all the same.
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         const kelvaro::test::WithoutFileOverride asStationUser;
+        QVERIFY(!QFile(path).open(QIODevice::ReadWrite)); // the file is read-only for this test
         WeatherSettings readOnly;
         LoadWeather(readOnly, path);
         QCOMPARE(readOnly.CityIndex, 3);
