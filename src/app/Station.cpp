@@ -45,7 +45,7 @@ bool Station::initialise(QString* error)
     // The operator's guide pages, unless the station has its own.
     initCoreResources();
     for (const char* page : {"readme_es.htm", "readme_eng.htm"}) {
-        const QString target = m_folder.root() + QLatin1Char('/') + QLatin1String(page);
+        const QString target = m_folder.path(QLatin1String(page));
         if (!QFile::exists(target))
             QFile::copy(QStringLiteral(":/kelvaro/guide/") + QLatin1String(page), target);
         QFile::setPermissions(target,
@@ -54,6 +54,12 @@ bool Station::initialise(QString* error)
     LoadOps(settings, opsPath());
     if (!SaveOps(settings, opsPath(), error))
         return false;
+    LibraryDb db(m_folder, m_config);
+    return db.create(error);
+}
+
+bool Station::checkDatabase(QString* error) const
+{
     LibraryDb db(m_folder, m_config);
     return db.open(error);
 }

@@ -38,8 +38,12 @@ public:
     // Just the library part, as after an import.
     void LoadLibrary();
 
-    // Creates data/ with the database, ops.dat with its defaults and kelvaro.ini.
+    // Creates data/ with the database, ops.dat with its defaults and kelvaro.conf. The only place
+    // a database is ever created.
     bool initialise(QString* error = nullptr);
+    // Whether the station's database can be opened; error says why not (a missing database
+    // above all). The program and every command on a station check this first.
+    bool checkDatabase(QString* error = nullptr) const;
 
     QString opsPath() const { return m_folder.dataFile(QStringLiteral("ops.dat")); }
     QString serversPath() const { return m_folder.dataFile(QStringLiteral("dtsrv.dat")); }

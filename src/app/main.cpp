@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMessageBox>
 #include <QTextStream>
 
 namespace {
@@ -54,6 +55,20 @@ int main(int argc, char** argv)
     parser.addOption(loadOnly);
     parser.process(app);
     const QString root = kelvaro::StationFolder::chooseRoot(parser.value(stationOption));
+    // A station whose database is gone is told so and not started: nothing may run on a new,
+    // empty library (only "kelvaroctl init" makes one).
+    QString missing;
+    if (!kelvaro::Station(root).checkDatabase(&missing)) {
+        QTextStream(stderr) << "Kelvaro: " << missing << "\n";
+        if (parser.isSet(loadOnly))
+            return 1;
+        auto* box =
+            new QMessageBox(QMessageBox::Critical, QStringLiteral("Kelvaro"), missing, QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(box, &QMessageBox::finished, &app, [] { QCoreApplication::exit(1); });
+        box->show();
+        return app.exec();
+    }
     if (parser.isSet(loadOnly))
         return reportLoad(root);
 

@@ -84,7 +84,8 @@ int init(Context& c, const QStringList& argsIn)
     Station station(c.stationRoot);
     QString error;
     DemoSummary summary;
-    if (!station.initialise(&error) || (demo && !makeDemoStation(station, summary, &error))) {
+    if ((demo && !canMakeDemoStation(station, &error)) || !station.initialise(&error) ||
+        (demo && !makeDemoStation(station, summary, &error))) {
         c.err << "kelvaroctl init: " << error << "\n";
         return 1;
     }
@@ -329,8 +330,10 @@ int schedule(Context& c, const QStringList& args)
         return 2;
     }
     Station station(c.stationRoot);
+    const QString path = station.folder().dataFile(name + QStringLiteral(".ppc"));
     QList<PautaRec> list;
-    if (!loadSchedule(station.folder().dataFile(name + QStringLiteral(".ppc")), list)) {
+    const bool whole = loadSchedule(path, list);
+    if (!whole && !FileExists(path)) {
         c.err << "kelvaroctl schedule: no schedule " << name << "\n";
         return 1;
     }
@@ -338,6 +341,10 @@ int schedule(Context& c, const QStringList& args)
         c.out << b.sBloque << "\n";
         for (const QString& spot : b.commercials())
             c.out << "  " << spot << "\n";
+    }
+    if (!whole) { // what could be read is shown above
+        c.err << "kelvaroctl schedule: " << name << ": record " << list.size() + 1 << " cannot be read\n";
+        return 1;
     }
     return 0;
 }
@@ -386,6 +393,17 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     if (it == commands.end()) {
         err << "kelvaroctl: unknown command " << args[0] << "\n" << kUsage;
         return 2;
+    }
+    // Commands on a station need its database; only init makes one. (inspect, text, devices and
+    // play work on files and the machine, not on a station.)
+    static const QStringList onStation = {QStringLiteral("settings"), QStringLiteral("library"),
+                                          QStringLiteral("formats"),  QStringLiteral("blocks"),
+                                          QStringLiteral("weekly"),   QStringLiteral("schedule"),
+                                          QStringLiteral("programme")};
+    QString error;
+    if (onStation.contains(args[0]) && !Station(c.stationRoot).checkDatabase(&error)) {
+        err << "kelvaroctl " << args[0] << ": " << error << "\n";
+        return 1;
     }
     return it->second(c, args.mid(1));
 }

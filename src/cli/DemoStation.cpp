@@ -6,6 +6,7 @@
 #include "library/Mp3Reader.h"
 #include "storage/Helpers.h"
 #include "storage/LibraryDb.h"
+#include "storage/PathResolver.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,13 +37,25 @@ void describe(const QString& path, QString& artist, QString& title, qint32& seco
 
 } // namespace
 
+ServerRecord demoServer(const Station& station)
+{
+    return {QStringLiteral("Srv-01"), QStringLiteral("Demo"), QStringLiteral("Demo music server"),
+            station.folder().path(QStringLiteral("music")), 0};
+}
+
+bool canMakeDemoStation(const Station& station, QString* error)
+{
+    return !demoServer(station).toBytes(error).isEmpty(); // its folder must fit the server file
+}
+
 bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
 {
-    const QString music = station.folder().root() + QStringLiteral("/music");
-    QDir().mkpath(music + QStringLiteral("/radio/Xsound"));
+    const ServerRecord srv = demoServer(station);
+    if (!canMakeDemoStation(station, error))
+        return false;
+    const QString music = srv.Path;
+    makePath(music + QStringLiteral("/radio/Xsound"));
 
-    ServerRecord srv{QStringLiteral("Srv-01"), QStringLiteral("Demo"), QStringLiteral("Demo music server"),
-                     music, 0};
     station.servers = ServerTable();
     station.servers.at(1) = srv;
     station.servers.ServerCount = 1;
@@ -110,11 +123,11 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
         }
         return true;
     };
-    if (!addClips(music + QStringLiteral("/radio"), QStringLiteral("id"), GenreType::Jingle, ids,
-                  summary.jingles) ||
-        !addClips(music + QStringLiteral("/radio"), QStringLiteral("spot"), GenreType::Commercial, spots,
-                  summary.commercials) ||
-        !addClips(music + QStringLiteral("/radio/Xsound"), QString(), GenreType::Other, fx, summary.others)) {
+    const QString radio = resolveCaseInsensitive(music + QStringLiteral("/radio"));
+    if (!addClips(radio, QStringLiteral("id"), GenreType::Jingle, ids, summary.jingles) ||
+        !addClips(radio, QStringLiteral("spot"), GenreType::Commercial, spots, summary.commercials) ||
+        !addClips(resolveCaseInsensitive(radio + QStringLiteral("/Xsound")), QString(), GenreType::Other, fx,
+                  summary.others)) {
         if (error)
             *error = db.lastError();
         return false;

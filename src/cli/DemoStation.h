@@ -17,6 +17,9 @@ struct DemoSummary
     int others = 0;
 };
 
+// False (error set) when the station's folder cannot be the demo server's: its path holds
+// characters the server file cannot store.
+bool canMakeDemoStation(const Station& station, QString* error);
 bool makeDemoStation(Station& station, DemoSummary& summary, QString* error);
 
 } // namespace kelvaro

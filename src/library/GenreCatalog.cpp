@@ -57,11 +57,16 @@ bool clGeneros::Salvar(const QString& Ubicacion, QString* error) const
             return false;
         }
         RecordWriter w;
-        w.putFixedText(g.CodGenero, 6);
-        w.putVarText(g.sNombre);
-        w.putVarText(g.sDescrip);
+        w.putFixedText(g.CodGenero, 6, QStringLiteral("genre code"));
+        w.putVarText(g.sNombre, QStringLiteral("genre name"));
+        w.putVarText(g.sDescrip, QStringLiteral("genre description"));
         w.putLong(g.sImg);
         w.putByte(g.bTipo);
+        if (!w.ok()) {
+            if (error)
+                *error = w.error();
+            return false;
+        }
         records.append(w.bytes());
     }
     QByteArray file;

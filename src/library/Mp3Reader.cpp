@@ -2,6 +2,7 @@
 
 #include "storage/Cp1252.h"
 #include "storage/Helpers.h"
+#include "storage/PathResolver.h"
 
 #include <QFile>
 
@@ -135,37 +136,21 @@ qint64 Mp3Reader::findSync(const QByteArray& data)
 
 void Mp3Reader::inspect(const QString& p)
 {
-    if (!FileExists(p)) {
-        path.clear();
+    *this = Mp3Reader(); // nothing of the previous file may show through
+    if (!FileExists(p))
         return;
-    }
     path = p;
-    readHeader();
-    readTag();
+    // FileExists finds a file whose folder or name differs in letter case: open that one.
+    const QString file = resolveCaseInsensitive(p);
+    readHeader(file);
+    readTag(file);
 }
 
-void Mp3Reader::clearHeaderValues()
+void Mp3Reader::readHeader(const QString& file)
 {
-    headerPos = 0;
-    headerEnd = 0;
-    headerBytes.clear();
-    headerBits.clear();
-    version = 0;
-    layer = 0;
-    bitRate = 0;
-    frequency = 0;
-    channelMode.clear();
-    padding.clear();
-    frameLength = 0;
-    frameCount = 0;
-    seconds = 0;
-}
-
-void Mp3Reader::readHeader()
-{
-    QFile f(path);
+    QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        return; // every header step fails: all values stay as the previous file left them
+        return; // every header value reads 0
     fileSize = qint32(qMin<qint64>(f.size(), 0x7FFFFFFF));
 
     // Scan through a buffer; a 0xFF at the end of one chunk is paired with the next chunk's first byte.
@@ -188,14 +173,8 @@ void Mp3Reader::readHeader()
         carryFF = static_cast<unsigned char>(chunk.back()) == 0xFF;
         base += chunk.size();
     }
-    if (!found) {
-        clearHeaderValues();
-        return;
-    }
-    if (!f.seek(found - 1)) {
-        clearHeaderValues();
-        return;
-    }
+    if (!found || !f.seek(found - 1))
+        return; // no sync pair: every header value reads 0
     QByteArray header = f.read(4);
     header.append(QByteArray(4 - header.size(), '\0'));
     headerPos = qint32(found);
@@ -230,10 +209,10 @@ void Mp3Reader::decode()
         seconds = qint32(divideHalfEven(qint64(fileSize) * 8, qint64(bitRate) * 1000));
 }
 
-void Mp3Reader::readTag()
+void Mp3Reader::readTag(const QString& file)
 {
     tag = Id3v1Record();
-    QFile f(path);
+    QFile f(file);
     if (!f.open(QIODevice::ReadOnly) || f.size() < 128)
         return; // unreadable or too short for a tag: treated as a file without one
     const qint64 size = f.size();

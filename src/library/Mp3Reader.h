@@ -2,8 +2,8 @@
 // Reads what the station needs from an MP3 file: the first MPEG audio frame header (found by the
 // first 0xFF byte followed by 0xF3..0xFB), its version, layer, bit rate, frequency and channel
 // mode, estimated frame length, frame count and playing time, and the ID3v1 tag in the last 128
-// bytes. A step that cannot be decoded keeps the value the previous file left, as the callers
-// reuse one reader; a file without any sync pair reads zeros for every header value.
+// bytes. Callers reuse one reader: every inspection starts from a fresh reader, so a value that
+// cannot be decoded reads 0 (or empty), never the previous file's.
 
 #include <QByteArray>
 #include <QString>
@@ -29,8 +29,8 @@ struct Id3v1Record // the 125 bytes from title to genre
 class Mp3Reader
 {
 public:
-    // Runs the whole inspection of path. A path that names no file leaves everything as it was
-    // and the path empty.
+    // Runs the whole inspection of path, opening the file the case-insensitive lookup finds. A path
+    // that names no file leaves a fresh reader with an empty path.
     void inspect(const QString& path);
 
     QString path;
@@ -66,10 +66,9 @@ public:
     static int frequencyFor(int version, int index);
 
 private:
-    void readHeader();
+    void readHeader(const QString& file);
     void decode();
-    void readTag();
-    void clearHeaderValues();
+    void readTag(const QString& file);
 };
 
 // The properties both readers report alike; each reader adds its own names for the rest.

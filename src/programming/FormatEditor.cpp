@@ -23,13 +23,13 @@ QStringList FormatEditor::names() const
     return n;
 }
 
-void FormatEditor::select(int index)
+bool FormatEditor::select(int index, QString* error)
 {
     if (index == m_selected)
-        return;
-    if (m_pending)
-        save();
+        return true;
+    const bool saved = !m_pending || save(error);
     m_selected = index >= 0 && index < m_formats.size() ? index : -1;
+    return saved;
 }
 
 void FormatEditor::setRotation(const QStringList& genres)

@@ -21,8 +21,9 @@ public:
     QStringList names() const;
 
     int selected() const { return m_selected; }
-    // Selecting another format saves pending changes first, without asking.
-    void select(int index);
+    // Selecting another format saves pending changes first, without asking; false (error set)
+    // when that save failed (the changes stay pending, the selection moves all the same).
+    bool select(int index, QString* error = nullptr);
     QStringList genresIn() const
     {
         return m_selected >= 0 ? m_formats[m_selected].rotation() : QStringList();

@@ -14,16 +14,17 @@ namespace kelvaro {
 
 namespace {
 
-// Records of one or two length-prefixed texts; stops at the first that cannot be read.
-bool readTextRecords(const QString& path, int texts, QList<QStringList>& out)
+// Records of one or two length-prefixed texts, from a regular file of at most maxBytes; stops at
+// the first record that cannot be read (the ones before it are kept) and then returns false.
+bool readTextRecords(const QString& path, int texts, QList<QStringList>& out,
+                     qint64 maxBytes = kMaxRecordFileBytes)
 {
     out.clear();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = readRegularFile(path, maxBytes);
+    if (!bytes)
         return false;
-    const QByteArray bytes = f.readAll();
-    for (const QByteArray& slot : slotfile::split(bytes)) {
-        RecordReader r(slot);
+    for (qsizetype at = 0; at < bytes->size(); at += slotfile::kSlotSize) {
+        RecordReader r(bytes->mid(at, slotfile::kSlotSize));
         QStringList fields;
         for (int i = 0; i < texts; ++i)
             fields.append(r.varText());
@@ -34,13 +35,25 @@ bool readTextRecords(const QString& path, int texts, QList<QStringList>& out)
     return true;
 }
 
-bool writeTextRecords(const QString& path, const QList<QStringList>& records, QString* error)
+// A text and the name it goes by in an error message.
+struct NamedText
+{
+    QString text;
+    QString field;
+};
+
+bool writeTextRecords(const QString& path, const QList<QList<NamedText>>& records, QString* error)
 {
     QList<QByteArray> encoded;
-    for (const QStringList& fields : records) {
+    for (const QList<NamedText>& fields : records) {
         RecordWriter w;
-        for (const QString& t : fields)
-            w.putVarText(t);
+        for (const NamedText& t : fields)
+            w.putVarText(t.text, t.field);
+        if (!w.ok()) {
+            if (error)
+                *error = w.error();
+            return false;
+        }
         encoded.append(w.bytes());
     }
     QByteArray file;
@@ -75,10 +88,12 @@ bool LoadFmts(const QString& path, QList<FmtRec>& formats)
 
 bool SalvaFMT(const QString& path, const QList<FmtRec>& formats, QString* error)
 {
-    QList<QStringList> records;
+    QList<QList<NamedText>> records;
     for (const FmtRec& f : formats)
         if (!f.deleted)
-            records.append({f.sGeneros, f.sNombre});
+            records.append(
+                {{f.sGeneros, QStringLiteral("genre list of the format \"%1\"").arg(f.sNombre.trimmed())},
+                 {f.sNombre, QStringLiteral("format name")}});
     return writeTextRecords(path, records, error);
 }
 
@@ -131,7 +146,7 @@ bool LoadBloques(const QString& path, QStringList& lines)
 {
     lines.clear();
     const QFileInfo fi(path);
-    if (!fi.exists())
+    if (!fi.isFile())
         return false;
     if (fi.size() == 0) {
         QFile::remove(path);
@@ -155,9 +170,9 @@ QList<HourBlock> parseBlocks(const QStringList& lines)
 
 bool SalvaPrg(const QString& path, const QList<HourBlock>& blocks, QString* error)
 {
-    QList<QStringList> records;
+    QList<QList<NamedText>> records;
     for (const HourBlock& b : blocks)
-        records.append({b.line()});
+        records.append({{b.line(), QStringLiteral("hour block %1").arg(b.span())}});
     return writeTextRecords(path, records, error);
 }
 
@@ -197,13 +212,16 @@ bool LoadPrgDia(const QString& path, QStringList& entries)
 {
     entries.clear();
     QList<QStringList> records;
-    if (!QFileInfo::exists(path))
-        return false;
-    readTextRecords(path, 1, records);
+    readTextRecords(path, 1, records, slotfile::kSlotSize); // only record 1 is read
     if (records.isEmpty())
         return false;
     entries = records.first().first().split(QLatin1Char(','));
     return entries.size() >= 7;
+}
+
+namespace {
+const char* const kDayNames[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                  "Friday", "Saturday", "Sunday"};
 }
 
 bool SavePrgDia(const QString& path, const QStringList& entries, QString* error)
@@ -216,9 +234,16 @@ bool SavePrgDia(const QString& path, const QStringList& entries, QString* error)
                 *error = QStringLiteral("\"%1\": a day's entry cannot contain a comma").arg(e);
             return false;
         }
+        const QString problem = unrepresentableText(e, QStringLiteral("entry for %1").arg(kDayNames[i]));
+        if (!problem.isEmpty()) {
+            if (error)
+                *error = problem;
+            return false;
+        }
         days.append(e.isEmpty() ? QStringLiteral("Random") : e);
     }
-    return writeTextRecords(path, {{days.join(QLatin1Char(','))}}, error);
+    return writeTextRecords(path, {{{days.join(QLatin1Char(',')), QStringLiteral("weekly programme")}}},
+                            error);
 }
 
 // --- commercial schedules ---
@@ -226,7 +251,8 @@ bool SavePrgDia(const QString& path, const QStringList& entries, QString* error)
 QStringList PautaRec::commercials() const
 {
     QStringList names = sItems.split(QLatin1Char('&'));
-    names.removeLast(); // the empty piece after the last "&"
+    if (names.last().isEmpty())
+        names.removeLast(); // the piece after the closing "&"
     return names;
 }
 
@@ -242,9 +268,10 @@ bool loadSchedule(const QString& path, QList<PautaRec>& blocks)
 
 bool saveSchedule(const QString& path, const QList<PautaRec>& blocks, QString* error)
 {
-    QList<QStringList> records;
+    QList<QList<NamedText>> records;
     for (const PautaRec& b : blocks)
-        records.append({b.sItems, b.sBloque});
+        records.append({{b.sItems, QStringLiteral("commercials of the block %1").arg(b.sBloque)},
+                        {b.sBloque, QStringLiteral("block time")}});
     return writeTextRecords(path, records, error);
 }
 
@@ -261,7 +288,7 @@ QString dailyScheduleName(const QDate& d)
     return d.toString(QStringLiteral("dd-MM-yyyy"));
 }
 
-QString scheduleNameFor(const QDate& d, float commercialScheduleType, const QString& weekdaySchedule,
+QString scheduleNameFor(const QDate& d, int commercialScheduleType, const QString& weekdaySchedule,
                         const QString& weekendSchedule)
 {
     if (commercialScheduleType == 0)
@@ -294,8 +321,8 @@ ProgrammeNow programmeAt(const StationFolder& station, const Settings& settings,
     else if (now.type == 2 && block)
         wanted = block->Fmt;
     now.format = findFormat(formats, wanted) ? wanted : QStringLiteral("Random");
-    now.schedule = scheduleNameFor(at.date(), settings.CommercialScheduleType, settings.WeekdaySchedule,
-                                   settings.WeekendSchedule);
+    now.schedule = scheduleNameFor(at.date(), toWhole(settings.CommercialScheduleType),
+                                   settings.WeekdaySchedule, settings.WeekendSchedule);
     return now;
 }
 

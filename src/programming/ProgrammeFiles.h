@@ -67,8 +67,8 @@ std::optional<int> ValidarBloque(const QList<HourBlock>& blocks, const QString& 
 
 // --- weekly programme ---
 
-// Reads the seven entries (Monday first); false when the file is missing or holds fewer than
-// seven (the entries there are still returned).
+// Reads the seven entries (Monday first) from record 1; false when the file is missing or holds
+// fewer than seven (the entries there are still returned).
 bool LoadPrgDia(const QString& path, QStringList& entries);
 // Empty entries become "Random"; an entry containing "," is refused.
 bool SavePrgDia(const QString& path, const QStringList& entries, QString* error = nullptr);
@@ -84,17 +84,20 @@ struct PautaRec
 {
     QString sItems;  // commercial names, each followed by "&"
     QString sBloque; // "HH:MM"
+    // The names in sItems: split at "&", an empty piece after the last "&" dropped.
     QStringList commercials() const;
 };
 
+// False when the file is missing or a record cannot be read; the blocks read before stay.
 bool loadSchedule(const QString& path, QList<PautaRec>& blocks);
 // A commercial name with "&" cannot be stored (it would split); refused like a record too long.
 bool saveSchedule(const QString& path, const QList<PautaRec>& blocks, QString* error = nullptr);
 // Names of the .ppc files of the data folder, without extension.
 QStringList ListPautas(const QString& dataDir);
 QString dailyScheduleName(const QDate& d); // "dd-MM-yyyy"
-// The schedule the commercial player uses on date d.
-QString scheduleNameFor(const QDate& d, float commercialScheduleType, const QString& weekdaySchedule,
+// The schedule the commercial player uses on date d; commercialScheduleType is the setting's
+// whole number (toWhole).
+QString scheduleNameFor(const QDate& d, int commercialScheduleType, const QString& weekdaySchedule,
                         const QString& weekendSchedule);
 // What applies at a moment: the music programming type, the format in force ("Random" when
 // none), the span of the hour block in force, the day's weekly entry, the commercial schedule.

@@ -2,6 +2,7 @@
 
 #include "storage/ActivityLog.h"
 #include "storage/Cp1252.h"
+#include "storage/RecordCodec.h"
 #include "storage/StationFolder.h"
 
 namespace kelvaro {
@@ -70,6 +71,12 @@ ScheduleEditor::AddResult ScheduleEditor::insertCommercial(const QString& name, 
     if (name.contains(QLatin1Char('&'))) {
         if (error)
             *error = QStringLiteral("\"%1\" contains \"&\" and cannot be put in a schedule.").arg(name);
+        return AddResult::Refused;
+    }
+    if (const QString problem = unrepresentableText(name, QStringLiteral("commercial name"));
+        !problem.isEmpty()) {
+        if (error)
+            *error = problem;
         return AddResult::Refused;
     }
     const QString time = m_rows[m_selected].time;
@@ -155,9 +162,9 @@ bool ScheduleEditor::save(const QString& name, const QString& userId, const QDat
 {
     if (!saveSchedule(pathOf(name), records(), error))
         return false;
-    ActivityLog(StationFolder(m_stationRoot))
+    // The log line is part of the save: a change nobody can trace is reported as failed.
+    return ActivityLog(StationFolder(m_stationRoot))
         .WriteLog(userId, now.date(), logtext::scheduleSaved(userId, now.time(), name.trimmed()), error);
-    return true;
 }
 
 QString ScheduleEditor::weeklyName(const QString& prefix, const QString& answer)

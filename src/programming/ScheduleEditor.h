@@ -52,7 +52,8 @@ public:
     // A block in time order, selected; false when the time is already in the list.
     bool insertBlock(const QString& time);
     // A commercial after the selected row, in its block. NeedsBlock: there is no block yet.
-    // Refused (error set): the name holds "&", or the block's record would not fit.
+    // Refused (error set): the name holds "&" or characters the schedule file cannot hold, or the
+    // block's record would not fit.
     AddResult insertCommercial(const QString& name, QString* error = nullptr);
     bool editBlock(int row, const QString& time);
     // Removes a block with its commercials, or one commercial.
@@ -61,7 +62,8 @@ public:
     int moveDown(int row);
 
     QList<PautaRec> records() const;
-    // Writes the schedule and the log line of the user; false (error set) when it cannot.
+    // Writes the schedule and the log line of the user; false (error set) when either cannot be
+    // written.
     bool save(const QString& name, const QString& userId, const QDateTime& now, QString* error = nullptr);
     QString pathOf(const QString& name) const;
 

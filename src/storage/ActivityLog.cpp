@@ -1,6 +1,7 @@
 #include "ActivityLog.h"
 
 #include "Cp1252.h"
+#include "PathResolver.h"
 #include "StationFolder.h"
 
 #include <QDir>
@@ -84,7 +85,7 @@ QString ActivityLog::filePath(const QString& userId, const QDate& date) const
 bool ActivityLog::WriteLog(const QString& userId, const QDate& date, const QString& line,
                            QString* error) const
 {
-    QDir().mkpath(m_dataDir);
+    makePath(m_dataDir);
     QFile f(filePath(userId, date));
     const QByteArray bytes = cp1252::encode(line) + "\r\n";
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(bytes) != bytes.size() || !f.flush()) {

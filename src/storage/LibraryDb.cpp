@@ -1,10 +1,13 @@
 #include "LibraryDb.h"
 
 #include "PasswordHash.h"
+#include "PathResolver.h"
 #include "StationFolder.h"
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QVariant>
@@ -82,9 +85,50 @@ LibraryDb::~LibraryDb()
 
 bool LibraryDb::open(QString* error)
 {
+    return connect(false, error);
+}
+
+bool LibraryDb::create(QString* error)
+{
+    return connect(true, error);
+}
+
+QString LibraryDb::describe() const
+{
+    if (!m_sqlitePath.isEmpty())
+        return m_sqlitePath;
+    return m_config.host.isEmpty() ? m_config.name
+                                   : QStringLiteral("%1 on %2").arg(m_config.name, m_config.host);
+}
+
+bool LibraryDb::connect(bool create, QString* error)
+{
+    const auto fail = [&](const QString& message) {
+        m_lastError = message;
+        if (m_db.isValid())
+            m_db.close();
+        if (error)
+            *error = m_lastError;
+        return false;
+    };
+    if (!m_sqlitePath.isEmpty()) {
+        const QFileInfo file(m_sqlitePath);
+        if (!create && !file.isFile())
+            return fail(QStringLiteral("The library database %1 is missing. Restore it from a backup, or "
+                                       "create a new, empty one with \"kelvaroctl init\".")
+                            .arg(m_sqlitePath));
+        if (create && !file.exists()) {
+            // Made here, owner-only, so SQLite's journals (which copy its mode) are private too.
+            QFile f(m_sqlitePath);
+            if (!makePath(file.absolutePath()) ||
+                !f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+                return fail(QStringLiteral("cannot create %1: %2").arg(m_sqlitePath, f.errorString()));
+        }
+        if (create)
+            QFile::setPermissions(m_sqlitePath, QFile::ReadOwner | QFile::WriteOwner);
+    }
     m_db = QSqlDatabase::addDatabase(m_config.driver, m_connectionName);
     if (!m_sqlitePath.isEmpty()) {
-        QDir().mkpath(QFileInfo(m_sqlitePath).absolutePath());
         m_db.setDatabaseName(m_sqlitePath);
     } else {
         m_db.setDatabaseName(m_config.name);
@@ -93,19 +137,13 @@ bool LibraryDb::open(QString* error)
             m_db.setPort(m_config.port);
         m_db.setUserName(m_config.user);
     }
-    bool ok = m_db.isValid() && m_db.open();
-    if (!ok)
-        m_lastError = m_db.isValid()
-                          ? m_db.lastError().text()
-                          : QStringLiteral("database driver %1 is not available").arg(m_config.driver);
-    else
-        ok = ensureSchema();
-    if (!ok) {
-        m_db.close();
-        if (error)
-            *error = m_lastError;
-    }
-    return ok;
+    if (!m_db.isValid())
+        return fail(QStringLiteral("database driver %1 is not available").arg(m_config.driver));
+    if (!m_db.open())
+        return fail(m_db.lastError().text());
+    if (!ensureSchema(create))
+        return fail(m_lastError);
+    return true;
 }
 
 bool LibraryDb::isOpen() const
@@ -131,13 +169,19 @@ bool LibraryDb::run(QSqlQuery& q)
     return true;
 }
 
-bool LibraryDb::ensureSchema()
+bool LibraryDb::ensureSchema(bool create)
 {
     const bool fresh = !m_db.tables().contains(QStringLiteral("Usrs"), Qt::CaseInsensitive);
     if (!fresh)
         return true;
     if (m_db.lastError().isValid() && m_db.lastError().type() != QSqlError::NoError) {
         m_lastError = m_db.lastError().text();
+        return false;
+    }
+    if (!create) {
+        m_lastError = QStringLiteral("The library database %1 holds no station tables. Restore it from a "
+                                     "backup, or create a new, empty one with \"kelvaroctl init\".")
+                          .arg(describe());
         return false;
     }
     m_db.transaction();

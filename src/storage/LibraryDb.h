@@ -1,8 +1,11 @@
 #pragma once
 // One connection to the library database and every statement the station issues, each a named
-// function with bound values. Creates the schema (and seeds the first user and the weather
-// locations) when the tables are missing. Each window or loader opens its own LibraryDb and drops
-// it when done; the connection closes with the object. UI thread only.
+// function with bound values. Only create() (the station's initialisation) makes a database, its
+// schema, the first user and the weather locations; open() refuses a database that is missing or
+// holds no station tables, so a lost database is never silently replaced by an empty one with an
+// all-permission user. An SQLite file and its journals are readable by the station's user only.
+// Each window or loader opens its own LibraryDb and drops it when done; the connection closes with
+// the object. UI thread only.
 
 #include "GenreType.h"
 #include "StationConfig.h"
@@ -50,8 +53,10 @@ public:
     LibraryDb(const LibraryDb&) = delete;
     LibraryDb& operator=(const LibraryDb&) = delete;
 
-    // Opens the connection, creating the schema and its seed rows when the tables are missing.
+    // Opens the station's existing database.
     bool open(QString* error = nullptr);
+    // Opens the database, creating the file, the schema and its seed rows when they are missing.
+    bool create(QString* error = nullptr);
     bool isOpen() const;
     QString lastError() const { return m_lastError; }
     QSqlDatabase& connection() { return m_db; }
@@ -91,9 +96,11 @@ public:
     static QString tableOf(GenreType type);
 
 private:
+    bool connect(bool create, QString* error);
+    QString describe() const;
     QSqlQuery prepared(const QString& sql);
     bool run(QSqlQuery& q);
-    bool ensureSchema();
+    bool ensureSchema(bool create);
     bool seed();
     QList<QStringList> wholeTable(const QString& table, int columns);
 

@@ -41,4 +41,9 @@ QString resolveCaseInsensitive(const QString& path)
     return current;
 }
 
+bool makePath(const QString& path)
+{
+    return QDir().mkpath(resolveCaseInsensitive(path));
+}
+
 } // namespace kelvaro

@@ -11,4 +11,8 @@ namespace kelvaro {
 // exact name is missing; components that match nothing are kept as written.
 QString resolveCaseInsensitive(const QString& path);
 
+// Creates the folders of path that are missing. Existing folders are found as
+// resolveCaseInsensitive finds them, so a station's "Data" is used, never doubled by a "data".
+bool makePath(const QString& path);
+
 } // namespace kelvaro

@@ -1,6 +1,7 @@
 #include "RecordCodec.h"
 
 #include "Cp1252.h"
+#include "PathResolver.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,16 +32,36 @@ void RecordWriter::putByte(quint8 v)
     m_bytes.append(char(v));
 }
 
-void RecordWriter::putFixedText(const QString& text, int width)
+QString unrepresentableText(const QString& text, const QString& field)
 {
-    QByteArray b = cp1252::encode(text).left(width);
+    if (cp1252::representable(text))
+        return {};
+    QString missing;
+    for (QChar c : text)
+        if (!cp1252::representable(QStringView(&c, 1)) && !missing.contains(c))
+            missing += c;
+    return QStringLiteral("The %1 \"%2\" cannot be saved: the station's files (Windows-1252) cannot hold "
+                          "the characters \"%3\".")
+        .arg(field.isEmpty() ? QStringLiteral("text") : field, text, missing);
+}
+
+QByteArray RecordWriter::encodeText(const QString& text, const QString& field)
+{
+    if (m_error.isEmpty())
+        m_error = unrepresentableText(text, field);
+    return cp1252::encode(text);
+}
+
+void RecordWriter::putFixedText(const QString& text, int width, const QString& field)
+{
+    QByteArray b = encodeText(text.left(width), field); // one byte per character
     b.append(QByteArray(width - b.size(), ' '));
     m_bytes.append(b);
 }
 
-void RecordWriter::putVarText(const QString& text)
+void RecordWriter::putVarText(const QString& text, const QString& field)
 {
-    const QByteArray b = cp1252::encode(text).left(0xFFFF);
+    const QByteArray b = encodeText(text, field).left(0xFFFF);
     char len[2];
     qToLittleEndian<quint16>(quint16(b.size()), len);
     m_bytes.append(len, 2);
@@ -122,8 +143,7 @@ bool join(const QList<QByteArray>& records, QByteArray& out, QString* error, int
             return false;
         }
         out.append(r);
-        if (i + 1 < records.size())
-            out.append(QByteArray(slotSize - r.size(), '\0'));
+        out.append(QByteArray(slotSize - r.size(), '\0'));
     }
     return true;
 }
@@ -132,7 +152,7 @@ bool join(const QList<QByteArray>& records, QByteArray& out, QString* error, int
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makePath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)
@@ -142,12 +162,20 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     return true;
 }
 
-QByteArray readFileBytes(const QString& path, qint64 maxBytes)
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes)
 {
+    // Opening a FIFO for reading would wait for a writer: look before opening.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return {};
+        return std::nullopt;
     return f.read(maxBytes);
+}
+
+QByteArray readFileBytes(const QString& path, qint64 maxBytes)
+{
+    return readRegularFile(path, maxBytes).value_or(QByteArray());
 }
 
 } // namespace kelvaro

@@ -2,10 +2,15 @@
 // Packed little-endian records as the station's binary files hold them: Single (4-byte float),
 // Long (4-byte signed), Byte, fixed-width blank-padded texts and 2-byte length-prefixed texts,
 // all texts in Windows-1252. Also the 128-byte slot layout of the record files.
+//
+// A text with a character Windows-1252 cannot hold is never written as "?": the writer notes the
+// first such field, and every file writer refuses the record (keeping the old file).
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace kelvaro {
 
@@ -15,17 +20,28 @@ public:
     void putSingle(float v);
     void putLong(qint32 v);
     void putByte(quint8 v);
-    // Exactly width bytes: cut, or padded on the right with blanks.
-    void putFixedText(const QString& text, int width);
+    // Exactly width bytes: cut, or padded on the right with blanks. field names the text in the
+    // error when it holds a character the code page lacks.
+    void putFixedText(const QString& text, int width, const QString& field);
     // 2-byte length, then the characters (at most 65535 bytes are kept).
-    void putVarText(const QString& text);
+    void putVarText(const QString& text, const QString& field);
 
     const QByteArray& bytes() const { return m_bytes; }
     int size() const { return int(m_bytes.size()); }
+    // False when a text could not be stored; error() names the first such field.
+    bool ok() const { return m_error.isEmpty(); }
+    const QString& error() const { return m_error; }
 
 private:
+    QByteArray encodeText(const QString& text, const QString& field);
+
     QByteArray m_bytes;
+    QString m_error;
 };
+
+// Empty when every character of text has a byte in Windows-1252; otherwise the message that
+// names the field, the text and the characters it cannot hold.
+QString unrepresentableText(const QString& text, const QString& field);
 
 // Reads fields in order from a byte range. Reading past the end yields zero bytes, as a record
 // read from a short file does; overrun() tells that it happened.
@@ -58,9 +74,9 @@ constexpr int kSlotSize = 128;
 // The file's records, one byte range per slot; the last may be shorter than the slot.
 QList<QByteArray> split(const QByteArray& file, int slotSize = kSlotSize);
 
-// Joins records into a slot file: every record but the last is padded with zeros to the slot size;
-// the file ends right after the last record's data. Fails (empty result, error set) when a record
-// does not fit its slot.
+// Joins records into a slot file: every record is padded with zeros to the slot size, the last
+// one too (readers also accept a file that ends right after the last record's data). Fails
+// (empty result, error set) when a record does not fit its slot.
 bool join(const QList<QByteArray>& records, QByteArray& out, QString* error, int slotSize = kSlotSize);
 
 } // namespace slotfile
@@ -69,7 +85,14 @@ bool join(const QList<QByteArray>& records, QByteArray& out, QString* error, int
 // failure. Returns false with error set when the file could not be written.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
-// Reads at most maxBytes of a file; an empty array when it cannot be opened.
-QByteArray readFileBytes(const QString& path, qint64 maxBytes = 64 * 1024 * 1024);
+// The most any record file is read: far beyond what a station keeps, small enough that a huge or
+// endless file cannot exhaust the memory.
+constexpr qint64 kMaxRecordFileBytes = 64 * 1024 * 1024;
+
+// Reads at most maxBytes of a regular file; nothing when the path names no regular file (a folder,
+// a FIFO, a device) or it cannot be opened.
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes = kMaxRecordFileBytes);
+// The same, with an empty array for nothing.
+QByteArray readFileBytes(const QString& path, qint64 maxBytes = kMaxRecordFileBytes);
 
 } // namespace kelvaro

@@ -5,22 +5,34 @@
 #include "RecordCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace kelvaro {
 
-QByteArray Settings::toBytes() const
+namespace {
+QByteArray bytesOf(const RecordWriter& w, QString* error)
+{
+    if (w.ok())
+        return w.bytes();
+    if (error)
+        *error = w.error();
+    return {};
+}
+} // namespace
+
+QByteArray Settings::toBytes(QString* error) const
 {
     RecordWriter w;
     w.putSingle(QuickInfo);
     w.putSingle(AuditCommercials);
     w.putSingle(AuditMusic);
-    w.putFixedText(MainServerCode, 6);
-    w.putFixedText(IdentGenre, 6);
-    w.putFixedText(PlayOverGenre, 6);
-    w.putFixedText(Reserved1, 20);
-    w.putFixedText(Reserved2, 20);
-    w.putFixedText(Reserved3, 36);
-    w.putFixedText(Reserved4, 20);
+    w.putFixedText(MainServerCode, 6, QStringLiteral("main server code"));
+    w.putFixedText(IdentGenre, 6, QStringLiteral("jingle genre"));
+    w.putFixedText(PlayOverGenre, 6, QStringLiteral("play-over genre"));
+    w.putFixedText(Reserved1, 20, QStringLiteral("reserved field 1"));
+    w.putFixedText(Reserved2, 20, QStringLiteral("reserved field 2"));
+    w.putFixedText(Reserved3, 36, QStringLiteral("reserved field 3"));
+    w.putFixedText(Reserved4, 20, QStringLiteral("reserved field 4"));
     w.putSingle(AirDevice);
     w.putSingle(CueDevice);
     w.putSingle(BlockMinutes);
@@ -33,10 +45,10 @@ QByteArray Settings::toBytes() const
     w.putByte(PlayOverOnSong);
     w.putByte(RepeatAfterMinutes);
     w.putSingle(CommercialScheduleType);
-    w.putFixedText(WeekdaySchedule, 8);
-    w.putFixedText(WeekendSchedule, 8);
+    w.putFixedText(WeekdaySchedule, 8, QStringLiteral("Monday-Friday schedule"));
+    w.putFixedText(WeekendSchedule, 8, QStringLiteral("Saturday-Sunday schedule"));
     Q_ASSERT(w.size() == kRecordSize);
-    return w.bytes();
+    return bytesOf(w, error);
 }
 
 Settings Settings::fromBytes(const QByteArray& bytes)
@@ -106,7 +118,8 @@ void LoadOps(Settings& settings, const QString& path)
 
 bool SaveOps(const Settings& settings, const QString& path, QString* error)
 {
-    return writeFileAtomically(path, settings.toBytes(), error);
+    const QByteArray bytes = settings.toBytes(error);
+    return !bytes.isEmpty() && writeFileAtomically(path, bytes, error);
 }
 
 bool ServerRecord::fits() const
@@ -116,18 +129,18 @@ bool ServerRecord::fits() const
     return bytes <= kMaxTextBytes;
 }
 
-QByteArray ServerRecord::toBytes() const
+QByteArray ServerRecord::toBytes(QString* error) const
 {
     RecordWriter w;
-    w.putVarText(Code);
-    w.putVarText(Name);
-    w.putVarText(Description);
-    w.putVarText(Path);
+    w.putVarText(Code, QStringLiteral("server code"));
+    w.putVarText(Name, QStringLiteral("server name"));
+    w.putVarText(Description, QStringLiteral("server description"));
+    w.putVarText(Path, QStringLiteral("server path"));
     w.putLong(MaxAudios);
-    return w.bytes();
+    return bytesOf(w, error);
 }
 
-ServerRecord ServerRecord::fromBytes(const QByteArray& slot)
+ServerRecord ServerRecord::fromBytes(const QByteArray& slot, bool* complete)
 {
     RecordReader r(slot);
     ServerRecord s;
@@ -136,6 +149,8 @@ ServerRecord ServerRecord::fromBytes(const QByteArray& slot)
     s.Description = r.varText();
     s.Path = r.varText();
     s.MaxAudios = r.long32();
+    if (complete)
+        *complete = !r.overrun();
     return s;
 }
 
@@ -148,7 +163,10 @@ void LoadServers(ServerTable& table, const QString& path, const QString& mainSer
         return;
     const QList<QByteArray> records = slotfile::split(readFileBytes(path));
     for (const QByteArray& slot : records) {
-        const ServerRecord rec = ServerRecord::fromBytes(slot);
+        bool complete = false;
+        const ServerRecord rec = ServerRecord::fromBytes(slot, &complete);
+        if (!complete)
+            break; // a record running past its slot: the rest of the file cannot be trusted
         if (rec.isUnused())
             continue;
         if (table.ServerCount == ServerTable::kMaxServers)
@@ -173,7 +191,10 @@ bool SaveServers(ServerTable& table, const QString& path, const QString& mainSer
                              .arg(ServerRecord::kMaxTextBytes);
             return false;
         }
-        records.append(rec.toBytes());
+        const QByteArray bytes = rec.toBytes(error);
+        if (bytes.isEmpty())
+            return false;
+        records.append(bytes);
     }
     QByteArray file;
     if (!slotfile::join(records, file, error) || !writeFileAtomically(path, file, error))
@@ -182,14 +203,14 @@ bool SaveServers(ServerTable& table, const QString& path, const QString& mainSer
     return true;
 }
 
-QByteArray WeatherSettings::toBytes() const
+QByteArray WeatherSettings::toBytes(QString* error) const
 {
     RecordWriter w;
     w.putLong(CountryIndex);
     w.putLong(CityIndex);
     w.putLong(Units);
-    w.putFixedText(LocationCode, 9);
-    return w.bytes();
+    w.putFixedText(LocationCode, 9, QStringLiteral("weather location code"));
+    return bytesOf(w, error);
 }
 
 WeatherSettings WeatherSettings::fromBytes(const QByteArray& bytes)
@@ -205,17 +226,19 @@ WeatherSettings WeatherSettings::fromBytes(const QByteArray& bytes)
 
 void LoadWeather(WeatherSettings& weather, const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite)) { // creates a missing file, as the record file always was
+    if (!QFileInfo::exists(path)) {
+        QFile f(path); // a missing file is created empty, as the record file always was
+        f.open(QIODevice::WriteOnly);
         weather = WeatherSettings();
         return;
     }
-    weather = WeatherSettings::fromBytes(f.read(WeatherSettings::kRecordSize));
+    weather = WeatherSettings::fromBytes(readFileBytes(path, WeatherSettings::kRecordSize));
 }
 
 bool SaveWeather(const WeatherSettings& weather, const QString& path, QString* error)
 {
-    return writeFileAtomically(path, weather.toBytes(), error);
+    const QByteArray bytes = weather.toBytes(error);
+    return !bytes.isEmpty() && writeFileAtomically(path, bytes, error);
 }
 
 } // namespace kelvaro

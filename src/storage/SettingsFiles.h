@@ -40,7 +40,8 @@ struct Settings
     QString WeekdaySchedule = QString(8, QLatin1Char(' '));
     QString WeekendSchedule = QString(8, QLatin1Char(' '));
 
-    QByteArray toBytes() const;
+    // The 178 bytes; empty (error names the field) when a text cannot be stored.
+    QByteArray toBytes(QString* error = nullptr) const;
     // Reads a record; missing bytes of a short record read as zeros.
     static Settings fromBytes(const QByteArray& bytes);
 };
@@ -65,8 +66,10 @@ struct ServerRecord
     bool isDeleted() const { return Name == kDeletedName; }
     // Whether the four texts fit the 128-byte slot.
     bool fits() const;
-    QByteArray toBytes() const;
-    static ServerRecord fromBytes(const QByteArray& slot);
+    // The record's data; empty (error names the field) when a text cannot be stored.
+    QByteArray toBytes(QString* error = nullptr) const;
+    // Reads a record; complete is false when its data runs past the slot.
+    static ServerRecord fromBytes(const QByteArray& slot, bool* complete = nullptr);
 };
 
 // The server list: at most ten records, the first ServerCount in use, and a copy of the main one.
@@ -83,9 +86,11 @@ struct ServerTable
     const ServerRecord& at(int i) const { return records[size_t(i - 1)]; }
 };
 
+// Reads the records up to the end of the file, or up to the first record whose data runs past
+// its slot (the records before it are kept).
 void LoadServers(ServerTable& table, const QString& path, const QString& mainServerCode);
 // Writes the records in use that are not marked deleted, then reloads the table. Refuses (and
-// writes nothing) when a record's texts do not fit its slot.
+// writes nothing) when a record's texts do not fit its slot or hold characters the code page lacks.
 bool SaveServers(ServerTable& table, const QString& path, const QString& mainServerCode,
                  QString* error = nullptr);
 
@@ -98,11 +103,12 @@ struct WeatherSettings
     qint32 Units = 0;
     QString LocationCode = QString(9, QChar(0));
 
-    QByteArray toBytes() const;
+    QByteArray toBytes(QString* error = nullptr) const;
     static WeatherSettings fromBytes(const QByteArray& bytes);
 };
 
-// Reads record 1; a missing file is created empty and reads as all zeros.
+// Reads record 1 (a read-only file is read too); a missing file is created empty and reads as all
+// zeros.
 void LoadWeather(WeatherSettings& weather, const QString& path);
 bool SaveWeather(const WeatherSettings& weather, const QString& path, QString* error = nullptr);
 

@@ -1,7 +1,10 @@
 #include "StationConfig.h"
 
+#include "PathResolver.h"
 #include "StationFolder.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <functional>
@@ -38,36 +41,114 @@ std::vector<Key> textKeys()
     };
 }
 
+const char* const kPortKey = "database/port";
+
+QStringList configKeys()
+{
+    QStringList keys{QLatin1String(kPortKey)};
+    for (const Key& k : textKeys())
+        keys.append(QLatin1String(k.name));
+    return keys;
+}
+
+// Creates path empty and readable by its owner only when it does not exist; tightens it when it
+// does (it holds the station's keys).
+bool makePrivateFile(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        if (!makePath(QFileInfo(path).absolutePath()))
+            return false;
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+            return false;
+    }
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 } // namespace
 
 QString StationConfig::filePath(const StationFolder& station)
 {
+    return station.dataFile(QStringLiteral("kelvaro.conf"));
+}
+
+QString StationConfig::legacyFilePath(const StationFolder& station)
+{
     return station.dataFile(QStringLiteral("kelvaro.ini"));
+}
+
+bool StationConfig::migrateLegacyFile(const StationFolder& station, QString* error)
+{
+    const QString target = filePath(station);
+    const QString legacyPath = legacyFilePath(station);
+    if (QFileInfo::exists(target) || !QFileInfo(legacyPath).isFile())
+        return true;
+    QStringList found;
+    {
+        const QSettings legacy(legacyPath, QSettings::IniFormat);
+        for (const QString& key : configKeys())
+            if (legacy.contains(key))
+                found.append(key);
+        if (found.isEmpty())
+            return true; // a layout of a user called kelvaro, nothing of the configuration
+    }
+    const auto fail = [&] {
+        if (error)
+            *error = QStringLiteral("cannot move the configuration from %1 to %2").arg(legacyPath, target);
+        QFile::remove(target);
+        return false;
+    };
+    if (!makePrivateFile(target))
+        return fail();
+    {
+        QSettings legacy(legacyPath, QSettings::IniFormat);
+        QSettings conf(target, QSettings::IniFormat);
+        for (const QString& key : found)
+            conf.setValue(key, legacy.value(key));
+        conf.sync();
+        if (conf.status() != QSettings::NoError)
+            return fail();
+        for (const QString& key : found)
+            legacy.remove(key);
+        legacy.sync();
+        if (legacy.allKeys().isEmpty())
+            QFile::remove(legacyPath);
+    }
+    return QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner) || fail();
 }
 
 StationConfig StationConfig::load(const StationFolder& station)
 {
+    // A station folder that cannot be written keeps its configuration where it is, and is read there.
+    const QString path = migrateLegacyFile(station) || !QFileInfo::exists(legacyFilePath(station))
+                             ? filePath(station)
+                             : legacyFilePath(station);
     StationConfig c;
-    QSettings ini(filePath(station), QSettings::IniFormat);
+    QSettings ini(path, QSettings::IniFormat);
     for (const Key& k : textKeys()) {
         QString& field = k.text(c);
         field = ini.value(QLatin1String(k.name), field).toString();
     }
-    c.database.port = ini.value(QStringLiteral("database/port"), c.database.port).toInt();
+    c.database.port = ini.value(QLatin1String(kPortKey), c.database.port).toInt();
     return c;
 }
 
 bool StationConfig::writeMissingKeys(const StationFolder& station) const
 {
+    const QString path = filePath(station);
+    if (!makePrivateFile(path))
+        return false;
     StationConfig copy = *this;
-    QSettings ini(filePath(station), QSettings::IniFormat);
+    QSettings ini(path, QSettings::IniFormat);
     for (const Key& k : textKeys())
         if (!ini.contains(QLatin1String(k.name)))
             ini.setValue(QLatin1String(k.name), k.text(copy));
-    if (!ini.contains(QStringLiteral("database/port")))
-        ini.setValue(QStringLiteral("database/port"), database.port);
+    if (!ini.contains(QLatin1String(kPortKey)))
+        ini.setValue(QLatin1String(kPortKey), database.port);
     ini.sync();
-    return ini.status() == QSettings::NoError;
+    // The settings writer replaces the file; keep the replacement private too.
+    return ini.status() == QSettings::NoError &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 } // namespace kelvaro

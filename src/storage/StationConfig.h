@@ -1,7 +1,10 @@
 #pragma once
-// data/kelvaro.ini: what the station's record files do not hold — the database connection, the
+// data/kelvaro.conf: what the station's record files do not hold — the database connection, the
 // web-service hosts and keys, the login window's initial texts and the seeded first user.
 // Every value has a default; init() writes the defaults out so an administrator can edit them.
+// The file is readable by the station's user only. Its name is not "<something>.ini", which a
+// user's window layout could take; a configuration found in the older data/kelvaro.ini is moved
+// over once.
 
 #include <QString>
 
@@ -36,7 +39,15 @@ struct StationConfig
     QString seedUserPassword = QStringLiteral("40917263");
 
     static QString filePath(const StationFolder& station);
+    // Where older stations kept the configuration (now the name of user kelvaro's layout).
+    static QString legacyFilePath(const StationFolder& station);
+    // Reads the file, first moving a configuration out of the legacy file when kelvaro.conf does
+    // not exist yet.
     static StationConfig load(const StationFolder& station);
+    // Moves the configuration's keys from the legacy file into kelvaro.conf, unless kelvaro.conf
+    // exists. The legacy file goes when nothing else is left in it. False (error set) when a
+    // configuration was found but could not be moved.
+    static bool migrateLegacyFile(const StationFolder& station, QString* error = nullptr);
     // Writes every key that the file does not hold yet, with its current value.
     bool writeMissingKeys(const StationFolder& station) const;
 };

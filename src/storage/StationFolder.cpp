@@ -40,7 +40,7 @@ QString StationFolder::path(const QString& relative) const
 
 bool StationFolder::ensureExists() const
 {
-    return QDir().mkpath(m_root + QStringLiteral("/data"));
+    return makePath(m_root + QStringLiteral("/data"));
 }
 
 } // namespace kelvaro

@@ -23,7 +23,7 @@ public:
     // ignoring letter case where the exact one is missing.
     QString path(const QString& relative) const;
 
-    // Creates the root and data/ when missing.
+    // Creates the root and data/ when missing (a "Data" or "DATA" already there is data/).
     bool ensureExists() const;
 
 private:

@@ -149,7 +149,7 @@ private Q_SLOTS:
         TestStation t;
         {
             LibraryDb db(StationFolder(t.root()), StationConfig());
-            QVERIFY(db.open());
+            QVERIFY(db.create());
             QVERIFY(db.insertUser(QStringLiteral("bob"), QStringLiteral("pw"), QStringLiteral("DJ")));
         }
         {

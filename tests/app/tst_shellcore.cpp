@@ -6,6 +6,7 @@
 #include "onair/TimeAnnouncer.h"
 #include "onair/audio/AudioSystem.h"
 #include "onair/audio/MediaGraph.h"
+#include "storage/StationConfig.h"
 
 #include <QDir>
 #include <QSettings>
@@ -42,6 +43,83 @@ private Q_SLOTS:
         QCOMPARE(raw.value(QStringLiteral("DesktopB/1l")).toString(), QStringLiteral("900"));
         QCOMPARE(store.LoadLayout(QStringLiteral("bob")).size(), 1); // each user his own
         QVERIFY(store.LoadLayout(QStringLiteral("nobody")).isEmpty());
+    }
+
+    // A user called kelvaro saves his layout beside the station's configuration, not over it.
+    void aUserCalledKelvaroKeepsTheConfiguration()
+    {
+        TestStation t;
+        auto station = t.station();
+        QVERIFY(station->initialise());
+        {
+            QSettings conf(StationConfig::filePath(station->folder()), QSettings::IniFormat);
+            conf.setValue(QStringLiteral("hosts/weather"), QStringLiteral("http://wx.example"));
+        }
+        LayoutStore store{station->folder()};
+        QVERIFY(store.SaveLayout(QStringLiteral("kelvaro"), {{0, QStringLiteral("frmAire2"), 10, 20}}));
+        QVERIFY(store.filePath(QStringLiteral("kelvaro")) != StationConfig::filePath(station->folder()));
+        QCOMPARE(t.station()->config().weatherHost, QStringLiteral("http://wx.example"));
+        QCOMPARE(store.LoadLayout(QStringLiteral("kelvaro")).size(), 1);
+    }
+
+    // An older station kept its configuration in data/kelvaro.ini: moved to kelvaro.conf once,
+    // leaving in kelvaro.ini only what is a layout.
+    void configurationMovesOutOfTheOldIniOnce_data()
+    {
+        QTest::addColumn<bool>("config");
+        QTest::addColumn<bool>("layout");
+        QTest::addColumn<bool>("confExists");
+        QTest::newRow("configuration") << true << false << false;
+        QTest::newRow("layout of user kelvaro") << false << true << false;
+        QTest::newRow("both") << true << true << false;
+        QTest::newRow("kelvaro.conf already there") << true << false << true;
+    }
+    void configurationMovesOutOfTheOldIniOnce()
+    {
+        QFETCH(bool, config);
+        QFETCH(bool, layout);
+        QFETCH(bool, confExists);
+        TestStation t;
+        const QString ini = t.file(QStringLiteral("data/kelvaro.ini"));
+        const QString conf = t.file(QStringLiteral("data/kelvaro.conf"));
+        {
+            QSettings old(ini, QSettings::IniFormat);
+            if (config) {
+                old.setValue(QStringLiteral("database/name"), QStringLiteral("old.db"));
+                old.setValue(QStringLiteral("services/weatherKey"), QStringLiteral("k-old"));
+            }
+            if (layout) {
+                old.setValue(QStringLiteral("DesktopA/1frm"), QStringLiteral("frmAire2"));
+                old.setValue(QStringLiteral("DesktopA/1t"), 150);
+                old.setValue(QStringLiteral("DesktopA/1l"), 300);
+            }
+        }
+        if (confExists)
+            QSettings(conf, QSettings::IniFormat)
+                .setValue(QStringLiteral("database/name"), QStringLiteral("new.db"));
+
+        const StationConfig loaded = t.station()->config();
+        const StationConfig again = t.station()->config(); // a second start finds nothing more to move
+        const bool moved = config && !confExists;
+        QCOMPARE(loaded.database.name, moved        ? QStringLiteral("old.db")
+                                       : confExists ? QStringLiteral("new.db")
+                                                    : QStringLiteral("kelvaro.db"));
+        QCOMPARE(again.database.name, loaded.database.name);
+        QCOMPARE(QFile::exists(conf), moved || confExists);
+        if (moved) {
+            QCOMPARE(loaded.weatherKey, QStringLiteral("k-old"));
+            QCOMPARE(QFile::permissions(conf),
+                     QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        }
+        QCOMPARE(QFile::exists(ini), layout || confExists);
+        if (QFile::exists(ini)) {
+            QSettings old(ini, QSettings::IniFormat);
+            QCOMPARE(old.contains(QStringLiteral("database/name")), !moved && config);
+            QCOMPARE(old.value(QStringLiteral("DesktopA/1frm")).toString(),
+                     layout ? QStringLiteral("frmAire2") : QString());
+        }
+        if (layout)
+            QCOMPARE(LayoutStore{StationFolder(t.root())}.LoadLayout(QStringLiteral("kelvaro")).size(), 1);
     }
 
     void layoutSkipsWhatItCannotPlace()

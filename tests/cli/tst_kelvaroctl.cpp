@@ -3,7 +3,9 @@
 
 #include "programming/ProgrammeFiles.h"
 #include "storage/LibraryDb.h"
+#include "storage/RecordCodec.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,11 +27,17 @@ class TestKelvaroctl : public QObject
 
     Result run(const TestStation& t, const QStringList& args, const char* program = KELVAROCTL_PATH)
     {
+        return runOn(t, t.root(), args, program);
+    }
+    // The same on a station folder elsewhere than the test station's root.
+    Result runOn(const TestStation& t, const QString& station, const QStringList& args,
+                 const char* program = KELVAROCTL_PATH)
+    {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), t.file(QStringLiteral("config")));
         p.setProcessEnvironment(env);
-        p.start(QString::fromLocal8Bit(program), QStringList{QStringLiteral("--station"), t.root()} + args);
+        p.start(QString::fromLocal8Bit(program), QStringList{QStringLiteral("--station"), station} + args);
         if (!p.waitForFinished(60000))
             return {-1, {}, QStringLiteral("timeout")};
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
@@ -51,8 +59,11 @@ private Q_SLOTS:
         TestStation t;
         QCOMPARE(run(t, {QStringLiteral("init")}).code, 0);
         QCOMPARE(QFileInfo(t.file(QStringLiteral("data/ops.dat"))).size(), 178);
-        QVERIFY(QFile::exists(t.file(QStringLiteral("data/kelvaro.db"))));
-        QVERIFY(QFile::exists(t.file(QStringLiteral("data/kelvaro.ini"))));
+        // The configuration and the database hold keys and users: the station's user only.
+        const auto privateMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        QCOMPARE(QFile::permissions(t.file(QStringLiteral("data/kelvaro.db"))), privateMode);
+        QCOMPARE(QFile::permissions(t.file(QStringLiteral("data/kelvaro.conf"))), privateMode);
+        QVERIFY(!QFile::exists(t.file(QStringLiteral("data/kelvaro.ini")))); // a user's layout name
 
         const QJsonObject o = json(run(t, {QStringLiteral("settings"), QStringLiteral("--json")}));
         const QJsonObject s = o[QStringLiteral("Settings")].toObject();
@@ -145,6 +156,82 @@ private Q_SLOTS:
         QVERIFY(run(t, {QStringLiteral("blocks")}).out.contains(QLatin1String("10:00-12:00&Gone")));
         QVERIFY(run(t, {QStringLiteral("formats")}).out.contains(QLatin1String("[Rock      ]  Rock,Pop")));
         QCOMPARE(run(t, {QStringLiteral("schedule"), QStringLiteral("../x")}).code, 2);
+    }
+
+    // Only init makes a database: every command on a station, and the program, says it is missing
+    // and fails, creating nothing.
+    void aMissingDatabaseIsReportedNeverRecreated_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("program");
+        QTest::newRow("settings") << QStringList{"settings"} << false;
+        QTest::newRow("library") << QStringList{"library", "--json"} << false;
+        QTest::newRow("formats") << QStringList{"formats"} << false;
+        QTest::newRow("blocks") << QStringList{"blocks"} << false;
+        QTest::newRow("weekly") << QStringList{"weekly"} << false;
+        QTest::newRow("schedule") << QStringList{"schedule", "lvSemana"} << false;
+        QTest::newRow("programme") << QStringList{"programme", "--at", "2026-12-14 09:15"} << false;
+        QTest::newRow("the program") << QStringList{"--load-only"} << true;
+    }
+    void aMissingDatabaseIsReportedNeverRecreated()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, program);
+        TestStation t;
+        QCOMPARE(run(t, {QStringLiteral("init")}).code, 0);
+        const QString db = t.file(QStringLiteral("data/kelvaro.db"));
+        QVERIFY(QFile::remove(db));
+        const Result r = run(t, args, program ? KELVARO_PATH : KELVAROCTL_PATH);
+        QVERIFY2(r.code != 0, qPrintable(r.out));
+        QVERIFY2(r.err.contains(db + QStringLiteral(" is missing")), qPrintable(r.err));
+        QVERIFY(!QFile::exists(db));
+    }
+
+    void initUsesTheStationsOwnDataFolder()
+    {
+        TestStation t;
+        const QString station = t.file(QStringLiteral("station"));
+        QVERIFY(QDir().mkpath(station + QStringLiteral("/Data")));
+        Settings s;
+        s.BlockMinutes = 30;
+        QVERIFY(SaveOps(s, station + QStringLiteral("/Data/ops.dat")));
+        QCOMPARE(runOn(t, station, {QStringLiteral("init")}).code, 0);
+        QCOMPARE(QDir(station).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Data")});
+        QVERIFY(QFile::exists(station + QStringLiteral("/Data/kelvaro.db")));
+        const QJsonObject o = json(runOn(t, station, {QStringLiteral("settings"), QStringLiteral("--json")}));
+        QCOMPARE(o[QStringLiteral("Settings")].toObject()[QStringLiteral("BlockMinutes")].toInt(), 30);
+    }
+
+    void demoInAFolderTheServerFileCannotName()
+    {
+        TestStation t;
+        const QString station = t.file(QStringLiteral("Музыка"));
+        const Result r = runOn(t, station, {QStringLiteral("init"), QStringLiteral("--demo")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("server path \"") + station), qPrintable(r.err));
+        QVERIFY(!QFile::exists(station + QStringLiteral("/data/dtsrv.dat")));
+        QVERIFY(!QFile::exists(station + QStringLiteral("/data/kelvaro.db"))); // nothing half made
+    }
+
+    void scheduleShowsWhatCanBeRead()
+    {
+        TestStation t;
+        QCOMPARE(run(t, {QStringLiteral("init")}).code, 0);
+        QVERIFY(saveSchedule(t.file(QStringLiteral("data/lvSemana.ppc")),
+                             {{QStringLiteral("Spot A&Spot B"), QStringLiteral("08:00")},
+                              {QStringLiteral("Spot C&"), QStringLiteral("09:00")}}));
+        Result r = run(t, {QStringLiteral("schedule"), QStringLiteral("lvSemana")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("08:00\n  Spot A\n  Spot B\n09:00\n  Spot C\n"));
+        const QByteArray file = readFileBytes(t.file(QStringLiteral("data/lvSemana.ppc")));
+        t.writeFile(QStringLiteral("data/lvSemana.ppc"), file.left(128 + 6)); // the second record cut short
+        r = run(t, {QStringLiteral("schedule"), QStringLiteral("lvSemana")});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, QStringLiteral("08:00\n  Spot A\n  Spot B\n"));
+        QVERIFY(r.err.contains(QLatin1String("record 2")));
+        QVERIFY(run(t, {QStringLiteral("schedule"), QStringLiteral("none")})
+                    .err.contains(QLatin1String("no schedule")));
     }
 
     void inspectAndText()

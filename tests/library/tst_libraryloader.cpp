@@ -28,7 +28,7 @@ void buildStation(const TestStation& t)
     t.writeCatalogue(QStringLiteral("Srv-01"), {{QStringLiteral("Rock"), 0}, {QStringLiteral("IDs"), 2}});
     t.writeCatalogue(QStringLiteral("Srv-02"), {{QStringLiteral("Jazz"), 0}});
     LibraryDb db(StationFolder(t.root()), StationConfig());
-    QVERIFY(db.open());
+    QVERIFY(db.create());
     QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
                                                    QStringLiteral("Srv-01"), QStringLiteral("Queen"))));
     QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000002"), QStringLiteral("M00001"),
@@ -95,7 +95,7 @@ private Q_SLOTS:
         buildStation(t);
         {
             LibraryDb db(StationFolder(t.root()), StationConfig());
-            QVERIFY(db.open());
+            QVERIFY(db.create());
             QSqlQuery q(db.connection());
             QVERIFY(q.exec(QStringLiteral("UPDATE Musik SET Artista = NULL WHERE Id = 'M-00000001'")));
         }
@@ -120,7 +120,7 @@ private Q_SLOTS:
         buildStation(t);
         {
             LibraryDb db(StationFolder(t.root()), StationConfig());
-            QVERIFY(db.open());
+            QVERIFY(db.create());
             for (int i = 10; i < 40; ++i) // interleave the genres of both servers
                 QVERIFY(db.insertMusic(
                     kelvaro::test::musicRow(QStringLiteral("M-000000%1").arg(i),
@@ -141,7 +141,7 @@ private Q_SLOTS:
 
         StationFolder folder(t.root());
         LibraryDb db(folder, StationConfig());
-        QVERIFY(db.open());
+        QVERIFY(db.create());
         LibraryLoader loader(folder, db);
         clsBiblio single;
         int audios = 0;
@@ -211,7 +211,7 @@ private Q_SLOTS:
         auto station = t.station();
         station->LoadAll();
         LibraryDb db(StationFolder(t.root()), StationConfig());
-        QVERIFY(db.open());
+        QVERIFY(db.create());
         QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000009"), QStringLiteral("M00001"),
                                                        QStringLiteral("Srv-01"), QStringLiteral("Blur"))));
         LibraryLoader loader(station->folder(), db);

@@ -75,9 +75,9 @@ private Q_SLOTS:
             {QStringLiteral("Rock"), 0}, {QStringLiteral("IDs"), 2}, {QStringLiteral("Pop"), 0}};
         for (const auto& g : genres) {
             RecordWriter w;
-            w.putFixedText(QStringLiteral("X99999"), 6);
-            w.putVarText(g.first);
-            w.putVarText(QStringLiteral("desc"));
+            w.putFixedText(QStringLiteral("X99999"), 6, QString());
+            w.putVarText(g.first, QString());
+            w.putVarText(QStringLiteral("desc"), QString());
             w.putLong(7);
             w.putByte(quint8(g.second));
             records.append(w.bytes());
@@ -134,11 +134,11 @@ private Q_SLOTS:
         const QString path = t.file(QStringLiteral("data/Srv-01.dat"));
         QVERIFY(c.Salvar(path));
         QByteArray bytes = readFileBytes(path);
-        bytes.append(QByteArray(128 - (bytes.size() % 128), '\0'));
+        bytes.append(QByteArray((128 - bytes.size() % 128) % 128, '\0'));
         RecordWriter bad;
-        bad.putFixedText(QStringLiteral("M00003"), 6);
-        bad.putVarText(QStringLiteral("x"));
-        bad.putVarText(QString());
+        bad.putFixedText(QStringLiteral("M00003"), 6, QString());
+        bad.putVarText(QStringLiteral("x"), QString());
+        bad.putVarText(QString(), QString());
         bad.putLong(0);
         bad.putByte(9); // no such type
         bytes.append(bad.bytes());

@@ -119,30 +119,58 @@ private Q_SLOTS:
         QCOMPARE(r.Layer(), QString::number(layer));
     }
 
-    void failedStepsKeepThePreviousFilesValues()
+    // Each caller reuses one reader: what a file does not decode reads 0, never the last file's.
+    void aReusedReaderStartsCleanOnEveryFile_data()
     {
-        cMpeg_Id3v1Tag r;
-        r.setArchivoMp3(write(fileBytes(5000000, mpegHeader(1, 3, 9, 0, false, 0))));
-        QCOMPARE(r.Frecuencia(), 44100);
-        // Frequency index 3 and bit-rate index 15 have no entry: both keep the old values.
-        r.setArchivoMp3(write(fileBytes(2500000, mpegHeader(1, 3, 15, 3, false, 2))));
-        QCOMPARE(r.Frecuencia(), 44100);
-        QCOMPARE(int(r.BitRate()), 128);
-        QCOMPARE(r.Mode(), QStringLiteral("Dual Channel"));
-        QCOMPARE(int(r.Segun2()), 156); // 2,500,000 bytes at the kept 128 kbit/s: 156.25
-
-        // Layer code 00 is layer 0 without a table: the bit rate stays.
+        QTest::addColumn<QByteArray>("bytes"); // empty: a path that names no file
+        QTest::addColumn<int>("frequency");
+        QTest::addColumn<int>("bitRate");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("layer");
+        // Frequency index 3 and bit-rate index 15 have no entry.
+        QTest::newRow("no table entries")
+            << fileBytes(2500000, mpegHeader(1, 3, 15, 3, false, 2)) << 0 << 0 << 0 << QStringLiteral("3");
         QByteArray layer0 = mpegHeader(1, 3, 5, 1, false, 0);
-        layer0[1] = char(0xF9);
-        r.setArchivoMp3(write(fileBytes(1000, layer0)));
-        QCOMPARE(r.Layer(), QStringLiteral("0"));
-        QCOMPARE(int(r.BitRate()), 128);
-        QCOMPARE(r.Frecuencia(), 48000);
+        layer0[1] = char(0xF9); // layer code 00: no bit-rate table
+        QTest::newRow("layer 0") << fileBytes(1000, layer0) << 48000 << 0 << 0 << QStringLiteral("0");
+        QTest::newRow("no sync pair") << QByteArray(3000, 'a') << 0 << 0 << 0 << QStringLiteral("0");
+        QTest::newRow("missing file") << QByteArray() << 0 << 0 << 0 << QStringLiteral("0");
+    }
+    void aReusedReaderStartsCleanOnEveryFile()
+    {
+        QFETCH(QByteArray, bytes);
+        cMpeg_Id3v1Tag r;
+        r.setArchivoMp3(write(fileBytes(5000000, mpegHeader(1, 3, 9, 0, false, 0), 0,
+                                        id3v1Tag("Old", "Band", {}, {}, {}, 0, 1))));
+        QCOMPARE(r.Frecuencia(), 44100);
+        QCOMPARE(r.Tema().trimmed(), QStringLiteral("Old"));
+        const QString path = bytes.isEmpty() ? t.file(QStringLiteral("missing.mp3")) : write(bytes);
+        r.setArchivoMp3(path);
+        QCOMPARE(r.ArchivoMp3(), bytes.isEmpty() ? QString() : path);
+        QTEST(r.Frecuencia(), "frequency");
+        QTEST(int(r.BitRate()), "bitRate");
+        QTEST(int(r.Segun2()), "seconds");
+        QTEST(r.Layer(), "layer");
+        QVERIFY(r.Tema().trimmed().isEmpty());
+    }
 
-        // A path that names no file changes nothing but the path.
-        r.setArchivoMp3(t.file(QStringLiteral("missing.mp3")));
-        QVERIFY(r.ArchivoMp3().isEmpty());
-        QCOMPARE(r.Frecuencia(), 48000);
+    // A path whose folder and name differ in letter case from the file's is inspected as the file.
+    void pathInAnotherLetterCase()
+    {
+        t.writeFile(QStringLiteral("Music/Song.MP3"),
+                    fileBytes(5000000, mpegHeader(1, 3, 9, 0, false, 1), 0,
+                              id3v1Tag("Title", "Artist", {}, {}, {}, 0, 1)));
+        cls_IdTag r;
+        r.setMp3File(write(fileBytes(3000, mpegHeader(2, 3, 8, 0, false, 3)))); // reused reader
+        const QString asRecorded = t.file(QStringLiteral("music/song.mp3"));
+        r.setMp3File(asRecorded);
+        QCOMPARE(r.Mp3File(), asRecorded);
+        QCOMPARE(r.Frequency(), 44100);
+        QCOMPARE(int(r.BitRate()), 128);
+        QCOMPARE(int(r.Segun2()), 312);
+        QCOMPARE(r.Mode(), QStringLiteral("Joint Stereo"));
+        QCOMPARE(r.Title(), QStringLiteral("Title"));
+        QCOMPARE(r.Mp3Len(), QStringLiteral("5000000"));
     }
 
     void fileWithoutSyncPairReadsZeros()

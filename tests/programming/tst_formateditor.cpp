@@ -1,6 +1,7 @@
 #include "TestStation.h"
 
 #include "programming/FormatEditor.h"
+#include "storage/RecordCodec.h"
 
 #include <QFileInfo>
 #include <QtTest>
@@ -74,6 +75,24 @@ private Q_SLOTS:
         QCOMPARE(added, 14); // 14 x 7 + 13 commas = 111 of the 114 a 10-character name leaves
         QVERIFY(!error.isEmpty());
         QVERIFY(e.save());
+    }
+
+    void aNameTheFileCannotHoldIsNotSavedAndSaysWhy()
+    {
+        TestStation t;
+        const QString path = t.file(QStringLiteral("data/Srv-01.fmt"));
+        FormatEditor e(path);
+        e.load();
+        QVERIFY(e.newFormat(QStringLiteral("Rock")));
+        QVERIFY(e.save());
+        const QByteArray before = readFileBytes(path);
+        QVERIFY(e.newFormat(QStringLiteral("Музыка")));
+        QString error;
+        QVERIFY(!e.select(0, &error)); // the save that selecting runs
+        QVERIFY2(error.contains(QStringLiteral("format name \"Музыка    \"")), qPrintable(error));
+        QVERIFY(e.pending());
+        QVERIFY(!e.save(&error));
+        QCOMPARE(readFileBytes(path), before);
     }
 };
 

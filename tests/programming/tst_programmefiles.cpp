@@ -2,6 +2,8 @@
 
 #include "programming/ProgrammeFiles.h"
 #include "storage/RecordCodec.h"
+#include "storage/SettingsFiles.h"
+#include "storage/StationFolder.h"
 
 #include <QFile>
 #include <QtTest>
@@ -21,14 +23,19 @@ QByteArray record(const QList<QByteArray>& texts)
     }
     return r;
 }
+// Records in whole 128-byte slots, as the station writes them.
 QByteArray slotted(const QList<QByteArray>& records)
 {
     QByteArray f;
-    for (int i = 0; i < records.size(); ++i) {
-        f.append(records[i]);
-        if (i + 1 < records.size())
-            f.append(QByteArray(128 - records[i].size(), '\0'));
-    }
+    for (const QByteArray& r : records)
+        f.append(r + QByteArray(128 - r.size(), '\0'));
+    return f;
+}
+// The same without the last record's filler, as older files may end.
+QByteArray slottedShortLast(const QList<QByteArray>& records)
+{
+    QByteArray f = slotted(records);
+    f.chop(128 - records.last().size());
     return f;
 }
 } // namespace
@@ -63,6 +70,12 @@ private Q_SLOTS:
                               QStringLiteral("Pop")}));       // the first of two
         QVERIFY(!findFormat(loaded, QStringLiteral("Rock"))); // without its blanks: nothing
         QVERIFY(!findFormat(loaded, QStringLiteral("Random")));
+        t.writeFile(
+            QStringLiteral("data/Srv-01.fmt"),
+            slottedShortLast({record({"Rock,Rock,Pop", "Rock      "}), record({"Jazz", "Jazz      "})}));
+        QVERIFY(LoadFmts(path, loaded));
+        QCOMPARE(loaded.size(), 2);
+        QCOMPARE(loaded[1].sNombre, QStringLiteral("Jazz      "));
         QCOMPARE(FmtRec::paddedName(QStringLiteral("  Lounge music")), QStringLiteral("  Lounge m"));
 
         QVERIFY(SalvaFMT(path, {}));
@@ -176,6 +189,17 @@ private Q_SLOTS:
         QVERIFY(loaded[1].commercials().isEmpty());
         QVERIFY(ListPautas(t.file(QStringLiteral("data"))).contains(QStringLiteral("lvSemana")));
 
+        // A second record running past its slot: the first block is kept, the load reports failure.
+        t.writeFile(QStringLiteral("data/lvSemana.ppc"),
+                    slotted({record({"Spot A&", "00:30"})}) + record({"Spot B&", "08:15"}).left(6));
+        QVERIFY(!loadSchedule(path, loaded));
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded[0].sBloque, QStringLiteral("00:30"));
+        t.writeFile(QStringLiteral("data/lvSemana.ppc"),
+                    slottedShortLast({record({"Spot A&", "00:30"}), record({"Spot B&", "08:15"})}));
+        QVERIFY(loadSchedule(path, loaded));
+        QCOMPARE(loaded.size(), 2);
+
         QCOMPARE(scheduleNameFor(QDate(2024, 12, 24), 0, {}, {}), QStringLiteral("24-12-2024"));
         QCOMPARE(
             scheduleNameFor(QDate(2024, 12, 24), 1, QStringLiteral("lvSemana"), QStringLiteral("sdFinde  ")),
@@ -183,6 +207,43 @@ private Q_SLOTS:
         QCOMPARE(
             scheduleNameFor(QDate(2024, 12, 28), 1, QStringLiteral("lvSemana"), QStringLiteral("sdFinde  ")),
             QStringLiteral("sdFinde"));
+    }
+
+    void commercialNames_data()
+    {
+        QTest::addColumn<QString>("items");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("each followed by &") << "Spot A&Spot B&" << QStringList{"Spot A", "Spot B"};
+        QTest::newRow("no closing &") << "Spot A&Spot B" << QStringList{"Spot A", "Spot B"};
+        QTest::newRow("one, no closing &") << "Spot A" << QStringList{"Spot A"};
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("empty piece inside") << "A&&B&" << QStringList{"A", "", "B"};
+    }
+    void commercialNames()
+    {
+        QFETCH(QString, items);
+        QTEST((PautaRec{items, QStringLiteral("08:00")}.commercials()), "names");
+    }
+
+    // The setting is a stored Single: it is read as the whole number it stands for.
+    void commercialScheduleTypeIsAWholeNumber_data()
+    {
+        QTest::addColumn<float>("type");
+        QTest::addColumn<QString>("schedule");
+        QTest::newRow("0") << 0.0f << "14-12-2026";
+        QTest::newRow("0.4") << 0.4f << "14-12-2026";
+        QTest::newRow("0.5 (half to even)") << 0.5f << "14-12-2026";
+        QTest::newRow("0.6") << 0.6f << "lvSemana";
+        QTest::newRow("1") << 1.0f << "lvSemana";
+    }
+    void commercialScheduleTypeIsAWholeNumber()
+    {
+        Settings s;
+        QFETCH(float, type);
+        s.CommercialScheduleType = type;
+        s.WeekdaySchedule = QStringLiteral("lvSemana");
+        QTEST(programmeAt(StationFolder(t.root()), s, QDateTime(QDate(2026, 12, 14), QTime(9, 0))).schedule,
+              "schedule");
     }
 };
 

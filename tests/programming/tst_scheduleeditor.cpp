@@ -3,6 +3,7 @@
 #include "programming/ScheduleEditor.h"
 #include "storage/ActivityLog.h"
 
+#include <QDir>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -94,6 +95,33 @@ private Q_SLOTS:
         QVERIFY(f.remove(0));
         QVERIFY(f.noBlock());
         QVERIFY(!f.load(QStringLiteral("nothing")));
+    }
+
+    void saveFailsWhenItsLogLineCannotBeWritten()
+    {
+        TestStation t;
+        ScheduleEditor e{StationFolder(t.root())};
+        e.insertBlock(QStringLiteral("08:00"));
+        const QDateTime now(QDate(2026, 3, 1), QTime(10, 5));
+        const ActivityLog log{StationFolder(t.root())};
+        QVERIFY(
+            QDir().mkpath(log.filePath(QStringLiteral("ana"), now.date()))); // a folder where the log goes
+        QString error;
+        QVERIFY(!e.save(QStringLiteral("lvSemana"), QStringLiteral("ana"), now, &error));
+        QVERIFY2(error.contains(QLatin1String("ana&01-03-2026.bck")), qPrintable(error));
+    }
+
+    void commercialNamesTheFileCannotHoldAreRefusedOnDrop()
+    {
+        TestStation t;
+        ScheduleEditor e{StationFolder(t.root())};
+        e.insertBlock(QStringLiteral("08:00"));
+        QString error;
+        QCOMPARE(e.insertCommercial(QStringLiteral("Кафе"), &error), ScheduleEditor::AddResult::Refused);
+        QVERIFY2(error.contains(QStringLiteral("commercial name \"Кафе\"")), qPrintable(error));
+        QCOMPARE(e.rows().size(), 1);
+        QVERIFY(!e.pending());
+        QCOMPARE(e.insertCommercial(QStringLiteral("Café"), &error), ScheduleEditor::AddResult::Added);
     }
 
     void scheduleNames()

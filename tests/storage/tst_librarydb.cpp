@@ -31,11 +31,11 @@ class TestLibraryDb : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void schemaAndSeedOnFirstOpen()
+    void schemaAndSeedOnCreate()
     {
         TestStation t;
         LibraryDb db(StationFolder(t.root()), StationConfig());
-        QVERIFY2(db.open(), qPrintable(db.lastError()));
+        QVERIFY2(db.create(), qPrintable(db.lastError()));
         QVERIFY(QFile::exists(t.file(QStringLiteral("data/kelvaro.db"))));
         const QStringList tables = db.connection().tables();
         for (const char* name : {"Musik", "Comercial", "Jingles", "Otros", "Imgs", "Usrs",
@@ -62,7 +62,7 @@ private Q_SLOTS:
         TestStation t;
         {
             LibraryDb db(StationFolder(t.root()), StationConfig());
-            QVERIFY(db.open());
+            QVERIFY(db.create());
             QVERIFY(db.insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("DJ")));
         }
         LibraryDb db(StationFolder(t.root()), StationConfig());
@@ -74,7 +74,7 @@ private Q_SLOTS:
     {
         TestStation t;
         LibraryDb db(StationFolder(t.root()), StationConfig());
-        QVERIFY(db.open());
+        QVERIFY(db.create());
         // Apostrophes and quotes are data, never statement text.
         QVERIFY(
             db.insertUser(QStringLiteral("o'neil"), QStringLiteral("x' OR '1'='1"), QStringLiteral("DJ")));
@@ -98,7 +98,7 @@ private Q_SLOTS:
     {
         TestStation t;
         LibraryDb db(StationFolder(t.root()), StationConfig());
-        QVERIFY(db.open());
+        QVERIFY(db.create());
         QVERIFY(
             db.insertMusic(music(QStringLiteral("M-1"), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
         QVERIFY(
@@ -136,7 +136,7 @@ private Q_SLOTS:
     {
         TestStation t;
         LibraryDb db(StationFolder(t.root()), StationConfig());
-        QVERIFY(db.open());
+        QVERIFY(db.create());
         ClipRow c{QStringLiteral("C-1"),        QStringLiteral("Spot"),   30,
                   QStringLiteral("spot's.mp3"), QStringLiteral("Srv-01"), QStringLiteral("C00001")};
         QVERIFY(db.insertClip(GenreType::Commercial, c));
@@ -159,6 +159,45 @@ private Q_SLOTS:
         QVERIFY(db.deleteClipByFile(GenreType::Jingle, QStringLiteral("spot's.mp3")));
         QVERIFY(ids(db.selectClipsOfGenre(GenreType::Jingle, QStringLiteral("S00002"))).isEmpty());
         QCOMPARE(ids(db.selectCommercials()).size(), 1);
+    }
+
+    // Only the station's initialisation makes a database: opening one that is gone, or that holds
+    // no station tables, fails and leaves the folder as it was.
+    void openNeverMakesADatabase_data()
+    {
+        QTest::addColumn<bool>("emptyFile");
+        QTest::newRow("missing") << false;
+        QTest::newRow("empty file") << true;
+    }
+    void openNeverMakesADatabase()
+    {
+        QFETCH(bool, emptyFile);
+        TestStation t;
+        const QString path = t.file(QStringLiteral("data/kelvaro.db"));
+        if (emptyFile)
+            t.writeFile(QStringLiteral("data/kelvaro.db"), {});
+        LibraryDb db(StationFolder(t.root()), StationConfig());
+        QString error;
+        QVERIFY(!db.open(&error));
+        QVERIFY2(error.contains(path) && error.contains(QLatin1String("kelvaroctl init")), qPrintable(error));
+        QCOMPARE(QFile::exists(path), emptyFile);
+        if (emptyFile)
+            QCOMPARE(QFileInfo(path).size(), 0); // no tables, no seeded user
+    }
+
+    void createdDatabaseAndJournalAreTheStationUsersOnly()
+    {
+        TestStation t;
+        LibraryDb db(StationFolder(t.root()), StationConfig());
+        QVERIFY(db.create());
+        const auto privateMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        const QString path = t.file(QStringLiteral("data/kelvaro.db"));
+        QCOMPARE(QFile::permissions(path), privateMode);
+        QSqlQuery q(db.connection());
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode=PERSIST"))); // keeps the journal to look at
+        QVERIFY(db.insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("DJ")));
+        QVERIFY(QFile::exists(path + QStringLiteral("-journal")));
+        QCOMPARE(QFile::permissions(path + QStringLiteral("-journal")), privateMode);
     }
 
     void garbageDatabaseFileFailsToOpenAndIsLeftAlone()

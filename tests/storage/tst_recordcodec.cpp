@@ -1,8 +1,11 @@
 #include "storage/Cp1252.h"
 #include "storage/RecordCodec.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace kelvaro;
 
@@ -30,8 +33,8 @@ private Q_SLOTS:
         w.putSingle(15.0f);
         w.putLong(-2);
         w.putByte(200);
-        w.putFixedText(QStringLiteral("Srv"), 6);
-        w.putVarText(QStringLiteral("Música"));
+        w.putFixedText(QStringLiteral("Srv"), 6, QString());
+        w.putVarText(QStringLiteral("Música"), QString());
         QCOMPARE(w.bytes().toHex(), QByteArray("00007041"
                                                "feffffff"
                                                "c8"
@@ -53,7 +56,7 @@ private Q_SLOTS:
     void fixedTextIsCutToWidth()
     {
         RecordWriter w;
-        w.putFixedText(QStringLiteral("ABCDEFGHIJ"), 4);
+        w.putFixedText(QStringLiteral("ABCDEFGHIJ"), 4, QString());
         QCOMPARE(w.bytes(), QByteArray("ABCD"));
     }
 
@@ -66,18 +69,48 @@ private Q_SLOTS:
         QVERIFY(r.overrun());
     }
 
-    void slotsPadAllButTheLastRecord()
+    void slotsAreWrittenWhole()
     {
         QByteArray file;
         QVERIFY(slotfile::join({QByteArray("aa"), QByteArray("bbb")}, file, nullptr));
-        QCOMPARE(file.size(), 128 + 3);
+        QCOMPARE(file.size(), 2 * 128);
         QCOMPARE(file.mid(2, 126), QByteArray(126, '\0'));
-        QCOMPARE(slotfile::split(file), (QList<QByteArray>{QByteArray("aa") + QByteArray(126, '\0'), "bbb"}));
+        QCOMPARE(file.mid(128 + 3), QByteArray(125, '\0'));
+        QCOMPARE(slotfile::split(file), (QList<QByteArray>{QByteArray("aa") + QByteArray(126, '\0'),
+                                                           QByteArray("bbb") + QByteArray(125, '\0')}));
+        // A file that ends right after its last record's data still splits into its records.
+        QCOMPARE(slotfile::split(file.left(128 + 3)), (QList<QByteArray>{file.left(128), "bbb"}));
 
         QString error;
         QVERIFY(!slotfile::join({QByteArray(129, 'x')}, file, &error));
         QVERIFY(file.isEmpty());
         QVERIFY(error.contains(QLatin1String("129")));
+    }
+
+    void textsTheCodePageCannotHoldAreRefused()
+    {
+        RecordWriter w;
+        w.putVarText(QStringLiteral("Música €"), QStringLiteral("first"));
+        w.putFixedText(QStringLiteral("Srv-01日本"), 6, QStringLiteral("cut")); // the cut part is not stored
+        QVERIFY(w.ok());
+        w.putVarText(QStringLiteral("/srv/Музыка"), QStringLiteral("server path"));
+        w.putVarText(QStringLiteral("日"), QStringLiteral("later"));
+        QVERIFY(!w.ok());
+        QVERIFY2(w.error().contains(QStringLiteral("server path \"/srv/Музыка\"")), qPrintable(w.error()));
+        QVERIFY(w.error().contains(QStringLiteral("\"Музыка\""))); // each character it cannot hold, once
+        QVERIFY(unrepresentableText(QStringLiteral("Año"), QStringLiteral("x")).isEmpty());
+    }
+
+    void readsOnlyRegularFiles()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(!readRegularFile(fifo)); // returns at once: nothing waits for a writer
+        QVERIFY(!readRegularFile(dir.path()));
+        QVERIFY(!readRegularFile(dir.filePath(QStringLiteral("missing"))));
+        QVERIFY(writeFileAtomically(dir.filePath(QStringLiteral("big")), QByteArray(1000, 'x')));
+        QCOMPARE(readRegularFile(dir.filePath(QStringLiteral("big")), 300)->size(), 300);
     }
 
     void writeFailureIsReported()

@@ -127,8 +127,7 @@ private Q_SLOTS:
                         server(QStringLiteral("Srv-02"), QString()),
                         server(QStringLiteral("Srv-03"), QStringLiteral("Pop"))});
         const QString path = t.file(QStringLiteral("data/dtsrv.dat"));
-        QCOMPARE(QFileInfo(path).size(),
-                 2 * 128 + server(QStringLiteral("Srv-03"), QStringLiteral("Pop")).toBytes().size());
+        QCOMPARE(QFileInfo(path).size(), 3 * 128); // whole slots, the last one too
 
         ServerTable table;
         LoadServers(table, path, QStringLiteral("Srv-03"));
@@ -182,6 +181,27 @@ private Q_SLOTS:
         QCOMPARE(stored.at(1).Path.size(), 105); // the file still holds the last good table
     }
 
+    void serversStopAtARecordRunningPastItsSlot()
+    {
+        TestStation t;
+        const ServerRecord good = server(QStringLiteral("Srv-01"), QStringLiteral("Rock"));
+        QByteArray runsPast = server(QStringLiteral("Srv-02"), QStringLiteral("Jazz")).toBytes();
+        runsPast[8] = char(200); // the name's length points past the slot
+        const QByteArray third = server(QStringLiteral("Srv-03"), QStringLiteral("Pop")).toBytes();
+        auto slot = [](const QByteArray& r) { return r + QByteArray(128 - r.size(), '\0'); };
+        const QString path = t.file(QStringLiteral("data/dtsrv.dat"));
+        ServerTable table;
+        // Without its filler the last record is still read whole.
+        t.writeFile(QStringLiteral("data/dtsrv.dat"), slot(good.toBytes()) + third);
+        LoadServers(table, path, QString());
+        QCOMPARE(table.ServerCount, 2);
+        t.writeFile(QStringLiteral("data/dtsrv.dat"), slot(good.toBytes()) + slot(runsPast) + slot(third));
+        LoadServers(table, path, QStringLiteral("Srv-03"));
+        QCOMPARE(table.ServerCount, 1);
+        QCOMPARE(table.at(1).Name, QStringLiteral("Rock"));
+        QVERIFY(table.MainServer.Code.isEmpty());
+    }
+
     void moreThanTenServersKeepsTen()
     {
         TestStation t;
@@ -220,6 +240,16 @@ private Q_SLOTS:
         LoadWeather(back, path);
         QCOMPARE(back.CityIndex, 3);
         QCOMPARE(back.LocationCode, QStringLiteral("QXTR0004 "));
+
+        // A file the station may only read is read all the same.
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const kelvaro::test::WithoutFileOverride asStationUser;
+        QVERIFY(!QFile(path).open(QIODevice::ReadWrite)); // the file is read-only for this test
+        WeatherSettings readOnly;
+        LoadWeather(readOnly, path);
+        QCOMPARE(readOnly.CityIndex, 3);
+        QCOMPARE(readOnly.Units, 1);
+        QCOMPARE(readOnly.LocationCode, QStringLiteral("QXTR0004 "));
     }
 };
 

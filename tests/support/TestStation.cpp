@@ -8,6 +8,10 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace kelvaro::test {
 
 TestStation::TestStation()
@@ -49,6 +53,31 @@ void TestStation::writeFile(const QString& relative, const QByteArray& bytes) co
     QDir().mkpath(QFileInfo(f.fileName()).absolutePath());
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
+}
+
+namespace {
+bool setFileOverride(bool on)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        if (on)
+            data[cap / 32].effective |= data[cap / 32].permitted & (1u << (cap % 32));
+        else
+            data[cap / 32].effective &= ~(1u << (cap % 32));
+    }
+    return syscall(SYS_capset, &header, data) == 0;
+}
+} // namespace
+
+WithoutFileOverride::WithoutFileOverride() : m_dropped(setFileOverride(false)) {}
+
+WithoutFileOverride::~WithoutFileOverride()
+{
+    if (m_dropped)
+        setFileOverride(true);
 }
 
 MusicRow musicRow(const QString& id, const QString& genre, const QString& server, const QString& artist)

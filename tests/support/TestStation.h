@@ -32,6 +32,20 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Root may open any file whatever its permissions. While a guard lives, this thread has that
+// right dropped, so tests of read-only files mean the same for root as for a station's user.
+class WithoutFileOverride
+{
+public:
+    WithoutFileOverride();
+    ~WithoutFileOverride();
+    WithoutFileOverride(const WithoutFileOverride&) = delete;
+    WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
+
+private:
+    bool m_dropped = false;
+};
+
 // A Musik row of 180 s at 128 kbit/s, 44100 Hz, titled "Song <id>", file "<id>.mp3".
 MusicRow musicRow(const QString& id, const QString& genre, const QString& server, const QString& artist);
 

@@ -74,7 +74,7 @@ private Q_SLOTS:
         station->LanguageBase = 1000;
         {
             LibraryDb db(station->folder(), station->config());
-            QVERIFY(db.open());
+            QVERIFY(db.create());
             QVERIFY(db.insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("Locutora")));
         }
         LoginService login(*station);

@@ -66,7 +66,9 @@ FormatEditorWindow::FormatEditorWindow(const QString& formatFile, const QStringL
     grid->addLayout(buttons, 2, 0, 1, 4);
 
     connect(m_formats, &QListWidget::currentRowChanged, this, [this](int row) {
-        m_editor.select(row);
+        QString error;
+        if (!m_editor.select(row, &error))
+            showMessage(this, m_text(88), error, QMessageBox::Warning);
         refreshRotation();
         showPending();
     });
