@@ -4,7 +4,8 @@
 // commercials with their lengths, and the schedule: blue block rows with a clock, indented
 // commercials with a coin. Commercials are dragged onto the schedule. ScheduleEditor decides.
 
-#include "app/ui/SavesOnExit.h"
+#include "app/Texts.h"
+#include "app/ui/ClosesAsking.h"
 #include "programming/ScheduleEditor.h"
 
 #include <QDate>
@@ -23,7 +24,7 @@ class Station;
 
 namespace kelvaro::ui {
 
-class ScheduleWindow : public QWidget, public SavesOnExit
+class ScheduleWindow : public QWidget, public ClosesAsking
 {
     Q_OBJECT
 public:
@@ -34,7 +35,8 @@ public:
     ScheduleEditor& editor() { return m_editor; }
     QTreeWidget* scheduleList() const { return m_rows; }
     QListWidget* schedules() const { return m_schedules; }
-    QListWidget* commercials() const { return m_audio; }
+    QTreeWidget* commercials() const { return m_audio; }
+    QCalendarWidget* calendar() const { return m_calendar; }
     QLabel* caption() const { return m_caption; }
 
     // What the toolbar and the drag do.
@@ -45,30 +47,33 @@ public:
     void saveAsDaily(const QString& answer);
     void chooseDate(const QDate& d);
     void openSchedule(const QString& name);
-    void saveOnExit() override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // A schedule opened from the list with pending changes: the save question first.
+    void prepareToClose(std::function<void(bool)> ready) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void refresh();
     void refreshSchedules();
-    void saveUnder(const QString& name);
+    bool saveUnder(const QString& name);
     void askSaveThen(std::function<void()> then);
+    void askName(const QString& prefix);
+    void askDate();
     void showPopup(const QPoint& at);
-    QString text(int n) const;
+    QString text(int n) const { return m_text(n); }
 
     Station& m_station;
+    Texts m_text;
     ScheduleEditor m_editor;
     QString m_user;
     QDate m_shownDate;
     QTreeWidget* m_rows;
     QListWidget* m_schedules;
-    QListWidget* m_audio;
+    QTreeWidget* m_audio;
     QCalendarWidget* m_calendar;
     QLabel* m_caption;
-    bool m_closing = false;
 };
 
 } // namespace kelvaro::ui
