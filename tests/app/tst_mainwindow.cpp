@@ -9,6 +9,7 @@
 #include "app/ui/IconPopupMenu.h"
 #include "app/ui/LanguageWindow.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/Theme.h"
 #include "onair/audio/AudioSystem.h"
 #include "programming/ProgrammeFiles.h"
 #include "programming/ui/FormatEditorWindow.h"
@@ -191,6 +192,44 @@ private Q_SLOTS:
         QVERIFY(app->loginWindow()->isVisible());
         QCOMPARE(app->login().state(), LoginService::State::LoggedOut);
         main->close();
+    }
+
+    void menusReadWholeAndGreyedEntriesLookDisabled()
+    {
+        applyConsoleTheme(*qApp);
+        TestStation t;
+        RegWriteText(QStringLiteral("Lang"), 1000);
+        AppController app(t.root(),
+                          std::make_unique<audio::AudioSystem>(audio::AudioSystem::Kind::NullManual));
+        app.station().initialise();
+        app.start();
+        pressEnter(app.loginWindow()->passwordBox());
+        IconPopupMenu* users = app.mainWindow()->usersMenu();
+        users->setStripTitle(QStringLiteral("Usuarios"));
+        QFont bold = users->font();
+        bold.setBold(true);
+        QVERIFY(users->sizeHint().height() >=
+                QFontMetrics(bold).horizontalAdvance(QStringLiteral("Usuarios")) + 8);
+
+        // The brightest text of a greyed entry is clearly darker than that of an enabled one.
+        users->popup(QPoint(0, 0));
+        const QImage image = users->grab().toImage();
+        const auto brightest = [&image, users](QAction* a) {
+            int most = 0;
+            const QRect r = users->actionGeometry(a);
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    most = qMax(most, qGray(image.pixel(x, y)));
+            return most;
+        };
+        QAction* enabled = users->action(menucommands::LogInOut);
+        QAction* greyed = users->action(menucommands::Audit);
+        QVERIFY(enabled->isEnabled() && !greyed->isEnabled());
+        QVERIFY2(brightest(greyed) + 60 < brightest(enabled),
+                 qPrintable(QStringLiteral("%1 vs %2").arg(brightest(greyed)).arg(brightest(enabled))));
+        users->hide();
+        app.mainWindow()->close();
+        qApp->setPalette(QPalette());
     }
 
     void layoutsComeBackPerUserAndDesktop()

@@ -185,6 +185,26 @@ private Q_SLOTS:
         QCOMPARE(w.caption()->text(), QStringLiteral("Schedule List - lvSemana"));
     }
 
+    void closingAsksForTheScheduleShown()
+    {
+        TestStation t;
+        ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+        auto station = t.station(&clock);
+        station->LanguageBase = 2000;
+        ScheduleWindow w(*station, {{QStringLiteral("Spot A"), 30}}, QStringLiteral("ana"));
+        w.show();
+        QVERIFY(w.editor().insertBlock(QStringLiteral("08:00")));
+        w.dropCommercial(QStringLiteral("Spot A"));
+        QVERIFY(!w.close()); // the day's schedule has changes: asked first
+        QMessageBox* box = openBox(&w);
+        QVERIFY(box);
+        box->button(QMessageBox::Yes)->click();
+        QVERIFY(!w.isVisible());
+        QList<PautaRec> saved;
+        QVERIFY(loadSchedule(t.file(QStringLiteral("data/02-03-2026.ppc")), saved));
+        QCOMPARE(saved.first().sItems, QStringLiteral("Spot A&"));
+    }
+
     void chooserWithNothingChosenGivesNothing()
     {
         BlockTimeChooser chooser(QStringLiteral("New Break"), QStringLiteral("Select"), QStringLiteral("Ok"));

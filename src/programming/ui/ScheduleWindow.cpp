@@ -8,20 +8,25 @@
 #include "onair/TimeAnnouncer.h"
 #include "storage/Helpers.h"
 
+#include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QGridLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
 namespace kelvaro::ui {
+
+namespace {
+constexpr int kIndent = 18; // how far commercial rows stand in from their block
+}
 
 ScheduleWindow::ScheduleWindow(Station& station, const QList<QPair<QString, int>>& commercials,
                                const QString& userId, QWidget* parent)
@@ -80,17 +85,23 @@ ScheduleWindow::ScheduleWindow(Station& station, const QList<QPair<QString, int>
     m_caption = new QLabel(text(170), this);
     m_caption->setObjectName(QStringLiteral("lbLstPrg"));
 
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(bar, 0, 0, 1, 3);
-    grid->addWidget(m_calendar, 1, 0, 2, 1);
-    grid->addWidget(m_schedules, 3, 0);
-    grid->addWidget(m_caption, 1, 1);
-    grid->addWidget(m_rows, 2, 1, 2, 1);
-    grid->addWidget(new QLabel(text(171), this), 1, 2);
-    grid->addWidget(m_audio, 2, 2, 2, 1);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(2, 1);
-    grid->setRowStretch(3, 1);
+    // Calendar over the schedules on the left; the schedule; the library's commercials.
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_calendar);
+    left->addWidget(m_schedules, 1);
+    auto* middle = new QVBoxLayout;
+    middle->addWidget(m_caption);
+    middle->addWidget(m_rows, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel(text(171), this));
+    right->addWidget(m_audio, 1);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(middle, 1);
+    columns->addLayout(right, 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(bar);
+    outer->addLayout(columns, 1);
 
     connect(m_rows, &QTreeWidget::currentItemChanged, this,
             [this] { m_editor.select(m_rows->indexOfTopLevelItem(m_rows->currentItem())); });
@@ -119,16 +130,27 @@ void ScheduleWindow::refresh()
     m_rows->clear();
     QFont bold = m_rows->font();
     bold.setBold(true);
+    // Commercial rows stand indented under their block: the coin is drawn further right.
+    const auto placed = [](const QString& key, int x) {
+        QPixmap room(kIndent + 16, 16);
+        room.fill(Qt::transparent);
+        QPainter p(&room);
+        p.drawPixmap(x, 0, ImageList::icon(key).pixmap(16, 16));
+        return QIcon(room);
+    };
+    const QIcon clock = placed(QStringLiteral("clock"), 0);
+    const QIcon indentedCoin = placed(QStringLiteral("money"), kIndent);
+    m_rows->setIconSize(QSize(kIndent + 16, 16));
     for (const ScheduleRow& r : m_editor.rows()) {
         auto* item = new QTreeWidgetItem(m_rows);
         if (r.kind == ScheduleRow::Kind::Block) {
             item->setText(0, text(150) + QStringLiteral(" - ") + r.time);
-            item->setIcon(0, ImageList::icon(QStringLiteral("clock")));
+            item->setIcon(0, clock);
             item->setForeground(0, QColor(90, 160, 255));
             item->setFont(0, bold);
         } else {
             item->setText(0, r.name);
-            item->setIcon(0, ImageList::icon(QStringLiteral("money")));
+            item->setIcon(0, indentedCoin);
         }
     }
     if (QTreeWidgetItem* current = m_rows->topLevelItem(m_editor.selected())) {
@@ -153,18 +175,29 @@ bool ScheduleWindow::saveUnder(const QString& name)
     return saved;
 }
 
-void ScheduleWindow::askSaveThen(std::function<void()> then)
+QString ScheduleWindow::pendingTarget() const
 {
-    if (m_editor.opened().isEmpty() || !m_editor.pending()) {
-        then();
+    if (!m_editor.pending())
+        return {};
+    if (!m_editor.opened().isEmpty())
+        return m_editor.opened();
+    return m_editor.noBlock() ? QString() : dailyScheduleName(m_shownDate);
+}
+
+void ScheduleWindow::askSaveThen(std::function<void(bool goOn)> then)
+{
+    const QString target = pendingTarget();
+    if (target.isEmpty()) {
+        then(true);
         return;
     }
-    askYesNo(this, m_text, text(172), text(175) + QLatin1Char('\n') + text(176), [this, then](bool yes) {
-        if (yes && !saveUnder(m_editor.opened()))
-            return; // not saved: the schedule stays as it is, with its changes
-        m_editor.setPending(false);
-        then();
-    });
+    askYesNo(this, m_text, text(172), text(175) + QLatin1Char('\n') + text(176),
+             [this, target, then](bool yes) {
+                 if (yes && !saveUnder(target))
+                     return then(false); // not saved: the schedule stays as it is, with its changes
+                 m_editor.setPending(false);
+                 then(true);
+             });
 }
 
 void ScheduleWindow::askName(const QString& prefix)
@@ -189,7 +222,9 @@ void ScheduleWindow::askDate()
 
 void ScheduleWindow::newProgramme()
 {
-    askSaveThen([this] {
+    askSaveThen([this](bool goOn) {
+        if (!goOn)
+            return;
         m_editor.clear();
         m_editor.setPending(false);
         refresh();
@@ -280,26 +315,21 @@ void ScheduleWindow::chooseDate(const QDate& d)
             m_schedules->setCurrentItem(found.first());
         m_caption->setText(text(170) + QStringLiteral(" - ") + dateText(d, m_text.base()));
     };
-    if (d != before && !m_editor.noBlock() && m_editor.pending()) {
-        // The changes belong to what is shown: the schedule opened from the list, else the day.
-        const QString shown = m_editor.opened().isEmpty() ? dailyScheduleName(before) : m_editor.opened();
-        askYesNo(this, m_text, text(172), text(175) + QLatin1Char('\n') + text(176),
-                 [this, shown, before, load](bool yes) {
-                     if (yes && !saveUnder(shown)) {
-                         const QSignalBlocker quiet(m_calendar);
-                         m_calendar->setSelectedDate(before); // not saved: stay where the changes are
-                         return;
-                     }
-                     load();
-                 });
-        return;
-    }
-    load();
+    askSaveThen([this, before, load](bool goOn) {
+        if (!goOn) {
+            const QSignalBlocker quiet(m_calendar);
+            m_calendar->setSelectedDate(before); // not saved: stay where the changes are
+            return;
+        }
+        load();
+    });
 }
 
 void ScheduleWindow::openSchedule(const QString& name)
 {
-    askSaveThen([this, name] {
+    askSaveThen([this, name](bool goOn) {
+        if (!goOn)
+            return;
         m_editor.setPending(false);
         m_editor.setOpened(name);
         m_editor.clear();
@@ -384,13 +414,7 @@ void ScheduleWindow::closeEvent(QCloseEvent* e)
 
 void ScheduleWindow::prepareToClose(std::function<void(bool)> ready)
 {
-    if (m_editor.opened().isEmpty() || !m_editor.pending())
-        return ready(true);
-    askYesNo(this, m_text, text(172), text(175) + QLatin1Char('\n') + text(176), [this, ready](bool yes) {
-        if (yes && !saveUnder(m_editor.opened()))
-            return ready(false); // not saved: the window stays open with its changes
-        ready(true);
-    });
+    askSaveThen(std::move(ready));
 }
 
 } // namespace kelvaro::ui

@@ -50,7 +50,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    // A schedule opened from the list with pending changes: the save question first.
+    // Pending changes: the save question first.
     void prepareToClose(std::function<void(bool)> ready) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -58,7 +58,12 @@ private:
     void refresh();
     void refreshSchedules();
     bool saveUnder(const QString& name);
-    void askSaveThen(std::function<void()> then);
+    // The schedule the pending changes belong to: the one opened from the list, else the daily
+    // schedule of the date shown; empty when nothing is pending.
+    QString pendingTarget() const;
+    // The save question when changes are pending; then(false) when the answer was Yes and the
+    // schedule could not be saved.
+    void askSaveThen(std::function<void(bool goOn)> then);
     void askName(const QString& prefix);
     void askDate();
     void showPopup(const QPoint& at);
