@@ -5,6 +5,7 @@
 
 #include "Clock.h"
 #include "TextTable.h"
+#include "Texts.h"
 
 #include "library/LibraryModel.h"
 #include "storage/SettingsFiles.h"
@@ -32,6 +33,8 @@ public:
 
     // Text n of the current language.
     QString GetText(int n) const { return TextTable::builtIn().text(LanguageBase, n); }
+    // The texts of the current language, numbered and the program's own.
+    Texts texts() const { return Texts(LanguageBase); }
 
     // The start-up loader: weather record, settings record, server table, then the library.
     void LoadAll();

@@ -48,7 +48,7 @@ bool FormatEditor::dropGenre(const QString& name, QString* error)
     if (cp1252::encode(genres.join(QLatin1Char(','))).size() + cp1252::encode(f.sNombre).size() >
         kRecordText) {
         if (error)
-            *error = QStringLiteral("The format \"%1\" cannot hold more genres.").arg(f.sNombre.trimmed());
+            *error = m_texts(OwnText::FormatFull).arg(f.sNombre.trimmed());
         return false;
     }
     setRotation(genres);

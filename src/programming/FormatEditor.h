@@ -6,6 +6,8 @@
 
 #include "ProgrammeFiles.h"
 
+#include "app/Texts.h"
+
 #include <QStringList>
 
 namespace kelvaro {
@@ -13,7 +15,11 @@ namespace kelvaro {
 class FormatEditor
 {
 public:
-    explicit FormatEditor(QString formatFile) : m_path(std::move(formatFile)) {}
+    // texts: the language of the refusals it gives.
+    explicit FormatEditor(QString formatFile, Texts texts = Texts())
+        : m_path(std::move(formatFile)), m_texts(texts)
+    {
+    }
 
     // Loads the formats (nothing selected, nothing pending).
     void load();
@@ -49,6 +55,7 @@ private:
     void setRotation(const QStringList& genres);
 
     QString m_path;
+    Texts m_texts;
     QList<FmtRec> m_formats;
     int m_selected = -1;
     bool m_pending = false;

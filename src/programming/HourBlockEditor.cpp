@@ -61,11 +61,43 @@ bool HourBlockEditor::startEdit(int row)
     return true;
 }
 
-HourBlockEditor::SaveResult HourBlockEditor::save(const HourBlock& b, int* duplicateRow)
+std::optional<HourBlockEditor::Field> HourBlockEditor::firstMissing(const HourBlock& b)
 {
-    if (b.Desde.isEmpty() || b.Hasta.isEmpty() || b.Fmt.isEmpty() || b.Cada.isEmpty() ||
-        b.Cantidad.isEmpty() || b.Categoria.isEmpty())
+    const std::pair<const QString*, Field> lists[] = {
+        {&b.Desde, Field::From},    {&b.Hasta, Field::To},       {&b.Fmt, Field::Format},
+        {&b.Cada, Field::Interval}, {&b.Cantidad, Field::Count}, {&b.Categoria, Field::Category}};
+    for (const auto& [value, field] : lists)
+        if (value->trimmed().isEmpty())
+            return field;
+    return std::nullopt;
+}
+
+QString HourBlockEditor::fieldCaption(Field f, const Texts& texts)
+{
+    switch (f) {
+    case Field::From:
+        return texts(161);
+    case Field::To:
+        return texts(162);
+    case Field::Format:
+        return QStringLiteral("FMT");
+    case Field::Interval:
+        return texts(165);
+    case Field::Count:
+        return texts(166);
+    case Field::Category:
+        return texts(167);
+    }
+    return {};
+}
+
+HourBlockEditor::SaveResult HourBlockEditor::save(const HourBlock& b, int* duplicateRow, Field* missing)
+{
+    if (const auto field = firstMissing(b)) {
+        if (missing)
+            *missing = *field;
         return SaveResult::Incomplete;
+    }
     if (m_state == State::New) {
         if (const auto dup = ValidarBloque(m_blocks, b.Desde, b.Hasta)) {
             if (duplicateRow)

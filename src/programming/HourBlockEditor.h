@@ -5,6 +5,8 @@
 
 #include "ProgrammeFiles.h"
 
+#include "app/Texts.h"
+
 #include <QPair>
 
 namespace kelvaro {
@@ -23,6 +25,16 @@ public:
         Saved,
         Incomplete,
         Duplicate
+    };
+    // The lists a block needs, in the order the window shows them.
+    enum class Field
+    {
+        From,
+        To,
+        Format,
+        Interval,
+        Count,
+        Category
     };
 
     // categories: (code, name) of the main server's jingle genres, in catalogue order.
@@ -45,8 +57,13 @@ public:
 
     void startNew();
     bool startEdit(int row);
-    // Stores the block being edited. Duplicate: duplicateRow tells which block has that span.
-    SaveResult save(const HourBlock& values, int* duplicateRow = nullptr);
+    // Stores the block being edited. Incomplete: missing tells the first list left unchosen.
+    // Duplicate: duplicateRow tells which block has that span.
+    SaveResult save(const HourBlock& values, int* duplicateRow = nullptr, Field* missing = nullptr);
+    // The first list the values leave unchosen, if any.
+    static std::optional<Field> firstMissing(const HourBlock& values);
+    // The caption the window gives that list: texts 161, 162, "FMT", 165, 166, 167.
+    static QString fieldCaption(Field f, const Texts& texts);
     bool remove(int row);
     bool write(QString* error = nullptr);
     int editedRow() const { return m_editRow; }

@@ -1,14 +1,17 @@
 #include "ScheduleEditor.h"
 
+#include "onair/TimeAnnouncer.h"
 #include "storage/ActivityLog.h"
 #include "storage/Cp1252.h"
 #include "storage/RecordCodec.h"
 #include "storage/StationFolder.h"
 
+#include <QRegularExpression>
+
 namespace kelvaro {
 
-ScheduleEditor::ScheduleEditor(const StationFolder& station)
-    : m_dataDir(station.dataDir()), m_stationRoot(station.root())
+ScheduleEditor::ScheduleEditor(const StationFolder& station, Texts texts)
+    : m_texts(texts), m_dataDir(station.dataDir()), m_stationRoot(station.root())
 {
 }
 
@@ -70,7 +73,7 @@ ScheduleEditor::AddResult ScheduleEditor::insertCommercial(const QString& name, 
         return AddResult::NeedsBlock;
     if (name.contains(QLatin1Char('&'))) {
         if (error)
-            *error = QStringLiteral("\"%1\" contains \"&\" and cannot be put in a schedule.").arg(name);
+            *error = m_texts(OwnText::NameWithAmpersand).arg(name);
         return AddResult::Refused;
     }
     if (const QString problem = unrepresentableText(name, QStringLiteral("commercial name"));
@@ -89,7 +92,7 @@ ScheduleEditor::AddResult ScheduleEditor::insertCommercial(const QString& name, 
     items += name + QLatin1Char('&');
     if (cp1252::encode(items).size() + 4 + time.size() > 128) {
         if (error)
-            *error = QStringLiteral("The block at %1 cannot hold more commercials.").arg(time);
+            *error = m_texts(OwnText::BlockFull).arg(time);
         return AddResult::Refused;
     }
     m_rows.insert(m_selected + 1, {ScheduleRow::Kind::Commercial, time, name});
@@ -117,7 +120,9 @@ bool ScheduleEditor::remove(int row)
         return false;
     const int end = m_rows[row].kind == ScheduleRow::Kind::Block ? blockEnd(row) : row + 1;
     m_rows.remove(row, end - row);
-    m_selected = -1;
+    // The row before stays selected (for a commercial: in the same block), so the next drop
+    // lands where the operator was working.
+    m_selected = m_rows.isEmpty() ? -1 : qBound(0, row - 1, int(m_rows.size()) - 1);
     m_pending = true;
     if (m_rows.isEmpty())
         m_noBlock = true;
@@ -173,15 +178,34 @@ QString ScheduleEditor::weeklyName(const QString& prefix, const QString& answer)
     return name.trimmed() == prefix ? QString() : name;
 }
 
+ScheduleEditor::DailyAnswer ScheduleEditor::readDailyAnswer(const QString& answer)
+{
+    const QString text = answer.trimmed();
+    if (text.isEmpty())
+        return {DailyAnswer::Kind::Blank, {}};
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,2})([-/.])(\\d{1,2})\\2(\\d{2}|\\d{4})$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return {DailyAnswer::Kind::NotADate, {}};
+    int year = m.captured(4).toInt();
+    if (m.captured(4).size() == 2)
+        year += 2000;
+    const QDate d(year, m.captured(3).toInt(), m.captured(1).toInt());
+    if (!d.isValid())
+        return {DailyAnswer::Kind::NotARealDate, {}};
+    return {DailyAnswer::Kind::Date, d};
+}
+
+QString ScheduleEditor::shownName(const QString& name, int languageBase)
+{
+    const QDate d = QDate::fromString(name.trimmed(), QStringLiteral("dd-MM-yyyy"));
+    return d.isValid() ? dateText(d, languageBase) : name;
+}
+
 QString ScheduleEditor::dailyName(const QString& answer)
 {
-    const QString text = answer.trimmed().left(8);
-    QDate d = QDate::fromString(text, QStringLiteral("dd-MM-yy"));
-    if (!d.isValid())
-        return {};
-    if (d.year() < 2000)
-        d = d.addYears(100);
-    return dailyScheduleName(d);
+    const DailyAnswer a = readDailyAnswer(answer);
+    return a.kind == DailyAnswer::Kind::Date ? dailyScheduleName(a.date) : QString();
 }
 
 } // namespace kelvaro

@@ -6,6 +6,8 @@
 
 #include "ProgrammeFiles.h"
 
+#include "app/Texts.h"
+
 #include <QDateTime>
 
 namespace kelvaro {
@@ -34,7 +36,8 @@ public:
         Refused
     };
 
-    explicit ScheduleEditor(const StationFolder& station);
+    // texts: the language of the refusals it gives.
+    explicit ScheduleEditor(const StationFolder& station, Texts texts = Texts());
 
     const QList<ScheduleRow>& rows() const { return m_rows; }
     int selected() const { return m_selected; }
@@ -56,7 +59,7 @@ public:
     // block's record would not fit.
     AddResult insertCommercial(const QString& name, QString* error = nullptr);
     bool editBlock(int row, const QString& time);
-    // Removes a block with its commercials, or one commercial.
+    // Removes a block with its commercials, or one commercial; the row before it is selected.
     bool remove(int row);
     int moveUp(int row);
     int moveDown(int row);
@@ -69,12 +72,32 @@ public:
 
     // "lv" or "sd" and the answer, cut to 8; empty for a blank answer.
     static QString weeklyName(const QString& prefix, const QString& answer);
-    // The daily name of an answer read as day-month-year ("24-12-24"); empty when it is no date.
+    // The answer to the daily save's date prompt: day, month and year (two or four digits)
+    // separated by "-", "/" or ".", day and month of one or two digits ("1-2-24", "24/12/24",
+    // "24.12.2024"). Blank: nothing is saved; NotADate / NotARealDate: refused ("31-02-26").
+    struct DailyAnswer
+    {
+        enum class Kind
+        {
+            Date,
+            Blank,
+            NotADate,
+            NotARealDate
+        };
+        Kind kind = Kind::Blank;
+        QDate date;
+    };
+    static DailyAnswer readDailyAnswer(const QString& answer);
+    // A schedule's name as the editor's caption shows it: a daily name ("24-12-2024") as a date
+    // in the pattern of text 178 ("24-dic-2024", "Dec-24-2024"), any other name as it is.
+    static QString shownName(const QString& name, int languageBase);
+    // The daily name of an answer ("24-12-2024"); empty when it is blank or no real date.
     static QString dailyName(const QString& answer);
 
 private:
     int blockEnd(int blockRow) const;
 
+    Texts m_texts;
     QString m_dataDir;
     QString m_stationRoot;
     QList<ScheduleRow> m_rows;

@@ -197,7 +197,13 @@ bool SaveServers(ServerTable& table, const QString& path, const QString& mainSer
         records.append(bytes);
     }
     QByteArray file;
-    if (!slotfile::join(records, file, error) || !writeFileAtomically(path, file, error))
+    if (!slotfile::join(records, file, error))
+        return false;
+    // The server file ends right after the last record's data; only the records before it are
+    // padded to their slot.
+    if (!records.isEmpty())
+        file.chop(slotfile::kSlotSize - records.last().size());
+    if (!writeFileAtomically(path, file, error))
         return false;
     LoadServers(table, path, mainServerCode);
     return true;

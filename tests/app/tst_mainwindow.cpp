@@ -9,20 +9,28 @@
 #include "app/ui/IconPopupMenu.h"
 #include "app/ui/LanguageWindow.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/Theme.h"
 #include "onair/audio/AudioSystem.h"
+#include "programming/ProgrammeFiles.h"
+#include "programming/ui/FormatEditorWindow.h"
+#include "programming/ui/WeeklyWindow.h"
 #include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
 #include "users/LoginService.h"
 #include "users/ui/LoginWindow.h"
 
+#include "app/ui/DesktopFrame.h"
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -44,6 +52,38 @@ void pressEnter(QLineEdit* box)
 {
     QTest::keyClick(box, Qt::Key_Return);
 }
+
+QMdiSubWindow* subWindowOf(QWidget* w)
+{
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(p))
+            return sub;
+    return nullptr;
+}
+
+QMessageBox* openBox(QWidget* w)
+{
+    for (QMessageBox* box : w->findChildren<QMessageBox*>())
+        if (box->isVisible())
+            return box;
+    return nullptr;
+}
+
+int countOpen(MainWindow* main, const QString& name)
+{
+    int n = 0;
+    for (QWidget* w : main->openWindows())
+        n += w->objectName() == name;
+    return n;
+}
+
+// The main server's format file, with one format so the format editor has something to edit.
+QString writeFormats(AppController& app)
+{
+    const QString path = formatFilePath(app.station().folder(), app.station().settings);
+    SalvaFMT(path, {{QStringLiteral("Pop"), FmtRec::paddedName(QStringLiteral("Hits")), false}});
+    return path;
+}
 } // namespace
 
 class TestMainWindow : public QObject
@@ -61,6 +101,16 @@ private Q_SLOTS:
         QVERIFY(w.okButton()->isEnabled());
         QTest::mouseClick(w.okButton(), Qt::LeftButton);
         QCOMPARE(w.chosen(), std::optional<int>(2000));
+
+        LanguageWindow keyboard; // chosen with the keyboard: Ok is enabled too
+        keyboard.show();
+        QApplication::setActiveWindow(&keyboard);
+        keyboard.list()->setFocus();
+        QVERIFY(!keyboard.okButton()->isEnabled()); // the list's current row is no choice
+        QTest::keyClick(keyboard.list(), Qt::Key_Down);
+        QVERIFY(keyboard.okButton()->isEnabled());
+        QTest::mouseClick(keyboard.okButton(), Qt::LeftButton);
+        QVERIFY(keyboard.chosen().has_value());
 
         LanguageWindow closed;
         closed.show();
@@ -144,6 +194,44 @@ private Q_SLOTS:
         main->close();
     }
 
+    void menusReadWholeAndGreyedEntriesLookDisabled()
+    {
+        applyConsoleTheme(*qApp);
+        TestStation t;
+        RegWriteText(QStringLiteral("Lang"), 1000);
+        AppController app(t.root(),
+                          std::make_unique<audio::AudioSystem>(audio::AudioSystem::Kind::NullManual));
+        app.station().initialise();
+        app.start();
+        pressEnter(app.loginWindow()->passwordBox());
+        IconPopupMenu* users = app.mainWindow()->usersMenu();
+        users->setStripTitle(QStringLiteral("Usuarios"));
+        QFont bold = users->font();
+        bold.setBold(true);
+        QVERIFY(users->sizeHint().height() >=
+                QFontMetrics(bold).horizontalAdvance(QStringLiteral("Usuarios")) + 8);
+
+        // The brightest text of a greyed entry is clearly darker than that of an enabled one.
+        users->popup(QPoint(0, 0));
+        const QImage image = users->grab().toImage();
+        const auto brightest = [&image, users](QAction* a) {
+            int most = 0;
+            const QRect r = users->actionGeometry(a);
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    most = qMax(most, qGray(image.pixel(x, y)));
+            return most;
+        };
+        QAction* enabled = users->action(menucommands::LogInOut);
+        QAction* greyed = users->action(menucommands::Audit);
+        QVERIFY(enabled->isEnabled() && !greyed->isEnabled());
+        QVERIFY2(brightest(greyed) + 60 < brightest(enabled),
+                 qPrintable(QStringLiteral("%1 vs %2").arg(brightest(greyed)).arg(brightest(enabled))));
+        users->hide();
+        app.mainWindow()->close();
+        qApp->setPalette(QPalette());
+    }
+
     void layoutsComeBackPerUserAndDesktop()
     {
         TestStation t;
@@ -157,8 +245,7 @@ private Q_SLOTS:
             pressEnter(app->loginWindow()->passwordBox());
             MainWindow* main = app->mainWindow();
             main->setCurrentDesktop(1);
-            QMdiSubWindow* sub =
-                qobject_cast<QMdiSubWindow*>(main->openWindow(QStringLiteral("frmGuide"))->parentWidget());
+            QMdiSubWindow* sub = subWindowOf(main->openWindow(QStringLiteral("frmGuide")));
             QVERIFY(sub);
             sub->move(40, 30);
             QCOMPARE(main->desktop(0)->subWindowList().size(), 0); // opened on the current desktop, B
@@ -177,12 +264,115 @@ private Q_SLOTS:
         MainWindow* main = app->mainWindow();
         const QList<QMdiSubWindow*> onB = main->desktop(1)->subWindowList();
         QCOMPARE(onB.size(), 1);
-        QCOMPARE(onB[0]->widget()->objectName(), QStringLiteral("frmGuide"));
+        QCOMPARE(qobject_cast<DesktopFrame*>(onB[0]->widget())->content()->objectName(),
+                 QStringLiteral("frmGuide"));
         QCOMPARE(onB[0]->pos(), QPoint(40, 30));
         QCOMPARE(main->desktop(0)->subWindowList().size(), 0);
         QCOMPARE(main->CurrentDesktop(), 0);
         main->close();
         QVERIFY(LayoutStore(StationFolder(t.root())).LoadLayout(QStringLiteral("bob")).isEmpty());
+    }
+    void aWindowIsOpenOnceAndComesToTheFront()
+    {
+        TestStation t;
+        auto app = startedApp(t);
+        pressEnter(app->loginWindow()->passwordBox());
+        MainWindow* main = app->mainWindow();
+        QWidget* guide = main->openWindow(QStringLiteral("frmGuide"));
+        QMdiSubWindow* sub = subWindowOf(guide);
+        QVERIFY(sub);
+        // The program's own title strip, not the toolkit's frame.
+        QVERIFY(sub->windowFlags() & Qt::FramelessWindowHint);
+        auto* frame = qobject_cast<DesktopFrame*>(sub->widget());
+        QVERIFY(frame);
+        QCOMPARE(frame->caption()->text(), guide->windowTitle());
+        QCOMPARE(frame->closeBox()->toolTip(), QStringLiteral("Close Window"));
+
+        main->setCurrentDesktop(1);
+        QCOMPARE(main->openWindow(QStringLiteral("frmGuide")), guide); // the same window, not a copy
+        QCOMPARE(main->CurrentDesktop(), 0);                           // shown where it is
+        QCOMPARE(main->desktop(0)->activeSubWindow(), sub);
+        QCOMPARE(countOpen(main, QStringLiteral("frmGuide")), 1);
+        frame->closeBox()->click();
+        QCOMPARE(countOpen(main, QStringLiteral("frmGuide")), 0);
+        main->close();
+    }
+
+    void logoutClosesTheWindowsAndLoginOpensTheLayoutOnce()
+    {
+        TestStation t;
+        auto app = startedApp(t);
+        const QString formatFile = writeFormats(*app);
+        pressEnter(app->loginWindow()->passwordBox());
+        MainWindow* main = app->mainWindow();
+        main->openWindow(QStringLiteral("frmGuide"));
+        auto* editor = qobject_cast<FormatEditorWindow*>(main->openWindow(QStringLiteral("frmFmtMusik")));
+        QVERIFY(editor);
+        editor->formatsList()->setCurrentRow(0);
+        editor->dropGenre(QStringLiteral("Rock")); // pending
+        QVERIFY(editor->editor().pending());
+
+        main->usersMenu()->action(menucommands::LogInOut)->trigger();
+        QMessageBox* box = openBox(editor); // the editor asks before it closes
+        QVERIFY(box);
+        QCOMPARE(app->login().state(), LoginService::State::LoggedIn); // not out before the answer
+        box->button(QMessageBox::No)->click();
+        QCOMPARE(app->login().state(), LoginService::State::LoggedOut);
+        QVERIFY(main->openWindows().isEmpty());
+        QVERIFY(app->loginWindow()->isVisible());
+        QVERIFY(!main->isEnabled()); // no commands while nobody is logged in
+        QList<FmtRec> formats;
+        LoadFmts(formatFile, formats);
+        QCOMPARE(formats[0].sGeneros, QStringLiteral("Pop")); // "No" kept the file as it was
+
+        // The layout was saved before the windows closed; logging in opens it once.
+        QCOMPARE(LayoutStore(StationFolder(t.root())).LoadLayout(QStringLiteral("user")).size(), 2);
+        pressEnter(app->loginWindow()->passwordBox());
+        QVERIFY(main->isEnabled());
+        QCOMPARE(countOpen(main, QStringLiteral("frmGuide")), 1);
+        QCOMPARE(countOpen(main, QStringLiteral("frmFmtMusik")), 1);
+        main->usersMenu()->action(menucommands::LogInOut)->trigger();
+        pressEnter(app->loginWindow()->passwordBox());
+        QCOMPARE(main->openWindows().size(), 2);
+        QCOMPARE(LayoutStore(StationFolder(t.root())).LoadLayout(QStringLiteral("user")).size(), 2);
+        main->close();
+    }
+
+    void exitAsksTheEditorsAndWaitsForTheAnswers()
+    {
+        TestStation t;
+        auto app = startedApp(t);
+        const QString formatFile = writeFormats(*app);
+        QSignalSpy ended(app.get(), &AppController::finished);
+        pressEnter(app->loginWindow()->passwordBox());
+        MainWindow* main = app->mainWindow();
+        auto* editor = qobject_cast<FormatEditorWindow*>(main->openWindow(QStringLiteral("frmFmtMusik")));
+        editor->formatsList()->setCurrentRow(0);
+        editor->dropGenre(QStringLiteral("Rock"));
+        auto* weekly = qobject_cast<WeeklyWindow*>(main->openWindow(QStringLiteral("frmPrgDiaria")));
+        QVERIFY(weekly);
+        weekly->day(2)->setCurrentText(QStringLiteral("a,b")); // cannot be stored
+
+        QVERIFY(!main->close()); // the editor's question comes first
+        QVERIFY(main->isVisible());
+        QMessageBox* box = openBox(editor);
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Data changed. Do you wants to save?"));
+        box->button(QMessageBox::Yes)->click();
+        QList<FmtRec> formats;
+        LoadFmts(formatFile, formats);
+        QCOMPARE(formats[0].sGeneros, QStringLiteral("Pop,Rock"));
+        // The weekly window cannot save: it says why and stays, and so does the program.
+        QVERIFY(openBox(weekly));
+        QVERIFY(weekly->isVisible());
+        QVERIFY(main->isVisible());
+        QCOMPARE(ended.size(), 0);
+        QCOMPARE(app->login().state(), LoginService::State::LoggedIn);
+        openBox(weekly)->close();
+        weekly->day(2)->setCurrentText(QStringLiteral("Random"));
+        QVERIFY(main->close());
+        QVERIFY(!main->isVisible());
+        QTRY_COMPARE(ended.size(), 1);
     }
 };
 

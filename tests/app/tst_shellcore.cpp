@@ -2,6 +2,7 @@
 #include "AudioFiles.h"
 #include "TestStation.h"
 
+#include "app/InTurn.h"
 #include "app/LayoutStore.h"
 #include "onair/TimeAnnouncer.h"
 #include "onair/audio/AudioSystem.h"
@@ -20,6 +21,37 @@ class TestShellCore : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void stepsRunInTurnAndStopAtTheFirstThatStays()
+    {
+        // Two windows answer at once, the third later (a question), the fourth stays open.
+        QStringList ran;
+        Continuation later;
+        std::optional<bool> result;
+        const auto now = [&ran](QString name, bool goOn) {
+            return Step([&ran, name, goOn](Continuation c) {
+                ran.append(name);
+                c(goOn);
+            });
+        };
+        runInTurn({now(QStringLiteral("a"), true), now(QStringLiteral("b"), true),
+                   [&ran, &later](Continuation c) {
+                       ran.append(QStringLiteral("c"));
+                       later = c;
+                   },
+                   now(QStringLiteral("d"), false), now(QStringLiteral("e"), true)},
+                  [&result](bool all) { result = all; });
+        QCOMPARE(ran, (QStringList{"a", "b", "c"}));
+        QVERIFY(!result); // waiting for c's answer
+        later(true);
+        later(true); // a second call is ignored
+        QCOMPARE(ran, (QStringList{"a", "b", "c", "d"}));
+        QCOMPARE(result, std::optional<bool>(false));
+
+        result.reset();
+        runInTurn({}, [&result](bool all) { result = all; });
+        QCOMPARE(result, std::optional<bool>(true));
+    }
+
     void layoutsRoundTripPerUser()
     {
         TestStation t;

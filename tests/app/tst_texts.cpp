@@ -3,6 +3,7 @@
 #include "app/LanguageSetting.h"
 #include "app/Pictures.h"
 #include "app/TextTable.h"
+#include "app/Texts.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -36,6 +37,20 @@ private Q_SLOTS:
         for (int gap : {27, 105, 106, 107, 108, 182, 206, 207, 208, 0, 216})
             QVERIFY(t.text(1000, gap).isEmpty());
         QVERIFY(t.text(0, 150).isEmpty()); // before the language is known
+    }
+
+    void ownTextsExistInBothLanguages()
+    {
+        for (int i = int(OwnText::Yes); i <= int(OwnText::FieldNotChosen); ++i) {
+            const auto t = OwnText(i);
+            const QString es = Texts(TextTable::kSpanish)(t), en = Texts(TextTable::kEnglish)(t);
+            QVERIFY2(!es.isEmpty() && !en.isEmpty(), qPrintable(QString::number(i)));
+            QCOMPARE(es.count(QLatin1Char('%')), en.count(QLatin1Char('%'))); // same arguments
+        }
+        QCOMPARE(Texts(TextTable::kSpanish)(OwnText::Yes), QStringLiteral("Sí"));
+        QCOMPARE(Texts(TextTable::kEnglish)(42), QStringLiteral("Ok"));
+        QCOMPARE(Texts(TextTable::kSpanish).locale().monthName(12, QLocale::ShortFormat).left(3).toLower(),
+                 QStringLiteral("dic"));
     }
 
     void stationLooksUpTheCurrentLanguage()

@@ -26,6 +26,44 @@ class TestHourBlockEditor : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void aBlockNamesTheListLeftUnchosen_data()
+    {
+        QTest::addColumn<int>("cleared"); // which field of a complete block is emptied
+        QTest::addColumn<QString>("spanish");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("start") << 0 << "Desde"
+                               << "Start";
+        QTest::newRow("end") << 1 << "Hasta"
+                             << "End";
+        QTest::newRow("format") << 2 << "FMT"
+                                << "FMT";
+        QTest::newRow("interval") << 3 << "Cada"
+                                  << "Each";
+        QTest::newRow("count") << 4 << "Cantidad"
+                               << "Amount";
+        QTest::newRow("category") << 5 << "Categoria"
+                                  << "Genre";
+    }
+
+    void aBlockNamesTheListLeftUnchosen()
+    {
+        QFETCH(int, cleared);
+        HourBlock b = block(QStringLiteral("08:00"), QStringLiteral("09:00"));
+        QString* fields[] = {&b.Desde, &b.Hasta, &b.Fmt, &b.Cada, &b.Cantidad, &b.Categoria};
+        fields[cleared]->clear();
+        TestStation t;
+        HourBlockEditor e(t.file(QStringLiteral("data/bloques.prg")), {}, 15, 60);
+        e.startNew();
+        HourBlockEditor::Field missing{};
+        QCOMPARE(e.save(b, nullptr, &missing), HourBlockEditor::SaveResult::Incomplete);
+        QCOMPARE(int(missing), cleared);
+        QFETCH(QString, spanish);
+        QFETCH(QString, english);
+        QCOMPARE(HourBlockEditor::fieldCaption(missing, Texts(1000)), spanish);
+        QCOMPARE(HourBlockEditor::fieldCaption(missing, Texts(2000)), english);
+        QVERIFY(!HourBlockEditor::firstMissing(block(QStringLiteral("08:00"), QStringLiteral("09:00"))));
+    }
+
     void newEditDeleteAndWrite()
     {
         TestStation t;

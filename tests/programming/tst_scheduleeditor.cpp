@@ -124,6 +124,69 @@ private Q_SLOTS:
         QCOMPARE(e.insertCommercial(QStringLiteral("Café"), &error), ScheduleEditor::AddResult::Added);
     }
 
+    void removingKeepsASelectionInTheBlock()
+    {
+        TestStation t;
+        ScheduleEditor e{StationFolder(t.root())};
+        e.insertBlock(QStringLiteral("08:00"));
+        e.insertCommercial(QStringLiteral("A"));
+        e.insertCommercial(QStringLiteral("B"));
+        e.insertBlock(QStringLiteral("09:00"));
+        QVERIFY(e.remove(2)); // B: A stays selected, the next drop joins 08:00
+        QCOMPARE(e.selected(), 1);
+        QCOMPARE(e.insertCommercial(QStringLiteral("C")), ScheduleEditor::AddResult::Added);
+        QCOMPARE(e.records()[0].sItems, QStringLiteral("A&C&"));
+        QVERIFY(e.remove(0)); // the first block: the next one is selected
+        QCOMPARE(e.selected(), 0);
+        QCOMPARE(e.rows()[0].time, QStringLiteral("09:00"));
+        QVERIFY(e.remove(0));
+        QCOMPARE(e.selected(), -1);
+    }
+
+    void dailyAnswers_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        using K = ScheduleEditor::DailyAnswer::Kind;
+        const auto row = [](const char* tag, const char* answer, K kind, const char* name) {
+            QTest::newRow(tag) << QString::fromUtf8(answer) << int(kind) << QString::fromUtf8(name);
+        };
+        row("two digits, dashes", "24-12-24", K::Date, "24-12-2024");
+        row("one digit day and month", "1-2-24", K::Date, "01-02-2024");
+        row("slashes", "24/12/24", K::Date, "24-12-2024");
+        row("points", "24.12.24", K::Date, "24-12-2024");
+        row("four-digit year", "24-12-2024", K::Date, "24-12-2024");
+        row("blanks around", "  5/6/26 ", K::Date, "05-06-2026");
+        row("leap day", "29-02-24", K::Date, "29-02-2024");
+        row("no such day", "31-02-26", K::NotARealDate, "");
+        row("no leap day", "29-02-26", K::NotARealDate, "");
+        row("month 13", "12-13-26", K::NotARealDate, "");
+        row("day 0", "0-1-26", K::NotARealDate, "");
+        row("mixed separators", "24-12/24", K::NotADate, "");
+        row("three-digit year", "1-2-024", K::NotADate, "");
+        row("words", "nonsense", K::NotADate, "");
+        row("blank", "   ", K::Blank, "");
+    }
+
+    void dailyAnswers()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        QCOMPARE(int(ScheduleEditor::readDailyAnswer(answer).kind), kind);
+        QCOMPARE(ScheduleEditor::dailyName(answer), name);
+    }
+
+    void shownNames()
+    {
+        QCOMPARE(ScheduleEditor::shownName(QStringLiteral("16-12-2026"), 1000),
+                 QStringLiteral("16-dic-2026"));
+        QCOMPARE(ScheduleEditor::shownName(QStringLiteral("16-12-2026"), 2000),
+                 QStringLiteral("Dec-16-2026"));
+        QCOMPARE(ScheduleEditor::shownName(QStringLiteral("lvSemana"), 2000), QStringLiteral("lvSemana"));
+    }
+
     void scheduleNames()
     {
         QCOMPARE(ScheduleEditor::weeklyName(QStringLiteral("lv"), QStringLiteral("Semana1")),

@@ -127,7 +127,9 @@ private Q_SLOTS:
                         server(QStringLiteral("Srv-02"), QString()),
                         server(QStringLiteral("Srv-03"), QStringLiteral("Pop"))});
         const QString path = t.file(QStringLiteral("data/dtsrv.dat"));
-        QCOMPARE(QFileInfo(path).size(), 3 * 128); // whole slots, the last one too
+        // Whole slots but the last, which ends with its data.
+        QCOMPARE(QFileInfo(path).size(),
+                 2 * 128 + server(QStringLiteral("Srv-03"), QStringLiteral("Pop")).toBytes().size());
 
         ServerTable table;
         LoadServers(table, path, QStringLiteral("Srv-03"));

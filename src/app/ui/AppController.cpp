@@ -60,6 +60,9 @@ void AppController::showLogin()
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_loginWindow->setGeometry(screen->geometry()); // also without a window manager
     m_loginWindow->showFullScreen();
+    // In front of the main window, with or without a window manager to stack it.
+    m_loginWindow->raise();
+    m_loginWindow->activateWindow();
 }
 
 void AppController::onLoggedIn()
@@ -67,8 +70,14 @@ void AppController::onLoggedIn()
     if (!m_main) {
         m_main = std::make_unique<MainWindow>(*m_station, *m_login);
         connect(m_main.get(), &MainWindow::logoutRequested, this, [this] {
-            m_login->DoLogin();
-            showLogin();
+            // The layout is saved and the user's windows closed (each may ask first); a window
+            // that cannot close keeps the user logged in.
+            m_main->closeUserWindows([this](bool allClosed) {
+                if (!allClosed)
+                    return;
+                m_login->DoLogin();
+                showLogin();
+            });
         });
         connect(m_main.get(), &MainWindow::announceTimeRequested, this, [this] {
             m_announcer->DeterLengHora(m_station->servers.MainServer.Path, m_station->LanguageBase,
@@ -76,8 +85,8 @@ void AppController::onLoggedIn()
         });
         connect(m_main.get(), &MainWindow::closed, this, &AppController::finished);
     }
+    m_loginWindow->hide(); // gives the keyboard back before the main window takes it
     m_main->applyLogin();
-    m_loginWindow->hide();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_main->setGeometry(screen->availableGeometry());
     m_main->showMaximized();

@@ -15,7 +15,6 @@ ClockWidget::ClockWidget(std::function<QString()> text, QWidget* parent)
     m_cap = new QLabel(QStringLiteral("◀"), this);
     m_cap->setObjectName(QStringLiteral("clockCap"));
     m_cap->setCursor(Qt::PointingHandCursor);
-    m_cap->setToolTip(QStringLiteral("Hora Exacta / Announce time"));
     m_cap->installEventFilter(this);
     m_label = new QLabel(this);
     m_label->setStyleSheet(

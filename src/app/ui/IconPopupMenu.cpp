@@ -7,7 +7,8 @@ namespace kelvaro::ui {
 
 namespace {
 constexpr int kStrip = 22;
-}
+constexpr int kStripEnds = 6; // room left at each end of the strip's title
+} // namespace
 
 IconPopupMenu::IconPopupMenu(const QList<IconMenuItem>& items, QWidget* parent) : QMenu(parent)
 {
@@ -32,7 +33,23 @@ IconPopupMenu::IconPopupMenu(const QList<IconMenuItem>& items, QWidget* parent) 
 void IconPopupMenu::setStripTitle(const QString& title)
 {
     m_title = title;
+    updateGeometry();
     update();
+}
+
+QFont IconPopupMenu::stripFont() const
+{
+    QFont f = font();
+    f.setBold(true);
+    return f;
+}
+
+QSize IconPopupMenu::sizeHint() const
+{
+    QSize s = QMenu::sizeHint();
+    const int title = QFontMetrics(stripFont()).horizontalAdvance(m_title) + 2 * kStripEnds;
+    s.setHeight(qMax(s.height(), title));
+    return s;
 }
 
 QAction* IconPopupMenu::action(int command) const
@@ -53,12 +70,10 @@ void IconPopupMenu::paintEvent(QPaintEvent* e)
     g.setColorAt(1, QColor(60, 130, 210));
     p.fillRect(strip, g);
     p.setPen(Qt::white);
-    QFont f = font();
-    f.setBold(true);
-    p.setFont(f);
-    p.translate(strip.left() + 4, strip.bottom() - 6);
+    p.setFont(stripFont());
+    p.translate(strip.left() + 4, strip.bottom() - kStripEnds);
     p.rotate(-90); // reads upwards
-    p.drawText(QRect(0, 0, height() - 12, kStrip - 6), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+    p.drawText(QRect(0, 0, height() - 2 * kStripEnds, kStrip - 6), Qt::AlignLeft | Qt::AlignVCenter, m_title);
 }
 
 } // namespace kelvaro::ui

@@ -18,6 +18,8 @@ public:
     QString stripTitle() const { return m_title; }
     // The entry with that command, or nullptr.
     QAction* action(int command) const;
+    // Tall enough for the strip's title to read whole, however few the entries.
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void command(int command);
@@ -26,6 +28,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    QFont stripFont() const;
     QString m_title;
 };
 

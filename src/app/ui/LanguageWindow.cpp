@@ -24,11 +24,14 @@ LanguageWindow::LanguageWindow(QWidget* parent) : QDialog(parent)
     layout->addWidget(label);
     layout->addWidget(m_list);
     layout->addWidget(m_ok, 0, Qt::AlignRight);
-    connect(m_list, &QListWidget::itemClicked, this, [this] { m_ok->setEnabled(true); });
+    // A language chosen with the mouse or the keyboard enables Ok.
+    connect(m_list, &QListWidget::itemSelectionChanged, this,
+            [this] { m_ok->setEnabled(!m_list->selectedItems().isEmpty()); });
     connect(m_ok, &QPushButton::clicked, this, [this] {
-        const int row = m_list->currentRow();
-        if (row < 0)
+        const QList<QListWidgetItem*> chosen = m_list->selectedItems();
+        if (chosen.isEmpty())
             return;
+        const int row = m_list->row(chosen.first());
         m_chosen = row * 1000 + 1000;
         accept();
     });

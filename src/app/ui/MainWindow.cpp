@@ -2,10 +2,12 @@
 
 #include "ClickLabel.h"
 #include "ClockWidget.h"
+#include "ClosesAsking.h"
+#include "DesktopFrame.h"
 #include "GuideWindow.h"
 #include "IconPopupMenu.h"
 #include "ImageList.h"
-#include "SavesOnExit.h"
+#include "Messages.h"
 
 #include "library/GenreCatalog.h"
 #include "programming/ProgrammeFiles.h"
@@ -19,6 +21,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "app/InTurn.h"
 #include "app/Pictures.h"
 #include "app/Station.h"
 #include "onair/TimeAnnouncer.h"
@@ -29,6 +32,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -77,7 +81,8 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
     };
     m_factories[QStringLiteral("frmPrgDiaria")] = [this] {
         const QStringList names = formatNames();
-        return new WeeklyWindow(m_station.folder().dataFile(QStringLiteral("prgdia.prg")), names, texts());
+        return new WeeklyWindow(m_station.folder().dataFile(QStringLiteral("prgdia.prg")), names,
+                                m_station.texts());
     };
     m_factories[QStringLiteral("frmPrgMus")] = [this] {
         const QStringList names = formatNames();
@@ -89,7 +94,7 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
                 jingles.append({g.CodGenero, g.sNombre});
         return new HourBlockWindow(m_station.folder().dataFile(QStringLiteral("bloques.prg")), jingles, names,
                                    toWhole(m_station.settings.BlockMinutes),
-                                   toWhole(m_station.settings.MaxBreakMinutes), texts());
+                                   toWhole(m_station.settings.MaxBreakMinutes), m_station.texts());
     };
     m_factories[QStringLiteral("frmPrgComercial")] = [this] {
         QList<QPair<QString, int>> commercials;
@@ -110,7 +115,7 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
         for (const clEstrucGenero& g : catalogue)
             genres.append(g.sNombre);
         return new FormatEditorWindow(formatFilePath(m_station.folder(), m_station.settings), genres,
-                                      texts());
+                                      m_station.texts());
     };
 
     m_stack = new QStackedWidget(this);
@@ -155,12 +160,6 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
 QString MainWindow::text(int n) const
 {
     return m_station.GetText(n);
-}
-
-std::function<QString(int)> MainWindow::texts() const
-{
-    const Station* station = &m_station;
-    return [station](int n) { return station->GetText(n); };
 }
 
 QStringList MainWindow::formatNames() const
@@ -250,6 +249,7 @@ QWidget* MainWindow::buildLowerBar()
     const Station* station = &m_station;
     m_clock =
         new ClockWidget([station] { return clockText(station->clock().now(), station->LanguageBase); }, bar);
+    m_clock->leftCap()->setToolTip(text(184));
     connect(m_clock, &ClockWidget::announceRequested, this, &MainWindow::announceTimeRequested);
     auto* l = new QHBoxLayout(bar);
     l->setContentsMargins(6, 3, 6, 3);
@@ -278,9 +278,11 @@ void MainWindow::setCurrentDesktop(int desktop)
 
 QMdiSubWindow* MainWindow::openInCurrentDesktop(QWidget* w)
 {
-    const QSize wanted = w->size();
-    QMdiSubWindow* sub = m_desktops[m_current]->addSubWindow(w);
-    sub->resize(wanted + QSize(8, 32)); // the window's own size plus the sub-window's frame and title
+    auto* frame = new DesktopFrame(w, text(1));
+    frame->setObjectName(w->objectName() + QStringLiteral("Frame"));
+    const QSize wanted = w->size() + QSize(2, DesktopFrame::kStripHeight + 2);
+    QMdiSubWindow* sub = m_desktops[m_current]->addSubWindow(frame, Qt::SubWindow | Qt::FramelessWindowHint);
+    sub->resize(wanted);
     // Keep it within the desktop's view, so nothing opens half out of sight.
     const QSize view = m_desktops[m_current]->viewport()->size();
     if (view.isValid() && !view.isEmpty())
@@ -292,11 +294,55 @@ QMdiSubWindow* MainWindow::openInCurrentDesktop(QWidget* w)
     return sub;
 }
 
+namespace {
+QWidget* contentOf(QMdiSubWindow* sub)
+{
+    auto* frame = qobject_cast<DesktopFrame*>(sub->widget());
+    return frame ? frame->content() : sub->widget();
+}
+} // namespace
+
+QMdiSubWindow* MainWindow::subWindowOf(const QString& name, int* desktop) const
+{
+    for (int d = 0; d < 2; ++d)
+        for (QMdiSubWindow* sub : m_desktops[d]->subWindowList(QMdiArea::CreationOrder))
+            if (QWidget* w = contentOf(sub); w && w->objectName() == name) {
+                if (desktop)
+                    *desktop = d;
+                return sub;
+            }
+    return nullptr;
+}
+
+QWidget* MainWindow::findWindow(const QString& name) const
+{
+    QMdiSubWindow* sub = subWindowOf(name);
+    return sub ? contentOf(sub) : nullptr;
+}
+
+QList<QWidget*> MainWindow::openWindows() const
+{
+    QList<QWidget*> windows;
+    for (QMdiArea* area : m_desktops)
+        for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder))
+            if (QWidget* w = contentOf(sub))
+                windows.append(w);
+    return windows;
+}
+
 QWidget* MainWindow::openWindow(const QString& name)
 {
     const auto it = m_factories.find(name);
     if (it == m_factories.end())
         return nullptr;
+    int desktop = 0;
+    if (QMdiSubWindow* sub = subWindowOf(name, &desktop)) {
+        // Already open: to the front, where it is.
+        setCurrentDesktop(desktop);
+        m_desktops[desktop]->setActiveSubWindow(sub);
+        sub->raise();
+        return contentOf(sub);
+    }
     QWidget* w = it->second();
     openInCurrentDesktop(w);
     return w;
@@ -320,16 +366,49 @@ void MainWindow::applyLogin()
     m_schedulesButton->setIcon(QIcon(GetPicture(m_station.LanguageBase, 17)));
     m_stationButton->setEnabled(true);
     m_schedulesButton->setEnabled(true);
+    setEnabled(true);
     LoadLayout();
+}
+
+void MainWindow::closeUserWindows(std::function<void(bool)> done)
+{
+    if (m_closing) { // already closing them: that round decides
+        if (done)
+            done(false);
+        return;
+    }
+    m_closing = true;
+    SaveLayout();
+    QList<Step> steps;
+    for (QWidget* window : openWindows()) {
+        QPointer<QWidget> w = window;
+        steps.append([w](Continuation goOn) {
+            if (!w)
+                return goOn(true);
+            if (auto* asking = dynamic_cast<ClosesAsking*>(w.data()))
+                return asking->closeThen(goOn);
+            closeWorkingWindow(w);
+            goOn(!w || !w->isVisible());
+        });
+    }
+    runInTurn(std::move(steps), [this, done](bool allClosed) {
+        m_closing = false;
+        if (allClosed)
+            setEnabled(false); // nobody is logged in until the next login
+        if (done)
+            done(allClosed);
+    });
 }
 
 void MainWindow::SaveLayout()
 {
+    if (m_login.state() != LoginService::State::LoggedIn)
+        return; // nobody's layout to save
     QList<WindowPlace> places;
     for (int d = 0; d < 2; ++d)
         for (QMdiSubWindow* sub : m_desktops[d]->subWindowList(QMdiArea::CreationOrder))
-            if (sub->widget())
-                places.append({d, sub->widget()->objectName(), sub->y(), sub->x()});
+            if (QWidget* w = contentOf(sub))
+                places.append({d, w->objectName(), sub->y(), sub->x()});
     LayoutStore(m_station.folder()).SaveLayout(m_login.currentUser().trimmedId(), places);
 }
 
@@ -338,8 +417,8 @@ void MainWindow::LoadLayout()
     const int before = m_current;
     for (const WindowPlace& p :
          LayoutStore(m_station.folder()).LoadLayout(m_login.currentUser().trimmedId())) {
-        if (!hasWindow(p.name))
-            continue;
+        if (!hasWindow(p.name) || findWindow(p.name))
+            continue; // a window is opened once
         m_current = p.desktop;
         QWidget* w = m_factories[p.name]();
         QMdiSubWindow* sub = openInCurrentDesktop(w);
@@ -361,11 +440,23 @@ void MainWindow::dispatch(int command)
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
-    for (QMdiArea* area : m_desktops)
-        for (QMdiSubWindow* sub : area->subWindowList())
-            if (auto* editor = dynamic_cast<SavesOnExit*>(sub->widget()))
-                editor->saveOnExit(); // edits are saved, never lost, when the program closes
-    SaveLayout();
+    if (!m_readyToClose) {
+        // Each window closes as its close box would: questions are asked, edits saved, and the
+        // program ends in the last answer's continuation; a window that stays open keeps it running.
+        m_inCloseEvent = true;
+        closeUserWindows([this](bool allClosed) {
+            if (!allClosed)
+                return;
+            m_readyToClose = true;
+            if (!m_inCloseEvent)
+                close();
+        });
+        m_inCloseEvent = false;
+        if (!m_readyToClose) {
+            e->ignore();
+            return;
+        }
+    }
     for (QMdiArea* area : m_desktops)
         area->closeAllSubWindows();
     m_station.Biblio.reset();

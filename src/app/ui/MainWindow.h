@@ -38,14 +38,24 @@ public:
     int CurrentDesktop() const { return m_current; }
     void setCurrentDesktop(int desktop);
     QMdiArea* desktop(int i) const { return m_desktops[i]; }
-    // Makes w a child window of the current desktop and shows it.
+    // Makes w a child window of the current desktop, in its title strip, and shows it.
     QMdiSubWindow* openInCurrentDesktop(QWidget* w);
-    // Opens the window of that name, if this program has it yet; nullptr otherwise.
+    // Opens the window of that name, if this program has it yet; nullptr otherwise. A window is
+    // open once: opening it again brings it to the front, on its own desktop.
     QWidget* openWindow(const QString& name);
     bool hasWindow(const QString& name) const { return m_factories.count(name) > 0; }
+    // The open window of that name, or nullptr.
+    QWidget* findWindow(const QString& name) const;
+    // The working windows open on both desktops, desktop A first, in the order they were opened.
+    QList<QWidget*> openWindows() const;
 
-    // After a successful login: the user's position, the permission gates, the layout.
+    // After a successful login: the user's position, the permission gates, the layout; the
+    // window accepts commands again.
     void applyLogin();
+    // Logging out: saves the layout, then closes the user's windows one by one (each may ask
+    // first). done(true) once all are closed; false when one stays open (it said why), and the
+    // user stays logged in. After done(true) the window refuses commands until the next login.
+    void closeUserWindows(std::function<void(bool allClosed)> done);
     void SaveLayout();
     void LoadLayout();
     // The command numbers of the icon menus.
@@ -70,7 +80,7 @@ private:
     QWidget* buildLowerBar();
     void showMenu(IconPopupMenu* menu, int titleText, QWidget* anchor);
     QString text(int n) const;
-    std::function<QString(int)> texts() const;
+    QMdiSubWindow* subWindowOf(const QString& name, int* desktop = nullptr) const;
     // The format names of the main server's format file, in file order.
     QStringList formatNames() const;
 
@@ -90,6 +100,9 @@ private:
     QAction* m_blocksEntry = nullptr;
     QAction* m_commercialEntry = nullptr;
     ClockWidget* m_clock = nullptr;
+    bool m_closing = false;      // closing the user's windows (logout or exit)
+    bool m_readyToClose = false; // the program's exit may go on
+    bool m_inCloseEvent = false;
     std::map<QString, std::function<QWidget*()>> m_factories;
 };
 

@@ -1,35 +1,63 @@
 #include "Messages.h"
 
+#include <QAbstractButton>
+#include <QInputDialog>
 #include <QMdiSubWindow>
 
 namespace kelvaro::ui {
 
 void closeWorkingWindow(QWidget* window)
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
-        sub->close();
-    else
-        window->close();
+    for (QWidget* w = window->parentWidget(); w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+            sub->close();
+            return;
+        }
+    window->close();
 }
 
-QMessageBox* showMessage(QWidget* parent, const QString& title, const QString& text, QMessageBox::Icon icon)
+QMessageBox* showMessage(QWidget* parent, const Texts& texts, const QString& title, const QString& text,
+                         QMessageBox::Icon icon)
 {
     auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    box->button(QMessageBox::Ok)->setText(texts(42));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
     return box;
 }
 
-QMessageBox* askYesNo(QWidget* parent, const QString& title, const QString& text,
+QMessageBox* showSaveFailure(QWidget* parent, const Texts& texts, const QString& title,
+                             const QString& description)
+{
+    return showMessage(parent, texts, title, texts(OwnText::SaveFailed) + QLatin1Char('\n') + description,
+                       QMessageBox::Warning);
+}
+
+QMessageBox* askYesNo(QWidget* parent, const Texts& texts, const QString& title, const QString& text,
                       std::function<void(bool)> answered)
 {
     auto* box =
         new QMessageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box->button(QMessageBox::Yes)->setText(texts(OwnText::Yes));
+    box->button(QMessageBox::No)->setText(texts(OwnText::No));
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, box,
                      [answered = std::move(answered)](int result) { answered(result == QMessageBox::Yes); });
     box->open();
     return box;
+}
+
+QInputDialog* textPrompt(QWidget* parent, const Texts& texts, const QString& title, const QString& label,
+                         const QString& initial)
+{
+    auto* d = new QInputDialog(parent);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setWindowTitle(title);
+    d->setLabelText(label);
+    d->setTextValue(initial);
+    d->setOkButtonText(texts(42));
+    d->setCancelButtonText(texts(72));
+    return d;
 }
 
 } // namespace kelvaro::ui

@@ -1,20 +1,33 @@
 #pragma once
 // Message boxes that do not block: shown window-modal and deleted when closed, so no nested
-// event loop runs while the operator reads them (the station's timers go on).
+// event loop runs while the operator reads them (the station's timers go on). Their buttons
+// speak the interface's language.
+
+#include "app/Texts.h"
 
 #include <QMessageBox>
 
 #include <functional>
 
+class QInputDialog;
+
 namespace kelvaro::ui {
 
-QMessageBox* showMessage(QWidget* parent, const QString& title, const QString& text,
+QMessageBox* showMessage(QWidget* parent, const Texts& texts, const QString& title, const QString& text,
                          QMessageBox::Icon icon = QMessageBox::Information);
-// Closes a working window: its desktop sub-window when it has one, else the window itself.
-void closeWorkingWindow(QWidget* window);
+// A failed save: text SaveFailed and the description of the failure.
+QMessageBox* showSaveFailure(QWidget* parent, const Texts& texts, const QString& title,
+                             const QString& description);
 
 // A Yes/No question; answered(true) on Yes.
-QMessageBox* askYesNo(QWidget* parent, const QString& title, const QString& text,
+QMessageBox* askYesNo(QWidget* parent, const Texts& texts, const QString& title, const QString& text,
                       std::function<void(bool)> answered);
+
+// A text prompt (not yet open) with the language's Ok and Cancel; deleted when closed.
+QInputDialog* textPrompt(QWidget* parent, const Texts& texts, const QString& title, const QString& label,
+                         const QString& initial);
+
+// Closes a working window: its desktop sub-window when it has one, else the window itself.
+void closeWorkingWindow(QWidget* window);
 
 } // namespace kelvaro::ui

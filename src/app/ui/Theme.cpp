@@ -25,6 +25,9 @@ void applyConsoleTheme(QApplication& app)
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(110, 112, 118));
     p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(110, 112, 118));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(110, 112, 118));
+    // Greyed entries are drawn with a light "etched" copy under them; on a dark console that copy
+    // reads as enabled text, so it takes the background's colour.
+    p.setColor(QPalette::Disabled, QPalette::Light, QColor(30, 32, 36));
     app.setPalette(p);
     QFont f = app.font();
     f.setPointSize(10);

@@ -22,17 +22,19 @@ BlockTimeChooser::BlockTimeChooser(const QString& caption, const QString& label,
     layout->addWidget(new QLabel(label, this));
     layout->addWidget(m_list);
     layout->addWidget(ok, 0, Qt::AlignRight);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        if (m_list->currentItem())
-            accept();
-    });
+    // Ok with no time chosen closes the chooser without one.
+    connect(ok, &QPushButton::clicked, this,
+            [this] { m_list->selectedItems().isEmpty() ? reject() : accept(); });
     connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     resize(240, 360);
 }
 
 QString BlockTimeChooser::chosen() const
 {
-    return result() == Accepted && m_list->currentItem() ? m_list->currentItem()->text() : QString();
+    // Only a time the operator chose: the list's current row alone (set when it takes the
+    // focus) is no choice.
+    const QList<QListWidgetItem*> chosen = m_list->selectedItems();
+    return result() == Accepted && !chosen.isEmpty() ? chosen.first()->text() : QString();
 }
 
 } // namespace kelvaro::ui

@@ -14,6 +14,7 @@ public:
     BlockTimeChooser(const QString& caption, const QString& label, const QString& okText,
                      QWidget* parent = nullptr);
     QListWidget* list() const { return m_list; }
+    // The chosen time; empty when the chooser was closed, or Ok pressed, with none chosen.
     QString chosen() const;
 
 private:

@@ -17,9 +17,9 @@
 
 namespace kelvaro::ui {
 
-FormatEditorWindow::FormatEditorWindow(const QString& formatFile, const QStringList& genreNames,
-                                       std::function<QString(int)> texts, QWidget* parent)
-    : QWidget(parent), m_editor(formatFile), m_text(std::move(texts))
+FormatEditorWindow::FormatEditorWindow(const QString& formatFile, const QStringList& genreNames, Texts texts,
+                                       QWidget* parent)
+    : QWidget(parent), m_editor(formatFile, texts), m_text(texts)
 {
     setObjectName(QStringLiteral("frmFmtMusik"));
     setWindowTitle(m_text(88));
@@ -81,11 +81,11 @@ FormatEditorWindow::FormatEditorWindow(const QString& formatFile, const QStringL
     connect(m_save, &QPushButton::clicked, this, [this] {
         QString error;
         if (!m_editor.save(&error))
-            showMessage(this, m_text(88), error, QMessageBox::Warning);
+            showSaveFailure(this, m_text, m_text(88), error);
         showPending();
     });
     connect(del, &QPushButton::clicked, this, &FormatEditorWindow::askDeleteFormat);
-    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+    connect(exit, &QPushButton::clicked, this, [this] { closeWorkingWindow(this); });
 
     m_editor.load();
     refreshFormats();
@@ -124,7 +124,7 @@ void FormatEditorWindow::dropGenre(const QString& name)
     QString error;
     if (!m_editor.dropGenre(name, &error)) {
         if (!error.isEmpty())
-            showMessage(this, m_text(88), error);
+            showMessage(this, m_text, m_text(88), error);
         return;
     }
     refreshRotation(int(m_editor.genresIn().size()) - 1);
@@ -154,9 +154,7 @@ bool FormatEditorWindow::eventFilter(QObject* watched, QEvent* e)
 void FormatEditorWindow::askNewName()
 {
     m_rotation->clear();
-    auto* dialog = new QInputDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setLabelText(m_text(210));
+    QInputDialog* dialog = textPrompt(this, m_text, m_text(88), m_text(210), QString());
     connect(dialog, &QInputDialog::textValueSelected, this, [this](const QString& typed) {
         if (m_editor.newFormat(typed))
             refreshFormats();
@@ -170,7 +168,7 @@ void FormatEditorWindow::askRemoveGenre()
     if (!item || m_editor.selected() < 0)
         return;
     const int row = m_rotation->currentRow();
-    askYesNo(this, m_text(147),
+    askYesNo(this, m_text, m_text(147),
              m_text(146) + QLatin1Char('"') + item->text().trimmed() + QStringLiteral("\"?"),
              [this, row](bool yes) {
                  if (yes && m_editor.removeGenre(row))
@@ -182,36 +180,35 @@ void FormatEditorWindow::askDeleteFormat()
 {
     if (m_editor.selected() < 0)
         return;
-    askYesNo(this, m_text(147),
+    askYesNo(this, m_text, m_text(147),
              m_text(146) + m_editor.formats()[m_editor.selected()].sNombre + QLatin1Char('?'),
              [this](bool yes) {
                  QString error;
                  if (yes && !m_editor.deleteSelected(&error))
-                     showMessage(this, m_text(88), error, QMessageBox::Warning);
+                     showSaveFailure(this, m_text, m_text(88), error);
                  refreshFormats();
              });
 }
 
 void FormatEditorWindow::closeEvent(QCloseEvent* e)
 {
-    if (!m_editor.pending() || m_closing) {
+    if (mayClose(e))
         QWidget::closeEvent(e);
-        return;
-    }
-    e->ignore();
-    askYesNo(this, m_text(66), m_text(148), [this](bool yes) {
-        if (yes)
-            m_editor.save();
-        m_closing = true;
-        closeWorkingWindow(this);
-    });
 }
 
-void FormatEditorWindow::saveOnExit()
+void FormatEditorWindow::prepareToClose(std::function<void(bool)> ready)
 {
-    if (m_editor.pending())
-        m_editor.save();
-    m_closing = true;
+    if (!m_editor.pending())
+        return ready(true);
+    askYesNo(this, m_text, m_text(66), m_text(148), [this, ready](bool yes) {
+        QString error;
+        if (yes && !m_editor.save(&error)) {
+            showSaveFailure(this, m_text, m_text(88), error);
+            showPending();
+            return ready(false);
+        }
+        ready(true);
+    });
 }
 
 } // namespace kelvaro::ui

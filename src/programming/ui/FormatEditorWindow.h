@@ -3,7 +3,8 @@
 // middle, the selected format's rotation on the right; genres are dragged onto the rotation.
 // The editing itself is FormatEditor's.
 
-#include "app/ui/SavesOnExit.h"
+#include "app/Texts.h"
+#include "app/ui/ClosesAsking.h"
 #include "programming/FormatEditor.h"
 
 #include <QWidget>
@@ -14,13 +15,12 @@ class QToolButton;
 
 namespace kelvaro::ui {
 
-class FormatEditorWindow : public QWidget, public SavesOnExit
+class FormatEditorWindow : public QWidget, public ClosesAsking
 {
     Q_OBJECT
 public:
-    // texts: text n of the current language.
-    FormatEditorWindow(const QString& formatFile, const QStringList& genreNames,
-                       std::function<QString(int)> texts, QWidget* parent = nullptr);
+    FormatEditorWindow(const QString& formatFile, const QStringList& genreNames, Texts texts,
+                       QWidget* parent = nullptr);
 
     FormatEditor& editor() { return m_editor; }
     QListWidget* genresList() const { return m_genres; }
@@ -29,10 +29,11 @@ public:
     QPushButton* saveButton() const { return m_save; }
     // A genre dropped on the rotation (what the drag ends in).
     void dropGenre(const QString& name);
-    void saveOnExit() override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // Pending changes: question 148; Yes saves (a failed save keeps the window open), No discards.
+    void prepareToClose(std::function<void(bool)> ready) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -44,12 +45,11 @@ private:
     void askDeleteFormat();
 
     FormatEditor m_editor;
-    std::function<QString(int)> m_text;
+    Texts m_text;
     QListWidget* m_genres;
     QListWidget* m_formats;
     QListWidget* m_rotation;
     QPushButton* m_save;
-    bool m_closing = false;
 };
 
 } // namespace kelvaro::ui

@@ -14,10 +14,14 @@
 
 namespace kelvaro::ui {
 
+namespace {
+constexpr int kHeaderPadding = 24; // the header's margins and its sort-indicator room
+}
+
 HourBlockWindow::HourBlockWindow(const QString& blockFile, const QList<QPair<QString, QString>>& categories,
-                                 const QStringList& formatNames, int stepMinutes, int maxMinutes,
-                                 std::function<QString(int)> texts, QWidget* parent)
-    : QWidget(parent), m_editor(blockFile, categories, stepMinutes, maxMinutes), m_text(std::move(texts))
+                                 const QStringList& formatNames, int stepMinutes, int maxMinutes, Texts texts,
+                                 QWidget* parent)
+    : QWidget(parent), m_editor(blockFile, categories, stepMinutes, maxMinutes), m_text(texts)
 {
     setObjectName(QStringLiteral("frmPrgMus"));
     setWindowTitle(m_text(159));
@@ -28,6 +32,12 @@ HourBlockWindow::HourBlockWindow(const QString& blockFile, const QList<QPair<QSt
         {m_text(18), m_text(179), m_text(163), m_text(165), m_text(166), m_text(167), QStringLiteral("cod")});
     m_list->header()->setSectionResizeMode(QHeaderView::Stretch);
     m_list->setColumnHidden(6, true);
+    // The six columns share the width equally: wide enough that every caption shows whole.
+    const QFontMetrics header(m_list->header()->font());
+    int widest = 0;
+    for (int c = 0; c < 6; ++c)
+        widest = qMax(widest, header.horizontalAdvance(m_list->headerItem()->text(c)));
+    m_list->setMinimumWidth(6 * (widest + kHeaderPadding) + 2 * m_list->frameWidth());
 
     m_blockFrame = new QGroupBox(m_text(160), this);
     m_from = new QComboBox(m_blockFrame);
@@ -101,7 +111,7 @@ HourBlockWindow::HourBlockWindow(const QString& blockFile, const QList<QPair<QSt
     m_editor.load();
     refresh();
     setEditing(false);
-    resize(760, 420);
+    resize(qMax(760, m_list->minimumWidth() + 24), 420);
 }
 
 void HourBlockWindow::refresh()
@@ -158,11 +168,14 @@ void HourBlockWindow::onNewOrSave()
         return;
     }
     int duplicate = -1;
-    switch (m_editor.save(valuesFromLists(), &duplicate)) {
+    HourBlockEditor::Field missing{};
+    switch (m_editor.save(valuesFromLists(), &duplicate, &missing)) {
     case HourBlockEditor::SaveResult::Incomplete:
+        showMessage(this, m_text, windowTitle(),
+                    m_text(OwnText::FieldNotChosen).arg(HourBlockEditor::fieldCaption(missing, m_text)));
         return; // stays in editing
     case HourBlockEditor::SaveResult::Duplicate:
-        showMessage(this, m_text(169), m_text(168));
+        showMessage(this, m_text, m_text(169), m_text(168));
         m_list->setCurrentItem(m_list->topLevelItem(duplicate));
         m_list->scrollToItem(m_list->currentItem());
         m_list->setFocus();
@@ -176,18 +189,20 @@ void HourBlockWindow::onNewOrSave()
     m_new->setText(m_text(71));
 }
 
-void HourBlockWindow::saveOnExit()
-{
-    if (m_editor.pending())
-        m_editor.write();
-}
-
 void HourBlockWindow::closeEvent(QCloseEvent* e)
 {
+    if (mayClose(e))
+        QWidget::closeEvent(e);
+}
+
+void HourBlockWindow::prepareToClose(std::function<void(bool)> ready)
+{
     QString error;
-    if (m_editor.pending() && !m_editor.write(&error))
-        showMessage(parentWidget(), windowTitle(), error, QMessageBox::Warning);
-    QWidget::closeEvent(e);
+    if (m_editor.pending() && !m_editor.write(&error)) {
+        showSaveFailure(this, m_text, windowTitle(), error);
+        return ready(false);
+    }
+    ready(true);
 }
 
 } // namespace kelvaro::ui

@@ -2,7 +2,8 @@
 // frmPrgMus: the hour-block editor window. The list of blocks with its seven columns, the block
 // and jingle frames, and the new/save, edit and delete buttons; HourBlockEditor decides.
 
-#include "app/ui/SavesOnExit.h"
+#include "app/Texts.h"
+#include "app/ui/ClosesAsking.h"
 #include "programming/HourBlockEditor.h"
 
 #include <QWidget>
@@ -17,13 +18,13 @@ class QTreeWidget;
 
 namespace kelvaro::ui {
 
-class HourBlockWindow : public QWidget, public SavesOnExit
+class HourBlockWindow : public QWidget, public ClosesAsking
 {
     Q_OBJECT
 public:
     HourBlockWindow(const QString& blockFile, const QList<QPair<QString, QString>>& categories,
-                    const QStringList& formatNames, int stepMinutes, int maxMinutes,
-                    std::function<QString(int)> texts, QWidget* parent = nullptr);
+                    const QStringList& formatNames, int stepMinutes, int maxMinutes, Texts texts,
+                    QWidget* parent = nullptr);
 
     HourBlockEditor& editor() { return m_editor; }
     QTreeWidget* list() const { return m_list; }
@@ -34,10 +35,11 @@ public:
     QComboBox* interval() const { return m_interval; }
     QComboBox* count() const { return m_count; }
     QComboBox* category() const { return m_category; }
-    void saveOnExit() override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // Pending changes are written without asking; a failed write keeps the window open.
+    void prepareToClose(std::function<void(bool)> ready) override;
 
 private:
     void refresh();
@@ -47,7 +49,7 @@ private:
     HourBlock valuesFromLists() const;
 
     HourBlockEditor m_editor;
-    std::function<QString(int)> m_text;
+    Texts m_text;
     QTreeWidget* m_list;
     QGroupBox* m_blockFrame;
     QGroupBox* m_jingleFrame;

@@ -8,24 +8,30 @@
 #include "onair/TimeAnnouncer.h"
 #include "storage/Helpers.h"
 
+#include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QGridLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
 namespace kelvaro::ui {
 
+namespace {
+constexpr int kIndent = 18; // how far commercial rows stand in from their block
+}
+
 ScheduleWindow::ScheduleWindow(Station& station, const QList<QPair<QString, int>>& commercials,
                                const QString& userId, QWidget* parent)
-    : QWidget(parent), m_station(station), m_editor(station.folder()), m_user(userId)
+    : QWidget(parent), m_station(station), m_text(station.texts()), m_editor(station.folder(), m_text),
+      m_user(userId)
 {
     setObjectName(QStringLiteral("frmPrgComercial"));
     setWindowTitle(text(172));
@@ -35,46 +41,39 @@ ScheduleWindow::ScheduleWindow(Station& station, const QList<QPair<QString, int>
     bar->addAction(ImageList::icon(QStringLiteral("add")), text(205), this, &ScheduleWindow::newProgramme);
     bar->addAction(ImageList::icon(QStringLiteral("edit")), text(150), this, [this] { newBlock(); });
     auto* saveAs = new QToolButton(bar);
+    saveAs->setObjectName(QStringLiteral("saveAs"));
     saveAs->setText(text(174));
     saveAs->setIcon(ImageList::icon(QStringLiteral("disc")));
     saveAs->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     saveAs->setPopupMode(QToolButton::InstantPopup);
     auto* saveMenu = new QMenu(saveAs);
-    const auto askName = [this](const QString& prefix) {
-        if (m_editor.noBlock())
-            return; // nothing to save yet
-        auto* d = new QInputDialog(this);
-        d->setAttribute(Qt::WA_DeleteOnClose);
-        d->setTextValue(QStringLiteral("Put_Name_Here"));
-        connect(d, &QInputDialog::textValueSelected, this,
-                [this, prefix](const QString& a) { saveAsWeekly(prefix, a); });
-        d->open();
-    };
-    saveMenu->addAction(text(204), this, [askName] { askName(QStringLiteral("lv")); });
-    saveMenu->addAction(text(203), this, [this] {
-        if (m_editor.noBlock())
-            return;
-        auto* d = new QInputDialog(this);
-        d->setAttribute(Qt::WA_DeleteOnClose);
-        d->setLabelText(text(214));
-        d->setTextValue(m_station.clock().today().toString(QStringLiteral("dd-MM-yy")));
-        connect(d, &QInputDialog::textValueSelected, this, &ScheduleWindow::saveAsDaily);
-        d->open();
-    });
-    saveMenu->addAction(text(201), this, [askName] { askName(QStringLiteral("sd")); });
+    saveMenu->addAction(text(204), this, [this] { askName(QStringLiteral("lv")); });
+    saveMenu->addAction(text(203), this, &ScheduleWindow::askDate);
+    saveMenu->addAction(text(201), this, [this] { askName(QStringLiteral("sd")); });
     saveAs->setMenu(saveMenu);
     bar->addWidget(saveAs);
 
     m_calendar = new QCalendarWidget(this);
+    m_calendar->setObjectName(QStringLiteral("LaFecha"));
+    m_calendar->setLocale(m_text.locale()); // month and day names in the interface's language
+    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_schedules = new QListWidget(this);
     m_schedules->setObjectName(QStringLiteral("lstPautas"));
-    m_audio = new QListWidget(this);
+    m_audio = new QTreeWidget(this);
     m_audio->setObjectName(QStringLiteral("lstAudio"));
+    m_audio->setHeaderLabels({text(37), text(64)});
+    m_audio->setRootIsDecorated(false);
     m_audio->setDragEnabled(true);
+    m_audio->setDragDropMode(QAbstractItemView::DragOnly);
     for (const auto& [name, seconds] : commercials) {
-        auto* item = new QListWidgetItem(MinSec(seconds) + QStringLiteral("  ") + name, m_audio);
-        item->setData(Qt::UserRole, name);
+        auto* item = new QTreeWidgetItem(m_audio, {name, MinSec(seconds)});
+        item->setData(0, Qt::UserRole, name);
+        item->setIcon(0, ImageList::icon(QStringLiteral("money")));
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     }
+    m_audio->header()->setStretchLastSection(false);
+    m_audio->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_audio->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_audio->setEnabled(!commercials.isEmpty());
     m_rows = new QTreeWidget(this);
     m_rows->setObjectName(QStringLiteral("lstPrg"));
@@ -84,55 +83,80 @@ ScheduleWindow::ScheduleWindow(Station& station, const QList<QPair<QString, int>
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
     m_rows->viewport()->installEventFilter(this);
     m_caption = new QLabel(text(170), this);
+    m_caption->setObjectName(QStringLiteral("lbLstPrg"));
 
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(bar, 0, 0, 1, 3);
-    grid->addWidget(m_calendar, 1, 0);
-    grid->addWidget(m_schedules, 2, 0);
-    grid->addWidget(m_caption, 1, 1, Qt::AlignBottom);
-    grid->addWidget(m_rows, 2, 1);
-    grid->addWidget(new QLabel(text(171), this), 1, 2, Qt::AlignBottom);
-    grid->addWidget(m_audio, 2, 2);
+    // Calendar over the schedules on the left; the schedule; the library's commercials.
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_calendar);
+    left->addWidget(m_schedules, 1);
+    auto* middle = new QVBoxLayout;
+    middle->addWidget(m_caption);
+    middle->addWidget(m_rows, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel(text(171), this));
+    right->addWidget(m_audio, 1);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(middle, 1);
+    columns->addLayout(right, 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(bar);
+    outer->addLayout(columns, 1);
 
     connect(m_rows, &QTreeWidget::currentItemChanged, this,
             [this] { m_editor.select(m_rows->indexOfTopLevelItem(m_rows->currentItem())); });
     connect(m_rows, &QTreeWidget::customContextMenuRequested, this, &ScheduleWindow::showPopup);
-    connect(m_calendar, &QCalendarWidget::clicked, this, &ScheduleWindow::chooseDate);
+    // A date chosen with the mouse or moved to with the keyboard: the date shown is loaded.
+    connect(m_calendar, &QCalendarWidget::selectionChanged, this,
+            [this] { chooseDate(m_calendar->selectedDate()); });
     connect(m_schedules, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { openSchedule(item->text()); });
 
     refreshSchedules();
     m_shownDate = m_station.clock().today();
-    m_calendar->setSelectedDate(m_shownDate);
+    {
+        const QSignalBlocker quiet(m_calendar);
+        m_calendar->setSelectedDate(m_shownDate);
+    }
     m_editor.load(dailyScheduleName(m_shownDate));
     refresh();
-    resize(900, 520);
-}
-
-QString ScheduleWindow::text(int n) const
-{
-    return m_station.GetText(n);
+    resize(960, 540);
 }
 
 void ScheduleWindow::refresh()
 {
+    // Rebuilding the rows must not lose the editor's selection: the next drop goes after it.
+    const QSignalBlocker quiet(m_rows);
     m_rows->clear();
     QFont bold = m_rows->font();
     bold.setBold(true);
+    // Commercial rows stand indented under their block: the coin is drawn further right.
+    const auto placed = [](const QString& key, int x) {
+        QPixmap room(kIndent + 16, 16);
+        room.fill(Qt::transparent);
+        QPainter p(&room);
+        p.drawPixmap(x, 0, ImageList::icon(key).pixmap(16, 16));
+        return QIcon(room);
+    };
+    const QIcon clock = placed(QStringLiteral("clock"), 0);
+    const QIcon indentedCoin = placed(QStringLiteral("money"), kIndent);
+    m_rows->setIconSize(QSize(kIndent + 16, 16));
     for (const ScheduleRow& r : m_editor.rows()) {
         auto* item = new QTreeWidgetItem(m_rows);
         if (r.kind == ScheduleRow::Kind::Block) {
             item->setText(0, text(150) + QStringLiteral(" - ") + r.time);
-            item->setIcon(0, ImageList::icon(QStringLiteral("clock")));
+            item->setIcon(0, clock);
             item->setForeground(0, QColor(90, 160, 255));
             item->setFont(0, bold);
         } else {
-            item->setText(0, QStringLiteral("      ") + r.name);
-            item->setIcon(0, ImageList::icon(QStringLiteral("money")));
+            item->setText(0, r.name);
+            item->setIcon(0, indentedCoin);
         }
     }
-    if (m_editor.selected() >= 0)
-        m_rows->setCurrentItem(m_rows->topLevelItem(m_editor.selected()));
+    if (QTreeWidgetItem* current = m_rows->topLevelItem(m_editor.selected())) {
+        m_rows->setCurrentItem(current);
+        m_rows->scrollToItem(current);
+    }
 }
 
 void ScheduleWindow::refreshSchedules()
@@ -141,31 +165,66 @@ void ScheduleWindow::refreshSchedules()
     m_schedules->addItems(ListPautas(m_station.folder().dataDir()));
 }
 
-void ScheduleWindow::saveUnder(const QString& name)
+bool ScheduleWindow::saveUnder(const QString& name)
 {
     QString error;
-    if (!m_editor.save(name, m_user, m_station.clock().now(), &error))
-        showMessage(this, text(172), error, QMessageBox::Warning);
+    const bool saved = m_editor.save(name, m_user, m_station.clock().now(), &error);
+    if (!saved)
+        showSaveFailure(this, m_text, text(172), error);
     refreshSchedules();
+    return saved;
 }
 
-void ScheduleWindow::askSaveThen(std::function<void()> then)
+QString ScheduleWindow::pendingTarget() const
 {
-    if (m_editor.opened().isEmpty() || !m_editor.pending()) {
-        then();
+    if (!m_editor.pending())
+        return {};
+    if (!m_editor.opened().isEmpty())
+        return m_editor.opened();
+    return m_editor.noBlock() ? QString() : dailyScheduleName(m_shownDate);
+}
+
+void ScheduleWindow::askSaveThen(std::function<void(bool goOn)> then)
+{
+    const QString target = pendingTarget();
+    if (target.isEmpty()) {
+        then(true);
         return;
     }
-    askYesNo(this, text(172), text(175) + QLatin1Char('\n') + text(176), [this, then](bool yes) {
-        if (yes)
-            saveUnder(m_editor.opened());
-        m_editor.setPending(false);
-        then();
-    });
+    askYesNo(this, m_text, text(172), text(175) + QLatin1Char('\n') + text(176),
+             [this, target, then](bool yes) {
+                 if (yes && !saveUnder(target))
+                     return then(false); // not saved: the schedule stays as it is, with its changes
+                 m_editor.setPending(false);
+                 then(true);
+             });
+}
+
+void ScheduleWindow::askName(const QString& prefix)
+{
+    if (m_editor.noBlock())
+        return; // nothing to save yet
+    QInputDialog* d = textPrompt(this, m_text, text(174), QString(), QStringLiteral("Put_Name_Here"));
+    connect(d, &QInputDialog::textValueSelected, this,
+            [this, prefix](const QString& answer) { saveAsWeekly(prefix, answer); });
+    d->open();
+}
+
+void ScheduleWindow::askDate()
+{
+    if (m_editor.noBlock())
+        return;
+    QInputDialog* d = textPrompt(this, m_text, text(174), text(214),
+                                 m_station.clock().today().toString(QStringLiteral("dd-MM-yy")));
+    connect(d, &QInputDialog::textValueSelected, this, &ScheduleWindow::saveAsDaily);
+    d->open();
 }
 
 void ScheduleWindow::newProgramme()
 {
-    askSaveThen([this] {
+    askSaveThen([this](bool goOn) {
+        if (!goOn)
+            return;
         m_editor.clear();
         m_editor.setPending(false);
         refresh();
@@ -181,7 +240,7 @@ void ScheduleWindow::newBlock(std::function<void()> then)
         if (time.isEmpty())
             return;
         if (!m_editor.insertBlock(time)) {
-            showMessage(this, text(169), text(168));
+            showMessage(this, m_text, text(169), text(168));
             return;
         }
         refresh();
@@ -199,7 +258,7 @@ void ScheduleWindow::dropCommercial(const QString& name)
         newBlock([this, name] { dropCommercial(name); });
         return;
     case ScheduleEditor::AddResult::Refused:
-        showMessage(this, text(172), error);
+        showMessage(this, m_text, text(172), error);
         return;
     case ScheduleEditor::AddResult::Added:
         refresh();
@@ -220,44 +279,63 @@ void ScheduleWindow::saveAsDaily(const QString& answer)
 {
     if (m_editor.noBlock())
         return;
-    const QString name = ScheduleEditor::dailyName(answer);
-    if (!name.isEmpty())
-        saveUnder(name);
+    const ScheduleEditor::DailyAnswer a = ScheduleEditor::readDailyAnswer(answer);
+    switch (a.kind) {
+    case ScheduleEditor::DailyAnswer::Kind::Blank:
+        return;
+    case ScheduleEditor::DailyAnswer::Kind::NotADate:
+        showMessage(this, m_text, text(174), m_text(OwnText::NotADate), QMessageBox::Warning);
+        return;
+    case ScheduleEditor::DailyAnswer::Kind::NotARealDate:
+        showMessage(this, m_text, text(174), m_text(OwnText::NotARealDate).arg(answer.trimmed()),
+                    QMessageBox::Warning);
+        return;
+    case ScheduleEditor::DailyAnswer::Kind::Date:
+        saveUnder(dailyScheduleName(a.date));
+        return;
+    }
 }
 
 void ScheduleWindow::chooseDate(const QDate& d)
 {
     const QDate before = m_shownDate;
+    {
+        const QSignalBlocker quiet(m_calendar);
+        m_calendar->setSelectedDate(d);
+    }
     const auto load = [this, d] {
         m_editor.clear();
+        m_editor.setOpened(QString()); // what the list shows now is the day's schedule
+        m_editor.setPending(false);
         m_editor.load(dailyScheduleName(d));
         m_shownDate = d;
         refresh();
         const auto found = m_schedules->findItems(dailyScheduleName(d), Qt::MatchExactly);
         if (!found.isEmpty())
             m_schedules->setCurrentItem(found.first());
-        m_caption->setText(text(170) + QStringLiteral(" - ") + dateText(d, m_station.LanguageBase));
+        m_caption->setText(text(170) + QStringLiteral(" - ") + dateText(d, m_text.base()));
     };
-    if (d != before && !m_editor.noBlock() && m_editor.pending()) {
-        askYesNo(this, text(172), text(175) + QLatin1Char('\n') + text(176), [this, before, load](bool yes) {
-            if (yes)
-                saveUnder(dailyScheduleName(before));
-            m_editor.setPending(false);
-            load();
-        });
-        return;
-    }
-    load();
+    askSaveThen([this, before, load](bool goOn) {
+        if (!goOn) {
+            const QSignalBlocker quiet(m_calendar);
+            m_calendar->setSelectedDate(before); // not saved: stay where the changes are
+            return;
+        }
+        load();
+    });
 }
 
 void ScheduleWindow::openSchedule(const QString& name)
 {
-    askSaveThen([this, name] {
+    askSaveThen([this, name](bool goOn) {
+        if (!goOn)
+            return;
         m_editor.setPending(false);
         m_editor.setOpened(name);
         m_editor.clear();
         m_editor.load(name);
-        m_caption->setText(text(170) + QStringLiteral("- ") + name);
+        m_caption->setText(text(170) + QStringLiteral(" - ") +
+                           ScheduleEditor::shownName(name, m_text.base()));
         refresh();
     });
 }
@@ -273,7 +351,7 @@ void ScheduleWindow::showPopup(const QPoint& at)
     const bool block = m_editor.rows()[row].kind == ScheduleRow::Kind::Block;
     const auto removeAsked = [this, row, block] {
         const ScheduleRow r = m_editor.rows()[row];
-        askYesNo(this, text(147), text(146) + (block ? r.time : r.name) + QLatin1Char('?'),
+        askYesNo(this, m_text, text(147), text(146) + (block ? r.time : r.name) + QLatin1Char('?'),
                  [this, row](bool yes) {
                      if (yes && m_editor.remove(row))
                          refresh();
@@ -288,7 +366,7 @@ void ScheduleWindow::showPopup(const QPoint& at)
                 if (time.isEmpty())
                     return;
                 if (!m_editor.editBlock(row, time))
-                    showMessage(this, text(169), text(168));
+                    showMessage(this, m_text, text(169), text(168));
                 refresh();
             });
             chooser->open();
@@ -319,7 +397,7 @@ bool ScheduleWindow::eventFilter(QObject* watched, QEvent* e)
         } else if (e->type() == QEvent::Drop) {
             auto* d = static_cast<QDropEvent*>(e);
             if (d->source() == m_audio && m_audio->currentItem()) {
-                dropCommercial(m_audio->currentItem()->data(Qt::UserRole).toString());
+                dropCommercial(m_audio->currentItem()->data(0, Qt::UserRole).toString());
                 d->acceptProposedAction();
             }
             return true;
@@ -328,24 +406,15 @@ bool ScheduleWindow::eventFilter(QObject* watched, QEvent* e)
     return QWidget::eventFilter(watched, e);
 }
 
-void ScheduleWindow::saveOnExit()
-{
-    if (!m_editor.opened().isEmpty() && m_editor.pending())
-        saveUnder(m_editor.opened());
-    m_closing = true;
-}
-
 void ScheduleWindow::closeEvent(QCloseEvent* e)
 {
-    if (m_closing || m_editor.opened().isEmpty() || !m_editor.pending()) {
+    if (mayClose(e))
         QWidget::closeEvent(e);
-        return;
-    }
-    e->ignore();
-    askSaveThen([this] {
-        m_closing = true;
-        closeWorkingWindow(this);
-    });
+}
+
+void ScheduleWindow::prepareToClose(std::function<void(bool)> ready)
+{
+    askSaveThen(std::move(ready));
 }
 
 } // namespace kelvaro::ui

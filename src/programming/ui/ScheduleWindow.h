@@ -4,7 +4,8 @@
 // commercials with their lengths, and the schedule: blue block rows with a clock, indented
 // commercials with a coin. Commercials are dragged onto the schedule. ScheduleEditor decides.
 
-#include "app/ui/SavesOnExit.h"
+#include "app/Texts.h"
+#include "app/ui/ClosesAsking.h"
 #include "programming/ScheduleEditor.h"
 
 #include <QDate>
@@ -23,7 +24,7 @@ class Station;
 
 namespace kelvaro::ui {
 
-class ScheduleWindow : public QWidget, public SavesOnExit
+class ScheduleWindow : public QWidget, public ClosesAsking
 {
     Q_OBJECT
 public:
@@ -34,7 +35,8 @@ public:
     ScheduleEditor& editor() { return m_editor; }
     QTreeWidget* scheduleList() const { return m_rows; }
     QListWidget* schedules() const { return m_schedules; }
-    QListWidget* commercials() const { return m_audio; }
+    QTreeWidget* commercials() const { return m_audio; }
+    QCalendarWidget* calendar() const { return m_calendar; }
     QLabel* caption() const { return m_caption; }
 
     // What the toolbar and the drag do.
@@ -45,30 +47,38 @@ public:
     void saveAsDaily(const QString& answer);
     void chooseDate(const QDate& d);
     void openSchedule(const QString& name);
-    void saveOnExit() override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // Pending changes: the save question first.
+    void prepareToClose(std::function<void(bool)> ready) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void refresh();
     void refreshSchedules();
-    void saveUnder(const QString& name);
-    void askSaveThen(std::function<void()> then);
+    bool saveUnder(const QString& name);
+    // The schedule the pending changes belong to: the one opened from the list, else the daily
+    // schedule of the date shown; empty when nothing is pending.
+    QString pendingTarget() const;
+    // The save question when changes are pending; then(false) when the answer was Yes and the
+    // schedule could not be saved.
+    void askSaveThen(std::function<void(bool goOn)> then);
+    void askName(const QString& prefix);
+    void askDate();
     void showPopup(const QPoint& at);
-    QString text(int n) const;
+    QString text(int n) const { return m_text(n); }
 
     Station& m_station;
+    Texts m_text;
     ScheduleEditor m_editor;
     QString m_user;
     QDate m_shownDate;
     QTreeWidget* m_rows;
     QListWidget* m_schedules;
-    QListWidget* m_audio;
+    QTreeWidget* m_audio;
     QCalendarWidget* m_calendar;
     QLabel* m_caption;
-    bool m_closing = false;
 };
 
 } // namespace kelvaro::ui

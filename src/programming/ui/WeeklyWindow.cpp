@@ -1,7 +1,6 @@
 #include "WeeklyWindow.h"
 
 #include "app/ui/Messages.h"
-#include "programming/ProgrammeFiles.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -13,9 +12,8 @@
 
 namespace kelvaro::ui {
 
-WeeklyWindow::WeeklyWindow(QString weeklyFile, const QStringList& formatNames,
-                           std::function<QString(int)> texts, QWidget* parent)
-    : QWidget(parent), m_path(std::move(weeklyFile)), m_text(std::move(texts))
+WeeklyWindow::WeeklyWindow(QString weeklyFile, const QStringList& formatNames, Texts texts, QWidget* parent)
+    : QWidget(parent), m_editor(std::move(weeklyFile), texts), m_text(texts)
 {
     setObjectName(QStringLiteral("frmPrgDiaria"));
     setWindowTitle(QStringLiteral("Prg. ") + m_text(17));
@@ -35,21 +33,15 @@ WeeklyWindow::WeeklyWindow(QString weeklyFile, const QStringList& formatNames,
     grid->addWidget(tips, 7, 0, 1, 2);
     auto* ok = new QPushButton(m_text(42), this);
     grid->addWidget(ok, 8, 1, Qt::AlignRight);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        if (!save())
-            return; // the window stays open
-        closeWorkingWindow(this);
-    });
+    connect(ok, &QPushButton::clicked, this, [this] { closeWorkingWindow(this); });
 
-    QStringList entries;
-    const bool complete = LoadPrgDia(m_path, entries);
+    QString problem;
+    const QStringList entries = m_editor.load(&problem);
     for (int i = 0; i < 7 && i < entries.size(); ++i)
         m_days[i]->setCurrentText(entries[i]);
-    if (!complete && !entries.isEmpty())
-        QTimer::singleShot(0, this, [this] {
-            showMessage(this, windowTitle(),
-                        QStringLiteral("The weekly programme holds fewer than seven days."),
-                        QMessageBox::Warning);
+    if (!problem.isEmpty())
+        QTimer::singleShot(0, this, [this, problem] {
+            showMessage(this, m_text, windowTitle(), problem, QMessageBox::Warning);
         });
     resize(420, 360);
 }
@@ -60,8 +52,8 @@ bool WeeklyWindow::save()
     for (QComboBox* d : m_days)
         entries.append(d->currentText());
     QString error;
-    if (!SavePrgDia(m_path, entries, &error)) {
-        showMessage(this, windowTitle(), error, QMessageBox::Warning);
+    if (!m_editor.save(entries, &error)) {
+        showMessage(this, m_text, windowTitle(), error, QMessageBox::Warning);
         return false;
     }
     return true;
@@ -69,8 +61,13 @@ bool WeeklyWindow::save()
 
 void WeeklyWindow::closeEvent(QCloseEvent* e)
 {
-    save(); // closing always saves what the lists show
-    QWidget::closeEvent(e);
+    if (mayClose(e))
+        QWidget::closeEvent(e);
+}
+
+void WeeklyWindow::prepareToClose(std::function<void(bool)> ready)
+{
+    ready(save()); // closing in any way saves what the lists show, or stays open saying why
 }
 
 } // namespace kelvaro::ui

@@ -1,31 +1,33 @@
 #pragma once
-// frmPrgDiaria: the weekly programme, one editable format list per day, saved on the button and
-// on any close.
+// frmPrgDiaria: the weekly programme, one editable format list per day. The button and every
+// other way of closing save; when saving fails the window says why and stays open.
+
+#include "app/Texts.h"
+#include "app/ui/ClosesAsking.h"
+#include "programming/WeeklyEditor.h"
 
 #include <QWidget>
-
-#include <functional>
 
 class QComboBox;
 
 namespace kelvaro::ui {
 
-class WeeklyWindow : public QWidget
+class WeeklyWindow : public QWidget, public ClosesAsking
 {
     Q_OBJECT
 public:
-    WeeklyWindow(QString weeklyFile, const QStringList& formatNames, std::function<QString(int)> texts,
-                 QWidget* parent = nullptr);
+    WeeklyWindow(QString weeklyFile, const QStringList& formatNames, Texts texts, QWidget* parent = nullptr);
     QComboBox* day(int i) const { return m_days[i]; }
-    // Writes the seven days; false (and a message) when the file cannot be written.
+    // Writes the seven days; false (and a message) when they cannot be written.
     bool save();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void prepareToClose(std::function<void(bool)> ready) override;
 
 private:
-    QString m_path;
-    std::function<QString(int)> m_text;
+    WeeklyEditor m_editor;
+    Texts m_text;
     QComboBox* m_days[7];
 };
 

@@ -1,6 +1,7 @@
 #include "LoginWindow.h"
 
 #include "app/TextTable.h"
+#include "app/Texts.h"
 #include "app/ui/ClickLabel.h"
 #include "app/ui/Messages.h"
 #include "users/LoginService.h"
@@ -92,14 +93,14 @@ void LoginWindow::Login()
     m_problem->clear();
     switch (m_login.Login(m_id->text(), m_pass->text())) {
     case LoginService::Result::WrongCredentials:
-        m_problem->setText(m_languageBase == 2000 ? QStringLiteral("Wrong user id or password.")
-                                                  : QStringLiteral("Usuario o clave incorrectos."));
+        m_problem->setText(Texts(m_languageBase)(OwnText::WrongCredentials));
         return;
     case LoginService::Result::Failed: {
         // The message box needs the keyboard while it is up; the boxes take it back after.
         if (QWidget* grabber = QWidget::keyboardGrabber())
             grabber->releaseKeyboard();
-        QMessageBox* box = showMessage(this, QStringLiteral("Kelvaro"), m_login.errorText(), QMessageBox::Critical);
+        QMessageBox* box = showMessage(this, Texts(m_languageBase), QStringLiteral("Kelvaro"),
+                                       m_login.errorText(), QMessageBox::Critical);
         connect(box, &QMessageBox::finished, this, [this] {
             if (isVisible())
                 m_id->grabKeyboard();

@@ -1,0 +1,60 @@
+#include "Texts.h"
+
+namespace kelvaro {
+
+namespace {
+struct Pair
+{
+    const char* es;
+    const char* en;
+};
+
+Pair own(OwnText t)
+{
+    switch (t) {
+    case OwnText::Yes:
+        return {"Sí", "Yes"};
+    case OwnText::No:
+        return {"No", "No"};
+    case OwnText::WrongCredentials:
+        return {"Usuario o clave incorrectos.", "Wrong user id or password."};
+    case OwnText::SaveFailed:
+        return {"No se pudo guardar.", "Could not save."};
+    case OwnText::WeeklyFewerDays:
+        return {"La programación semanal guardada tiene menos de siete días.",
+                "The stored weekly programme holds fewer than seven days."};
+    case OwnText::WeeklyComma:
+        return {"\"%1\" (%2) no puede contener una coma.", "\"%1\" (%2) cannot contain a comma."};
+    case OwnText::FormatFull:
+        return {"El formato \"%1\" no admite más géneros.", "The format \"%1\" cannot hold more genres."};
+    case OwnText::BlockFull:
+        return {"El bloque de las %1 no admite más comerciales.",
+                "The block at %1 cannot hold more commercials."};
+    case OwnText::NameWithAmpersand:
+        return {"\"%1\" contiene \"&\" y no puede ir en una pauta.",
+                "\"%1\" contains \"&\" and cannot be put in a schedule."};
+    case OwnText::NotADate:
+        return {"Escriba la fecha como día-mes-año: 24-12-24, 1/2/24 o 24.12.2024.",
+                "Write the date as day-month-year: 24-12-24, 1/2/24 or 24.12.2024."};
+    case OwnText::NotARealDate:
+        return {"\"%1\" no es una fecha real.", "\"%1\" is not a real date."};
+    case OwnText::FieldNotChosen:
+        return {"Falta elegir \"%1\".", "\"%1\" has not been chosen."};
+    }
+    return {"", ""};
+}
+} // namespace
+
+QString Texts::operator()(OwnText t) const
+{
+    const Pair p = own(t);
+    return QString::fromUtf8(english() ? p.en : p.es);
+}
+
+QLocale Texts::locale() const
+{
+    return english() ? QLocale(QLocale::English, QLocale::UnitedStates)
+                     : QLocale(QLocale::Spanish, QLocale::Spain);
+}
+
+} // namespace kelvaro

@@ -1,0 +1,47 @@
+#pragma once
+// The texts of one language: the numbered texts of the text table, the program's own texts that
+// the table does not have (answers, refusals, checks), and the locale for dates and calendars.
+// A small value handed to whoever shows or builds a message.
+
+#include "TextTable.h"
+
+#include <QLocale>
+#include <QString>
+
+namespace kelvaro {
+
+// Texts of this program that are not in the numbered table, in both languages.
+enum class OwnText
+{
+    Yes,
+    No,
+    WrongCredentials,
+    SaveFailed,        // followed by a line with the description of the failure
+    WeeklyFewerDays,   //
+    WeeklyComma,       // %1 the entry, %2 the day
+    FormatFull,        // %1 the format
+    BlockFull,         // %1 the block's time
+    NameWithAmpersand, // %1 the commercial
+    NotADate,          //
+    NotARealDate,      // %1 the answer
+    FieldNotChosen,    // %1 the field's caption
+};
+
+class Texts
+{
+public:
+    explicit Texts(int languageBase = TextTable::kSpanish) : m_base(languageBase) {}
+
+    int base() const { return m_base; }
+    bool english() const { return m_base == TextTable::kEnglish; }
+    // Text n of the numbered table.
+    QString operator()(int n) const { return TextTable::builtIn().text(m_base, n); }
+    QString operator()(OwnText t) const;
+    // Month and day names of calendars and dates.
+    QLocale locale() const;
+
+private:
+    int m_base;
+};
+
+} // namespace kelvaro

@@ -1,0 +1,44 @@
+// The weekly programme's editing without its window: what it refuses and says, in the language.
+#include "TestStation.h"
+
+#include "programming/ProgrammeFiles.h"
+#include "programming/WeeklyEditor.h"
+
+#include <QtTest>
+
+using namespace kelvaro;
+using kelvaro::test::TestStation;
+
+class TestWeeklyEditor : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void savesOrSaysWhyNot()
+    {
+        TestStation t;
+        const QString path = t.file(QStringLiteral("data/prgdia.prg"));
+        const WeeklyEditor spanish(path, Texts(1000));
+        QVERIFY(spanish.save({QStringLiteral("Rock      "), QString()}));
+        QString error;
+        QVERIFY(!spanish.save({QStringLiteral("Rock"), QString(), QStringLiteral("Pop,Rock")}, &error));
+        QCOMPARE(error, QStringLiteral("\"Pop,Rock\" (Miercoles) no puede contener una coma."));
+        QVERIFY(!WeeklyEditor(path, Texts(2000)).save({QStringLiteral("a,b")}, &error));
+        QCOMPARE(error, QStringLiteral("\"a,b\" (Monday) cannot contain a comma."));
+        QStringList days;
+        QVERIFY(LoadPrgDia(path, days)); // the stored programme is kept
+        QCOMPARE(days.first(), QStringLiteral("Rock      "));
+
+        QString problem;
+        QCOMPARE(spanish.load(&problem).size(), 7);
+        QVERIFY(problem.isEmpty());
+        t.writeFile(QStringLiteral("data/prgdia.prg"), QByteArray("\x09\x00Rock,Jazz", 11));
+        QCOMPARE(spanish.load(&problem), (QStringList{"Rock", "Jazz"}));
+        QCOMPARE(problem, Texts(1000)(OwnText::WeeklyFewerDays));
+        QFile::remove(path);
+        QVERIFY(spanish.load(&problem).isEmpty());
+        QVERIFY(problem.isEmpty()); // no file: a new station, nothing to say
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWeeklyEditor)
+#include "tst_weeklyeditor.moc"
