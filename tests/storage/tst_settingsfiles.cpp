@@ -127,9 +127,6 @@ private Q_SLOTS:
                         server(QStringLiteral("Srv-02"), QString()),
                         server(QStringLiteral("Srv-03"), QStringLiteral("Pop"))});
         const QString path = t.file(QStringLiteral("data/dtsrv.dat"));
-        // Whole slots but the last, which ends with its data.
-        QCOMPARE(QFileInfo(path).size(),
-                 2 * 128 + server(QStringLiteral("Srv-03"), QStringLiteral("Pop")).toBytes().size());
 
         ServerTable table;
         LoadServers(table, path, QStringLiteral("Srv-03"));
@@ -154,6 +151,8 @@ private Q_SLOTS:
         table.ServerCount = 3;
         table.at(2).Name = ServerRecord::kDeletedName;
         QVERIFY(SaveServers(table, path, QStringLiteral("Srv-03")));
+        // Whole slots but the last, which ends with its data.
+        QCOMPARE(QFileInfo(path).size(), 128 + table.at(2).toBytes().size());
         QCOMPARE(table.ServerCount, 2);
         QCOMPARE(table.at(1).Code, QStringLiteral("Srv-01"));
         QCOMPARE(table.at(2).Code, QStringLiteral("Srv-03"));

@@ -68,7 +68,7 @@ FormatEditorWindow::FormatEditorWindow(const QString& formatFile, const QStringL
     connect(m_formats, &QListWidget::currentRowChanged, this, [this](int row) {
         QString error;
         if (!m_editor.select(row, &error))
-            showMessage(this, m_text(88), error, QMessageBox::Warning);
+            showSaveFailure(this, m_text, m_text(88), error);
         refreshRotation();
         showPending();
     });
