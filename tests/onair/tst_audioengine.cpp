@@ -10,6 +10,9 @@
 
 #include <QtTest>
 
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -49,6 +52,31 @@ double frequency(const std::vector<float>& s, int rate = kEngineRate)
             ++crossings;
         }
     return crossings > 1 ? (crossings - 1) * double(rate) / (last - first) : 0.0;
+}
+
+using Hook = std::function<void(const QString&, FileAccess)>;
+
+template<typename F>
+double millisecondsOf(F&& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Waits (real time) until done() or the timeout; true when done.
+template<typename F>
+bool waitFor(F&& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 } // namespace
@@ -424,6 +452,106 @@ private Q_SLOTS:
             qdx.LoadFade(file(QStringLiteral("b1000.wav")));
             qdx.Close();
         }
+    }
+
+    void stalledSourceHoldsUpOnlyItsOwnVoice_data()
+    {
+        QTest::addColumn<bool>("stallOpen"); // else its first read
+        QTest::newRow("stalled read") << false;
+        QTest::newRow("stalled open") << true;
+    }
+    void stalledSourceHoldsUpOnlyItsOwnVoice()
+    {
+        QFETCH(bool, stallOpen);
+        const QString slow = file(QStringLiteral("slow-%1.wav").arg(QTest::currentDataTag()));
+        QVERIFY(test::writeSine(slow, 44100, 2, 440, 0.5, 1));
+        AudioSystem audio(AudioSystem::Kind::NullRealTime);
+        QDX song(audio);
+        QVERIFY(song.Init());
+        QVERIFY(song.Open(file(QStringLiteral("b1000.wav"))));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        song.Play();
+        // The clip's file answers as a network share that hangs for 2 s.
+        std::atomic<bool> stalled{false};
+        song.engine()->setReadHook(
+            std::make_shared<const Hook>([&stalled, slow, stallOpen](const QString& path, FileAccess access) {
+                if (path == slow && (access == FileAccess::Open) == stallOpen && !stalled.exchange(true))
+                    std::this_thread::sleep_for(std::chrono::seconds(2));
+            }));
+        QElapsedTimer sinceStall;
+        sinceStall.start();
+        auto clip = std::make_unique<MediaGraph>(audio);
+        QVERIFY(millisecondsOf([&] { QVERIFY(clip->RenderFile(slow)); }) < 500);
+        clip->Run();
+
+        // Meanwhile another player opens, plays and closes files as usual.
+        QDX other(audio);
+        QVERIFY(other.Init());
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(other.Open(file(QStringLiteral("a440.wav"))));
+            QCOMPARE(other.LengthBytes(), qint64(3 * 176400)); // answered within Open's wait
+            other.Play();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            QVERIFY(other.PositionBytes() > 0);
+            QVERIFY(millisecondsOf([&] { other.Close(); }) < 50);
+        }
+        QVERIFY(sinceStall.elapsed() < 1800); // all of it while the clip's file hung
+
+        if (stallOpen) {
+            // Letting go of the hung clip does not wait for its file either.
+            QVERIFY(millisecondsOf([&] { clip.reset(); }) < 50);
+        } else {
+            QVERIFY(waitFor([&] { return clip->CurrentPosition() > 0.1; }, 3000)); // it plays once it can
+            QCOMPARE(clip->Duration(), 1.0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max<qint64>(0, 2300 - sinceStall.elapsed())));
+        QVERIFY(song.Playing());
+        QVERIFY(song.PositionBytes() > 2 * 176400);
+        QCOMPARE(song.mainVoice()->underruns.load(), uint64_t(0));
+    }
+
+    void slowOpenIsAnsweredLater()
+    {
+        const QString late = file(QStringLiteral("late.wav"));
+        const QString lost = file(QStringLiteral("lost.wav"));
+        QVERIFY(test::writeSine(late, 44100, 2, 440, 0.5, 3));
+        AudioSystem audio(AudioSystem::Kind::NullRealTime);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        qdx.engine()->setReadHook(std::make_shared<const Hook>([&](const QString& path, FileAccess access) {
+            if ((path == late || path == lost) && access == FileAccess::Open)
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }));
+
+        // Open gives up waiting; the player stays Halted, knowing nothing of the sound yet.
+        QVERIFY(millisecondsOf([&] { QVERIFY(qdx.Open(late)); }) < 300);
+        QVERIFY(qdx.Halted());
+        QCOMPARE(qdx.LengthBytes(), qint64(0));
+        QCOMPARE(qdx.BytesPerSecond(), qint64(0));
+        QCOMPARE(qdx.PositionBytes(), qint64(0));
+        qdx.Play();
+        QVERIFY(qdx.Playing());
+        // Once the file answers, it is described and plays from its start.
+        QVERIFY(waitFor([&] { return !qdx.Halted(); }, 2000));
+        QCOMPARE(qdx.LengthBytes(), qint64(3 * 176400));
+        QCOMPARE(qdx.SampleRate(), 44100);
+        QVERIFY(waitFor([&] { return qdx.PositionBytes() > 176400 / 5; }, 2000));
+        QCOMPARE(qdx.engine()->underruns(), uint64_t(0));
+
+        // One that answers late and then is not there: it never plays, and says why.
+        QVERIFY(qdx.Open(lost));
+        qdx.Play();
+        QVERIFY(waitFor([&] { return !qdx.Halted(); }, 2000));
+        QVERIFY(waitFor([&] { return !qdx.Playing(); }, 500));
+        QCOMPARE(qdx.LengthBytes(), qint64(0));
+        QVERIFY(!qdx.lastError().isEmpty());
+        MediaGraph clip(audio);
+        QVERIFY(clip.RenderFile(file(QStringLiteral("lost-clip.wav"))) == false); // fast answers are final
+        MediaGraph lateClip(audio);
+        lateClip.RenderFile(lost);
+        lateClip.Run();
+        QVERIFY(waitFor([&] { return lateClip.finished(); }, 2000)); // the time announcement moves on
+        QCOMPARE(lateClip.Duration(), 0.0);
     }
 
     void stalledMainThreadCausesNoUnderrun()

@@ -13,8 +13,10 @@ namespace {
 constexpr size_t kChunk = 4096;
 }
 
-std::unique_ptr<Decoder> Decoder::open(const QString& path, QString* error)
+std::unique_ptr<Decoder> Decoder::open(const QString& path, QString* error, ReadHook hook)
 {
+    if (hook && *hook)
+        (*hook)(path, FileAccess::Open);
     SF_INFO sfi{};
     SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &sfi);
     if (!f) {
@@ -30,6 +32,8 @@ std::unique_ptr<Decoder> Decoder::open(const QString& path, QString* error)
     }
     std::unique_ptr<Decoder> d(new Decoder);
     d->m_file = f;
+    d->m_path = path;
+    d->m_hook = std::move(hook);
     const int sub = sfi.format & SF_FORMAT_SUBMASK;
     d->m_info.sampleRate = sfi.samplerate;
     d->m_info.channels = sfi.channels;
@@ -75,17 +79,25 @@ bool Decoder::seek(int64_t sourceFrame)
 size_t Decoder::readSource(size_t frames)
 {
     frames = std::min(frames, kChunk);
-    const sf_count_t got = sf_readf_float(m_file, m_raw.data(), sf_count_t(frames));
-    if (got <= 0)
+    const size_t got = readFile(m_raw.data(), frames);
+    if (got == 0)
         return 0;
     const int ch = m_info.channels;
-    for (sf_count_t i = 0; i < got; ++i) {
+    for (size_t i = 0; i < got; ++i) {
         const float l = m_raw[size_t(i * ch)];
         const float r = ch == 1 ? l : m_raw[size_t(i * ch + 1)];
         m_in[size_t(i) * 2] = l;
         m_in[size_t(i) * 2 + 1] = r;
     }
-    return size_t(got);
+    return got;
+}
+
+size_t Decoder::readFile(float* out, size_t frames)
+{
+    if (m_hook && *m_hook)
+        (*m_hook)(m_path, FileAccess::Read);
+    const sf_count_t got = sf_readf_float(m_file, out, sf_count_t(frames));
+    return got > 0 ? size_t(got) : 0;
 }
 
 size_t Decoder::read(float* out, size_t maxFrames)
@@ -93,12 +105,10 @@ size_t Decoder::read(float* out, size_t maxFrames)
     if (!m_resampler && m_info.channels == 2) { // already in the engine's shape: straight through
         if (m_sourceDone)
             return 0;
-        const sf_count_t got = sf_readf_float(m_file, out, sf_count_t(maxFrames));
-        if (got <= 0) {
+        const size_t got = readFile(out, maxFrames);
+        if (got == 0)
             m_sourceDone = true;
-            return 0;
-        }
-        return size_t(got);
+        return got;
     }
     if (!m_resampler) {
         size_t done = 0;

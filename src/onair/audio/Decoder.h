@@ -1,11 +1,12 @@
 #pragma once
 // Reads a sound file (MP3, WAV, FLAC, Ogg — whatever libsndfile opens) as stereo float frames at
-// the engine rate, resampling with libsoxr when the file's rate differs. Used by the decoder
-// thread only (and by the control thread while it opens the file).
+// the engine rate, resampling with libsoxr when the file's rate differs. Opening and reading touch
+// the file: a Decoder lives on its voice's feeder thread (or, hand-pumped, on the test's thread).
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,11 +30,21 @@ struct SourceInfo
     int64_t lengthBytes() const { return frames * bytesPerFrame(); }
 };
 
+// Called with the file's path before the decoder opens it and before each read from it, on the
+// thread doing that. Tests hold a source up with it, as a slow network share would.
+enum class FileAccess
+{
+    Open,
+    Read
+};
+using ReadHook = std::shared_ptr<const std::function<void(const QString& path, FileAccess access)>>;
+
 class Decoder
 {
 public:
     // nullptr (and error set) when the file cannot be opened or holds no sound.
-    static std::unique_ptr<Decoder> open(const QString& path, QString* error = nullptr);
+    static std::unique_ptr<Decoder> open(const QString& path, QString* error = nullptr,
+                                         ReadHook hook = nullptr);
     ~Decoder();
 
     const SourceInfo& info() const { return m_info; }
@@ -45,8 +56,11 @@ public:
 private:
     Decoder() = default;
     size_t readSource(size_t frames); // into m_in as stereo
+    size_t readFile(float* out, size_t frames);
 
     sf_private_tag* m_file = nullptr;
+    QString m_path;
+    ReadHook m_hook;
     soxr* m_resampler = nullptr;
     SourceInfo m_info;
     std::vector<float> m_raw; // interleaved, file channels

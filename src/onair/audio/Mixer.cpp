@@ -96,8 +96,8 @@ void Mixer::mixRun(Voice& v, const float* in, float* out, size_t n, float& peakL
 
 void Mixer::mixVoice(Voice& v, float* out, size_t frames)
 {
-    const uint32_t request = v.flushRequest.load(std::memory_order_acquire);
-    if (request != v.seenFlush) {
+    const uint32_t published = v.flushRequest.load(std::memory_order_acquire);
+    if (published != v.seenFlush) {
         const int ring = v.flushRing.load(std::memory_order_acquire);
         if (ring != v.consumerRing) {
             StereoRing& old = v.rings[v.consumerRing];
@@ -105,13 +105,15 @@ void Mixer::mixVoice(Voice& v, float* out, size_t frames)
             v.consumerRing = ring;
         }
         v.rings[ring].discardTo(v.flushMark.load(std::memory_order_acquire));
-        v.seenFlush = request;
+        v.seenFlush = published;
         v.consumed = 0;
         v.position.store(v.startFrame.load(std::memory_order_acquire), std::memory_order_release);
-        v.ended.store(false, std::memory_order_release);
-        v.flushAck.store(request, std::memory_order_release);
+        v.flushAck.store(published, std::memory_order_release);
     }
-    if (!v.playing.load(std::memory_order_acquire)) {
+    uint64_t command = v.command.load(std::memory_order_acquire);
+    // Stopped, or what the ring holds is no longer what was asked for (the new file or position
+    // is not there yet): silence, and nothing counted as a gap.
+    if (!Voice::playingOf(command) || Voice::serialOf(command) != v.seenFlush) {
         v.peakLeft.store(0.0f, std::memory_order_relaxed);
         v.peakRight.store(0.0f, std::memory_order_relaxed);
         return;
@@ -138,8 +140,9 @@ void Mixer::mixVoice(Voice& v, float* out, size_t frames)
     v.consumed += int64_t(n);
     v.framesPlayed.fetch_add(n, std::memory_order_relaxed);
 
-    const int64_t length = v.lengthFrames.load(std::memory_order_relaxed);
     const int64_t rate = v.sourceRate.load(std::memory_order_relaxed);
+    const bool eof = v.eofEpoch.load(std::memory_order_acquire) == v.seenFlush;
+    const int64_t length = v.lengthFrames.load(std::memory_order_relaxed);
     int64_t pos = v.startFrame.load(std::memory_order_relaxed) + v.consumed * rate / kEngineRate;
     pos = std::min(pos, length);
 
@@ -147,7 +150,7 @@ void Mixer::mixVoice(Voice& v, float* out, size_t frames)
     if (v.fadeTotal > 0 && v.fadeDone >= v.fadeTotal) {
         ended = true;
     } else if (n < frames) {
-        if (v.eofEpoch.load(std::memory_order_acquire) == v.seenFlush) {
+        if (eof) {
             ended = true;
             pos = length;
         } else if (v.consumed > 0) {
@@ -156,7 +159,7 @@ void Mixer::mixVoice(Voice& v, float* out, size_t frames)
     }
     v.position.store(pos, std::memory_order_release);
     if (ended) {
-        v.playing.store(false, std::memory_order_release);
+        v.command.fetch_and(~uint64_t(1), std::memory_order_acq_rel);
         v.ended.store(true, std::memory_order_release);
         ring.discardTo(ring.writeIndex()); // nothing more to play: the next sound finds room
     }
