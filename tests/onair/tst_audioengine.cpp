@@ -16,6 +16,10 @@
 #include <cmath>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace kelvaro;
 using namespace kelvaro::audio;
 using kelvaro::test::SoundFormat;
@@ -78,6 +82,19 @@ bool waitFor(F&& done, int ms)
     }
     return true;
 }
+
+// A reader blocked on a FIFO (the fault this guards against) is let go when this goes, so a
+// regression fails the test instead of hanging it.
+struct FifoRelease
+{
+    QByteArray path;
+    ~FifoRelease()
+    {
+        const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 } // namespace
 
@@ -340,21 +357,44 @@ private Q_SLOTS:
 
     void badFilesFailCleanly_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("exists");
-        QTest::newRow("missing") << QByteArray() << false;
-        QTest::newRow("empty") << QByteArray() << true;
-        QTest::newRow("garbage") << QByteArray(5000, 'x') << true;
-        QTest::newRow("text") << QByteArray("this is not a sound\n") << true;
-        QTest::newRow("wav header only") << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) << true;
+        QTest::addColumn<QString>("reason"); // empty: the decoder's own words
+        QTest::newRow("missing") << "missing" << QByteArray() << "no such file";
+        QTest::newRow("empty") << "file" << QByteArray() << QString();
+        QTest::newRow("garbage") << "file" << QByteArray(5000, 'x') << QString();
+        QTest::newRow("text") << "file" << QByteArray("this is not a sound\n") << QString();
+        QTest::newRow("wav header only") << "file" << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) << QString();
+        QTest::newRow("fifo") << "fifo" << QByteArray() << "not a regular file";
+        QTest::newRow("folder") << "folder" << QByteArray() << "not a regular file";
     }
     void badFilesFailCleanly()
     {
+        QFETCH(QString, kind);
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, exists);
+        QFETCH(QString, reason);
         const QString path = file(QStringLiteral("bad-%1.mp3").arg(QTest::currentDataTag()));
-        if (exists)
+        if (kind == QLatin1String("file"))
             t.writeFile(QStringLiteral("bad-%1.mp3").arg(QTest::currentDataTag()), bytes);
+        else if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path));
+
+        // With the feeder threads first: a file that hangs its open shows here as a failure
+        // that did not come within a second, and never holds up the test's thread.
+        {
+            AudioSystem live(AudioSystem::Kind::NullRealTime);
+            QDX qdx(live);
+            QVERIFY(qdx.Init());
+            const FifoRelease release{QFile::encodeName(path)}; // before the engine goes
+            qdx.Open(path);
+            QVERIFY2(waitFor([&] { return !qdx.Halted(); }, 1000), "the open did not fail within a second");
+            QVERIFY(!qdx.lastError().isEmpty());
+            if (!reason.isEmpty())
+                QCOMPARE(qdx.lastError(), reason);
+        }
+
         AudioSystem audio(AudioSystem::Kind::NullManual);
         QDX qdx(audio);
         QVERIFY(qdx.Init());
@@ -370,6 +410,7 @@ private Q_SLOTS:
         g.Run();
         QCOMPARE(g.Duration(), 0.0);
         QCOMPARE(peak(channel(g.engine()->pump(4096), 0)), 0.0f);
+        QVERIFY(!g.lastError().isEmpty());
     }
 
     void truncatedFilePlaysWhatItHas()
@@ -544,7 +585,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return !qdx.Halted(); }, 2000));
         QVERIFY(waitFor([&] { return !qdx.Playing(); }, 500));
         QCOMPARE(qdx.LengthBytes(), qint64(0));
-        QVERIFY(!qdx.lastError().isEmpty());
+        QCOMPARE(qdx.lastError(), QStringLiteral("no such file"));
         MediaGraph clip(audio);
         QVERIFY(clip.RenderFile(file(QStringLiteral("lost-clip.wav"))) == false); // fast answers are final
         MediaGraph lateClip(audio);

@@ -1,8 +1,7 @@
 #include "Decoder.h"
 
-#include <QFile>
+#include "SourceFile.h"
 
-#include <sndfile.h>
 #include <soxr.h>
 
 #include <algorithm>
@@ -17,35 +16,29 @@ std::unique_ptr<Decoder> Decoder::open(const QString& path, QString* error, Read
 {
     if (hook && *hook)
         (*hook)(path, FileAccess::Open);
-    SF_INFO sfi{};
-    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &sfi);
-    if (!f) {
+    QString why;
+    std::unique_ptr<SourceFile> file = SourceFile::open(path, &why);
+    if (!file) {
         if (error)
-            *error = QString::fromLocal8Bit(sf_strerror(nullptr));
+            *error = why;
         return nullptr;
     }
-    if (sfi.channels < 1 || sfi.samplerate < 1 || sfi.frames <= 0) {
-        sf_close(f);
-        if (error)
-            *error = QStringLiteral("no sound in %1").arg(path);
-        return nullptr;
-    }
+    const SourceFormat& f = file->format();
     std::unique_ptr<Decoder> d(new Decoder);
-    d->m_file = f;
+    d->m_file = std::move(file);
     d->m_path = path;
     d->m_hook = std::move(hook);
-    const int sub = sfi.format & SF_FORMAT_SUBMASK;
-    d->m_info.sampleRate = sfi.samplerate;
-    d->m_info.channels = sfi.channels;
-    d->m_info.eightBit = sub == SF_FORMAT_PCM_S8 || sub == SF_FORMAT_PCM_U8;
-    d->m_info.frames = sfi.frames;
-    d->m_raw.resize(kChunk * size_t(sfi.channels));
+    d->m_info.sampleRate = f.rate;
+    d->m_info.channels = f.channels;
+    d->m_info.eightBit = f.eightBit;
+    d->m_info.frames = f.frames;
+    d->m_raw.resize(kChunk * size_t(f.channels));
     d->m_in.resize(kChunk * 2);
-    if (sfi.samplerate != kEngineRate) {
+    if (f.rate != kEngineRate) {
         soxr_error_t e = nullptr;
         const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
         const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
-        d->m_resampler = soxr_create(double(sfi.samplerate), double(kEngineRate), 2, &e, &io, &q, nullptr);
+        d->m_resampler = soxr_create(double(f.rate), double(kEngineRate), 2, &e, &io, &q, nullptr);
         if (e) {
             if (error)
                 *error = QString::fromLatin1(e);
@@ -59,8 +52,6 @@ Decoder::~Decoder()
 {
     if (m_resampler)
         soxr_delete(m_resampler);
-    if (m_file)
-        sf_close(m_file);
 }
 
 bool Decoder::seek(int64_t sourceFrame)
@@ -73,7 +64,7 @@ bool Decoder::seek(int64_t sourceFrame)
         soxr_clear(m_resampler);
     if (m_sourceDone)
         return true;
-    return sf_seek(m_file, sourceFrame, SEEK_SET) >= 0;
+    return m_file->seek(sourceFrame);
 }
 
 size_t Decoder::readSource(size_t frames)
@@ -96,8 +87,8 @@ size_t Decoder::readFile(float* out, size_t frames)
 {
     if (m_hook && *m_hook)
         (*m_hook)(m_path, FileAccess::Read);
-    const sf_count_t got = sf_readf_float(m_file, out, sf_count_t(frames));
-    return got > 0 ? size_t(got) : 0;
+    const size_t got = m_file->read(out, frames);
+    return got;
 }
 
 size_t Decoder::read(float* out, size_t maxFrames)

@@ -1,7 +1,7 @@
 #pragma once
-// Reads a sound file (MP3, WAV, FLAC, Ogg — whatever libsndfile opens) as stereo float frames at
-// the engine rate, resampling with libsoxr when the file's rate differs. Opening and reading touch
-// the file: a Decoder lives on its voice's feeder thread (or, hand-pumped, on the test's thread).
+// Reads a sound file (MP3, WAV, FLAC, Ogg — whatever libsndfile opens; see SourceFile) as stereo float frames at the engine
+// rate, resampling with libsoxr when the file's rate differs. Opening and reading touch the file:
+// a Decoder lives on its voice's feeder thread (or, hand-pumped, on the test's thread).
 
 #include <QString>
 
@@ -10,10 +10,11 @@
 #include <memory>
 #include <vector>
 
-struct sf_private_tag;
 struct soxr;
 
 namespace kelvaro::audio {
+
+class SourceFile;
 
 constexpr int kEngineRate = 44100;
 
@@ -58,7 +59,7 @@ private:
     size_t readSource(size_t frames); // into m_in as stereo
     size_t readFile(float* out, size_t frames);
 
-    sf_private_tag* m_file = nullptr;
+    std::unique_ptr<SourceFile> m_file;
     QString m_path;
     ReadHook m_hook;
     soxr* m_resampler = nullptr;
