@@ -60,6 +60,18 @@ double frequency(const std::vector<float>& s, int rate = kEngineRate)
 
 using Hook = std::function<void(const QString&, FileAccess)>;
 
+// Plays the main voice to its end (at most maxFrames), returning channel 0 of what came out.
+std::vector<float> playToTheEnd(QDX& qdx, size_t maxFrames)
+{
+    std::vector<float> left;
+    qdx.Play();
+    for (size_t done = 0; qdx.Playing() && done < maxFrames; done += 4096) {
+        const std::vector<float> block = channel(qdx.engine()->pump(4096), 0);
+        left.insert(left.end(), block.begin(), block.end());
+    }
+    return left;
+}
+
 template<typename F>
 double millisecondsOf(F&& f)
 {
@@ -430,6 +442,64 @@ private Q_SLOTS:
         } else {
             QCOMPARE(qdx.LengthBytes(), qint64(0));
         }
+    }
+
+    void mp3PlaysToItsRealEnd_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("vbr with its Xing frame") << "xing";
+        QTest::newRow("vbr without an Info frame") << "noinfo";
+        QTest::newRow("cut short") << "cut";
+    }
+    void mp3PlaysToItsRealEnd()
+    {
+        QFETCH(QString, kind);
+        // Loud noise, silence, then a tone to the very end: guessed from the noisy first frames'
+        // bit rate, the length comes out far too short.
+        const long second = 44100, content = 5 * second;
+        std::vector<float> frames = test::pinkNoise(2, second, 0.5f, 7);
+        frames.resize(size_t(content * 2), 0.0f);
+        for (long i = 4 * second; i < content; ++i)
+            frames[size_t(i * 2)] = frames[size_t(i * 2 + 1)] = float(0.5 * std::sin(2 * M_PI * 1000 * i / 44100.0));
+        const QString path = file(QStringLiteral("real-end-%1.mp3").arg(kind));
+        long expected = content; // the Xing frame's encoder delay and padding make it exact
+        long tolerance = 0;
+        if (kind == QLatin1String("cut")) {
+            // A steady tone at 192 kbps with half of its bytes gone: about half of its length left.
+            QVERIFY(test::writeSine(path, 44100, 2, 1000, 0.5, 5, SoundFormat::Mp3));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.resize(f.size() / 2));
+            expected = content / 2;
+            tolerance = 2 * 1152;
+        } else {
+            QVERIFY(test::writeSound(path, 44100, 2, frames, SoundFormat::Mp3Vbr));
+        }
+        if (kind == QLatin1String("noinfo")) {
+            QVERIFY(test::removeMp3InfoFrame(path));
+            expected = content + 1105; // the codec's delay is no longer taken off...
+            tolerance = 1152;          // ...nor the last frame's padding
+        }
+
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        QVERIFY(qdx.Open(path));
+        const long length = long(qdx.LengthBytes() / 4);
+        QVERIFY2(std::abs(length - expected) <= tolerance, qPrintable(QString::number(length)));
+
+        const std::vector<float> out = playToTheEnd(qdx, size_t(content * 2));
+        QVERIFY(!qdx.Playing());
+        QCOMPARE(qdx.PositionBytes(), qdx.LengthBytes());
+        QCOMPARE(long(qdx.mainVoice()->framesPlayed.load()), length);
+        // The tone sounds to within one frame of the end.
+        long lastLoud = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+            if (std::fabs(out[i]) > 0.25f)
+                lastLoud = long(i);
+        QVERIFY2(length - lastLoud <= 1152, qPrintable(QString::number(length - lastLoud)));
+        const std::vector<float> last(out.begin() + lastLoud - 8000, out.begin() + lastLoud);
+        QVERIFY(std::fabs(frequency(last) - 1000.0) < 1.0);
     }
 
     void mediaGraphsPlayClipsSideBySide()

@@ -60,6 +60,7 @@ bool Decoder::seek(int64_t sourceFrame)
     m_inUsed = m_inFill = 0;
     m_sourceDone = sourceFrame >= m_info.frames;
     m_flushed = false;
+    m_sourceFrame = sourceFrame;
     if (m_resampler)
         soxr_clear(m_resampler);
     if (m_sourceDone)
@@ -88,6 +89,9 @@ size_t Decoder::readFile(float* out, size_t frames)
     if (m_hook && *m_hook)
         (*m_hook)(m_path, FileAccess::Read);
     const size_t got = m_file->read(out, frames);
+    m_sourceFrame += int64_t(got);
+    if (got == 0 && frames > 0)
+        m_info.frames = m_sourceFrame; // the file ends here, whatever its header said
     return got;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Reads a sound file (MP3, WAV, FLAC, Ogg — whatever libsndfile opens; see SourceFile) as stereo float frames at the engine
+// Reads a sound file (MP3, WAV, FLAC, Ogg — see SourceFile) as stereo float frames at the engine
 // rate, resampling with libsoxr when the file's rate differs. Opening and reading touch the file:
 // a Decoder lives on its voice's feeder thread (or, hand-pumped, on the test's thread).
 
@@ -48,6 +48,8 @@ public:
                                          ReadHook hook = nullptr);
     ~Decoder();
 
+    // frames is the length; once read() has returned 0 it is where the file really ended, which
+    // differs only when the file held less (or more) than it said.
     const SourceInfo& info() const { return m_info; }
     // Moves to a frame of the source (clamped to its length).
     bool seek(int64_t sourceFrame);
@@ -67,6 +69,7 @@ private:
     std::vector<float> m_raw; // interleaved, file channels
     std::vector<float> m_in;  // interleaved stereo, source rate
     size_t m_inUsed = 0, m_inFill = 0;
+    int64_t m_sourceFrame = 0; // the next source frame the file gives
     bool m_sourceDone = false;
     bool m_flushed = false;
 };

@@ -142,7 +142,7 @@ void Mixer::mixVoice(Voice& v, float* out, size_t frames)
 
     const int64_t rate = v.sourceRate.load(std::memory_order_relaxed);
     const bool eof = v.eofEpoch.load(std::memory_order_acquire) == v.seenFlush;
-    const int64_t length = v.lengthFrames.load(std::memory_order_relaxed);
+    const int64_t length = v.lengthFrames.load(std::memory_order_acquire); // after eofEpoch: the real length
     int64_t pos = v.startFrame.load(std::memory_order_relaxed) + v.consumed * rate / kEngineRate;
     pos = std::min(pos, length);
 

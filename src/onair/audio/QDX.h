@@ -10,7 +10,8 @@
 // has not answered by then (a stalled share) leaves the player Halted: Open returns true, the
 // format and length members read 0, Play is remembered and starts the sound once it is there.
 // When it answers, Halted goes false and the members fill in; when it fails, LengthBytes stays 0,
-// Playing goes false and lastError says why.
+// Playing goes false and lastError says why. The length is the real one (see Mp3Source); a file
+// that turns out shorter than its header said has its length corrected when its end is read.
 
 #include "AudioSystem.h"
 

@@ -1,11 +1,14 @@
 #include "SourceFile.h"
 
+#include "Mp3Source.h"
+
 #include <QFile>
 
 #include <sndfile.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +22,7 @@ class SndfileSource final : public SourceFile
 {
 public:
     // Takes ownership of fd.
-    static std::unique_ptr<SndfileSource> open(int fd, QString* error)
+    static std::unique_ptr<SndfileSource> open(int fd, QString* error, bool* isMpeg)
     {
         std::unique_ptr<SndfileSource> s(new SndfileSource(fd));
         SF_INFO sfi{};
@@ -27,6 +30,10 @@ public:
         if (!s->m_file) {
             *error = QString::fromLocal8Bit(sf_strerror(nullptr));
             return nullptr;
+        }
+        if ((sfi.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+            *isMpeg = true; // an MP3 with something before its first frame: libmpg123 takes it
+            return s;
         }
         const int sub = sfi.format & SF_FORMAT_SUBMASK;
         s->m_format.rate = sfi.samplerate;
@@ -41,6 +48,12 @@ public:
             sf_close(m_file);
         if (m_fd >= 0)
             ::close(m_fd);
+    }
+    int releaseDescriptor()
+    {
+        sf_close(m_file);
+        m_file = nullptr;
+        return std::exchange(m_fd, -1);
     }
 
     size_t read(float* out, size_t frames) override
@@ -93,7 +106,18 @@ std::unique_ptr<SourceFile> SourceFile::open(const QString& path, QString* error
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
-    std::unique_ptr<SourceFile> source = SndfileSource::open(fd, error);
+    std::unique_ptr<SourceFile> source;
+    bool mpeg = false;
+    readMp3InfoFrame(fd, &mpeg);
+    if (mpeg) {
+        source = Mp3Source::open(fd, error);
+    } else {
+        auto s = SndfileSource::open(fd, error, &mpeg);
+        if (s && mpeg)
+            source = Mp3Source::open(s->releaseDescriptor(), error);
+        else
+            source = std::move(s);
+    }
     if (source && (source->format().channels < 1 || source->format().rate < 1 || source->format().frames <= 0)) {
         *error = QStringLiteral("no sound in the file");
         return nullptr;

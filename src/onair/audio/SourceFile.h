@@ -1,6 +1,7 @@
 #pragma once
 // A sound file opened for reading in its own shape: interleaved float frames at the file's rate and
-// channel count, through libsndfile. Only regular files are opened: a FIFO, device or folder is refused before anything reads from it, so opening
+// channel count. MP3 goes through libmpg123, every other format through libsndfile. Only regular
+// files are opened: a FIFO, device or folder is refused before anything reads from it, so opening
 // never waits for a writer. Opening and reading touch the disk (or a network share): they belong
 // on a voice's feeder thread, never on the UI thread or the output's.
 
@@ -17,7 +18,7 @@ struct SourceFormat
     int rate = 0;
     int channels = 0;
     bool eightBit = false;
-    int64_t frames = 0;
+    int64_t frames = 0; // the real length: exact, or found by scanning the file when its header guesses
 };
 
 class SourceFile

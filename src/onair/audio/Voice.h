@@ -54,7 +54,7 @@ struct VoiceReport
 {
     uint32_t openSerial = 0;
     SourceState state = SourceState::Closed;
-    SourceInfo info;
+    SourceInfo info; // frames: the real length, corrected if the file ends elsewhere
     QString error;
 };
 

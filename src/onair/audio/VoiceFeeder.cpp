@@ -168,7 +168,16 @@ bool VoiceFeeder::fill()
 
 void VoiceFeeder::reachedEnd(uint32_t epoch)
 {
-    m_voice.eofEpoch.store(epoch, std::memory_order_release);
+    Voice& v = m_voice;
+    // A file that holds less (or more) than it said: its length is what it had.
+    const int64_t length = m_decoder->info().frames;
+    if (length != v.lengthFrames.load(std::memory_order_relaxed)) {
+        v.lengthFrames.store(length, std::memory_order_release);
+        std::lock_guard lock(v.mutex);
+        if (v.report.openSerial == m_openServed && v.report.state == SourceState::Ready)
+            v.report.info.frames = length;
+    }
+    v.eofEpoch.store(epoch, std::memory_order_release);
 }
 
 } // namespace kelvaro::audio
