@@ -665,6 +665,52 @@ private Q_SLOTS:
         QCOMPARE(lateClip.Duration(), 0.0);
     }
 
+    void anEndNeverUndoesALaterRequest()
+    {
+        // The output has seen serial 5 playing to its end and is about to say so.
+        const uint64_t seen = Voice::commandOf(5, true);
+        {
+            Voice v;
+            v.seenFlush = 5;
+            v.command = Voice::commandOf(6, true); // meanwhile: Open of the next sound, and Play
+            QVERIFY(!Mixer::endVoice(v, seen, 1000));
+            QVERIFY(v.isPlaying());
+            QVERIFY(!v.ended.load());
+            QCOMPARE(v.position.load(), int64_t(0));
+        }
+        {
+            Voice v;
+            v.seenFlush = 5;
+            v.command = Voice::commandOf(5, false); // meanwhile: Stop of the same sound
+            QVERIFY(Mixer::endVoice(v, seen, 1000));
+            QVERIFY(!v.isPlaying());
+            QVERIFY(v.ended.load());
+            QCOMPARE(v.position.load(), int64_t(1000));
+        }
+        {
+            Voice v;
+            v.seenFlush = 5;
+            v.command = seen;
+            QVERIFY(Mixer::endVoice(v, seen, 1000));
+            QCOMPARE(v.command.load(), Voice::commandOf(5, false));
+            QVERIFY(v.ended.load());
+        }
+
+        // And through the engine: the next sound opened and played right after an end plays.
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        QVERIFY(test::writeSine(file(QStringLiteral("blip.wav")), 44100, 2, 500, 0.5, 0.05));
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY(qdx.Open(file(QStringLiteral("blip.wav"))));
+            qdx.Play();
+            for (int n = 0; n < 100 && qdx.PositionBytes() < qdx.LengthBytes(); ++n)
+                qdx.engine()->pump(256);
+        }
+        QVERIFY(!qdx.Playing());
+        QCOMPARE(qdx.mainVoice()->framesPlayed.load(), uint64_t(20 * 2205));
+    }
+
     void stalledMainThreadCausesNoUnderrun()
     {
         AudioSystem audio(AudioSystem::Kind::NullRealTime);

@@ -157,12 +157,26 @@ void Mixer::mixVoice(Voice& v, float* out, size_t frames)
             v.underruns.fetch_add(1, std::memory_order_relaxed); // not yet started is not a gap
         }
     }
-    v.position.store(pos, std::memory_order_release);
-    if (ended) {
-        v.command.fetch_and(~uint64_t(1), std::memory_order_acq_rel);
-        v.ended.store(true, std::memory_order_release);
+    if (!ended)
+        v.position.store(pos, std::memory_order_release);
+    else if (endVoice(v, command, pos))
         ring.discardTo(ring.writeIndex()); // nothing more to play: the next sound finds room
-    }
+}
+
+bool Mixer::endVoice(Voice& v, uint64_t command, int64_t position)
+{
+    // First the playing flag goes, and only while the voice is still at the request whose sound
+    // ended (an Open or seek made meanwhile, and the Play after it, stand); then ended, then the
+    // position, which is what the players watch for: whatever they start on seeing it comes
+    // after, and cannot be undone here.
+    while (!v.command.compare_exchange_weak(command, command & ~uint64_t(1), std::memory_order_acq_rel))
+        if (Voice::serialOf(command) != v.seenFlush)
+            return false;
+    if (Voice::serialOf(command) != v.seenFlush)
+        return false;
+    v.ended.store(true, std::memory_order_release);
+    v.position.store(position, std::memory_order_release);
+    return true;
 }
 
 } // namespace kelvaro::audio

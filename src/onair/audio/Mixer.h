@@ -21,6 +21,9 @@ public:
     Mixer();
     std::array<Voice, kVoices>& voices() { return m_voices; }
     void process(float* out, size_t frames);
+    // The last step of mixing a voice whose sound has ended (seen playing with command): tells
+    // the end unless a request came since. Public for tests, which cannot interleave it otherwise.
+    static bool endVoice(Voice& v, uint64_t command, int64_t position);
 
 private:
     void processBlock(float* out, size_t frames);
