@@ -4,6 +4,7 @@
 #include "TestStation.h"
 
 #include "onair/audio/Gain.h"
+#include "onair/audio/Limiter.h"
 #include "onair/audio/MediaGraph.h"
 #include "onair/audio/NullOutput.h"
 #include "onair/audio/QDX.h"
@@ -58,8 +59,6 @@ double frequency(const std::vector<float>& s, int rate = kEngineRate)
     return crossings > 1 ? (crossings - 1) * double(rate) / (last - first) : 0.0;
 }
 
-using Hook = std::function<void(const QString&, FileAccess)>;
-
 // Plays the main voice to its end (at most maxFrames), returning channel 0 of what came out.
 std::vector<float> playToTheEnd(QDX& qdx, size_t maxFrames)
 {
@@ -71,6 +70,8 @@ std::vector<float> playToTheEnd(QDX& qdx, size_t maxFrames)
     }
     return left;
 }
+
+using Hook = std::function<void(const QString&, FileAccess)>;
 
 template<typename F>
 double millisecondsOf(F&& f)
@@ -205,15 +206,17 @@ private Q_SLOTS:
         for (const long target : {150000L, 7L, 99999L}) {
             qdx.setPositionBytes(target * bpf);
             QCOMPARE(qdx.PositionBytes(), qint64(target * bpf));
-            // A ring full of the old position is dropped first: the first block may be silent.
+            // A ring full of the old position is dropped first: the first block may be silent. The
+            // output runs the limiter's look-ahead behind the position.
             std::vector<float> out = channel(qdx.engine()->pump(1024), 0);
             const std::vector<float> more = channel(qdx.engine()->pump(512), 0);
             out.insert(out.end(), more.begin(), more.end());
             const long played = long(qdx.PositionBytes() / bpf) - target;
             const long silent = long(out.size()) - played;
             QVERIFY2(silent == 0 || silent == 1024, qPrintable(QString::number(silent)));
-            for (long k : {0L, 1L, 100L, played - 1})
-                QCOMPARE(out[size_t(silent + k)], test::rampValue(target + k));
+            const long latency = long(Mixer::kLatencyFrames);
+            for (long k : {0L, 1L, 100L, played - 1 - latency})
+                QCOMPARE(out[size_t(silent + latency + k)], test::rampValue(target + k));
         }
     }
 
@@ -303,7 +306,8 @@ private Q_SLOTS:
         qdx.Stop();
         qdx.engine()->pump(1024);
         const std::vector<float> out = qdx.engine()->pump(512);
-        QCOMPARE(out[300 * 2], test::rampValue(1000 + 1024 + 300)); // from where it was asked to start
+        const long at = 1000 + 1024 + 300 - long(Mixer::kLatencyFrames);
+        QCOMPARE(out[300 * 2], test::rampValue(at)); // from where it was asked to start
         QCOMPARE(qdx.PositionBytes(), mainAt);                      // the main voice stays put
         QVERIFY(qdx.FadePlaying());
     }
@@ -496,7 +500,7 @@ private Q_SLOTS:
         long lastLoud = 0;
         for (size_t i = 0; i < out.size(); ++i)
             if (std::fabs(out[i]) > 0.25f)
-                lastLoud = long(i);
+                lastLoud = long(i) - long(Mixer::kLatencyFrames);
         QVERIFY2(length - lastLoud <= 1152, qPrintable(QString::number(length - lastLoud)));
         const std::vector<float> last(out.begin() + lastLoud - 8000, out.begin() + lastLoud);
         QVERIFY(std::fabs(frequency(last) - 1000.0) < 1.0);
@@ -525,7 +529,7 @@ private Q_SLOTS:
             QVERIFY(peak(channel(both, 0, 1000)) > 0.6f);
         } // released: its sound ends
         const std::vector<float> alone = clip.engine()->pump(8820);
-        QVERIFY(std::fabs(peak(channel(alone, 0)) - 0.25f) < 0.01f);
+        QVERIFY(std::fabs(peak(channel(alone, 0, Mixer::kLatencyFrames)) - 0.25f) < 0.01f);
         clip.engine()->pump(44100 * 3);
         QVERIFY(clip.finished());
         QCOMPARE(clip.CurrentPosition(), 4.0);
@@ -663,6 +667,85 @@ private Q_SLOTS:
         lateClip.Run();
         QVERIFY(waitFor([&] { return lateClip.finished(); }, 2000)); // the time announcement moves on
         QCOMPARE(lateClip.Duration(), 0.0);
+    }
+
+    void singleSongPassesBitForBit_data()
+    {
+        QTest::addColumn<float>("peakLevel");
+        QTest::newRow("-6 dBFS") << 0.5f;
+        QTest::newRow("full scale") << 1.0f;
+    }
+    void singleSongPassesBitForBit()
+    {
+        QFETCH(float, peakLevel);
+        const long frames = 3 * 44100;
+        const std::vector<float> song = test::pinkNoise(2, frames, peakLevel, 3);
+        const QString path = file(QStringLiteral("song-%1.wav").arg(QTest::currentDataTag()));
+        QVERIFY(test::writeSound(path, 44100, 2, song));
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        QVERIFY(qdx.Open(path));
+        qdx.Play();
+        const std::vector<float> out = qdx.engine()->pump(size_t(frames));
+        const long latency = long(Mixer::kLatencyFrames);
+        long differing = 0;
+        for (long k = long(Mixer::kRampFrames); k < frames - latency; ++k) // past the start's gain ramp
+            for (int c = 0; c < 2; ++c)
+                differing += out[size_t((k + latency) * 2 + c)] != song[size_t(k * 2 + c)];
+        QCOMPARE(differing, 0L);
+    }
+
+    void crossfadeOfFullScaleSongsNeverClips()
+    {
+        // A full-scale tone, and noise mastered loud (its peaks pushed up to full scale).
+        QVERIFY(test::writeSine(file(QStringLiteral("loud-a.wav")), 44100, 2, 440, 1.0, 4, SoundFormat::WavFloat));
+        std::vector<float> b = test::pinkNoise(2, 6 * 44100, 1.0f, 12);
+        for (float& v : b)
+            v = float(std::tanh(2.5 * v) / std::tanh(2.5));
+        QVERIFY(test::writeSound(file(QStringLiteral("loud-b.wav")), 44100, 2, b));
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        qdx.setCrossFadeSeconds(2);
+        qdx.Tag = file(QStringLiteral("loud-a.wav"));
+        QVERIFY(qdx.Open(qdx.Tag));
+        qdx.Play();
+        qdx.engine()->pump(44100);
+        QVERIFY(qdx.LoadFade(qdx.Tag));
+        qdx.FadePosition = qdx.PositionBytes();
+        qdx.PlayFade();
+        qdx.Stop();
+        QVERIFY(qdx.Open(file(QStringLiteral("loud-b.wav"))));
+        qdx.Play();
+
+        // While both sound the limiter holds the sum under the ceiling: a sample reaches it only
+        // at a peak, never a run of them (clipped, a fifth of this mix sat at full scale, in runs
+        // of dozens of samples).
+        const std::vector<float> both = qdx.engine()->pump(2 * 44100);
+        long atCeiling = 0, run = 0, longestRun = 0;
+        float loudest = 0.0f;
+        for (size_t i = 0; i < both.size(); i += 2) {
+            const float p = std::max(std::fabs(both[i]), std::fabs(both[i + 1]));
+            loudest = std::max(loudest, p);
+            run = p >= 0.999f ? run + 1 : 0;
+            atCeiling += p >= 0.999f;
+            longestRun = std::max(longestRun, run);
+        }
+        QVERIFY(loudest <= Limiter::kCeiling);
+        QVERIFY2(atCeiling < long(both.size() / 2) / 100, qPrintable(QString::number(atCeiling)));
+        QVERIFY2(longestRun <= 3, qPrintable(QString::number(longestRun)));
+        QVERIFY(!qdx.FadePlaying());
+
+        // Within the release of the fade voice's end, the new song passes untouched again.
+        qdx.engine()->pump(Limiter::kReleaseFrames + Mixer::kLatencyFrames);
+        const std::vector<float> alone = qdx.engine()->pump(8192);
+        const long last = long(qdx.PositionBytes() / 4) - 1 - long(Mixer::kLatencyFrames);
+        long differing = 0;
+        for (long j = 0; j < 8192; ++j)
+            for (int c = 0; c < 2; ++c)
+                differing += alone[size_t((8191 - j) * 2 + c)] != b[size_t((last - j) * 2 + c)];
+        QCOMPARE(differing, 0L);
     }
 
     void anEndNeverUndoesALaterRequest()

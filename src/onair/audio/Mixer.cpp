@@ -5,7 +5,7 @@
 
 namespace kelvaro::audio {
 
-Mixer::Mixer() = default;
+Mixer::Mixer() : m_limiter(kMaxBlock) {}
 
 void Mixer::process(float* out, size_t frames)
 {
@@ -19,12 +19,12 @@ void Mixer::process(float* out, size_t frames)
 
 void Mixer::processBlock(float* out, size_t frames)
 {
-    std::fill_n(out, frames * 2, 0.0f);
+    float* mix = m_limiter.input();
+    std::fill_n(mix, frames * 2, 0.0f);
     for (Voice& v : m_voices)
         if (v.inUse.load(std::memory_order_acquire))
-            mixVoice(v, out, frames);
-    for (size_t i = 0; i < frames * 2; ++i)
-        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+            mixVoice(v, mix, frames);
+    m_limiter.process(out, frames);
 }
 
 namespace {

@@ -1,8 +1,9 @@
 #pragma once
-// Mixes the engine's voices into one stereo block. Runs on the output's thread: no lock, no
-// allocation, no file access; it reads each voice's ring and atomics and publishes position,
-// end and peak levels back through atomics.
+// Mixes the engine's voices into one stereo block and puts it through the air bus's limiter. Runs
+// on the output's thread: no lock, no allocation, no file access; it reads each voice's ring and
+// atomics and publishes position, end and peak levels back through atomics.
 
+#include "Limiter.h"
 #include "Voice.h"
 
 #include <array>
@@ -17,6 +18,8 @@ public:
     static constexpr size_t kVoices = 24;
     static constexpr size_t kMaxBlock = 4096;
     static constexpr float kRampFrames = 220.0f; // ~5 ms for any gain or balance change
+    // What leaves the mixer is this many frames behind what the voices' positions say.
+    static constexpr size_t kLatencyFrames = Limiter::kLookAhead;
 
     Mixer();
     std::array<Voice, kVoices>& voices() { return m_voices; }
@@ -32,6 +35,7 @@ private:
     static void mixRun(Voice& v, const float* in, float* out, size_t n, float& peakL, float& peakR);
 
     std::array<Voice, kVoices> m_voices;
+    Limiter m_limiter;
 };
 
 } // namespace kelvaro::audio
