@@ -17,7 +17,7 @@ namespace kelvaro::bench {
 
 struct Encoding
 {
-    int kbps;  // constant bit rate; 0 for variable
+    int kbps;   // constant bit rate; 0 for variable
     double vbr; // variable: LAME's quality 0 (best, ~250 kbps) .. 1, as libsndfile scales it
 };
 
@@ -64,7 +64,8 @@ inline bool writeMusic(const QString& path, double seconds, const Encoding& enco
         for (long i = 0; i < n; ++i) {
             const double t = double(done + i) / 44100.0;
             const double beat = std::fmod(t * tempo, 1.0);
-            const double envelope = (0.45 + 0.25 * std::sin(2 * M_PI * t / 20.0)) * (0.6 + 0.4 * std::exp(-8 * beat));
+            const double envelope =
+                (0.45 + 0.25 * std::sin(2 * M_PI * t / 20.0)) * (0.6 + 0.4 * std::exp(-8 * beat));
             const double common = white();
             for (int c = 0; c < 2; ++c) {
                 const double w = 0.7 * common + 0.3 * white(); // partly correlated channels

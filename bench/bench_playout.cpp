@@ -153,13 +153,19 @@ int main(int argc, char** argv)
             << " s): ratio " << QString::number(playoutSeconds / peerSeconds, 'f', 2) << "\n";
     };
     peer(QStringLiteral("mpg123"), [](const QString& file, int count) {
-        return QStringList{QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("-e"), QStringLiteral("f32"),
-                           QStringLiteral("--loop"), QString::number(count), file};
+        return QStringList{QStringLiteral("-q"),
+                           QStringLiteral("-t"),
+                           QStringLiteral("-e"),
+                           QStringLiteral("f32"),
+                           QStringLiteral("--loop"),
+                           QString::number(count),
+                           file};
     });
     peer(QStringLiteral("ffmpeg"), [](const QString& file, int count) {
-        return QStringList{QStringLiteral("-v"),       QStringLiteral("quiet"), QStringLiteral("-stream_loop"),
-                           QString::number(count - 1), QStringLiteral("-i"),    file,
-                           QStringLiteral("-f"),       QStringLiteral("null"),  QStringLiteral("-")};
+        return QStringList{
+            QStringLiteral("-v"),       QStringLiteral("quiet"), QStringLiteral("-stream_loop"),
+            QString::number(count - 1), QStringLiteral("-i"),    file,
+            QStringLiteral("-f"),       QStringLiteral("null"),  QStringLiteral("-")};
     });
     out.flush();
     return 0;

@@ -380,7 +380,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << "file" << QByteArray() << QString();
         QTest::newRow("garbage") << "file" << QByteArray(5000, 'x') << QString();
         QTest::newRow("text") << "file" << QByteArray("this is not a sound\n") << QString();
-        QTest::newRow("wav header only") << "file" << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) << QString();
+        QTest::newRow("wav header only")
+            << "file" << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) << QString();
         QTest::newRow("fifo") << "fifo" << QByteArray() << "not a regular file";
         QTest::newRow("folder") << "folder" << QByteArray() << "not a regular file";
     }
@@ -464,7 +465,8 @@ private Q_SLOTS:
         std::vector<float> frames = test::pinkNoise(2, second, 0.5f, 7);
         frames.resize(size_t(content * 2), 0.0f);
         for (long i = 4 * second; i < content; ++i)
-            frames[size_t(i * 2)] = frames[size_t(i * 2 + 1)] = float(0.5 * std::sin(2 * M_PI * 1000 * i / 44100.0));
+            frames[size_t(i * 2)] = frames[size_t(i * 2 + 1)] =
+                float(0.5 * std::sin(2 * M_PI * 1000 * double(i) / 44100.0));
         const QString path = file(QStringLiteral("real-end-%1.mp3").arg(kind));
         long expected = content; // the Xing frame's encoder delay and padding make it exact
         long tolerance = 0;
@@ -619,7 +621,8 @@ private Q_SLOTS:
             QVERIFY(waitFor([&] { return clip->CurrentPosition() > 0.1; }, 3000)); // it plays once it can
             QCOMPARE(clip->Duration(), 1.0);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::max<qint64>(0, 2300 - sinceStall.elapsed())));
+        const qint64 rest = std::max<qint64>(0, 2300 - sinceStall.elapsed());
+        std::this_thread::sleep_for(std::chrono::milliseconds(rest));
         QVERIFY(song.Playing());
         QVERIFY(song.PositionBytes() > 2 * 176400);
         QCOMPARE(song.mainVoice()->underruns.load(), uint64_t(0));
@@ -699,7 +702,8 @@ private Q_SLOTS:
     void crossfadeOfFullScaleSongsNeverClips()
     {
         // A full-scale tone, and noise mastered loud (its peaks pushed up to full scale).
-        QVERIFY(test::writeSine(file(QStringLiteral("loud-a.wav")), 44100, 2, 440, 1.0, 4, SoundFormat::WavFloat));
+        const QString a = file(QStringLiteral("loud-a.wav"));
+        QVERIFY(test::writeSine(a, 44100, 2, 440, 1.0, 4, SoundFormat::WavFloat));
         std::vector<float> b = test::pinkNoise(2, 6 * 44100, 1.0f, 12);
         for (float& v : b)
             v = float(std::tanh(2.5 * v) / std::tanh(2.5));
@@ -708,7 +712,7 @@ private Q_SLOTS:
         QDX qdx(audio);
         QVERIFY(qdx.Init());
         qdx.setCrossFadeSeconds(2);
-        qdx.Tag = file(QStringLiteral("loud-a.wav"));
+        qdx.Tag = a;
         QVERIFY(qdx.Open(qdx.Tag));
         qdx.Play();
         qdx.engine()->pump(44100);

@@ -47,7 +47,10 @@ public:
     void close(Voice* v);
     // Moves the voice to a new start; the voice keeps playing or not as it did.
     void seek(Voice* v, StartPoint start);
-    void seek(Voice* v, int64_t sourceFrame) { seek(v, StartPoint{StartPoint::Unit::Frame, double(sourceFrame)}); }
+    void seek(Voice* v, int64_t sourceFrame)
+    {
+        seek(v, StartPoint{StartPoint::Unit::Frame, double(sourceFrame)});
+    }
     void play(Voice* v) { v->command.fetch_or(1, std::memory_order_acq_rel); }
     void stop(Voice* v) { v->command.fetch_and(~uint64_t(1), std::memory_order_acq_rel); }
     void setGain(Voice* v, float gain) { v->gain.store(gain, std::memory_order_relaxed); }

@@ -16,8 +16,8 @@ class Limiter
 {
 public:
     static constexpr float kCeiling = 1.0f;
-    static constexpr size_t kLookAhead = 88;        // frames (2 ms): the engine's added latency
-    static constexpr size_t kReleaseFrames = 6615;  // 150 ms from silence back to unity gain
+    static constexpr size_t kLookAhead = 88;       // frames (2 ms): the engine's added latency
+    static constexpr size_t kReleaseFrames = 6615; // 150 ms from silence back to unity gain
 
     explicit Limiter(size_t maxBlock);
 

@@ -102,18 +102,20 @@ std::unique_ptr<Mp3Source> Mp3Source::open(int fd, QString* error)
     int channels = 0, encoding = 0;
     if (mpg123_open_fd(h, fd) != MPG123_OK || mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK ||
         encoding != MPG123_ENC_FLOAT_32) {
-        *error = QStringLiteral("not an MP3 the decoder can read (%1)").arg(QString::fromLatin1(mpg123_strerror(h)));
+        *error = QStringLiteral("not an MP3 the decoder can read (%1)")
+                     .arg(QString::fromLatin1(mpg123_strerror(h)));
         return nullptr;
     }
 
     // Trust the Info frame only when it counts frames and bytes and the file holds just those.
     const Mp3InfoFrame info = readMp3InfoFrame(fd);
-    struct stat st{};
+    struct stat st = {};
     const int64_t held = ::fstat(fd, &st) == 0 ? int64_t(st.st_size) - info.firstFrameAt : -1;
     const bool trusted = info.found && info.frames > 0 && info.bytes > 0 && held >= info.bytes &&
                          held - info.bytes <= kTagAllowance;
     if (!trusted && mpg123_scan(h) != MPG123_OK) {
-        *error = QStringLiteral("cannot read the MP3 through (%1)").arg(QString::fromLatin1(mpg123_strerror(h)));
+        *error =
+            QStringLiteral("cannot read the MP3 through (%1)").arg(QString::fromLatin1(mpg123_strerror(h)));
         return nullptr;
     }
     s->m_format.rate = int(rate);

@@ -8,10 +8,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kelvaro::audio {
 
@@ -82,7 +82,7 @@ std::unique_ptr<SourceFile> SourceFile::open(const QString& path, QString* error
     if (!error)
         error = &ignored;
     const QByteArray name = QFile::encodeName(path);
-    struct stat st{};
+    struct stat st = {};
     if (path.isEmpty() || ::stat(name.constData(), &st) != 0) {
         *error = path.isEmpty() || errno == ENOENT || errno == ENOTDIR ? QStringLiteral("no such file")
                                                                        : systemError(errno);
@@ -118,7 +118,8 @@ std::unique_ptr<SourceFile> SourceFile::open(const QString& path, QString* error
         else
             source = std::move(s);
     }
-    if (source && (source->format().channels < 1 || source->format().rate < 1 || source->format().frames <= 0)) {
+    if (source &&
+        (source->format().channels < 1 || source->format().rate < 1 || source->format().frames <= 0)) {
         *error = QStringLiteral("no sound in the file");
         return nullptr;
     }

@@ -69,7 +69,10 @@ struct Voice
     // Open, seek or Play is never undone by the end of what came before.
     static constexpr uint32_t serialOf(uint64_t command) { return uint32_t(command >> 1); }
     static constexpr bool playingOf(uint64_t command) { return command & 1; }
-    static constexpr uint64_t commandOf(uint32_t serial, bool playing) { return uint64_t(serial) << 1 | playing; }
+    static constexpr uint64_t commandOf(uint32_t serial, bool playing)
+    {
+        return uint64_t(serial) << 1 | playing;
+    }
     bool isPlaying() const { return playingOf(command.load(std::memory_order_acquire)); }
     // The output does not yet play what was last asked for (a new file or position).
     bool halted() const
