@@ -37,8 +37,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("tone.mp3"));
-    bench::writeTone(file, 5, 440, bench::kMp3);
+    const QString file = dir.filePath(QStringLiteral("song.mp3"));
+    bench::writeMusic(file, 5, {192, 0}, 1);
     AudioSystem audio(AudioSystem::Kind::NullRealTime);
     QDX qdx(audio);
     qdx.Init();

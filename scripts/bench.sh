@@ -4,8 +4,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-command -v ffmpeg >/dev/null || { SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ffmpeg >/dev/null; }
+# The peers the playout benchmark compares with (not needed to build or test).
+peers=()
+command -v ffmpeg >/dev/null || peers+=(ffmpeg)
+command -v mpg123 >/dev/null || peers+=(mpg123)
+if [ ${#peers[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${peers[@]}" >/dev/null
+fi
 BUILD_TYPE=Release BUILD_DIR=build-bench scripts/build.sh >/dev/null
 b=build-bench/bench
 work=$(mktemp -d)
@@ -19,7 +25,7 @@ awk -F: '/Maximum resident set size/ {printf "LoadAll peak memory: %.1f MB (targ
 
 "$b/bench_playout"
 "$b/bench_latency"
-sox -n -r 44100 -c 2 "$work/minute.wav" synth 60 sine 440 gain -6
+sox -n -r 44100 -c 2 "$work/minute.wav" synth 60 pinknoise gain -9
 lame --quiet -b 192 "$work/minute.wav" "$work/minute.mp3"
 /usr/bin/time -f "%U %S %e" -o "$work/cpu.txt" build-bench/src/kelvaroctl play "$work/minute.mp3" --device null >/dev/null
 awk '{printf "Playing one MP3 for 60 s on the null output: %.2f%% of one core (target < 2%%)\n", ($1+$2)*100/$3}' "$work/cpu.txt"

@@ -235,24 +235,44 @@ int devices(Context& c, const QStringList&)
     return 0;
 }
 
+namespace {
+const char* kPlayUsage = "usage: kelvaroctl play FILE [--device N|null] [--seek SECONDS]\n"
+                         "  plays FILE to its end on an output device (-1, the default, or a number\n"
+                         "  from 'kelvaroctl devices'; null: no sound card, in real time), printing\n"
+                         "  the position and levels every second; --seek starts that far in\n";
+} // namespace
+
 int play(Context& c, const QStringList& argsIn)
 {
     QStringList args = argsIn;
+    if (takeFlag(args, QStringLiteral("--help")) || takeFlag(args, QStringLiteral("-h"))) {
+        c.out << kPlayUsage;
+        return 0;
+    }
     const QString device = takeOption(args, QStringLiteral("--device"), QStringLiteral("-1"));
     const QString seek = takeOption(args, QStringLiteral("--seek"), QStringLiteral("0"));
     bool deviceOk = false, seekOk = false;
     const int deviceNumber = device.toInt(&deviceOk);
     const double seekSeconds = seek.toDouble(&seekOk);
     const bool null = device == QLatin1String("null");
-    if (args.size() != 1 || (!deviceOk && !null) || !seekOk || seekSeconds < 0) {
-        c.err << "usage: kelvaroctl play FILE [--device N|null] [--seek SECONDS]\n";
+    if (args.size() != 1 || args[0].startsWith(QLatin1Char('-')) || (!deviceOk && !null) || !seekOk ||
+        seekSeconds < 0) {
+        c.err << kPlayUsage;
         return 2;
     }
     audio::AudioSystem system(null ? audio::AudioSystem::Kind::NullRealTime : audio::AudioSystem::Kind::Auto);
     audio::QDX qdx(system);
     qdx.setDevice(null ? -1 : deviceNumber);
-    if (!qdx.Init() || !qdx.Open(args[0])) {
-        c.err << "kelvaroctl play: cannot play " << args[0] << "\n";
+    if (!qdx.Init()) {
+        c.err << "kelvaroctl play: no output to play on\n";
+        return 1;
+    }
+    // A file that does not answer within Open's wait is waited for here (a command may wait).
+    const bool opened = qdx.Open(args[0]);
+    while (opened && qdx.Halted() && qdx.LengthBytes() == 0 && qdx.lastError().isEmpty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!opened || qdx.LengthBytes() == 0) {
+        c.err << "kelvaroctl play: cannot play " << args[0] << ": " << qdx.lastError() << "\n";
         return 1;
     }
     c.out << args[0] << ": " << qdx.SampleRate() << " Hz, " << (qdx.Mono() ? "mono" : "stereo") << ", "

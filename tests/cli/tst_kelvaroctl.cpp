@@ -1,4 +1,5 @@
 // End to end through the real programs: a new station, then what kelvaroctl reports of it.
+#include "AudioFiles.h"
 #include "TestStation.h"
 
 #include "programming/ProgrammeFiles.h"
@@ -11,6 +12,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace kelvaro;
 using kelvaro::test::TestStation;
@@ -259,6 +262,41 @@ private Q_SLOTS:
                  QStringLiteral("Nuevo Bloque\n"));
         QCOMPARE(run(t, {QStringLiteral("text"), QStringLiteral("x")}).code, 2);
         QCOMPARE(run(t, {QStringLiteral("bogus")}).code, 2);
+    }
+
+    void playSaysWhy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("says"); // on standard error, or on standard output for code 0
+        QTest::newRow("plays") << "sound" << 0 << "ended at 0:00.3";
+        QTest::newRow("missing") << "missing" << 1 << ": no such file";
+        QTest::newRow("fifo") << "fifo" << 1 << ": not a regular file";
+        QTest::newRow("not a sound") << "garbage" << 1 << "cannot play";
+        QTest::newRow("help") << "help" << 0 << "usage: kelvaroctl play FILE";
+    }
+    void playSaysWhy()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, code);
+        QFETCH(QString, says);
+        TestStation t;
+        const QString path = t.file(QStringLiteral("x.wav"));
+        if (kind == QLatin1String("sound"))
+            QVERIFY(kelvaro::test::writeSine(path, 44100, 2, 440, 0.5, 0.3));
+        else if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("garbage"))
+            t.writeFile(QStringLiteral("x.wav"), QByteArray(3000, 'x'));
+        const QStringList args = kind == QLatin1String("help")
+                                     ? QStringList{QStringLiteral("play"), QStringLiteral("--help")}
+                                     : QStringList{QStringLiteral("play"), path, QStringLiteral("--device"),
+                                                   QStringLiteral("null")};
+        const Result r = run(t, args);
+        QCOMPARE(r.code, code);
+        QVERIFY2((code == 0 ? r.out : r.err).contains(says), qPrintable(r.out + r.err));
+        if (kind == QLatin1String("garbage"))
+            QVERIFY2(!r.err.trimmed().endsWith(QLatin1Char(':')), qPrintable(r.err)); // a reason follows
     }
 };
 

@@ -4,14 +4,22 @@
 #include "TestStation.h"
 
 #include "onair/audio/Gain.h"
+#include "onair/audio/Limiter.h"
 #include "onair/audio/MediaGraph.h"
 #include "onair/audio/NullOutput.h"
 #include "onair/audio/QDX.h"
 
 #include <QtTest>
 
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <cmath>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kelvaro;
 using namespace kelvaro::audio;
@@ -50,6 +58,56 @@ double frequency(const std::vector<float>& s, int rate = kEngineRate)
         }
     return crossings > 1 ? (crossings - 1) * double(rate) / (last - first) : 0.0;
 }
+
+// Plays the main voice to its end (at most maxFrames), returning channel 0 of what came out.
+std::vector<float> playToTheEnd(QDX& qdx, size_t maxFrames)
+{
+    std::vector<float> left;
+    qdx.Play();
+    for (size_t done = 0; qdx.Playing() && done < maxFrames; done += 4096) {
+        const std::vector<float> block = channel(qdx.engine()->pump(4096), 0);
+        left.insert(left.end(), block.begin(), block.end());
+    }
+    return left;
+}
+
+using Hook = std::function<void(const QString&, FileAccess)>;
+
+template<typename F>
+double millisecondsOf(F&& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Waits (real time) until done() or the timeout; true when done.
+template<typename F>
+bool waitFor(F&& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A reader blocked on a FIFO (the fault this guards against) is let go when this goes, so a
+// regression fails the test instead of hanging it.
+struct FifoRelease
+{
+    QByteArray path;
+    ~FifoRelease()
+    {
+        const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 } // namespace
 
@@ -148,15 +206,17 @@ private Q_SLOTS:
         for (const long target : {150000L, 7L, 99999L}) {
             qdx.setPositionBytes(target * bpf);
             QCOMPARE(qdx.PositionBytes(), qint64(target * bpf));
-            // A ring full of the old position is dropped first: the first block may be silent.
+            // A ring full of the old position is dropped first: the first block may be silent. The
+            // output runs the limiter's look-ahead behind the position.
             std::vector<float> out = channel(qdx.engine()->pump(1024), 0);
             const std::vector<float> more = channel(qdx.engine()->pump(512), 0);
             out.insert(out.end(), more.begin(), more.end());
             const long played = long(qdx.PositionBytes() / bpf) - target;
             const long silent = long(out.size()) - played;
             QVERIFY2(silent == 0 || silent == 1024, qPrintable(QString::number(silent)));
-            for (long k : {0L, 1L, 100L, played - 1})
-                QCOMPARE(out[size_t(silent + k)], test::rampValue(target + k));
+            const long latency = long(Mixer::kLatencyFrames);
+            for (long k : {0L, 1L, 100L, played - 1 - latency})
+                QCOMPARE(out[size_t(silent + latency + k)], test::rampValue(target + k));
         }
     }
 
@@ -246,7 +306,8 @@ private Q_SLOTS:
         qdx.Stop();
         qdx.engine()->pump(1024);
         const std::vector<float> out = qdx.engine()->pump(512);
-        QCOMPARE(out[300 * 2], test::rampValue(1000 + 1024 + 300)); // from where it was asked to start
+        const long at = 1000 + 1024 + 300 - long(Mixer::kLatencyFrames);
+        QCOMPARE(out[300 * 2], test::rampValue(at)); // from where it was asked to start
         QCOMPARE(qdx.PositionBytes(), mainAt);                      // the main voice stays put
         QVERIFY(qdx.FadePlaying());
     }
@@ -312,21 +373,45 @@ private Q_SLOTS:
 
     void badFilesFailCleanly_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("exists");
-        QTest::newRow("missing") << QByteArray() << false;
-        QTest::newRow("empty") << QByteArray() << true;
-        QTest::newRow("garbage") << QByteArray(5000, 'x') << true;
-        QTest::newRow("text") << QByteArray("this is not a sound\n") << true;
-        QTest::newRow("wav header only") << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) << true;
+        QTest::addColumn<QString>("reason"); // empty: the decoder's own words
+        QTest::newRow("missing") << "missing" << QByteArray() << "no such file";
+        QTest::newRow("empty") << "file" << QByteArray() << QString();
+        QTest::newRow("garbage") << "file" << QByteArray(5000, 'x') << QString();
+        QTest::newRow("text") << "file" << QByteArray("this is not a sound\n") << QString();
+        QTest::newRow("wav header only")
+            << "file" << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) << QString();
+        QTest::newRow("fifo") << "fifo" << QByteArray() << "not a regular file";
+        QTest::newRow("folder") << "folder" << QByteArray() << "not a regular file";
     }
     void badFilesFailCleanly()
     {
+        QFETCH(QString, kind);
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, exists);
+        QFETCH(QString, reason);
         const QString path = file(QStringLiteral("bad-%1.mp3").arg(QTest::currentDataTag()));
-        if (exists)
+        if (kind == QLatin1String("file"))
             t.writeFile(QStringLiteral("bad-%1.mp3").arg(QTest::currentDataTag()), bytes);
+        else if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path));
+
+        // With the feeder threads first: a file that hangs its open shows here as a failure
+        // that did not come within a second, and never holds up the test's thread.
+        {
+            AudioSystem live(AudioSystem::Kind::NullRealTime);
+            QDX qdx(live);
+            QVERIFY(qdx.Init());
+            const FifoRelease release{QFile::encodeName(path)}; // before the engine goes
+            qdx.Open(path);
+            QVERIFY2(waitFor([&] { return !qdx.Halted(); }, 1000), "the open did not fail within a second");
+            QVERIFY(!qdx.lastError().isEmpty());
+            if (!reason.isEmpty())
+                QCOMPARE(qdx.lastError(), reason);
+        }
+
         AudioSystem audio(AudioSystem::Kind::NullManual);
         QDX qdx(audio);
         QVERIFY(qdx.Init());
@@ -342,6 +427,7 @@ private Q_SLOTS:
         g.Run();
         QCOMPARE(g.Duration(), 0.0);
         QCOMPARE(peak(channel(g.engine()->pump(4096), 0)), 0.0f);
+        QVERIFY(!g.lastError().isEmpty());
     }
 
     void truncatedFilePlaysWhatItHas()
@@ -361,6 +447,65 @@ private Q_SLOTS:
         } else {
             QCOMPARE(qdx.LengthBytes(), qint64(0));
         }
+    }
+
+    void mp3PlaysToItsRealEnd_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("vbr with its Xing frame") << "xing";
+        QTest::newRow("vbr without an Info frame") << "noinfo";
+        QTest::newRow("cut short") << "cut";
+    }
+    void mp3PlaysToItsRealEnd()
+    {
+        QFETCH(QString, kind);
+        // Loud noise, silence, then a tone to the very end: guessed from the noisy first frames'
+        // bit rate, the length comes out far too short.
+        const long second = 44100, content = 5 * second;
+        std::vector<float> frames = test::pinkNoise(2, second, 0.5f, 7);
+        frames.resize(size_t(content * 2), 0.0f);
+        for (long i = 4 * second; i < content; ++i)
+            frames[size_t(i * 2)] = frames[size_t(i * 2 + 1)] =
+                float(0.5 * std::sin(2 * M_PI * 1000 * double(i) / 44100.0));
+        const QString path = file(QStringLiteral("real-end-%1.mp3").arg(kind));
+        long expected = content; // the Xing frame's encoder delay and padding make it exact
+        long tolerance = 0;
+        if (kind == QLatin1String("cut")) {
+            // A steady tone at 192 kbps with half of its bytes gone: about half of its length left.
+            QVERIFY(test::writeSine(path, 44100, 2, 1000, 0.5, 5, SoundFormat::Mp3));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.resize(f.size() / 2));
+            expected = content / 2;
+            tolerance = 2 * 1152;
+        } else {
+            QVERIFY(test::writeSound(path, 44100, 2, frames, SoundFormat::Mp3Vbr));
+        }
+        if (kind == QLatin1String("noinfo")) {
+            QVERIFY(test::removeMp3InfoFrame(path));
+            expected = content + 1105; // the codec's delay is no longer taken off...
+            tolerance = 1152;          // ...nor the last frame's padding
+        }
+
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        QVERIFY(qdx.Open(path));
+        const long length = long(qdx.LengthBytes() / 4);
+        QVERIFY2(std::abs(length - expected) <= tolerance, qPrintable(QString::number(length)));
+
+        const std::vector<float> out = playToTheEnd(qdx, size_t(content * 2));
+        QVERIFY(!qdx.Playing());
+        QCOMPARE(qdx.PositionBytes(), qdx.LengthBytes());
+        QCOMPARE(long(qdx.mainVoice()->framesPlayed.load()), length);
+        // The tone sounds to within one frame of the end.
+        long lastLoud = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+            if (std::fabs(out[i]) > 0.25f)
+                lastLoud = long(i) - long(Mixer::kLatencyFrames);
+        QVERIFY2(length - lastLoud <= 1152, qPrintable(QString::number(length - lastLoud)));
+        const std::vector<float> last(out.begin() + lastLoud - 8000, out.begin() + lastLoud);
+        QVERIFY(std::fabs(frequency(last) - 1000.0) < 1.0);
     }
 
     void mediaGraphsPlayClipsSideBySide()
@@ -386,7 +531,7 @@ private Q_SLOTS:
             QVERIFY(peak(channel(both, 0, 1000)) > 0.6f);
         } // released: its sound ends
         const std::vector<float> alone = clip.engine()->pump(8820);
-        QVERIFY(std::fabs(peak(channel(alone, 0)) - 0.25f) < 0.01f);
+        QVERIFY(std::fabs(peak(channel(alone, 0, Mixer::kLatencyFrames)) - 0.25f) < 0.01f);
         clip.engine()->pump(44100 * 3);
         QVERIFY(clip.finished());
         QCOMPARE(clip.CurrentPosition(), 4.0);
@@ -424,6 +569,233 @@ private Q_SLOTS:
             qdx.LoadFade(file(QStringLiteral("b1000.wav")));
             qdx.Close();
         }
+    }
+
+    void stalledSourceHoldsUpOnlyItsOwnVoice_data()
+    {
+        QTest::addColumn<bool>("stallOpen"); // else its first read
+        QTest::newRow("stalled read") << false;
+        QTest::newRow("stalled open") << true;
+    }
+    void stalledSourceHoldsUpOnlyItsOwnVoice()
+    {
+        QFETCH(bool, stallOpen);
+        const QString slow = file(QStringLiteral("slow-%1.wav").arg(QTest::currentDataTag()));
+        QVERIFY(test::writeSine(slow, 44100, 2, 440, 0.5, 1));
+        AudioSystem audio(AudioSystem::Kind::NullRealTime);
+        QDX song(audio);
+        QVERIFY(song.Init());
+        QVERIFY(song.Open(file(QStringLiteral("b1000.wav"))));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        song.Play();
+        // The clip's file answers as a network share that hangs for 2 s.
+        std::atomic<bool> stalled{false};
+        song.engine()->setReadHook(
+            std::make_shared<const Hook>([&stalled, slow, stallOpen](const QString& path, FileAccess access) {
+                if (path == slow && (access == FileAccess::Open) == stallOpen && !stalled.exchange(true))
+                    std::this_thread::sleep_for(std::chrono::seconds(2));
+            }));
+        QElapsedTimer sinceStall;
+        sinceStall.start();
+        auto clip = std::make_unique<MediaGraph>(audio);
+        QVERIFY(millisecondsOf([&] { QVERIFY(clip->RenderFile(slow)); }) < 500);
+        clip->Run();
+
+        // Meanwhile another player opens, plays and closes files as usual.
+        QDX other(audio);
+        QVERIFY(other.Init());
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(other.Open(file(QStringLiteral("a440.wav"))));
+            QCOMPARE(other.LengthBytes(), qint64(3 * 176400)); // answered within Open's wait
+            other.Play();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            QVERIFY(other.PositionBytes() > 0);
+            QVERIFY(millisecondsOf([&] { other.Close(); }) < 50);
+        }
+        QVERIFY(sinceStall.elapsed() < 1800); // all of it while the clip's file hung
+
+        if (stallOpen) {
+            // Letting go of the hung clip does not wait for its file either.
+            QVERIFY(millisecondsOf([&] { clip.reset(); }) < 50);
+        } else {
+            QVERIFY(waitFor([&] { return clip->CurrentPosition() > 0.1; }, 3000)); // it plays once it can
+            QCOMPARE(clip->Duration(), 1.0);
+        }
+        const qint64 rest = std::max<qint64>(0, 2300 - sinceStall.elapsed());
+        std::this_thread::sleep_for(std::chrono::milliseconds(rest));
+        QVERIFY(song.Playing());
+        QVERIFY(song.PositionBytes() > 2 * 176400);
+        QCOMPARE(song.mainVoice()->underruns.load(), uint64_t(0));
+    }
+
+    void slowOpenIsAnsweredLater()
+    {
+        const QString late = file(QStringLiteral("late.wav"));
+        const QString lost = file(QStringLiteral("lost.wav"));
+        QVERIFY(test::writeSine(late, 44100, 2, 440, 0.5, 3));
+        AudioSystem audio(AudioSystem::Kind::NullRealTime);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        qdx.engine()->setReadHook(std::make_shared<const Hook>([&](const QString& path, FileAccess access) {
+            if ((path == late || path == lost) && access == FileAccess::Open)
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }));
+
+        // Open gives up waiting; the player stays Halted, knowing nothing of the sound yet.
+        QVERIFY(millisecondsOf([&] { QVERIFY(qdx.Open(late)); }) < 300);
+        QVERIFY(qdx.Halted());
+        QCOMPARE(qdx.LengthBytes(), qint64(0));
+        QCOMPARE(qdx.BytesPerSecond(), qint64(0));
+        QCOMPARE(qdx.PositionBytes(), qint64(0));
+        qdx.Play();
+        QVERIFY(qdx.Playing());
+        // Once the file answers, it is described and plays from its start.
+        QVERIFY(waitFor([&] { return !qdx.Halted(); }, 2000));
+        QCOMPARE(qdx.LengthBytes(), qint64(3 * 176400));
+        QCOMPARE(qdx.SampleRate(), 44100);
+        QVERIFY(waitFor([&] { return qdx.PositionBytes() > 176400 / 5; }, 2000));
+        QCOMPARE(qdx.engine()->underruns(), uint64_t(0));
+
+        // One that answers late and then is not there: it never plays, and says why.
+        QVERIFY(qdx.Open(lost));
+        qdx.Play();
+        QVERIFY(waitFor([&] { return !qdx.Halted(); }, 2000));
+        QVERIFY(waitFor([&] { return !qdx.Playing(); }, 500));
+        QCOMPARE(qdx.LengthBytes(), qint64(0));
+        QCOMPARE(qdx.lastError(), QStringLiteral("no such file"));
+        MediaGraph clip(audio);
+        QVERIFY(clip.RenderFile(file(QStringLiteral("lost-clip.wav"))) == false); // fast answers are final
+        MediaGraph lateClip(audio);
+        lateClip.RenderFile(lost);
+        lateClip.Run();
+        QVERIFY(waitFor([&] { return lateClip.finished(); }, 2000)); // the time announcement moves on
+        QCOMPARE(lateClip.Duration(), 0.0);
+    }
+
+    void singleSongPassesBitForBit_data()
+    {
+        QTest::addColumn<float>("peakLevel");
+        QTest::newRow("-6 dBFS") << 0.5f;
+        QTest::newRow("full scale") << 1.0f;
+    }
+    void singleSongPassesBitForBit()
+    {
+        QFETCH(float, peakLevel);
+        const long frames = 3 * 44100;
+        const std::vector<float> song = test::pinkNoise(2, frames, peakLevel, 3);
+        const QString path = file(QStringLiteral("song-%1.wav").arg(QTest::currentDataTag()));
+        QVERIFY(test::writeSound(path, 44100, 2, song));
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        QVERIFY(qdx.Open(path));
+        qdx.Play();
+        const std::vector<float> out = qdx.engine()->pump(size_t(frames));
+        const long latency = long(Mixer::kLatencyFrames);
+        long differing = 0;
+        for (long k = long(Mixer::kRampFrames); k < frames - latency; ++k) // past the start's gain ramp
+            for (int c = 0; c < 2; ++c)
+                differing += out[size_t((k + latency) * 2 + c)] != song[size_t(k * 2 + c)];
+        QCOMPARE(differing, 0L);
+    }
+
+    void crossfadeOfFullScaleSongsNeverClips()
+    {
+        // A full-scale tone, and noise mastered loud (its peaks pushed up to full scale).
+        const QString a = file(QStringLiteral("loud-a.wav"));
+        QVERIFY(test::writeSine(a, 44100, 2, 440, 1.0, 4, SoundFormat::WavFloat));
+        std::vector<float> b = test::pinkNoise(2, 6 * 44100, 1.0f, 12);
+        for (float& v : b)
+            v = float(std::tanh(2.5 * v) / std::tanh(2.5));
+        QVERIFY(test::writeSound(file(QStringLiteral("loud-b.wav")), 44100, 2, b));
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        qdx.setCrossFadeSeconds(2);
+        qdx.Tag = a;
+        QVERIFY(qdx.Open(qdx.Tag));
+        qdx.Play();
+        qdx.engine()->pump(44100);
+        QVERIFY(qdx.LoadFade(qdx.Tag));
+        qdx.FadePosition = qdx.PositionBytes();
+        qdx.PlayFade();
+        qdx.Stop();
+        QVERIFY(qdx.Open(file(QStringLiteral("loud-b.wav"))));
+        qdx.Play();
+
+        // While both sound the limiter holds the sum under the ceiling: a sample reaches it only
+        // at a peak, never a run of them (clipped, a fifth of this mix sat at full scale, in runs
+        // of dozens of samples).
+        const std::vector<float> both = qdx.engine()->pump(2 * 44100);
+        long atCeiling = 0, run = 0, longestRun = 0;
+        float loudest = 0.0f;
+        for (size_t i = 0; i < both.size(); i += 2) {
+            const float p = std::max(std::fabs(both[i]), std::fabs(both[i + 1]));
+            loudest = std::max(loudest, p);
+            run = p >= 0.999f ? run + 1 : 0;
+            atCeiling += p >= 0.999f;
+            longestRun = std::max(longestRun, run);
+        }
+        QVERIFY(loudest <= Limiter::kCeiling);
+        QVERIFY2(atCeiling < long(both.size() / 2) / 100, qPrintable(QString::number(atCeiling)));
+        QVERIFY2(longestRun <= 3, qPrintable(QString::number(longestRun)));
+        QVERIFY(!qdx.FadePlaying());
+
+        // Within the release of the fade voice's end, the new song passes untouched again.
+        qdx.engine()->pump(Limiter::kReleaseFrames + Mixer::kLatencyFrames);
+        const std::vector<float> alone = qdx.engine()->pump(8192);
+        const long last = long(qdx.PositionBytes() / 4) - 1 - long(Mixer::kLatencyFrames);
+        long differing = 0;
+        for (long j = 0; j < 8192; ++j)
+            for (int c = 0; c < 2; ++c)
+                differing += alone[size_t((8191 - j) * 2 + c)] != b[size_t((last - j) * 2 + c)];
+        QCOMPARE(differing, 0L);
+    }
+
+    void anEndNeverUndoesALaterRequest()
+    {
+        // The output has seen serial 5 playing to its end and is about to say so.
+        const uint64_t seen = Voice::commandOf(5, true);
+        {
+            Voice v;
+            v.seenFlush = 5;
+            v.command = Voice::commandOf(6, true); // meanwhile: Open of the next sound, and Play
+            QVERIFY(!Mixer::endVoice(v, seen, 1000));
+            QVERIFY(v.isPlaying());
+            QVERIFY(!v.ended.load());
+            QCOMPARE(v.position.load(), int64_t(0));
+        }
+        {
+            Voice v;
+            v.seenFlush = 5;
+            v.command = Voice::commandOf(5, false); // meanwhile: Stop of the same sound
+            QVERIFY(Mixer::endVoice(v, seen, 1000));
+            QVERIFY(!v.isPlaying());
+            QVERIFY(v.ended.load());
+            QCOMPARE(v.position.load(), int64_t(1000));
+        }
+        {
+            Voice v;
+            v.seenFlush = 5;
+            v.command = seen;
+            QVERIFY(Mixer::endVoice(v, seen, 1000));
+            QCOMPARE(v.command.load(), Voice::commandOf(5, false));
+            QVERIFY(v.ended.load());
+        }
+
+        // And through the engine: the next sound opened and played right after an end plays.
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        QVERIFY(test::writeSine(file(QStringLiteral("blip.wav")), 44100, 2, 500, 0.5, 0.05));
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY(qdx.Open(file(QStringLiteral("blip.wav"))));
+            qdx.Play();
+            for (int n = 0; n < 100 && qdx.PositionBytes() < qdx.LengthBytes(); ++n)
+                qdx.engine()->pump(256);
+        }
+        QVERIFY(!qdx.Playing());
+        QCOMPARE(qdx.mainVoice()->framesPlayed.load(), uint64_t(20 * 2205));
     }
 
     void stalledMainThreadCausesNoUnderrun()

@@ -2,34 +2,23 @@
 
 #include "Gain.h"
 #include "NullOutput.h"
-
-#include <chrono>
+#include "VoiceFeeder.h"
 
 namespace kelvaro::audio {
 
-namespace {
-constexpr size_t kDecodeChunk = 4096;
-}
-
-AudioEngine::AudioEngine(std::unique_ptr<AudioOutput> output, bool decoderThread)
-    : m_output(std::move(output))
+AudioEngine::AudioEngine(std::unique_ptr<AudioOutput> output, bool feederThreads)
+    : m_output(std::move(output)), m_threads(feederThreads)
 {
-    if (decoderThread)
-        m_decoder = std::thread(&AudioEngine::decoderLoop, this);
+    for (Voice& v : m_mixer.voices())
+        m_feeders.push_back(std::make_unique<VoiceFeeder>(v));
     m_output->start([this](float* out, size_t frames) { m_mixer.process(out, frames); });
 }
 
 AudioEngine::~AudioEngine()
 {
     m_output->stop();
-    {
-        std::lock_guard lock(m_wakeMutex);
-        m_quit = true;
-        m_wakeFlag = true;
-    }
-    m_wake.notify_all();
-    if (m_decoder.joinable())
-        m_decoder.join();
+    for (auto& f : m_feeders)
+        f->stopThread();
 }
 
 NullOutput* AudioEngine::manualOutput()
@@ -38,17 +27,30 @@ NullOutput* AudioEngine::manualOutput()
     return n && n->mode() == NullOutput::Mode::Manual ? n : nullptr;
 }
 
+VoiceFeeder& AudioEngine::feeder(Voice* v)
+{
+    return *m_feeders[size_t(v - m_mixer.voices().data())];
+}
+
 Voice* AudioEngine::acquireVoice()
 {
-    for (Voice& v : m_mixer.voices()) {
-        bool expected = false;
-        if (!v.inUse.load() && v.inUse.compare_exchange_strong(expected, true)) {
-            v.playing = false;
+    // A voice whose feeder is still busy (say, stuck reading its last user's file from a stalled
+    // share) is taken only when no other is free.
+    for (const bool idleOnly : {true, false}) {
+        for (Voice& v : m_mixer.voices()) {
+            bool expected = false;
+            if (v.inUse.load() || (idleOnly && v.feederBusy.load()) ||
+                !v.inUse.compare_exchange_strong(expected, true))
+                continue;
+            stop(&v);
             v.gain = 1.0f;
             v.panLeft = 1.0f;
             v.panRight = 1.0f;
             v.underruns = 0;
             v.framesPlayed = 0;
+            v.ended = false;
+            if (m_threads)
+                feeder(&v).startThread();
             return &v;
         }
     }
@@ -63,64 +65,79 @@ void AudioEngine::releaseVoice(Voice* v)
     v->inUse.store(false, std::memory_order_release);
 }
 
-bool AudioEngine::open(Voice* v, const QString& path, QString* error)
+void AudioEngine::requestChanged(Voice* v)
 {
-    std::unique_ptr<Decoder> d = Decoder::open(path, error);
-    std::lock_guard lock(v->mutex);
-    v->playing.store(false);
-    v->decoder = std::move(d);
-    v->info = v->decoder ? v->decoder->info() : SourceInfo{};
-    v->pendingSeek = -1;
-    v->releaseWhenEnded = false;
-    v->autoFadeFrames.store(0);
-    v->autoFadeSerial.fetch_add(1);
-    v->sourceRate.store(v->info.sampleRate > 0 ? v->info.sampleRate : kEngineRate);
-    v->lengthFrames.store(v->info.frames);
-    v->startFrame.store(0);
-    v->position.store(0);
-    v->ended.store(false);
-    requestFlush(*v);
-    const bool ok = v->decoder != nullptr;
-    wake();
-    return ok;
+    // Under the voice's mutex, so the feeder cannot miss the wake-up.
+    const uint32_t serial = ++v->request.serial;
+    uint64_t command = v->command.load(std::memory_order_relaxed);
+    while (!v->command.compare_exchange_weak(command, Voice::commandOf(serial, Voice::playingOf(command)),
+                                             std::memory_order_acq_rel)) {
+    }
+    v->ended.store(false, std::memory_order_release);
+}
+
+SourceState AudioEngine::open(Voice* v, const QString& path, QString* error)
+{
+    uint32_t serial = 0;
+    {
+        std::lock_guard lock(v->mutex);
+        stop(v);
+        requestChanged(v);
+        serial = v->request.serial;
+        v->request.openSerial = serial;
+        v->request.path = path;
+        v->request.start = StartPoint{};
+        v->request.hook = m_readHook;
+        v->report = VoiceReport{serial, SourceState::Opening, {}, {}};
+        v->requestedFrame.store(0, std::memory_order_release);
+        v->releaseWhenEnded.store(false, std::memory_order_release);
+        v->autoFadeFrames.store(0);
+        v->autoFadeSerial.fetch_add(1);
+    }
+    v->changed.notify_all();
+    if (!m_threads)
+        feeder(v).service(false); // decoding waits for the next pump, as a thread would be later
+
+    std::unique_lock lock(v->mutex);
+    v->changed.wait_for(lock, kOpenWait, [v, serial] {
+        return v->report.openSerial != serial || v->report.state != SourceState::Opening;
+    });
+    if (error)
+        *error = v->report.error;
+    return v->report.openSerial == serial ? v->report.state : SourceState::Closed;
 }
 
 void AudioEngine::close(Voice* v)
 {
-    std::lock_guard lock(v->mutex);
-    v->playing.store(false);
-    v->decoder.reset();
-    v->info = SourceInfo{};
-    v->lengthFrames.store(0);
-    v->startFrame.store(0);
-    v->position.store(0);
-    requestFlush(*v);
+    {
+        std::lock_guard lock(v->mutex);
+        stop(v);
+        requestChanged(v);
+        v->request.openSerial = v->request.serial;
+        v->request.path.clear();
+        v->request.start = StartPoint{};
+        v->report = VoiceReport{v->request.serial, SourceState::Closed, {}, {}};
+        v->requestedFrame.store(0, std::memory_order_release);
+    }
+    v->changed.notify_all();
+    if (!m_threads)
+        feeder(v).service(false); // decoding waits for the next pump, as a thread would be later
 }
 
-void AudioEngine::seek(Voice* v, int64_t sourceFrame)
+void AudioEngine::seek(Voice* v, StartPoint start)
 {
-    std::lock_guard lock(v->mutex);
-    if (!v->decoder)
-        return;
-    sourceFrame = std::clamp<int64_t>(sourceFrame, 0, v->info.frames);
-    v->pendingSeek = sourceFrame;
-    v->startFrame.store(sourceFrame, std::memory_order_release);
-    v->ended.store(false);
-    requestFlush(*v);
-    wake();
-}
-
-void AudioEngine::requestFlush(Voice& v)
-{
-    // With every request acknowledged the callback reads flushRing's ring and has emptied the
-    // other: the new data goes there. Otherwise the pending request's ring is reused.
-    const uint32_t request = v.flushRequest.load(std::memory_order_relaxed);
-    const int current = v.flushRing.load(std::memory_order_relaxed);
-    const int ring = v.flushAck.load(std::memory_order_acquire) == request ? 1 - current : current;
-    v.producerRing = ring;
-    v.flushMark.store(v.rings[ring].writeIndex(), std::memory_order_release);
-    v.flushRing.store(ring, std::memory_order_release);
-    v.flushRequest.fetch_add(1, std::memory_order_acq_rel);
+    {
+        std::lock_guard lock(v->mutex);
+        if (v->request.path.isEmpty())
+            return;
+        requestChanged(v);
+        v->request.start = start;
+        const bool known = v->report.state == SourceState::Ready;
+        v->requestedFrame.store(known ? start.frameIn(v->report.info) : -1, std::memory_order_release);
+    }
+    v->changed.notify_all();
+    if (!m_threads)
+        feeder(v).service(false); // decoding waits for the next pump, as a thread would be later
 }
 
 void AudioEngine::setPan(Voice* v, int pan)
@@ -133,60 +150,36 @@ void AudioEngine::setPan(Voice* v, int pan)
 
 void AudioEngine::fadeOutAndRelease(Voice* v, int64_t frames)
 {
-    {
-        std::lock_guard lock(v->mutex);
-        v->releaseWhenEnded = true;
-    }
+    v->releaseWhenEnded.store(true, std::memory_order_release);
     v->autoFadeFrames.store(std::max<int64_t>(1, frames), std::memory_order_release);
     v->autoFadeSerial.fetch_add(1, std::memory_order_acq_rel);
 }
 
-bool AudioEngine::hasSource(Voice* v)
+SourceState AudioEngine::state(Voice* v)
 {
     std::lock_guard lock(v->mutex);
-    return v->decoder != nullptr;
+    return v->report.state;
 }
 
-void AudioEngine::fill(Voice& v)
+SourceInfo AudioEngine::info(Voice* v)
 {
-    std::lock_guard lock(v.mutex);
-    if (!v.decoder)
-        return;
-    if (v.releaseWhenEnded && v.ended.load(std::memory_order_acquire)) {
-        v.decoder.reset(); // the faded voice is done: its file goes
-        return;
-    }
-    if (v.pendingSeek >= 0) {
-        v.decoder->seek(v.pendingSeek);
-        v.pendingSeek = -1;
-    }
-    const uint32_t epoch = v.flushRequest.load(std::memory_order_acquire);
-    if (v.eofEpoch.load() == epoch)
-        return; // everything written already
-    // Decode straight into the ring, a run at a time. A ring still full of what a flush will
-    // drop has no room yet: look again soon, once the output has dropped it.
-    StereoRing& ring = v.rings[v.producerRing];
-    if (ring.writable() < kDecodeChunk && v.flushAck.load(std::memory_order_acquire) != epoch)
-        m_retrySoon = true;
-    while (ring.writable() >= kDecodeChunk) {
-        size_t run = 0;
-        float* at = ring.writeRun(run);
-        const size_t got = v.decoder->read(at, std::min(run, kDecodeChunk * 4));
-        if (got == 0) {
-            v.eofEpoch.store(epoch, std::memory_order_release);
-            break;
-        }
-        ring.commit(got);
-    }
+    std::lock_guard lock(v->mutex);
+    return v->report.state == SourceState::Ready ? v->report.info : SourceInfo{};
+}
+
+QString AudioEngine::error(Voice* v)
+{
+    std::lock_guard lock(v->mutex);
+    return v->report.error;
 }
 
 void AudioEngine::decodeAll()
 {
-    std::lock_guard lock(m_decodeMutex);
-    m_retrySoon = false;
-    for (Voice& v : m_mixer.voices())
-        if (v.inUse.load(std::memory_order_acquire))
-            fill(v);
+    if (m_threads)
+        return;
+    for (size_t i = 0; i < m_feeders.size(); ++i)
+        if (m_mixer.voices()[i].inUse.load(std::memory_order_acquire) || m_feeders[i]->behind())
+            m_feeders[i]->service();
 }
 
 const std::vector<float>& AudioEngine::pump(size_t frames)
@@ -195,7 +188,7 @@ const std::vector<float>& AudioEngine::pump(size_t frames)
     NullOutput* out = manualOutput();
     if (!out)
         return m_pumped;
-    // Render in periods, decoding before each, as the decoder thread keeps ahead of play.
+    // Render in periods, the feeders running before each, as their threads keep ahead of play.
     const size_t period = size_t(out->periodFrames());
     m_pumped.reserve(frames * 2);
     for (size_t done = 0; done < frames; done += period) {
@@ -217,31 +210,6 @@ void AudioEngine::advance(size_t frames)
         decodeAll();
         out->render(std::min(period, frames - done));
     }
-}
-
-void AudioEngine::decoderLoop()
-{
-    for (;;) {
-        {
-            std::unique_lock lock(m_wakeMutex);
-            // Control calls wake the thread at once; otherwise a look every 20 ms keeps 1.5 s rings full.
-            const auto pause = m_retrySoon ? std::chrono::milliseconds(1) : std::chrono::milliseconds(20);
-            m_wake.wait_for(lock, pause, [this] { return m_wakeFlag; });
-            if (m_quit)
-                return;
-            m_wakeFlag = false;
-        }
-        decodeAll();
-    }
-}
-
-void AudioEngine::wake()
-{
-    {
-        std::lock_guard lock(m_wakeMutex);
-        m_wakeFlag = true;
-    }
-    m_wake.notify_one();
 }
 
 uint64_t AudioEngine::underruns()

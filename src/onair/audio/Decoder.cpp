@@ -1,8 +1,7 @@
 #include "Decoder.h"
 
-#include <QFile>
+#include "SourceFile.h"
 
-#include <sndfile.h>
 #include <soxr.h>
 
 #include <algorithm>
@@ -13,35 +12,33 @@ namespace {
 constexpr size_t kChunk = 4096;
 }
 
-std::unique_ptr<Decoder> Decoder::open(const QString& path, QString* error)
+std::unique_ptr<Decoder> Decoder::open(const QString& path, QString* error, ReadHook hook)
 {
-    SF_INFO sfi{};
-    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &sfi);
-    if (!f) {
+    if (hook && *hook)
+        (*hook)(path, FileAccess::Open);
+    QString why;
+    std::unique_ptr<SourceFile> file = SourceFile::open(path, &why);
+    if (!file) {
         if (error)
-            *error = QString::fromLocal8Bit(sf_strerror(nullptr));
+            *error = why;
         return nullptr;
     }
-    if (sfi.channels < 1 || sfi.samplerate < 1 || sfi.frames <= 0) {
-        sf_close(f);
-        if (error)
-            *error = QStringLiteral("no sound in %1").arg(path);
-        return nullptr;
-    }
+    const SourceFormat& f = file->format();
     std::unique_ptr<Decoder> d(new Decoder);
-    d->m_file = f;
-    const int sub = sfi.format & SF_FORMAT_SUBMASK;
-    d->m_info.sampleRate = sfi.samplerate;
-    d->m_info.channels = sfi.channels;
-    d->m_info.eightBit = sub == SF_FORMAT_PCM_S8 || sub == SF_FORMAT_PCM_U8;
-    d->m_info.frames = sfi.frames;
-    d->m_raw.resize(kChunk * size_t(sfi.channels));
+    d->m_file = std::move(file);
+    d->m_path = path;
+    d->m_hook = std::move(hook);
+    d->m_info.sampleRate = f.rate;
+    d->m_info.channels = f.channels;
+    d->m_info.eightBit = f.eightBit;
+    d->m_info.frames = f.frames;
+    d->m_raw.resize(kChunk * size_t(f.channels));
     d->m_in.resize(kChunk * 2);
-    if (sfi.samplerate != kEngineRate) {
+    if (f.rate != kEngineRate) {
         soxr_error_t e = nullptr;
         const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
         const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
-        d->m_resampler = soxr_create(double(sfi.samplerate), double(kEngineRate), 2, &e, &io, &q, nullptr);
+        d->m_resampler = soxr_create(double(f.rate), double(kEngineRate), 2, &e, &io, &q, nullptr);
         if (e) {
             if (error)
                 *error = QString::fromLatin1(e);
@@ -55,8 +52,6 @@ Decoder::~Decoder()
 {
     if (m_resampler)
         soxr_delete(m_resampler);
-    if (m_file)
-        sf_close(m_file);
 }
 
 bool Decoder::seek(int64_t sourceFrame)
@@ -65,27 +60,39 @@ bool Decoder::seek(int64_t sourceFrame)
     m_inUsed = m_inFill = 0;
     m_sourceDone = sourceFrame >= m_info.frames;
     m_flushed = false;
+    m_sourceFrame = sourceFrame;
     if (m_resampler)
         soxr_clear(m_resampler);
     if (m_sourceDone)
         return true;
-    return sf_seek(m_file, sourceFrame, SEEK_SET) >= 0;
+    return m_file->seek(sourceFrame);
 }
 
 size_t Decoder::readSource(size_t frames)
 {
     frames = std::min(frames, kChunk);
-    const sf_count_t got = sf_readf_float(m_file, m_raw.data(), sf_count_t(frames));
-    if (got <= 0)
+    const size_t got = readFile(m_raw.data(), frames);
+    if (got == 0)
         return 0;
     const int ch = m_info.channels;
-    for (sf_count_t i = 0; i < got; ++i) {
+    for (size_t i = 0; i < got; ++i) {
         const float l = m_raw[size_t(i * ch)];
         const float r = ch == 1 ? l : m_raw[size_t(i * ch + 1)];
         m_in[size_t(i) * 2] = l;
         m_in[size_t(i) * 2 + 1] = r;
     }
-    return size_t(got);
+    return got;
+}
+
+size_t Decoder::readFile(float* out, size_t frames)
+{
+    if (m_hook && *m_hook)
+        (*m_hook)(m_path, FileAccess::Read);
+    const size_t got = m_file->read(out, frames);
+    m_sourceFrame += int64_t(got);
+    if (got == 0 && frames > 0)
+        m_info.frames = m_sourceFrame; // the file ends here, whatever its header said
+    return got;
 }
 
 size_t Decoder::read(float* out, size_t maxFrames)
@@ -93,12 +100,10 @@ size_t Decoder::read(float* out, size_t maxFrames)
     if (!m_resampler && m_info.channels == 2) { // already in the engine's shape: straight through
         if (m_sourceDone)
             return 0;
-        const sf_count_t got = sf_readf_float(m_file, out, sf_count_t(maxFrames));
-        if (got <= 0) {
+        const size_t got = readFile(out, maxFrames);
+        if (got == 0)
             m_sourceDone = true;
-            return 0;
-        }
-        return size_t(got);
+        return got;
     }
     if (!m_resampler) {
         size_t done = 0;

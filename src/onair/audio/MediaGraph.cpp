@@ -19,15 +19,17 @@ bool MediaGraph::RenderFile(const QString& path)
 {
     if (!m_voice)
         return false;
-    const bool ok = m_engine->open(m_voice, path);
-    m_info = m_voice->info;
+    const SourceState state = m_engine->open(m_voice, path);
     m_engine->setGain(m_voice, attenuationGain(m_volume));
-    return ok;
+    return state != SourceState::Failed;
 }
 
 void MediaGraph::Run()
 {
-    if (m_voice && m_info.frames > 0)
+    if (!m_voice)
+        return;
+    const SourceState s = m_engine->state(m_voice);
+    if (s == SourceState::Ready || s == SourceState::Opening)
         m_engine->play(m_voice);
 }
 
@@ -44,21 +46,28 @@ void MediaGraph::StopWhenReady()
 
 double MediaGraph::Duration() const
 {
-    return m_info.sampleRate > 0 ? double(m_info.frames) / m_info.sampleRate : 0.0;
+    if (!m_voice)
+        return 0.0;
+    const SourceInfo info = m_engine->info(m_voice);
+    return info.sampleRate > 0 ? double(info.frames) / info.sampleRate : 0.0;
 }
 
 double MediaGraph::CurrentPosition() const
 {
-    if (!m_voice || m_info.sampleRate <= 0)
+    if (!m_voice)
         return 0.0;
-    const bool pending = m_voice->flushRequest.load() != m_voice->flushAck.load();
-    return double(pending ? m_voice->startFrame.load() : m_voice->position.load()) / m_info.sampleRate;
+    const SourceInfo info = m_engine->info(m_voice);
+    if (info.sampleRate <= 0)
+        return 0.0;
+    const int64_t frame =
+        m_voice->halted() ? std::max<int64_t>(0, m_voice->requestedFrame.load()) : m_voice->position.load();
+    return double(frame) / info.sampleRate;
 }
 
 void MediaGraph::setCurrentPosition(double seconds)
 {
-    if (m_voice && m_info.sampleRate > 0)
-        m_engine->seek(m_voice, int64_t(seconds * m_info.sampleRate));
+    if (m_voice)
+        m_engine->seek(m_voice, StartPoint{StartPoint::Unit::Second, std::max(0.0, seconds)});
 }
 
 void MediaGraph::setVolume(long hundredthsDb)
@@ -71,6 +80,11 @@ void MediaGraph::setVolume(long hundredthsDb)
 bool MediaGraph::finished() const
 {
     return m_voice && m_voice->ended.load();
+}
+
+QString MediaGraph::lastError() const
+{
+    return m_voice ? m_engine->error(m_voice) : QString();
 }
 
 } // namespace kelvaro::audio

@@ -3,7 +3,9 @@
 // play-overs, the clock for spoken time, QuickPlay and the browser's pre-listen: render a file,
 // run, stop; its duration and position in seconds; volume in hundredths of a decibel
 // (0 = no attenuation, -10000 = silent). Several may sound at once; destroying one ends its
-// sound. UI thread.
+// sound. UI thread; the file is opened by the voice's feeder thread, as for QDX: RenderFile
+// waits briefly for it, and a file that has not answered by then reports 0 seconds until it has
+// (Run is remembered meanwhile).
 
 #include "AudioSystem.h"
 
@@ -21,7 +23,8 @@ public:
     MediaGraph(const MediaGraph&) = delete;
     MediaGraph& operator=(const MediaGraph&) = delete;
 
-    // False when the file cannot be played; the graph then stays silent and reports 0 seconds.
+    // False when the file cannot be played; the graph then stays silent, reports 0 seconds, and
+    // lastError says why.
     bool RenderFile(const QString& path);
     void Run();
     void Stop();
@@ -31,15 +34,15 @@ public:
     void setCurrentPosition(double seconds);
     long Volume() const { return m_volume; }
     void setVolume(long hundredthsDb);
-    // The clip has played to its end.
+    // The clip has played to its end (or, run, turned out not to play at all).
     bool finished() const;
+    QString lastError() const;
 
     AudioEngine* engine() const { return m_engine.get(); }
 
 private:
     std::shared_ptr<AudioEngine> m_engine;
     Voice* m_voice = nullptr;
-    SourceInfo m_info;
     long m_volume = 0;
 };
 

@@ -5,7 +5,7 @@
 
 namespace kelvaro::audio {
 
-Mixer::Mixer() = default;
+Mixer::Mixer() : m_limiter(kMaxBlock) {}
 
 void Mixer::process(float* out, size_t frames)
 {
@@ -19,12 +19,12 @@ void Mixer::process(float* out, size_t frames)
 
 void Mixer::processBlock(float* out, size_t frames)
 {
-    std::fill_n(out, frames * 2, 0.0f);
+    float* mix = m_limiter.input();
+    std::fill_n(mix, frames * 2, 0.0f);
     for (Voice& v : m_voices)
         if (v.inUse.load(std::memory_order_acquire))
-            mixVoice(v, out, frames);
-    for (size_t i = 0; i < frames * 2; ++i)
-        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+            mixVoice(v, mix, frames);
+    m_limiter.process(out, frames);
 }
 
 namespace {
@@ -96,8 +96,8 @@ void Mixer::mixRun(Voice& v, const float* in, float* out, size_t n, float& peakL
 
 void Mixer::mixVoice(Voice& v, float* out, size_t frames)
 {
-    const uint32_t request = v.flushRequest.load(std::memory_order_acquire);
-    if (request != v.seenFlush) {
+    const uint32_t published = v.flushRequest.load(std::memory_order_acquire);
+    if (published != v.seenFlush) {
         const int ring = v.flushRing.load(std::memory_order_acquire);
         if (ring != v.consumerRing) {
             StereoRing& old = v.rings[v.consumerRing];
@@ -105,13 +105,15 @@ void Mixer::mixVoice(Voice& v, float* out, size_t frames)
             v.consumerRing = ring;
         }
         v.rings[ring].discardTo(v.flushMark.load(std::memory_order_acquire));
-        v.seenFlush = request;
+        v.seenFlush = published;
         v.consumed = 0;
         v.position.store(v.startFrame.load(std::memory_order_acquire), std::memory_order_release);
-        v.ended.store(false, std::memory_order_release);
-        v.flushAck.store(request, std::memory_order_release);
+        v.flushAck.store(published, std::memory_order_release);
     }
-    if (!v.playing.load(std::memory_order_acquire)) {
+    uint64_t command = v.command.load(std::memory_order_acquire);
+    // Stopped, or what the ring holds is no longer what was asked for (the new file or position
+    // is not there yet): silence, and nothing counted as a gap.
+    if (!Voice::playingOf(command) || Voice::serialOf(command) != v.seenFlush) {
         v.peakLeft.store(0.0f, std::memory_order_relaxed);
         v.peakRight.store(0.0f, std::memory_order_relaxed);
         return;
@@ -138,8 +140,9 @@ void Mixer::mixVoice(Voice& v, float* out, size_t frames)
     v.consumed += int64_t(n);
     v.framesPlayed.fetch_add(n, std::memory_order_relaxed);
 
-    const int64_t length = v.lengthFrames.load(std::memory_order_relaxed);
     const int64_t rate = v.sourceRate.load(std::memory_order_relaxed);
+    const bool eof = v.eofEpoch.load(std::memory_order_acquire) == v.seenFlush;
+    const int64_t length = v.lengthFrames.load(std::memory_order_acquire); // after eofEpoch: the real length
     int64_t pos = v.startFrame.load(std::memory_order_relaxed) + v.consumed * rate / kEngineRate;
     pos = std::min(pos, length);
 
@@ -147,19 +150,33 @@ void Mixer::mixVoice(Voice& v, float* out, size_t frames)
     if (v.fadeTotal > 0 && v.fadeDone >= v.fadeTotal) {
         ended = true;
     } else if (n < frames) {
-        if (v.eofEpoch.load(std::memory_order_acquire) == v.seenFlush) {
+        if (eof) {
             ended = true;
             pos = length;
         } else if (v.consumed > 0) {
             v.underruns.fetch_add(1, std::memory_order_relaxed); // not yet started is not a gap
         }
     }
-    v.position.store(pos, std::memory_order_release);
-    if (ended) {
-        v.playing.store(false, std::memory_order_release);
-        v.ended.store(true, std::memory_order_release);
+    if (!ended)
+        v.position.store(pos, std::memory_order_release);
+    else if (endVoice(v, command, pos))
         ring.discardTo(ring.writeIndex()); // nothing more to play: the next sound finds room
-    }
+}
+
+bool Mixer::endVoice(Voice& v, uint64_t command, int64_t position)
+{
+    // First the playing flag goes, and only while the voice is still at the request whose sound
+    // ended (an Open or seek made meanwhile, and the Play after it, stand); then ended, then the
+    // position, which is what the players watch for: whatever they start on seeing it comes
+    // after, and cannot be undone here.
+    while (!v.command.compare_exchange_weak(command, command & ~uint64_t(1), std::memory_order_acq_rel))
+        if (Voice::serialOf(command) != v.seenFlush)
+            return false;
+    if (Voice::serialOf(command) != v.seenFlush)
+        return false;
+    v.ended.store(true, std::memory_order_release);
+    v.position.store(position, std::memory_order_release);
+    return true;
 }
 
 } // namespace kelvaro::audio

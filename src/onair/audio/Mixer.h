@@ -1,8 +1,9 @@
 #pragma once
-// Mixes the engine's voices into one stereo block. Runs on the output's thread: no lock, no
-// allocation, no file access; it reads each voice's ring and atomics and publishes position,
-// end and peak levels back through atomics.
+// Mixes the engine's voices into one stereo block and puts it through the air bus's limiter. Runs
+// on the output's thread: no lock, no allocation, no file access; it reads each voice's ring and
+// atomics and publishes position, end and peak levels back through atomics.
 
+#include "Limiter.h"
 #include "Voice.h"
 
 #include <array>
@@ -17,10 +18,15 @@ public:
     static constexpr size_t kVoices = 24;
     static constexpr size_t kMaxBlock = 4096;
     static constexpr float kRampFrames = 220.0f; // ~5 ms for any gain or balance change
+    // What leaves the mixer is this many frames behind what the voices' positions say.
+    static constexpr size_t kLatencyFrames = Limiter::kLookAhead;
 
     Mixer();
     std::array<Voice, kVoices>& voices() { return m_voices; }
     void process(float* out, size_t frames);
+    // The last step of mixing a voice whose sound has ended (seen playing with command): tells
+    // the end unless a request came since. Public for tests, which cannot interleave it otherwise.
+    static bool endVoice(Voice& v, uint64_t command, int64_t position);
 
 private:
     void processBlock(float* out, size_t frames);
@@ -29,6 +35,7 @@ private:
     static void mixRun(Voice& v, const float* in, float* out, size_t n, float& peakL, float& peakR);
 
     std::array<Voice, kVoices> m_voices;
+    Limiter m_limiter;
 };
 
 } // namespace kelvaro::audio

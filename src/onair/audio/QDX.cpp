@@ -44,7 +44,8 @@ void QDX::Shutdown()
     m_engine->releaseVoice(m_fade);
     m_main = m_fade = nullptr;
     m_engine.reset();
-    m_info = m_fadeInfo = SourceInfo{};
+    m_mainPath.clear();
+    m_deferredFade.clear();
 }
 
 void QDX::setDevice(int device)
@@ -62,17 +63,34 @@ bool QDX::Open(const QString& path)
         return false;
     if (!m_deferredFade.isEmpty()) // the fade voice was promised this voice's song: give it a copy
         openFadeVoice(m_deferredFade);
-    const bool ok = m_engine->open(m_main, path);
-    m_mainPath = ok ? path : QString();
-    m_info = m_main->info;
+    const SourceState state = m_engine->open(m_main, path);
+    m_mainPath = state != SourceState::Failed ? path : QString();
     m_volume = 100;
     applyGains();
-    return ok;
+    return state != SourceState::Failed;
+}
+
+bool QDX::usable(Voice* v) const
+{
+    const SourceState s = m_engine->state(v);
+    return s == SourceState::Ready || s == SourceState::Opening;
+}
+
+SourceInfo QDX::mainInfo() const
+{
+    return m_engine ? m_engine->info(m_main) : SourceInfo{};
+}
+
+SourceInfo QDX::fadeInfo() const
+{
+    if (!m_engine)
+        return {};
+    return m_deferredFade.isEmpty() ? m_engine->info(m_fade) : m_engine->info(m_main);
 }
 
 void QDX::Play(bool)
 {
-    if (m_engine && m_info.frames > 0)
+    if (m_engine && usable(m_main))
         m_engine->play(m_main);
 }
 
@@ -84,20 +102,18 @@ void QDX::Stop()
 
 void QDX::Close()
 {
+    if (!m_engine)
+        return;
     if (!m_deferredFade.isEmpty())
         openFadeVoice(m_deferredFade);
-    if (m_engine)
-        m_engine->close(m_main);
-    m_info = SourceInfo{};
+    m_engine->close(m_main);
     m_mainPath.clear();
 }
 
 bool QDX::openFadeVoice(QString path)
 {
     m_deferredFade.clear();
-    const bool ok = m_engine->open(m_fade, path);
-    m_fadeInfo = m_fade->info;
-    return ok;
+    return m_engine->open(m_fade, path) != SourceState::Failed;
 }
 
 bool QDX::LoadFade(const QString& path)
@@ -106,10 +122,9 @@ bool QDX::LoadFade(const QString& path)
         return false;
     m_fadeVolume = m_volume; // carries on at the level the main voice had
     bool ok = true;
-    if (!path.isEmpty() && path == m_mainPath && m_info.frames > 0) {
+    if (!path.isEmpty() && path == m_mainPath && usable(m_main)) {
         m_deferredFade = path;
         m_engine->stop(m_fade); // whatever the fade voice still played gives way
-        m_fadeInfo = m_info;
     } else {
         ok = openFadeVoice(path);
     }
@@ -119,7 +134,7 @@ bool QDX::LoadFade(const QString& path)
 
 void QDX::PlayFade(bool)
 {
-    if (!m_engine || m_fadeInfo.frames <= 0)
+    if (!m_engine)
         return;
     if (!m_deferredFade.isEmpty()) {
         if (FadePosition == PositionBytes()) {
@@ -127,7 +142,6 @@ void QDX::PlayFade(bool)
             std::swap(m_main, m_fade);
             m_deferredFade.clear();
             m_engine->close(m_main);
-            m_info = SourceInfo{};
             m_mainPath.clear();
             applyGains();
             startFadeOut();
@@ -136,8 +150,9 @@ void QDX::PlayFade(bool)
         }
         openFadeVoice(m_deferredFade);
     }
-    const qint64 bpf = std::max<qint64>(1, m_fadeInfo.bytesPerFrame());
-    m_engine->seek(m_fade, FadePosition / bpf);
+    if (!usable(m_fade))
+        return;
+    m_engine->seek(m_fade, StartPoint{StartPoint::Unit::DecodedByte, double(FadePosition)});
     startFadeOut();
     m_engine->play(m_fade);
 }
@@ -160,7 +175,7 @@ void QDX::setFadeVolume(int volume)
 {
     m_fadeVolume = std::clamp(volume, 0, 100);
     applyGains();
-    if (m_fadeVolume == 0 && m_engine && m_fade->playing.load())
+    if (m_fadeVolume == 0 && m_engine && m_fade->isPlaying())
         m_engine->fadeOutAndRelease(m_fade, int64_t(Mixer::kRampFrames)); // silent: let it go
 }
 
@@ -196,18 +211,43 @@ int QDX::LevelRight() const
 
 bool QDX::Playing() const
 {
-    return m_engine && m_main->playing.load();
+    return m_engine && m_main->isPlaying();
 }
 
 bool QDX::Halted() const
 {
-    return m_engine && m_main->flushRequest.load() != m_main->flushAck.load();
+    return m_engine && m_main->halted();
+}
+
+bool QDX::Mono() const
+{
+    return mainInfo().channels == 1;
+}
+
+bool QDX::EightBit() const
+{
+    return mainInfo().eightBit;
+}
+
+int QDX::SampleRate() const
+{
+    return mainInfo().sampleRate;
+}
+
+qint64 QDX::BytesPerSecond() const
+{
+    return mainInfo().bytesPerSecond();
+}
+
+qint64 QDX::LengthBytes() const
+{
+    return mainInfo().lengthBytes();
 }
 
 int QDX::LengthSeconds() const
 {
-    const qint64 bps = BytesPerSecond();
-    return bps > 0 ? int(LengthBytes() / bps) : 0;
+    const SourceInfo info = mainInfo();
+    return info.bytesPerSecond() > 0 ? int(info.lengthBytes() / info.bytesPerSecond()) : 0;
 }
 
 int QDX::PositionSeconds() const
@@ -218,33 +258,40 @@ int QDX::PositionSeconds() const
 
 qint64 QDX::PositionBytes() const
 {
-    if (!m_engine || m_info.frames <= 0)
+    const SourceInfo info = mainInfo();
+    if (info.frames <= 0)
         return 0;
-    const bool pending = m_main->flushRequest.load() != m_main->flushAck.load();
-    const int64_t frame = pending ? m_main->startFrame.load() : m_main->position.load();
-    return frame * m_info.bytesPerFrame();
+    const int64_t frame =
+        m_main->halted() ? std::max<int64_t>(0, m_main->requestedFrame.load()) : m_main->position.load();
+    return frame * info.bytesPerFrame();
 }
 
 void QDX::setPositionBytes(qint64 bytes)
 {
-    if (!m_engine || m_info.frames <= 0)
+    if (!m_engine || !usable(m_main))
         return;
-    const int64_t frame = std::clamp<int64_t>(bytes / m_info.bytesPerFrame(), 0, m_info.frames);
-    if (frame >= m_info.frames)
+    const SourceInfo info = mainInfo();
+    if (info.frames > 0 && bytes / info.bytesPerFrame() >= info.frames)
         m_engine->stop(m_main); // the sound ends at once
-    m_engine->seek(m_main, frame);
+    m_engine->seek(m_main, StartPoint{StartPoint::Unit::DecodedByte, double(std::max<qint64>(0, bytes))});
 }
 
 qint64 QDX::FadePositionBytes() const
 {
-    if (!m_engine || m_fadeInfo.frames <= 0)
+    const SourceInfo info = fadeInfo();
+    if (info.frames <= 0)
         return 0;
-    return m_fade->position.load() * m_fadeInfo.bytesPerFrame();
+    return m_fade->position.load() * info.bytesPerFrame();
 }
 
 bool QDX::FadePlaying() const
 {
-    return m_engine && m_fade->playing.load();
+    return m_engine && m_fade->isPlaying();
+}
+
+QString QDX::lastError() const
+{
+    return m_engine ? m_engine->error(m_main) : QString();
 }
 
 } // namespace kelvaro::audio

@@ -2,7 +2,16 @@
 // The player component of the on-air and cue windows: a main voice that plays songs and
 // commercials and a fade voice that carries a song on while it dies away, both on the shared
 // engine of the chosen output device. Byte figures are those of the decoded source
-// (BytesPerSecond = rate x bytes per sample x channels). UI thread.
+// (BytesPerSecond = rate x bytes per sample x channels). UI thread; no call touches a file.
+//
+// Opening is done by the voice's feeder thread. Open waits briefly for it (AudioEngine::kOpenWait)
+// so that, for any file that answers in time, the format, length and position members describe
+// the sound as soon as Open returns, and Open returns false when it cannot be played. A file that
+// has not answered by then (a stalled share) leaves the player Halted: Open returns true, the
+// format and length members read 0, Play is remembered and starts the sound once it is there.
+// When it answers, Halted goes false and the members fill in; when it fails, LengthBytes stays 0,
+// Playing goes false and lastError says why. The length is the real one (see Mp3Source); a file
+// that turns out shorter than its header said has its length corrected when its end is read.
 
 #include "AudioSystem.h"
 
@@ -26,7 +35,8 @@ public:
     bool isInitialised() const { return bool(m_engine); }
 
     // Opens path on the main voice, stopped at its start; Volume becomes 100. A file that cannot
-    // be played leaves the voice empty (LengthBytes 0) and returns false.
+    // be played leaves the voice empty (LengthBytes 0) and returns false (see above for a file
+    // that does not answer in time).
     bool Open(const QString& path);
     void Play(bool = false);
     void Stop();
@@ -54,16 +64,20 @@ public:
     int LevelLeft() const;
     int LevelRight() const;
     bool Playing() const;
+    // The output does not yet play what was last asked for (a file being opened, a new position
+    // being decoded): position figures are in flux meanwhile.
     bool Halted() const;
-    bool Mono() const { return m_info.channels == 1; }
-    bool EightBit() const { return m_info.eightBit; }
-    int SampleRate() const { return m_info.sampleRate; }
-    qint64 BytesPerSecond() const { return m_info.bytesPerSecond(); }
+    bool Mono() const;
+    bool EightBit() const;
+    int SampleRate() const;
+    qint64 BytesPerSecond() const;
     int LengthSeconds() const;
     int PositionSeconds() const;
-    qint64 LengthBytes() const { return m_info.lengthBytes(); }
+    qint64 LengthBytes() const;
     qint64 PositionBytes() const;
     void setPositionBytes(qint64 bytes);
+    // Why the last Open failed (missing, not a regular file, what the decoder said).
+    QString lastError() const;
 
     // How long the fade voice takes to die away after a hand-over (the station's crossfade).
     void setCrossFadeSeconds(int seconds) { m_crossFadeSeconds = seconds; }
@@ -80,13 +94,15 @@ private:
     void applyGains();
     bool openFadeVoice(QString path); // by value: callers pass m_deferredFade
     void startFadeOut();
+    // The voice has a sound open or opening.
+    bool usable(Voice* v) const;
+    SourceInfo mainInfo() const;
+    SourceInfo fadeInfo() const;
 
     AudioSystem& m_audio;
     std::shared_ptr<AudioEngine> m_engine;
     Voice* m_main = nullptr;
     Voice* m_fade = nullptr;
-    SourceInfo m_info;
-    SourceInfo m_fadeInfo;
     QString m_mainPath;
     QString m_deferredFade; // LoadFade of the main voice's own song, taken over at PlayFade
     int m_device = -1;

@@ -1,12 +1,12 @@
 #pragma once
-// Lock-free single-producer/single-consumer ring of interleaved stereo float frames. The decoder
-// thread writes, the output callback reads; neither allocates after construction.
+// Lock-free single-producer/single-consumer ring of interleaved stereo float frames. The voice's
+// feeder writes, the output callback reads; neither allocates after construction.
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace kelvaro::audio {
 
@@ -20,7 +20,9 @@ public:
         while (c < capacityFrames)
             c <<= 1;
         m_capacity = c;
-        m_data.assign(c * 2, 0.0f);
+        // Left uninitialised: nothing is read before it is written, and a voice never used never
+        // touches its pages (an engine holds 48 rings).
+        m_data.reset(new float[c * 2]);
     }
 
     size_t capacity() const { return m_capacity; }
@@ -110,7 +112,7 @@ private:
     }
 
     size_t m_capacity = 0;
-    std::vector<float> m_data;
+    std::unique_ptr<float[]> m_data;
     std::atomic<size_t> m_write{0};
     std::atomic<size_t> m_read{0};
 };

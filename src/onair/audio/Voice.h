@@ -1,16 +1,62 @@
 #pragma once
-// One voice of the engine: the state shared between the control side (UI thread), the decoder
-// thread and the output callback. The callback touches only the atomics and the ring.
+// One voice of the engine: the state shared between the control side (UI thread), the voice's
+// feeder (which owns the voice's file and is the only writer of its rings) and the output
+// callback. The callback touches only the atomics and the rings.
 
 #include "Decoder.h"
 #include "RingBuffer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 
 namespace kelvaro::audio {
+
+// Where a new epoch of a voice starts: a frame of the source, or a figure in the units the
+// player components use, turned into a frame once the file's format is known.
+struct StartPoint
+{
+    enum class Unit
+    {
+        Frame,
+        DecodedByte, // bytes of decoded sound, as SourceInfo counts them
+        Second
+    };
+    Unit unit = Unit::Frame;
+    double value = 0;
+
+    int64_t frameIn(const SourceInfo& info) const;
+};
+
+enum class SourceState
+{
+    Closed,
+    Opening,
+    Ready,
+    Failed
+};
+
+// What the control side wants of a voice's file. Each change takes a new serial; the feeder
+// brings the voice to the latest one, skipping any it never got to.
+struct VoiceRequest
+{
+    uint32_t serial = 0;
+    uint32_t openSerial = 0; // serial of the latest Open or Close
+    QString path;            // empty: closed
+    StartPoint start;        // where the latest serial's sound starts
+    ReadHook hook;
+};
+
+// The feeder's answer about the latest Open.
+struct VoiceReport
+{
+    uint32_t openSerial = 0;
+    SourceState state = SourceState::Closed;
+    SourceInfo info; // frames: the real length, corrected if the file ends elsewhere
+    QString error;
+};
 
 struct Voice
 {
@@ -18,40 +64,61 @@ struct Voice
 
     Voice() : rings{StereoRing(kRingFrames), StereoRing(kRingFrames)} {}
 
+    // The command word: the latest request serial << 1 | playing. Control writes it; the callback
+    // clears the playing bit at a sound's end only while the serial is unchanged, so a later
+    // Open, seek or Play is never undone by the end of what came before.
+    static constexpr uint32_t serialOf(uint64_t command) { return uint32_t(command >> 1); }
+    static constexpr bool playingOf(uint64_t command) { return command & 1; }
+    static constexpr uint64_t commandOf(uint32_t serial, bool playing)
+    {
+        return uint64_t(serial) << 1 | playing;
+    }
+    bool isPlaying() const { return playingOf(command.load(std::memory_order_acquire)); }
+    // The output does not yet play what was last asked for (a new file or position).
+    bool halted() const
+    {
+        return serialOf(command.load(std::memory_order_acquire)) != flushAck.load(std::memory_order_acquire);
+    }
+
     // --- allocation (control side)
     std::atomic<bool> inUse{false};
 
-    // --- source, guarded by mutex (control side and decoder thread; never the callback)
+    // --- control side and feeder. mutex guards request, report and stopFeeder, and is never held
+    // across a file access, so no control call waits for a slow file.
     std::mutex mutex;
-    std::unique_ptr<Decoder> decoder;
-    int64_t pendingSeek = -1;      // source frame the decoder moves to before writing again
-    bool releaseWhenEnded = false; // free the file once the sound has ended
-    SourceInfo info;               // copy for the control side
-
-    // --- data path
-    // Two rings: a new sound or position (a flush) goes to the ring the callback is not reading,
-    // so the decoder can fill it at once while the callback still holds the old one. Control
-    // (holding the mutex, so the decoder is not writing) picks the ring, notes its write index in
-    // flushMark and bumps flushRequest; the callback switches rings, empties the one it leaves,
-    // drops what came before the mark and acknowledges. Data written after the mark is kept.
-    StereoRing rings[2];
-    int producerRing = 0;          // guarded by mutex
-    std::atomic<int> flushRing{0}; // the ring of the latest request
-    std::atomic<size_t> flushMark{0};
-    std::atomic<uint32_t> flushRequest{0};
-    std::atomic<uint32_t> flushAck{0};
-    std::atomic<uint32_t> eofEpoch{UINT32_MAX}; // epoch whose data has been written to the end
-    std::atomic<int64_t> startFrame{0};         // source frame at which the current epoch starts
-    std::atomic<int> sourceRate{kEngineRate};
-    std::atomic<int64_t> lengthFrames{0};
+    std::condition_variable changed; // wakes the feeder, and the control side waiting for an open
+    VoiceRequest request;
+    VoiceReport report;
+    bool stopFeeder = false;
+    std::atomic<bool> feederBusy{false}; // the feeder is working (perhaps stuck in a read)
+    std::atomic<bool> sourceOpen{false}; // the feeder holds a file open
 
     // --- control
-    std::atomic<bool> playing{false};
-    std::atomic<float> gain{1.0f}; // target; ramped by the callback
+    std::atomic<uint64_t> command{0};
+    std::atomic<int64_t> requestedFrame{0}; // where the latest request starts, -1 not yet known
+    std::atomic<float> gain{1.0f};          // target; ramped by the callback
     std::atomic<float> panLeft{1.0f};
     std::atomic<float> panRight{1.0f};
     std::atomic<int64_t> autoFadeFrames{0}; // >0: ramp to silence over this many output frames, then end
     std::atomic<uint32_t> autoFadeSerial{0};
+    std::atomic<bool> releaseWhenEnded{false}; // the feeder frees the file once the sound has ended
+
+    // --- data path, written by the feeder
+    // Two rings: each request starts a new epoch in the ring the callback is not reading, so the
+    // feeder can fill it at once while the callback still holds the old one. The feeder picks the
+    // ring, notes its write index in flushMark and publishes the request's serial in flushRequest;
+    // the callback switches rings, empties the one it leaves, drops what came before the mark and
+    // acknowledges. Data written after the mark is kept.
+    StereoRing rings[2];
+    int producerRing = 0; // feeder only
+    std::atomic<int> flushRing{0};
+    std::atomic<size_t> flushMark{0};
+    std::atomic<uint32_t> flushRequest{0};
+    std::atomic<uint32_t> flushAck{0};
+    std::atomic<uint32_t> eofEpoch{UINT32_MAX}; // epoch whose data has been written to the end
+    std::atomic<int64_t> startFrame{0};         // source frame at which the published epoch starts
+    std::atomic<int> sourceRate{kEngineRate};
+    std::atomic<int64_t> lengthFrames{0};
 
     // --- published by the callback
     std::atomic<int64_t> position{0}; // source frames
@@ -69,5 +136,15 @@ struct Voice
     uint32_t seenFadeSerial = 0;
     int64_t fadeTotal = 0, fadeDone = 0;
 };
+
+inline int64_t StartPoint::frameIn(const SourceInfo& info) const
+{
+    double frame = value;
+    if (unit == Unit::DecodedByte)
+        frame = value / double(std::max<int64_t>(1, info.bytesPerFrame()));
+    else if (unit == Unit::Second)
+        frame = value * info.sampleRate;
+    return std::clamp<int64_t>(int64_t(frame), 0, info.frames);
+}
 
 } // namespace kelvaro::audio
