@@ -2,8 +2,8 @@
 //   bench_loadall            build a station of 100,000 music audios in 50 genres, time both, print the ratio
 //   bench_loadall --make DIR build the station only
 //   bench_loadall --load DIR load it once (run under /usr/bin/time -v for the peak memory)
-#include "app/Station.h"
 #include "library/GenreCatalog.h"
+#include "station/Station.h"
 #include "storage/LibraryDb.h"
 #include "storage/RecordCodec.h"
 

@@ -1,9 +1,9 @@
 // kelvaro: the station program.
-#include "app/LanguageSetting.h"
-#include "app/Station.h"
 #include "app/ui/AppController.h"
 #include "app/ui/Theme.h"
 #include "onair/audio/AudioSystem.h"
+#include "station/LanguageSetting.h"
+#include "station/Station.h"
 #include "storage/StationFolder.h"
 
 #include <QApplication>

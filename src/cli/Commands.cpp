@@ -3,13 +3,13 @@
 #include "DemoStation.h"
 #include "JsonViews.h"
 
-#include "app/LanguageSetting.h"
-#include "app/Station.h"
-#include "app/TextTable.h"
 #include "library/GenreCatalog.h"
 #include "library/Mp3Reader.h"
 #include "onair/audio/QDX.h"
 #include "programming/ProgrammeFiles.h"
+#include "station/LanguageSetting.h"
+#include "station/Station.h"
+#include "station/TextTable.h"
 #include "storage/Helpers.h"
 
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 #include "DemoStation.h"
 
-#include "app/Station.h"
 #include "library/GenreCatalog.h"
 #include "library/LibraryModel.h"
 #include "library/Mp3Reader.h"
+#include "station/Station.h"
 #include "storage/Helpers.h"
 #include "storage/LibraryDb.h"
 #include "storage/PathResolver.h"

@@ -1,6 +1,5 @@
 #include "ScheduleEditor.h"
 
-#include "onair/TimeAnnouncer.h"
 #include "storage/ActivityLog.h"
 #include "storage/Cp1252.h"
 #include "storage/RecordCodec.h"

@@ -1,6 +1,6 @@
 #include "LoginService.h"
 
-#include "app/Station.h"
+#include "station/Station.h"
 #include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
 

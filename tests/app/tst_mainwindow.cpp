@@ -2,7 +2,6 @@
 // menus, desktops and layouts.
 #include "TestStation.h"
 
-#include "app/LanguageSetting.h"
 #include "app/LayoutStore.h"
 #include "app/ui/AppController.h"
 #include "app/ui/ClockWidget.h"
@@ -14,6 +13,7 @@
 #include "programming/ProgrammeFiles.h"
 #include "programming/ui/FormatEditorWindow.h"
 #include "programming/ui/WeeklyWindow.h"
+#include "station/LanguageSetting.h"
 #include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
 #include "users/LoginService.h"

@@ -7,6 +7,7 @@
 #include "onair/TimeAnnouncer.h"
 #include "onair/audio/AudioSystem.h"
 #include "onair/audio/MediaGraph.h"
+#include "station/Texts.h"
 #include "storage/StationConfig.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "TestStation.h"
 
-#include "app/LanguageSetting.h"
-#include "app/Pictures.h"
-#include "app/TextTable.h"
-#include "app/Texts.h"
+#include "controls/ui/Pictures.h"
+#include "station/LanguageSetting.h"
+#include "station/TextTable.h"
+#include "station/Texts.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -4,12 +4,12 @@
 // chooser and the hour-block editor say nothing chosen is nothing.
 #include "TestStation.h"
 
-#include "app/TextTable.h"
 #include "programming/ui/BlockTimeChooser.h"
 #include "programming/ui/FormatEditorWindow.h"
 #include "programming/ui/HourBlockWindow.h"
 #include "programming/ui/ScheduleWindow.h"
 #include "programming/ui/WeeklyWindow.h"
+#include "station/TextTable.h"
 #include "storage/ActivityLog.h"
 
 #include <QApplication>

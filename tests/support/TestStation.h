@@ -2,7 +2,7 @@
 // Test fixtures: a station on a temporary folder (with QSettings redirected into it), and small
 // builders for the station's record files and MP3 files.
 
-#include "app/Station.h"
+#include "station/Station.h"
 #include "storage/LibraryDb.h"
 #include "storage/SettingsFiles.h"
 

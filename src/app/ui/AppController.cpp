@@ -6,10 +6,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "app/LanguageSetting.h"
-#include "app/Station.h"
 #include "onair/TimeAnnouncer.h"
 #include "onair/audio/AudioSystem.h"
+#include "station/LanguageSetting.h"
+#include "station/Station.h"
 #include "users/LoginService.h"
 #include "users/ui/LoginWindow.h"
 

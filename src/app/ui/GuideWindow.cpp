@@ -1,6 +1,6 @@
 #include "GuideWindow.h"
 
-#include "app/TextTable.h"
+#include "station/TextTable.h"
 #include "storage/PathResolver.h"
 
 #include <QTextBrowser>

@@ -1,13 +1,13 @@
 #include "MainWindow.h"
 
-#include "ClickLabel.h"
 #include "ClockWidget.h"
-#include "ClosesAsking.h"
 #include "DesktopFrame.h"
 #include "GuideWindow.h"
 #include "IconPopupMenu.h"
-#include "ImageList.h"
-#include "Messages.h"
+#include "controls/ui/ClickLabel.h"
+#include "controls/ui/ClosesAsking.h"
+#include "controls/ui/ImageList.h"
+#include "controls/ui/Messages.h"
 
 #include "library/GenreCatalog.h"
 #include "programming/ProgrammeFiles.h"
@@ -22,9 +22,8 @@
 #include <QSqlRecord>
 
 #include "app/InTurn.h"
-#include "app/Pictures.h"
-#include "app/Station.h"
-#include "onair/TimeAnnouncer.h"
+#include "controls/ui/Pictures.h"
+#include "station/Station.h"
 #include "users/LoginService.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "HourBlockWindow.h"
 
-#include "app/ui/Messages.h"
+#include "controls/ui/Messages.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -2,10 +2,9 @@
 
 #include "BlockTimeChooser.h"
 
-#include "app/Station.h"
-#include "app/ui/ImageList.h"
-#include "app/ui/Messages.h"
-#include "onair/TimeAnnouncer.h"
+#include "controls/ui/ImageList.h"
+#include "controls/ui/Messages.h"
+#include "station/Station.h"
 #include "storage/Helpers.h"
 
 #include <QBoxLayout>

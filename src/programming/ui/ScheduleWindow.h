@@ -4,9 +4,9 @@
 // commercials with their lengths, and the schedule: blue block rows with a clock, indented
 // commercials with a coin. Commercials are dragged onto the schedule. ScheduleEditor decides.
 
-#include "app/Texts.h"
-#include "app/ui/ClosesAsking.h"
+#include "controls/ui/ClosesAsking.h"
 #include "programming/ScheduleEditor.h"
+#include "station/Texts.h"
 
 #include <QDate>
 #include <QWidget>

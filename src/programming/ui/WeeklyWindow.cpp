@@ -1,6 +1,6 @@
 #include "WeeklyWindow.h"
 
-#include "app/ui/Messages.h"
+#include "controls/ui/Messages.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

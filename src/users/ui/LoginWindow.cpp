@@ -1,9 +1,9 @@
 #include "LoginWindow.h"
 
-#include "app/TextTable.h"
-#include "app/Texts.h"
-#include "app/ui/ClickLabel.h"
-#include "app/ui/Messages.h"
+#include "controls/ui/ClickLabel.h"
+#include "controls/ui/Messages.h"
+#include "station/TextTable.h"
+#include "station/Texts.h"
 #include "users/LoginService.h"
 
 #include <QApplication>

@@ -5,6 +5,7 @@
 
 #include "TextTable.h"
 
+#include <QDateTime>
 #include <QLocale>
 #include <QString>
 
@@ -43,5 +44,10 @@ public:
 private:
     int m_base;
 };
+
+// The clock's text: the time and the date ("14:05:09 Dec-25-2007").
+QString clockText(const QDateTime& now, int languageBase);
+// The date as text 178 of the language shows it: "25-dic-2007" or "Dec-25-2007".
+QString dateText(const QDate& d, int languageBase);
 
 } // namespace kelvaro
