@@ -29,11 +29,11 @@ void makeStation(const QString& root)
                      root + QStringLiteral("/music"), 0};
     QByteArray file;
     slotfile::join({srv.toBytes()}, file, nullptr);
-    writeFileAtomically(station.serversPath(), file);
+    writeFileAtomically(station.folder().serversFile(), file);
     clGeneros c;
     for (int g = 0; g < kGenres; ++g)
         c.Agregar(QStringLiteral("Genre %1").arg(g), QString(), 0, 0, 0);
-    c.Salvar(station.cataloguePath(QStringLiteral("Srv-01")));
+    c.Salvar(station.folder().catalogueFile(QStringLiteral("Srv-01")));
 
     LibraryDb db(station.folder(), station.config());
     db.open();

@@ -9,17 +9,9 @@ namespace kelvaro {
 
 namespace {
 const char* const kSections[2] = {"DesktopA", "DesktopB"};
-
-QString safeUser(const QString& userId)
-{
-    QString u = userId.trimmed();
-    u.replace(QLatin1Char('/'), QLatin1Char('-'));
-    u.replace(QLatin1Char('\\'), QLatin1Char('-'));
-    return u;
-}
 } // namespace
 
-LayoutStore::LayoutStore(const StationFolder& station) : m_dataDir(station.dataDir()) {}
+LayoutStore::LayoutStore(const StationFolder& station) : m_folder(station) {}
 
 const QStringList& LayoutStore::knownWindows()
 {
@@ -35,7 +27,7 @@ const QStringList& LayoutStore::knownWindows()
 
 QString LayoutStore::filePath(const QString& userId) const
 {
-    return m_dataDir + QLatin1Char('/') + safeUser(userId) + QStringLiteral(".ini");
+    return m_folder.layoutFile(userId);
 }
 
 bool LayoutStore::SaveLayout(const QString& userId, const QList<WindowPlace>& places) const

@@ -2,12 +2,12 @@
 // Where each user's windows stood on the two desktops: data/<user>.ini, sections "DesktopA" and
 // "DesktopB", keys n"frm" (window name), n"t" and n"l" (top and left in twips, 15 per pixel).
 
+#include "storage/StationFolder.h"
+
 #include <QList>
 #include <QString>
 
 namespace kelvaro {
-
-class StationFolder;
 
 struct WindowPlace
 {
@@ -35,7 +35,7 @@ public:
     static const QStringList& knownWindows();
 
 private:
-    QString m_dataDir;
+    StationFolder m_folder;
 };
 
 } // namespace kelvaro

@@ -122,9 +122,9 @@ int settings(Context& c, const QStringList& argsIn)
     QStringList args = argsIn;
     const bool json = takeFlag(args, QStringLiteral("--json"));
     Station station(c.stationRoot);
-    LoadWeather(station.weather, station.weatherPath());
-    LoadOps(station.settings, station.opsPath());
-    LoadServers(station.servers, station.serversPath(), station.settings.MainServerCode);
+    LoadWeather(station.weather, station.folder().weatherFile());
+    LoadOps(station.settings, station.folder().opsFile());
+    LoadServers(station.servers, station.folder().serversFile(), station.settings.MainServerCode);
 
     QJsonArray servers;
     for (int i = 1; i <= station.servers.ServerCount; ++i)
@@ -163,7 +163,7 @@ int library(Context& c, const QStringList& argsIn)
     QJsonArray servers;
     for (const clsSrv& srv : *station.Biblio) {
         clGeneros catalogue;
-        catalogue.CargarGeneros(station.cataloguePath(srv.SrvName));
+        catalogue.CargarGeneros(station.folder().catalogueFile(srv.SrvName));
         QJsonArray genres;
         for (const clsGenre& g : srv.GensInSrv) {
             const clEstrucGenero* entry = catalogue.Item(g.GenName);
@@ -280,7 +280,7 @@ namespace {
 Settings loadedSettings(const Station& station)
 {
     Settings s;
-    LoadOps(s, station.opsPath());
+    LoadOps(s, station.folder().opsFile());
     return s;
 }
 } // namespace
@@ -289,7 +289,7 @@ int formats(Context& c, const QStringList&)
 {
     Station station(c.stationRoot);
     QList<FmtRec> list;
-    LoadFmts(formatFilePath(station.folder(), loadedSettings(station)), list);
+    LoadFmts(station.folder().formatFile(loadedSettings(station).MainServerCode), list);
     for (const FmtRec& f : list)
         c.out << "[" << f.sNombre << "]  " << f.sGeneros << "\n";
     return 0;
@@ -299,7 +299,7 @@ int blocks(Context& c, const QStringList&)
 {
     Station station(c.stationRoot);
     QStringList lines;
-    LoadBloques(station.folder().dataFile(QStringLiteral("bloques.prg")), lines);
+    LoadBloques(station.folder().blocksFile(), lines);
     for (const QString& l : lines)
         c.out << l << "\n";
     return 0;
@@ -309,7 +309,7 @@ int weekly(Context& c, const QStringList&)
 {
     Station station(c.stationRoot);
     QStringList days;
-    LoadPrgDia(station.folder().dataFile(QStringLiteral("prgdia.prg")), days);
+    LoadPrgDia(station.folder().weeklyFile(), days);
     static const char* names[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                    "Friday", "Saturday", "Sunday"};
     for (int i = 0; i < 7; ++i)
@@ -330,7 +330,7 @@ int schedule(Context& c, const QStringList& args)
         return 2;
     }
     Station station(c.stationRoot);
-    const QString path = station.folder().dataFile(name + QStringLiteral(".ppc"));
+    const QString path = station.folder().scheduleFile(name);
     QList<PautaRec> list;
     const bool whole = loadSchedule(path, list);
     if (!whole && !FileExists(path)) {

@@ -70,7 +70,7 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
         genres.Agregar(QStringLiteral("Comerciales"), QStringLiteral("Spots"), 0, 1, 1)->CodGenero;
     const QString fx =
         genres.Agregar(QStringLiteral("Efectos"), QStringLiteral("Effects"), 0, 3, 3)->CodGenero;
-    if (!genres.Salvar(station.cataloguePath(srv.Code), error))
+    if (!genres.Salvar(station.folder().catalogueFile(srv.Code), error))
         return false;
 
     station.settings.MainServerCode = srv.Code;
@@ -79,8 +79,8 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
     station.settings.IdentEverySongs = 3;
     station.settings.JinglesPerIdent = 1;
     station.settings.CrossFadeSeconds = 3;
-    if (!SaveOps(station.settings, station.opsPath(), error) ||
-        !SaveServers(station.servers, station.serversPath(), station.settings.MainServerCode, error))
+    if (!SaveOps(station.settings, station.folder().opsFile(), error) ||
+        !SaveServers(station.servers, station.folder().serversFile(), station.settings.MainServerCode, error))
         return false;
 
     LibraryDb db(station.folder(), station.config());

@@ -48,7 +48,7 @@ struct LibraryLoader::MusicColumns
 };
 
 LibraryLoader::LibraryLoader(const StationFolder& station, LibraryDb& db)
-    : m_station(station), m_coverFolder(station.path(QStringLiteral("Imgs")) + QLatin1Char('/')), m_db(db)
+    : m_station(station), m_coverFolder(station.coverFolder() + QLatin1Char('/')), m_db(db)
 {
 }
 
@@ -58,7 +58,7 @@ std::unique_ptr<clsBiblio> LibraryLoader::LoadAll(const ServerTable& servers)
     for (int i = 1; i <= servers.ServerCount; ++i) {
         const ServerRecord& rec = servers.at(i);
         clGeneros catalogue;
-        catalogue.CargarGeneros(m_station.dataFile(rec.Code + QStringLiteral(".dat")));
+        catalogue.CargarGeneros(m_station.catalogueFile(rec.Code));
         clsSrv* srv = biblio->AddServer(rec.Code, rec.Path);
         if (!srv)
             continue; // a code listed twice: its first record stands

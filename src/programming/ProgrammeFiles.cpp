@@ -275,14 +275,6 @@ bool saveSchedule(const QString& path, const QList<PautaRec>& blocks, QString* e
     return writeTextRecords(path, records, error);
 }
 
-QStringList ListPautas(const QString& dataDir)
-{
-    QStringList names;
-    for (const QString& f : QDir(dataDir).entryList({QStringLiteral("*.ppc")}, QDir::Files))
-        names.append(f.chopped(4));
-    return names;
-}
-
 QString dailyScheduleName(const QDate& d)
 {
     return d.toString(QStringLiteral("dd-MM-yyyy"));
@@ -296,23 +288,18 @@ QString scheduleNameFor(const QDate& d, int commercialScheduleType, const QStrin
     return (weekdayIndex(d) < 5 ? weekdaySchedule : weekendSchedule).trimmed();
 }
 
-QString formatFilePath(const StationFolder& station, const Settings& settings)
-{
-    return station.dataFile(settings.MainServerCode + QStringLiteral(".fmt"));
-}
-
 ProgrammeNow programmeAt(const StationFolder& station, const Settings& settings, const QDateTime& at)
 {
     ProgrammeNow now;
     now.type = toWhole(settings.MusicProgramType);
     QList<FmtRec> formats;
-    LoadFmts(formatFilePath(station, settings), formats);
+    LoadFmts(station.formatFile(settings.MainServerCode), formats);
     QStringList lines;
-    LoadBloques(station.dataFile(QStringLiteral("bloques.prg")), lines);
+    LoadBloques(station.blocksFile(), lines);
     const std::optional<HourBlock> block = blockAt(parseBlocks(lines), at.time());
     now.block = block ? block->span() : QString();
     QStringList days;
-    LoadPrgDia(station.dataFile(QStringLiteral("prgdia.prg")), days);
+    LoadPrgDia(station.weeklyFile(), days);
     const int day = weekdayIndex(at.date());
     now.weekly = day < days.size() ? days[day] : QString();
     QString wanted;

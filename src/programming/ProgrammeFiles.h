@@ -92,8 +92,6 @@ struct PautaRec
 bool loadSchedule(const QString& path, QList<PautaRec>& blocks);
 // A commercial name with "&" cannot be stored (it would split); refused like a record too long.
 bool saveSchedule(const QString& path, const QList<PautaRec>& blocks, QString* error = nullptr);
-// Names of the .ppc files of the data folder, without extension.
-QStringList ListPautas(const QString& dataDir);
 QString dailyScheduleName(const QDate& d); // "dd-MM-yyyy"
 // The schedule the commercial player uses on date d; commercialScheduleType is the setting's
 // whole number (toWhole).
@@ -112,7 +110,6 @@ struct ProgrammeNow
 class StationFolder;
 struct Settings;
 ProgrammeNow programmeAt(const StationFolder& station, const Settings& settings, const QDateTime& at);
-QString formatFilePath(const StationFolder& station, const Settings& settings);
 
 // The 96 block times of the time chooser: 01:00, 01:15 ... 23:45, 00:00 ... 00:45.
 QStringList blockTimes();

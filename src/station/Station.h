@@ -31,8 +31,6 @@ public:
     WeatherSettings weather;
     std::unique_ptr<clsBiblio> Biblio;
 
-    // Text n of the current language.
-    QString GetText(int n) const { return TextTable::builtIn().text(LanguageBase, n); }
     // The texts of the current language, numbered and the program's own.
     Texts texts() const { return Texts(LanguageBase); }
 
@@ -47,14 +45,6 @@ public:
     // Whether the station's database can be opened; error says why not (a missing database
     // above all). The program and every command on a station check this first.
     bool checkDatabase(QString* error = nullptr) const;
-
-    QString opsPath() const { return m_folder.dataFile(QStringLiteral("ops.dat")); }
-    QString serversPath() const { return m_folder.dataFile(QStringLiteral("dtsrv.dat")); }
-    QString weatherPath() const { return m_folder.dataFile(QStringLiteral("weather.dat")); }
-    QString cataloguePath(const QString& serverCode) const
-    {
-        return m_folder.dataFile(serverCode + QStringLiteral(".dat"));
-    }
 
 private:
     StationFolder m_folder;

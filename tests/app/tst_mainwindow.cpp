@@ -80,7 +80,7 @@ int countOpen(MainWindow* main, const QString& name)
 // The main server's format file, with one format so the format editor has something to edit.
 QString writeFormats(AppController& app)
 {
-    const QString path = formatFilePath(app.station().folder(), app.station().settings);
+    const QString path = app.station().folder().formatFile(app.station().settings.MainServerCode);
     SalvaFMT(path, {{QStringLiteral("Pop"), FmtRec::paddedName(QStringLiteral("Hits")), false}});
     return path;
 }
@@ -141,7 +141,7 @@ private Q_SLOTS:
         QTest::mouseClick(app.languageWindow()->okButton(), Qt::LeftButton);
         QCOMPARE(RegReadText(QStringLiteral("Lang")), QStringLiteral("2000"));
         QVERIFY(app.loginWindow() && app.loginWindow()->isVisible());
-        QCOMPARE(app.station().GetText(9), QStringLiteral("Log-In"));
+        QCOMPARE(app.station().texts()(TextId::LogIn), QStringLiteral("Log-In"));
         QVERIFY(QFile::exists(t.file(QStringLiteral("data/ops.dat")))); // the login window saves it
     }
 

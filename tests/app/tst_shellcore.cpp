@@ -247,8 +247,8 @@ private Q_SLOTS:
     void clockText()
     {
         const QDateTime at(QDate(2007, 12, 25), QTime(14, 5, 9));
-        QCOMPARE(kelvaro::clockText(at, 2000), QStringLiteral("14:05:09 Dec-25-2007"));
-        QCOMPARE(kelvaro::clockText(at, 1000), QStringLiteral("14:05:09 25-dic-2007"));
+        QCOMPARE(Texts(TextTable::kEnglish).clockText(at), QStringLiteral("14:05:09 Dec-25-2007"));
+        QCOMPARE(Texts(TextTable::kSpanish).clockText(at), QStringLiteral("14:05:09 25-dic-2007"));
     }
 };
 

@@ -187,7 +187,7 @@ private Q_SLOTS:
         QVERIFY(loadSchedule(path, loaded));
         QCOMPARE(loaded[0].commercials(), (QStringList{QStringLiteral("Spot A"), QStringLiteral("Spot B")}));
         QVERIFY(loaded[1].commercials().isEmpty());
-        QVERIFY(ListPautas(t.file(QStringLiteral("data"))).contains(QStringLiteral("lvSemana")));
+        QVERIFY(StationFolder(t.root()).scheduleNames().contains(QStringLiteral("lvSemana")));
 
         // A second record running past its slot: the first block is kept, the load reports failure.
         t.writeFile(QStringLiteral("data/lvSemana.ppc"),

@@ -300,7 +300,7 @@ private Q_SLOTS:
         auto* prompt = w.findChild<QInputDialog*>();
         QVERIFY(prompt);
         QCOMPARE(prompt->windowTitle(), QStringLiteral("Salvar como..."));
-        QCOMPARE(prompt->labelText(), TextTable::builtIn().text(1000, 214));
+        QCOMPARE(prompt->labelText(), kSpanish(TextId::DailyScheduleDate));
         QCOMPARE(prompt->okButtonText(), QStringLiteral("Aceptar"));
         QCOMPARE(prompt->cancelButtonText(), QStringLiteral("Cancelar"));
         QCOMPARE(prompt->textValue(), QStringLiteral("02-03-26"));

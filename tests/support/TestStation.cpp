@@ -2,6 +2,7 @@
 
 #include "library/GenreCatalog.h"
 #include "storage/RecordCodec.h"
+#include "storage/StationFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +37,7 @@ void TestStation::writeServers(const QList<ServerRecord>& servers) const
         records.append(s.toBytes());
     QByteArray bytes;
     slotfile::join(records, bytes, nullptr);
-    writeFile(QStringLiteral("data/dtsrv.dat"), bytes);
+    writeFile(QDir(root()).relativeFilePath(StationFolder(root()).serversFile()), bytes);
 }
 
 void TestStation::writeCatalogue(const QString& serverCode, const QList<QPair<QString, int>>& genres) const
@@ -44,7 +45,7 @@ void TestStation::writeCatalogue(const QString& serverCode, const QList<QPair<QS
     clGeneros c;
     for (const auto& g : genres)
         c.Agregar(g.first, QStringLiteral("description of ") + g.first, 0, quint8(g.second), g.second);
-    c.Salvar(file(QStringLiteral("data/") + serverCode + QStringLiteral(".dat")));
+    c.Salvar(StationFolder(root()).catalogueFile(serverCode));
 }
 
 void TestStation::writeFile(const QString& relative, const QByteArray& bytes) const

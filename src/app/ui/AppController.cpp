@@ -50,13 +50,13 @@ void AppController::start()
 void AppController::showLogin()
 {
     if (!m_loginWindow) {
-        m_loginWindow = std::make_unique<LoginWindow>(*m_login, m_station->LanguageBase,
-                                                      m_station->config().loginDefaultId,
-                                                      m_station->config().loginDefaultPassword);
+        m_loginWindow =
+            std::make_unique<LoginWindow>(*m_login, m_station->texts(), m_station->config().loginDefaultId,
+                                          m_station->config().loginDefaultPassword);
         connect(m_loginWindow.get(), &LoginWindow::loggedIn, this, &AppController::onLoggedIn);
         connect(m_loginWindow.get(), &LoginWindow::quitRequested, this, &AppController::quit);
     }
-    SaveOps(m_station->settings, m_station->opsPath()); // the file exists from the first start on
+    SaveOps(m_station->settings, m_station->folder().opsFile()); // the file exists from the first start on
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_loginWindow->setGeometry(screen->geometry()); // also without a window manager
     m_loginWindow->showFullScreen();

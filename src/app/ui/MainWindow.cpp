@@ -76,22 +76,21 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
 
     m_factories[QStringLiteral("frmGuide")] = [this] {
-        return new GuideWindow(m_station.folder().root(), m_station.LanguageBase);
+        return new GuideWindow(m_station.folder(), m_station.texts());
     };
     m_factories[QStringLiteral("frmPrgDiaria")] = [this] {
         const QStringList names = formatNames();
-        return new WeeklyWindow(m_station.folder().dataFile(QStringLiteral("prgdia.prg")), names,
-                                m_station.texts());
+        return new WeeklyWindow(m_station.folder().weeklyFile(), names, m_station.texts());
     };
     m_factories[QStringLiteral("frmPrgMus")] = [this] {
         const QStringList names = formatNames();
         clGeneros catalogue;
-        catalogue.CargarGeneros(m_station.cataloguePath(m_station.servers.MainServer.Code));
+        catalogue.CargarGeneros(m_station.folder().catalogueFile(m_station.servers.MainServer.Code));
         QList<QPair<QString, QString>> jingles;
         for (const clEstrucGenero& g : catalogue)
             if (g.bTipo == 2)
                 jingles.append({g.CodGenero, g.sNombre});
-        return new HourBlockWindow(m_station.folder().dataFile(QStringLiteral("bloques.prg")), jingles, names,
+        return new HourBlockWindow(m_station.folder().blocksFile(), jingles, names,
                                    toWhole(m_station.settings.BlockMinutes),
                                    toWhole(m_station.settings.MaxBreakMinutes), m_station.texts());
     };
@@ -109,12 +108,12 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
     };
     m_factories[QStringLiteral("frmFmtMusik")] = [this] {
         clGeneros catalogue;
-        catalogue.CargarGeneros(m_station.cataloguePath(m_station.servers.MainServer.Code));
+        catalogue.CargarGeneros(m_station.folder().catalogueFile(m_station.servers.MainServer.Code));
         QStringList genres;
         for (const clEstrucGenero& g : catalogue)
             genres.append(g.sNombre);
-        return new FormatEditorWindow(formatFilePath(m_station.folder(), m_station.settings), genres,
-                                      m_station.texts());
+        return new FormatEditorWindow(m_station.folder().formatFile(m_station.settings.MainServerCode),
+                                      genres, m_station.texts());
     };
 
     m_stack = new QStackedWidget(this);
@@ -131,8 +130,8 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
     layout->addWidget(m_stack, 1);
     layout->addWidget(buildLowerBar());
 
-    m_stationMenu = new IconPopupMenu(buildIconMenu(text(11), 1000), this);
-    m_usersMenu = new IconPopupMenu(buildIconMenu(text(12), 2000), this);
+    m_stationMenu = new IconPopupMenu(buildIconMenu(text(TextId::StationMenuEntries), 1000), this);
+    m_usersMenu = new IconPopupMenu(buildIconMenu(text(TextId::UsersMenuEntries), 2000), this);
     connect(m_stationMenu, &IconPopupMenu::command, this, &MainWindow::dispatch);
     connect(m_usersMenu, &IconPopupMenu::command, this, &MainWindow::dispatch);
     // Entries whose windows this program does not have yet stay disabled.
@@ -141,14 +140,14 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
             a->setEnabled(hasWindow(name));
 
     m_schedulesMenu = new QMenu(this);
-    QMenu* music = m_schedulesMenu->addMenu(text(16));
+    QMenu* music = m_schedulesMenu->addMenu(text(TextId::MusicProgramme));
     QAction* fmt = music->addAction(QStringLiteral("FMT"));
     connect(fmt, &QAction::triggered, this, [this] { openWindow(QStringLiteral("frmFmtMusik")); });
-    connect(music->addAction(text(17)), &QAction::triggered, this,
+    connect(music->addAction(text(TextId::Weekly)), &QAction::triggered, this,
             [this] { openWindow(QStringLiteral("frmPrgDiaria")); });
-    m_blocksEntry = music->addAction(text(18));
+    m_blocksEntry = music->addAction(text(TextId::Blocks));
     connect(m_blocksEntry, &QAction::triggered, this, [this] { openWindow(QStringLiteral("frmPrgMus")); });
-    m_commercialEntry = m_schedulesMenu->addAction(text(19));
+    m_commercialEntry = m_schedulesMenu->addAction(text(TextId::CommercialProgramme));
     connect(m_commercialEntry, &QAction::triggered, this,
             [this] { openWindow(QStringLiteral("frmPrgComercial")); });
     m_commercialEntry->setEnabled(hasWindow(QStringLiteral("frmPrgComercial")));
@@ -156,15 +155,15 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
     setCurrentDesktop(0);
 }
 
-QString MainWindow::text(int n) const
+QString MainWindow::text(TextId id) const
 {
-    return m_station.GetText(n);
+    return m_station.texts()(id);
 }
 
 QStringList MainWindow::formatNames() const
 {
     QList<FmtRec> formats;
-    LoadFmts(formatFilePath(m_station.folder(), m_station.settings), formats);
+    LoadFmts(m_station.folder().formatFile(m_station.settings.MainServerCode), formats);
     QStringList names;
     for (const FmtRec& f : formats)
         names.append(f.sNombre);
@@ -185,21 +184,22 @@ QWidget* MainWindow::buildUpperBar()
     m_schedulesButton->setEnabled(false);
     m_usersButton = pictureButton(GetPicture(lang, 19), bar);
     connect(m_stationButton, &QToolButton::clicked, this,
-            [this] { showMenu(m_stationMenu, 13, m_stationButton); });
+            [this] { showMenu(m_stationMenu, TextId::StationMenuTitle, m_stationButton); });
     connect(m_schedulesButton, &QToolButton::clicked, this, [this] {
         m_schedulesMenu->popup(m_schedulesButton->mapToGlobal(QPoint(0, m_schedulesButton->height())));
     });
-    connect(m_usersButton, &QToolButton::clicked, this, [this] { showMenu(m_usersMenu, 14, m_usersButton); });
+    connect(m_usersButton, &QToolButton::clicked, this,
+            [this] { showMenu(m_usersMenu, TextId::UsersMenuTitle, m_usersButton); });
 
     auto* userIcon = new QLabel(bar);
     userIcon->setPixmap(ImageList::icon(QStringLiteral("user1")).pixmap(16, 16));
     m_userLabel = new QLabel(QStringLiteral("Desconocido"), bar);
     m_userLabel->setObjectName(QStringLiteral("lbUser"));
     for (int i = 0; i < 2; ++i) {
-        m_desktopLabels[i] = new ClickLabel(text(185 + i), bar);
+        m_desktopLabels[i] = new ClickLabel(m_station.texts()(TextId::DesktopA, i), bar);
         connect(m_desktopLabels[i], &ClickLabel::released, this, [this, i] { setCurrentDesktop(i); });
     }
-    auto* weather = new QLabel(text(187), bar);
+    auto* weather = new QLabel(text(TextId::WeatherMonitor), bar);
     weather->setEnabled(false); // the weather window comes later
     auto* mixer = new QLabel(QStringLiteral("Mixer"), bar);
     mixer->setEnabled(false); // so does the mixer
@@ -240,15 +240,14 @@ QWidget* MainWindow::buildLowerBar()
     bar->setObjectName(QStringLiteral("lowerBar"));
     bar->setStyleSheet(QStringLiteral("#lowerBar { background: #1b1d22; border-top: 1px solid #2f333b; }"
                                       "QLabel { color: #e1e4e8; font-size: 14px; }"));
-    auto* help = new ClickLabel(text(209), bar);
+    auto* help = new ClickLabel(text(TextId::QuickGuide), bar);
     help->setObjectName(QStringLiteral("lbGuide"));
     auto* helpIcon = new QLabel(bar);
     helpIcon->setPixmap(ImageList::icon(QStringLiteral("info")).pixmap(16, 16));
     connect(help, &ClickLabel::released, this, [this] { openWindow(QStringLiteral("frmGuide")); });
     const Station* station = &m_station;
-    m_clock =
-        new ClockWidget([station] { return clockText(station->clock().now(), station->LanguageBase); }, bar);
-    m_clock->leftCap()->setToolTip(text(184));
+    m_clock = new ClockWidget([station] { return station->texts().clockText(station->clock().now()); }, bar);
+    m_clock->leftCap()->setToolTip(text(TextId::ExactTime));
     connect(m_clock, &ClockWidget::announceRequested, this, &MainWindow::announceTimeRequested);
     auto* l = new QHBoxLayout(bar);
     l->setContentsMargins(6, 3, 6, 3);
@@ -259,9 +258,9 @@ QWidget* MainWindow::buildLowerBar()
     return bar;
 }
 
-void MainWindow::showMenu(IconPopupMenu* menu, int titleText, QWidget* anchor)
+void MainWindow::showMenu(IconPopupMenu* menu, TextId title, QWidget* anchor)
 {
-    menu->setStripTitle(text(titleText));
+    menu->setStripTitle(text(title));
     menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
 }
 
@@ -277,7 +276,7 @@ void MainWindow::setCurrentDesktop(int desktop)
 
 QMdiSubWindow* MainWindow::openInCurrentDesktop(QWidget* w)
 {
-    auto* frame = new DesktopFrame(w, text(1));
+    auto* frame = new DesktopFrame(w, text(TextId::CloseWindow));
     frame->setObjectName(w->objectName() + QStringLiteral("Frame"));
     const QSize wanted = w->size() + QSize(2, DesktopFrame::kStripHeight + 2);
     QMdiSubWindow* sub = m_desktops[m_current]->addSubWindow(frame, Qt::SubWindow | Qt::FramelessWindowHint);
@@ -353,7 +352,7 @@ void MainWindow::applyLogin()
     m_userLabel->setText(user.trimmedCargo());
     // Users menu position 1 becomes the log-out entry.
     if (QAction* a = m_usersMenu->action(menucommands::LogInOut))
-        a->setText(text(20));
+        a->setText(text(TextId::LogOutEntry));
     const QSet<int> off = disabledStationCommands(m_login.flags());
     for (const auto& [c, name] : commandWindows())
         if (QAction* a = c < 2000 ? m_stationMenu->action(c) : nullptr)

@@ -6,6 +6,7 @@
 
 #include "app/IconMenu.h"
 #include "app/LayoutStore.h"
+#include "station/TextIds.h"
 
 #include <QWidget>
 
@@ -78,8 +79,8 @@ protected:
 private:
     QWidget* buildUpperBar();
     QWidget* buildLowerBar();
-    void showMenu(IconPopupMenu* menu, int titleText, QWidget* anchor);
-    QString text(int n) const;
+    void showMenu(IconPopupMenu* menu, TextId title, QWidget* anchor);
+    QString text(TextId id) const;
     QMdiSubWindow* subWindowOf(const QString& name, int* desktop = nullptr) const;
     // The format names of the main server's format file, in file order.
     QStringList formatNames() const;

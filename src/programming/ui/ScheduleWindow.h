@@ -67,7 +67,7 @@ private:
     void askName(const QString& prefix);
     void askDate();
     void showPopup(const QPoint& at);
-    QString text(int n) const { return m_text(n); }
+    QString text(TextId id) const { return m_text(id); }
 
     Station& m_station;
     Texts m_text;

@@ -16,10 +16,10 @@ WeeklyWindow::WeeklyWindow(QString weeklyFile, const QStringList& formatNames, T
     : QWidget(parent), m_editor(std::move(weeklyFile), texts), m_text(texts)
 {
     setObjectName(QStringLiteral("frmPrgDiaria"));
-    setWindowTitle(QStringLiteral("Prg. ") + m_text(17));
+    setWindowTitle(QStringLiteral("Prg. ") + m_text(TextId::Weekly));
     auto* grid = new QGridLayout(this);
     for (int i = 0; i < 7; ++i) {
-        grid->addWidget(new QLabel(m_text(151 + i), this), i, 0);
+        grid->addWidget(new QLabel(m_text(TextId::Monday, i), this), i, 0);
         m_days[i] = new QComboBox(this);
         m_days[i]->setObjectName(QStringLiteral("cboDia%1").arg(i));
         m_days[i]->setEditable(true);
@@ -28,10 +28,10 @@ WeeklyWindow::WeeklyWindow(QString weeklyFile, const QStringList& formatNames, T
         m_days[i]->setCurrentIndex(-1);
         grid->addWidget(m_days[i], i, 1);
     }
-    auto* tips = new QLabel(m_text(158), this);
+    auto* tips = new QLabel(m_text(TextId::WeeklyHelp), this);
     tips->setWordWrap(true);
     grid->addWidget(tips, 7, 0, 1, 2);
-    auto* ok = new QPushButton(m_text(42), this);
+    auto* ok = new QPushButton(m_text(TextId::Ok), this);
     grid->addWidget(ok, 8, 1, Qt::AlignRight);
     connect(ok, &QPushButton::clicked, this, [this] { closeWorkingWindow(this); });
 

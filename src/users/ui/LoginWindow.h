@@ -3,6 +3,8 @@
 // shown (so Alt+Tab and Ctrl/Alt+Esc do nothing elsewhere), checks the credentials through the login service
 // and says so in one short line when they are wrong; a broken database gets a message box.
 
+#include "station/Texts.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -22,8 +24,8 @@ class LoginWindow : public QWidget
 {
     Q_OBJECT
 public:
-    LoginWindow(LoginService& login, int languageBase, const QString& initialId,
-                const QString& initialPassword, QWidget* parent = nullptr);
+    LoginWindow(LoginService& login, Texts texts, const QString& initialId, const QString& initialPassword,
+                QWidget* parent = nullptr);
 
     QLineEdit* idBox() const { return m_id; }
     QLineEdit* passwordBox() const { return m_pass; }
@@ -48,7 +50,7 @@ private:
     QLabel* m_problem;
     QLabel* m_entering;
     QWidget* m_frame;
-    int m_languageBase = 0;
+    Texts m_texts;
 };
 
 } // namespace kelvaro::ui
