@@ -102,11 +102,8 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
                      tag.Mode(),
                      QString::number(tag.Frecuencia()),
                      QString::number(tag.BitRate())};
-        if (!db.insertMusic(row)) {
-            if (error)
-                *error = db.lastError();
+        if (!db.insertMusic(row, error))
             return false;
-        }
         ++summary.music;
     }
     const auto addClips = [&](const QString& folder, const QString& prefix, GenreType type,
@@ -117,22 +114,17 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
             describe(folder + QLatin1Char('/') + f, artist, title, seconds, tag);
             ClipRow row{
                 clsAudios::newAudioId(QString(genreLetter(type))), title, seconds, f, srv.Code, genre};
-            if (!db.insertClip(type, row))
+            if (!db.insertClip(type, row, error))
                 return false;
             ++count;
         }
         return true;
     };
     const QString radio = resolveCaseInsensitive(music + QStringLiteral("/radio"));
-    if (!addClips(radio, QStringLiteral("id"), GenreType::Jingle, ids, summary.jingles) ||
-        !addClips(radio, QStringLiteral("spot"), GenreType::Commercial, spots, summary.commercials) ||
-        !addClips(resolveCaseInsensitive(radio + QStringLiteral("/Xsound")), QString(), GenreType::Other, fx,
-                  summary.others)) {
-        if (error)
-            *error = db.lastError();
-        return false;
-    }
-    return true;
+    return addClips(radio, QStringLiteral("id"), GenreType::Jingle, ids, summary.jingles) &&
+           addClips(radio, QStringLiteral("spot"), GenreType::Commercial, spots, summary.commercials) &&
+           addClips(resolveCaseInsensitive(radio + QStringLiteral("/Xsound")), QString(), GenreType::Other,
+                    fx, summary.others);
 }
 
 } // namespace kelvaro

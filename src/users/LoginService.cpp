@@ -21,11 +21,9 @@ LoginService::Result LoginService::Login(const QString& typedId, const QString& 
     LibraryDb db(m_station.folder(), m_station.config());
     if (!db.open(&m_error))
         return Result::Failed;
-    const std::optional<UserRow> row = db.findUserByCredentials(typedId, typedPassword);
-    if (!row) {
-        m_error = db.lastError(); // a fresh connection: any error is this statement's
+    const std::optional<UserRow> row = db.findUserByCredentials(typedId, typedPassword, &m_error);
+    if (!row) // no match, or (error set) the statement failed
         return m_error.isEmpty() ? Result::WrongCredentials : Result::Failed;
-    }
     m_user.Id = fixedWidth(row->Id, 8);
     m_user.Cargo = fixedWidth(row->Cargo, 50);
     m_user.Setting = fixedWidth(row->Setting, 17);

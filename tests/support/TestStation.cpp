@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 
 #include <linux/capability.h>
@@ -54,6 +57,51 @@ void TestStation::writeFile(const QString& relative, const QByteArray& bytes) co
     QDir().mkpath(QFileInfo(f.fileName()).absolutePath());
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
+}
+
+namespace {
+// A connection of the test's own to the station's SQLite file, closed when it goes.
+class RawDatabase
+{
+public:
+    explicit RawDatabase(const QString& path) : m_name(QStringLiteral("test-%1").arg(++s_count))
+    {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(path);
+        m_db.open();
+    }
+    ~RawDatabase()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase& db() { return m_db; }
+
+private:
+    static inline int s_count = 0;
+    QString m_name;
+    QSqlDatabase m_db;
+};
+} // namespace
+
+bool TestStation::sql(const QStringList& statements) const
+{
+    RawDatabase raw(file(QStringLiteral("data/kelvaro.db")));
+    for (const QString& statement : statements) {
+        QSqlQuery q(raw.db());
+        if (!q.exec(statement)) {
+            qWarning() << statement << q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+QStringList TestStation::databaseTables() const
+{
+    RawDatabase raw(file(QStringLiteral("data/kelvaro.db")));
+    return raw.db().tables();
 }
 
 namespace {

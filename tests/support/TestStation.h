@@ -27,6 +27,12 @@ public:
     // Writes data/<code>.dat with (name, type) genres.
     void writeCatalogue(const QString& serverCode, const QList<QPair<QString, int>>& genres) const;
     void writeFile(const QString& relative, const QByteArray& bytes) const;
+    // Runs the statements in turn on one connection of the test's own to the station's SQLite
+    // database: rows the station never writes itself (Nulls), pragmas. False (with a warning
+    // naming the statement) at the first that fails.
+    bool sql(const QStringList& statements) const;
+    // The tables of the station's database.
+    QStringList databaseTables() const;
 
 private:
     QTemporaryDir m_dir;

@@ -18,8 +18,6 @@
 
 #include "programming/ui/WeeklyWindow.h"
 #include "storage/Helpers.h"
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include "app/InTurn.h"
 #include "controls/ui/Pictures.h"
@@ -97,13 +95,10 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
     m_factories[QStringLiteral("frmPrgComercial")] = [this] {
         QList<QPair<QString, int>> commercials;
         LibraryDb db(m_station.folder(), m_station.config());
-        if (db.open()) {
-            QSqlQuery q = db.selectCommercials();
-            const int name = q.record().indexOf(QStringLiteral("Nombre"));
-            const int seconds = q.record().indexOf(QStringLiteral("Duracion"));
-            while (q.next())
-                commercials.append({q.value(name).toString(), q.value(seconds).toInt()});
-        }
+        if (db.open())
+            if (const auto rows = db.selectCommercials())
+                for (const StoredClip& c : *rows)
+                    commercials.append({c.Nombre.value_or(QString()), c.Duracion.value_or(0)});
         return new ScheduleWindow(m_station, commercials, m_login.currentUser().trimmedId());
     };
     m_factories[QStringLiteral("frmFmtMusik")] = [this] {
