@@ -12,7 +12,7 @@ namespace kelvaro {
 struct WindowPlace
 {
     int desktop = 0; // 0 = A, 1 = B
-    QString name;    // e.g. "frmAire2"
+    QString name;    // a windowname, e.g. frmAire2
     int top = 0;     // pixels
     int left = 0;
 };
@@ -27,12 +27,9 @@ public:
     QString filePath(const QString& userId) const;
     // Replaces the user's file with these places, numbered per desktop in the order given.
     bool SaveLayout(const QString& userId, const QList<WindowPlace>& places) const;
-    // The places of the user's file, desktop A first; unknown window names and positions that do
-    // not fit 16 bits are skipped. Empty when there is no file.
+    // The places of the user's file, desktop A first; names not in windowname::inLayouts() and
+    // positions that do not fit 16 bits are skipped. Empty when there is no file.
     QList<WindowPlace> LoadLayout(const QString& userId) const;
-
-    // The windows a layout may name.
-    static const QStringList& knownWindows();
 
 private:
     StationFolder m_folder;

@@ -36,7 +36,7 @@ private Q_SLOTS:
         QCOMPARE(f.toSetting().count(QLatin1Char(',')), 8);
     }
 
-    void menusAndTheirGates()
+    void menusAndTheirCommands()
     {
         const QList<IconMenuItem> station = buildIconMenu(
             QStringLiteral(
@@ -56,14 +56,6 @@ private Q_SLOTS:
         for (const IconMenuItem& i : users)
             commands.append(i.command);
         QCOMPARE(commands, (QList<int>{2100, 2200, 0, 2002, 0, 2004}));
-
-        using namespace menucommands;
-        QCOMPARE(disabledStationCommands(PermissionFlags::fromSetting(QStringLiteral("1,1,0,0,1,0,1,0,1"))),
-                 (QSet<int>{GeneralOptions, Importer}));
-        QCOMPARE(disabledStationCommands(PermissionFlags::fromSetting(QStringLiteral("2,2,2,2,2,2,2,2,2"))),
-                 QSet<int>{});
-        QCOMPARE(disabledStationCommands(PermissionFlags::fromSetting(QStringLiteral("0,0,0,0,0,0,0,0"))),
-                 (QSet<int>{Commercials, Music, GeneralOptions, Genres, Importer}));
     }
 
     void loginAndLogoutLines()

@@ -3,6 +3,7 @@
 #include "LanguageWindow.h"
 
 #include "MainWindow.h"
+#include "StationWindows.h"
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -17,7 +18,8 @@ namespace kelvaro::ui {
 
 AppController::AppController(const QString& stationRoot, std::unique_ptr<audio::AudioSystem> audio,
                              QObject* parent)
-    : QObject(parent), m_station(std::make_unique<Station>(stationRoot)), m_audio(std::move(audio))
+    : QObject(parent), m_station(std::make_unique<Station>(stationRoot)), m_audio(std::move(audio)),
+      m_windows(stationWindows())
 {
     m_login = std::make_unique<LoginService>(*m_station);
     m_announcer = std::make_unique<TimeAnnouncer>(*m_audio);
@@ -68,7 +70,7 @@ void AppController::showLogin()
 void AppController::onLoggedIn()
 {
     if (!m_main) {
-        m_main = std::make_unique<MainWindow>(*m_station, *m_login);
+        m_main = std::make_unique<MainWindow>(*m_station, *m_login, m_windows);
         connect(m_main.get(), &MainWindow::logoutRequested, this, [this] {
             // The layout is saved and the user's windows closed (each may ask first); a window
             // that cannot close keeps the user logged in.

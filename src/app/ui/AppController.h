@@ -3,6 +3,8 @@
 // language on a first start, shows the login window, and on login the main window; logging out
 // brings the login window back; the login window's exit or closing the main window ends it.
 
+#include "controls/ui/WindowCatalogue.h"
+
 #include <QObject>
 
 #include <memory>
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<audio::AudioSystem> m_audio;
     std::unique_ptr<LoginService> m_login;
     std::unique_ptr<TimeAnnouncer> m_announcer;
+    WindowCatalogue m_windows;
     std::unique_ptr<LanguageWindow> m_languageWindow;
     std::unique_ptr<LoginWindow> m_loginWindow;
     std::unique_ptr<MainWindow> m_main;

@@ -1,5 +1,6 @@
 #include "GuideWindow.h"
 
+#include "station/WindowNames.h"
 #include "storage/StationFolder.h"
 
 #include <QTextBrowser>
@@ -10,7 +11,7 @@ namespace kelvaro::ui {
 
 GuideWindow::GuideWindow(const StationFolder& station, const Texts& texts, QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("frmGuide"));
+    setObjectName(windowname::frmGuide);
     setWindowTitle(texts(TextId::QuickGuide));
     m_view = new QTextBrowser(this);
     m_view->setOpenLinks(false); // a local page; links are not followed anywhere

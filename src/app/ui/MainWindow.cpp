@@ -2,26 +2,17 @@
 
 #include "ClockWidget.h"
 #include "DesktopFrame.h"
-#include "GuideWindow.h"
 #include "IconPopupMenu.h"
+
+#include "app/InTurn.h"
 #include "controls/ui/ClickLabel.h"
 #include "controls/ui/ClosesAsking.h"
 #include "controls/ui/ImageList.h"
 #include "controls/ui/Messages.h"
-
-#include "library/GenreCatalog.h"
-#include "programming/ProgrammeFiles.h"
-#include "programming/ui/FormatEditorWindow.h"
-#include "programming/ui/HourBlockWindow.h"
-#include "programming/ui/ScheduleWindow.h"
-#include "storage/LibraryDb.h"
-
-#include "programming/ui/WeeklyWindow.h"
-#include "storage/Helpers.h"
-
-#include "app/InTurn.h"
 #include "controls/ui/Pictures.h"
+#include "controls/ui/WindowCatalogue.h"
 #include "station/Station.h"
+#include "station/WindowNames.h"
 #include "users/LoginService.h"
 
 #include <QCloseEvent>
@@ -37,24 +28,6 @@
 namespace kelvaro::ui {
 
 namespace {
-// The window each menu command opens.
-const std::map<int, QString>& commandWindows()
-{
-    using namespace menucommands;
-    static const std::map<int, QString> m = {
-        {Commercials, QStringLiteral("frmAire1")},
-        {Music, QStringLiteral("frmAire2")},
-        {Genres, QStringLiteral("frmGeneros")},
-        {Importer, QStringLiteral("mp3Import")},
-        {Browser, QStringLiteral("frmMp3Browser")},
-        {QuickPlay, QStringLiteral("frmQuickPlay")},
-        {GeneralOptions, QStringLiteral("OpcGenerales")},
-        {UserControl, QStringLiteral("OpcGenerales")},
-        {Audit, QStringLiteral("frmAuditor")},
-    };
-    return m;
-}
-
 QToolButton* pictureButton(const QPixmap& picture, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
@@ -66,50 +39,12 @@ QToolButton* pictureButton(const QPixmap& picture, QWidget* parent)
 }
 } // namespace
 
-MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
-    : QWidget(parent), m_station(station), m_login(login)
+MainWindow::MainWindow(Station& station, LoginService& login, const WindowCatalogue& windows, QWidget* parent)
+    : QWidget(parent), m_station(station), m_login(login), m_windows(windows)
 {
-    setObjectName(QStringLiteral("frmMain"));
+    setObjectName(windowname::frmMain);
     setWindowTitle(QStringLiteral("Kelvaro"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-
-    m_factories[QStringLiteral("frmGuide")] = [this] {
-        return new GuideWindow(m_station.folder(), m_station.texts());
-    };
-    m_factories[QStringLiteral("frmPrgDiaria")] = [this] {
-        const QStringList names = formatNames();
-        return new WeeklyWindow(m_station.folder().weeklyFile(), names, m_station.texts());
-    };
-    m_factories[QStringLiteral("frmPrgMus")] = [this] {
-        const QStringList names = formatNames();
-        clGeneros catalogue;
-        catalogue.CargarGeneros(m_station.folder().catalogueFile(m_station.servers.MainServer.Code));
-        QList<QPair<QString, QString>> jingles;
-        for (const clEstrucGenero& g : catalogue)
-            if (g.bTipo == 2)
-                jingles.append({g.CodGenero, g.sNombre});
-        return new HourBlockWindow(m_station.folder().blocksFile(), jingles, names,
-                                   toWhole(m_station.settings.BlockMinutes),
-                                   toWhole(m_station.settings.MaxBreakMinutes), m_station.texts());
-    };
-    m_factories[QStringLiteral("frmPrgComercial")] = [this] {
-        QList<QPair<QString, int>> commercials;
-        LibraryDb db(m_station.folder(), m_station.config());
-        if (db.open())
-            if (const auto rows = db.selectCommercials())
-                for (const StoredClip& c : *rows)
-                    commercials.append({c.Nombre.value_or(QString()), c.Duracion.value_or(0)});
-        return new ScheduleWindow(m_station, commercials, m_login.currentUser().trimmedId());
-    };
-    m_factories[QStringLiteral("frmFmtMusik")] = [this] {
-        clGeneros catalogue;
-        catalogue.CargarGeneros(m_station.folder().catalogueFile(m_station.servers.MainServer.Code));
-        QStringList genres;
-        for (const clEstrucGenero& g : catalogue)
-            genres.append(g.sNombre);
-        return new FormatEditorWindow(m_station.folder().formatFile(m_station.settings.MainServerCode),
-                                      genres, m_station.texts());
-    };
 
     m_stack = new QStackedWidget(this);
     for (int i = 0; i < 2; ++i) {
@@ -132,20 +67,20 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
     // Entries whose windows this program does not have yet stay disabled.
     for (const auto& [c, name] : commandWindows())
         if (QAction* a = c < 2000 ? m_stationMenu->action(c) : m_usersMenu->action(c))
-            a->setEnabled(hasWindow(name));
+            a->setEnabled(m_windows.has(name));
 
     m_schedulesMenu = new QMenu(this);
     QMenu* music = m_schedulesMenu->addMenu(text(TextId::MusicProgramme));
-    QAction* fmt = music->addAction(QStringLiteral("FMT"));
-    connect(fmt, &QAction::triggered, this, [this] { openWindow(QStringLiteral("frmFmtMusik")); });
-    connect(music->addAction(text(TextId::Weekly)), &QAction::triggered, this,
-            [this] { openWindow(QStringLiteral("frmPrgDiaria")); });
-    m_blocksEntry = music->addAction(text(TextId::Blocks));
-    connect(m_blocksEntry, &QAction::triggered, this, [this] { openWindow(QStringLiteral("frmPrgMus")); });
-    m_commercialEntry = m_schedulesMenu->addAction(text(TextId::CommercialProgramme));
-    connect(m_commercialEntry, &QAction::triggered, this,
-            [this] { openWindow(QStringLiteral("frmPrgComercial")); });
-    m_commercialEntry->setEnabled(hasWindow(QStringLiteral("frmPrgComercial")));
+    const auto entry = [this](QMenu* menu, const QString& caption, const QString& window) {
+        QAction* a = menu->addAction(caption);
+        a->setEnabled(m_windows.has(window));
+        connect(a, &QAction::triggered, this, [this, window] { openWindow(window); });
+        m_scheduleEntries.append({a, window});
+    };
+    entry(music, QStringLiteral("FMT"), windowname::frmFmtMusik);
+    entry(music, text(TextId::Weekly), windowname::frmPrgDiaria);
+    entry(music, text(TextId::Blocks), windowname::frmPrgMus);
+    entry(m_schedulesMenu, text(TextId::CommercialProgramme), windowname::frmPrgComercial);
 
     setCurrentDesktop(0);
 }
@@ -153,16 +88,6 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
 QString MainWindow::text(TextId id) const
 {
     return m_station.texts()(id);
-}
-
-QStringList MainWindow::formatNames() const
-{
-    QList<FmtRec> formats;
-    LoadFmts(m_station.folder().formatFile(m_station.settings.MainServerCode), formats);
-    QStringList names;
-    for (const FmtRec& f : formats)
-        names.append(f.sNombre);
-    return names;
 }
 
 QWidget* MainWindow::buildUpperBar()
@@ -239,7 +164,7 @@ QWidget* MainWindow::buildLowerBar()
     help->setObjectName(QStringLiteral("lbGuide"));
     auto* helpIcon = new QLabel(bar);
     helpIcon->setPixmap(ImageList::icon(QStringLiteral("info")).pixmap(16, 16));
-    connect(help, &ClickLabel::released, this, [this] { openWindow(QStringLiteral("frmGuide")); });
+    connect(help, &ClickLabel::released, this, [this] { openWindow(windowname::frmGuide); });
     const Station* station = &m_station;
     m_clock = new ClockWidget([station] { return station->texts().clockText(station->clock().now()); }, bar);
     m_clock->leftCap()->setToolTip(text(TextId::ExactTime));
@@ -323,10 +248,14 @@ QList<QWidget*> MainWindow::openWindows() const
     return windows;
 }
 
+bool MainWindow::mayOpen(const QString& name) const
+{
+    return m_windows.allowed(name, m_login.flags());
+}
+
 QWidget* MainWindow::openWindow(const QString& name)
 {
-    const auto it = m_factories.find(name);
-    if (it == m_factories.end())
+    if (!mayOpen(name))
         return nullptr;
     int desktop = 0;
     if (QMdiSubWindow* sub = subWindowOf(name, &desktop)) {
@@ -336,8 +265,9 @@ QWidget* MainWindow::openWindow(const QString& name)
         sub->raise();
         return contentOf(sub);
     }
-    QWidget* w = it->second();
-    openInCurrentDesktop(w);
+    QWidget* w = m_windows.make(name, {m_station, m_login});
+    if (w)
+        openInCurrentDesktop(w);
     return w;
 }
 
@@ -348,19 +278,22 @@ void MainWindow::applyLogin()
     // Users menu position 1 becomes the log-out entry.
     if (QAction* a = m_usersMenu->action(menucommands::LogInOut))
         a->setText(text(TextId::LogOutEntry));
-    const QSet<int> off = disabledStationCommands(m_login.flags());
-    for (const auto& [c, name] : commandWindows())
-        if (QAction* a = c < 2000 ? m_stationMenu->action(c) : nullptr)
-            a->setEnabled(hasWindow(name) && !off.contains(c));
-    m_blocksEntry->setEnabled(m_login.flags().granted(Permission::MusicSchedules));
-    m_commercialEntry->setEnabled(hasWindow(QStringLiteral("frmPrgComercial")) &&
-                                  m_login.flags().granted(Permission::CommercialSchedules));
+    enableEntries();
     m_stationButton->setIcon(QIcon(GetPicture(m_station.LanguageBase, 15)));
     m_schedulesButton->setIcon(QIcon(GetPicture(m_station.LanguageBase, 17)));
     m_stationButton->setEnabled(true);
     m_schedulesButton->setEnabled(true);
     setEnabled(true);
     LoadLayout();
+}
+
+void MainWindow::enableEntries()
+{
+    for (const auto& [c, name] : commandWindows())
+        if (QAction* a = c < 2000 ? m_stationMenu->action(c) : m_usersMenu->action(c))
+            a->setEnabled(mayOpen(name));
+    for (const auto& [a, name] : m_scheduleEntries)
+        a->setEnabled(mayOpen(name));
 }
 
 void MainWindow::closeUserWindows(std::function<void(bool)> done)
@@ -410,10 +343,13 @@ void MainWindow::LoadLayout()
     const int before = m_current;
     for (const WindowPlace& p :
          LayoutStore(m_station.folder()).LoadLayout(m_login.currentUser().trimmedId())) {
-        if (!hasWindow(p.name) || findWindow(p.name))
-            continue; // a window is opened once
+        // A window is opened once, and only when the user may open it.
+        if (!mayOpen(p.name) || findWindow(p.name))
+            continue;
         m_current = p.desktop;
-        QWidget* w = m_factories[p.name]();
+        QWidget* w = m_windows.make(p.name, {m_station, m_login});
+        if (!w)
+            continue;
         QMdiSubWindow* sub = openInCurrentDesktop(w);
         sub->move(p.left, p.top);
     }
@@ -426,9 +362,9 @@ void MainWindow::dispatch(int command)
         Q_EMIT logoutRequested();
         return;
     }
-    const auto it = commandWindows().find(command);
-    if (it != commandWindows().end())
-        openWindow(it->second);
+    for (const auto& [c, name] : commandWindows())
+        if (c == command)
+            openWindow(name);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e)

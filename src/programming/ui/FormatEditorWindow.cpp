@@ -1,6 +1,7 @@
 #include "FormatEditorWindow.h"
 
 #include "controls/ui/Messages.h"
+#include "station/WindowNames.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -21,7 +22,7 @@ FormatEditorWindow::FormatEditorWindow(const QString& formatFile, const QStringL
                                        QWidget* parent)
     : QWidget(parent), m_editor(formatFile, texts), m_text(texts)
 {
-    setObjectName(QStringLiteral("frmFmtMusik"));
+    setObjectName(windowname::frmFmtMusik);
     setWindowTitle(m_text(TextId::FormatEditorCaption));
     m_genres = new QListWidget(this);
     m_genres->setObjectName(QStringLiteral("lstGens"));

@@ -1,6 +1,7 @@
 #include "HourBlockWindow.h"
 
 #include "controls/ui/Messages.h"
+#include "station/WindowNames.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,7 +24,7 @@ HourBlockWindow::HourBlockWindow(const QString& blockFile, const QList<QPair<QSt
                                  QWidget* parent)
     : QWidget(parent), m_editor(blockFile, categories, stepMinutes, maxMinutes), m_text(texts)
 {
-    setObjectName(QStringLiteral("frmPrgMus"));
+    setObjectName(windowname::frmPrgMus);
     setWindowTitle(m_text(TextId::HourBlocksCaption));
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("PrgBloques"));

@@ -5,6 +5,7 @@
 #include "controls/ui/ImageList.h"
 #include "controls/ui/Messages.h"
 #include "station/Station.h"
+#include "station/WindowNames.h"
 #include "storage/Helpers.h"
 
 #include <QBoxLayout>
@@ -32,7 +33,7 @@ ScheduleWindow::ScheduleWindow(Station& station, const QList<QPair<QString, int>
     : QWidget(parent), m_station(station), m_text(station.texts()), m_editor(station.folder(), m_text),
       m_user(userId)
 {
-    setObjectName(QStringLiteral("frmPrgComercial"));
+    setObjectName(windowname::frmPrgComercial);
     setWindowTitle(text(TextId::CommercialScheduleCaption));
 
     auto* bar = new QToolBar(this);

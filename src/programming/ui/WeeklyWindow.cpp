@@ -1,6 +1,7 @@
 #include "WeeklyWindow.h"
 
 #include "controls/ui/Messages.h"
+#include "station/WindowNames.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,7 +16,7 @@ namespace kelvaro::ui {
 WeeklyWindow::WeeklyWindow(QString weeklyFile, const QStringList& formatNames, Texts texts, QWidget* parent)
     : QWidget(parent), m_editor(std::move(weeklyFile), texts), m_text(texts)
 {
-    setObjectName(QStringLiteral("frmPrgDiaria"));
+    setObjectName(windowname::frmPrgDiaria);
     setWindowTitle(QStringLiteral("Prg. ") + m_text(TextId::Weekly));
     auto* grid = new QGridLayout(this);
     for (int i = 0; i < 7; ++i) {

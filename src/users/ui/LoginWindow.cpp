@@ -2,6 +2,7 @@
 
 #include "controls/ui/ClickLabel.h"
 #include "controls/ui/Messages.h"
+#include "station/WindowNames.h"
 #include "users/LoginService.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@ LoginWindow::LoginWindow(LoginService& login, Texts texts, const QString& initia
                          const QString& initialPassword, QWidget* parent)
     : QWidget(parent), m_login(login), m_texts(texts)
 {
-    setObjectName(QStringLiteral("frmLogin"));
+    setObjectName(windowname::frmLogin);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAutoFillBackground(true);
     QPalette pal = palette();
