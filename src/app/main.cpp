@@ -1,6 +1,7 @@
 // kelvaro: the station program.
 #include "app/ui/AppController.h"
 #include "app/ui/Theme.h"
+#include "onair/OnAirRuntime.h"
 #include "onair/audio/AudioSystem.h"
 #include "station/LanguageSetting.h"
 #include "station/Station.h"
@@ -73,7 +74,9 @@ int main(int argc, char** argv)
         return reportLoad(root);
 
     kelvaro::ui::applyConsoleTheme(static_cast<QApplication&>(app));
-    kelvaro::ui::AppController controller(root, std::make_unique<kelvaro::audio::AudioSystem>());
+    kelvaro::Station station(root);
+    kelvaro::OnAirRuntime onAir(station, std::make_unique<kelvaro::audio::AudioSystem>());
+    kelvaro::ui::AppController controller(station, onAir);
     QObject::connect(&controller, &kelvaro::ui::AppController::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     controller.start();

@@ -5,6 +5,8 @@
 
 #include "library/GenreCatalog.h"
 #include "library/Mp3Reader.h"
+#include "onair/OnAirRuntime.h"
+#include "onair/audio/AudioSystem.h"
 #include "onair/audio/QDX.h"
 #include "programming/ProgrammeFiles.h"
 #include "station/LanguageSetting.h"
@@ -226,11 +228,13 @@ int text(Context& c, const QStringList& argsIn)
 
 int devices(Context& c, const QStringList&)
 {
-    audio::AudioSystem system;
+    Station station(c.stationRoot);
+    OnAirRuntime onAir(station, std::make_unique<audio::AudioSystem>());
+    const QList<audio::OutputDevice> outputs = onAir.audio().outputDevices();
     c.out << "-1  default output\n";
-    for (const audio::OutputDevice& d : system.outputDevices())
+    for (const audio::OutputDevice& d : outputs)
         c.out << d.index << "  " << d.name << "\n";
-    if (system.outputDevices().isEmpty())
+    if (outputs.isEmpty())
         c.out << "(no sound card: the station plays to the null output)\n";
     return 0;
 }
@@ -248,8 +252,11 @@ int play(Context& c, const QStringList& argsIn)
         c.err << "usage: kelvaroctl play FILE [--device N|null] [--seek SECONDS]\n";
         return 2;
     }
-    audio::AudioSystem system(null ? audio::AudioSystem::Kind::NullRealTime : audio::AudioSystem::Kind::Auto);
-    audio::QDX qdx(system);
+    Station station(c.stationRoot);
+    OnAirRuntime onAir(station,
+                       std::make_unique<audio::AudioSystem>(null ? audio::AudioSystem::Kind::NullRealTime
+                                                                 : audio::AudioSystem::Kind::Auto));
+    audio::QDX qdx(onAir.audio());
     qdx.setDevice(null ? -1 : deviceNumber);
     if (!qdx.Init() || !qdx.Open(args[0])) {
         c.err << "kelvaroctl play: cannot play " << args[0] << "\n";

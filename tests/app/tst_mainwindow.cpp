@@ -4,7 +4,6 @@
 
 #include "app/LayoutStore.h"
 #include "app/ui/AppController.h"
-#include "station/WindowNames.h"
 #include "app/ui/ClockWidget.h"
 #include "app/ui/IconPopupMenu.h"
 #include "app/ui/LanguageWindow.h"
@@ -15,6 +14,7 @@
 #include "programming/ui/FormatEditorWindow.h"
 #include "programming/ui/WeeklyWindow.h"
 #include "station/LanguageSetting.h"
+#include "station/WindowNames.h"
 #include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
 #include "users/LoginService.h"
@@ -39,11 +39,24 @@ using namespace kelvaro::ui;
 using kelvaro::test::TestStation;
 
 namespace {
-std::unique_ptr<AppController> startedApp(const TestStation& t)
+// The program on a test station: the station and its on-air runtime (null output), then the
+// start-up controller over them.
+struct Running
+{
+    explicit Running(const TestStation& t) : running(t) {}
+    test::OnAirStation running;
+};
+struct TestProgram : Running, AppController
+{
+    explicit TestProgram(const TestStation& t) : Running(t), AppController(*running.station, *running.onAir)
+    {
+    }
+};
+
+std::unique_ptr<TestProgram> startedApp(const TestStation& t)
 {
     RegWriteText(QStringLiteral("Lang"), 2000);
-    auto app = std::make_unique<AppController>(
-        t.root(), std::make_unique<audio::AudioSystem>(audio::AudioSystem::Kind::NullManual));
+    auto app = std::make_unique<TestProgram>(t);
     app->station().initialise();
     app->start();
     return app;
@@ -123,8 +136,7 @@ private Q_SLOTS:
     {
         TestStation t;
         {
-            AppController app(t.root(),
-                              std::make_unique<audio::AudioSystem>(audio::AudioSystem::Kind::NullManual));
+            TestProgram app(t);
             QSignalSpy ended(&app, &AppController::finished);
             app.start();
             QVERIFY(app.languageWindow());
@@ -134,8 +146,7 @@ private Q_SLOTS:
             QVERIFY(!app.loginWindow());
             QCOMPARE(RegReadText(QStringLiteral("Lang")), QString()); // nothing stored
         }
-        AppController app(t.root(),
-                          std::make_unique<audio::AudioSystem>(audio::AudioSystem::Kind::NullManual));
+        TestProgram app(t);
         app.start();
         app.languageWindow()->list()->setCurrentRow(1);
         app.languageWindow()->okButton()->setEnabled(true);
@@ -200,8 +211,7 @@ private Q_SLOTS:
         applyConsoleTheme(*qApp);
         TestStation t;
         RegWriteText(QStringLiteral("Lang"), 1000);
-        AppController app(t.root(),
-                          std::make_unique<audio::AudioSystem>(audio::AudioSystem::Kind::NullManual));
+        TestProgram app(t);
         app.station().initialise();
         app.start();
         pressEnter(app.loginWindow()->passwordBox());
@@ -334,7 +344,7 @@ private Q_SLOTS:
 
         main->setCurrentDesktop(1);
         QCOMPARE(main->openWindow(windowname::frmGuide), guide); // the same window, not a copy
-        QCOMPARE(main->CurrentDesktop(), 0);                           // shown where it is
+        QCOMPARE(main->CurrentDesktop(), 0);                     // shown where it is
         QCOMPARE(main->desktop(0)->activeSubWindow(), sub);
         QCOMPARE(countOpen(main, windowname::frmGuide), 1);
         frame->closeBox()->click();

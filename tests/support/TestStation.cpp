@@ -1,6 +1,7 @@
 #include "TestStation.h"
 
 #include "library/GenreCatalog.h"
+#include "onair/audio/AudioSystem.h"
 #include "storage/RecordCodec.h"
 #include "storage/StationFolder.h"
 
@@ -32,6 +33,15 @@ std::unique_ptr<Station> TestStation::station(const Clock* clock) const
 {
     return std::make_unique<Station>(m_dir.path(), clock);
 }
+
+OnAirStation::OnAirStation(const TestStation& t, const Clock* clock)
+    : station(t.station(clock)),
+      onAir(std::make_unique<OnAirRuntime>(
+          *station, std::make_unique<audio::AudioSystem>(audio::AudioSystem::Kind::NullManual)))
+{
+}
+
+OnAirStation::~OnAirStation() = default;
 
 void TestStation::writeServers(const QList<ServerRecord>& servers) const
 {

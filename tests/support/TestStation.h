@@ -2,6 +2,7 @@
 // Test fixtures: a station on a temporary folder (with QSettings redirected into it), and small
 // builders for the station's record files and MP3 files.
 
+#include "onair/OnAirRuntime.h"
 #include "station/Station.h"
 #include "storage/LibraryDb.h"
 #include "storage/SettingsFiles.h"
@@ -36,6 +37,16 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// A station on a test folder with its on-air runtime, the sound on the hand-pumped null output
+// (engine(-1)->pump(frames) plays it).
+struct OnAirStation
+{
+    explicit OnAirStation(const TestStation& t, const Clock* clock = nullptr);
+    ~OnAirStation();
+    std::unique_ptr<Station> station;
+    std::unique_ptr<OnAirRuntime> onAir;
 };
 
 // Root may open any file whatever its permissions. While a guard lives, this thread has that

@@ -7,8 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "onair/TimeAnnouncer.h"
-#include "onair/audio/AudioSystem.h"
+#include "onair/OnAirRuntime.h"
 #include "station/LanguageSetting.h"
 #include "station/Station.h"
 #include "users/LoginService.h"
@@ -16,22 +15,19 @@
 
 namespace kelvaro::ui {
 
-AppController::AppController(const QString& stationRoot, std::unique_ptr<audio::AudioSystem> audio,
-                             QObject* parent)
-    : QObject(parent), m_station(std::make_unique<Station>(stationRoot)), m_audio(std::move(audio)),
+AppController::AppController(Station& station, OnAirRuntime& onAir, QObject* parent)
+    : QObject(parent), m_station(station), m_onAir(onAir), m_login(std::make_unique<LoginService>(station)),
       m_windows(stationWindows())
 {
-    m_login = std::make_unique<LoginService>(*m_station);
-    m_announcer = std::make_unique<TimeAnnouncer>(*m_audio);
 }
 
 AppController::~AppController() = default;
 
 void AppController::start()
 {
-    m_station->LoadAll();
+    m_station.LoadAll();
     if (const auto stored = languageFromStoredText(RegReadText(QStringLiteral("Lang")))) {
-        m_station->LanguageBase = *stored;
+        m_station.LanguageBase = *stored;
         showLogin();
         return;
     }
@@ -42,8 +38,8 @@ void AppController::start()
             Q_EMIT finished(); // closed without a choice: the program ends, nothing is stored
             return;
         }
-        m_station->LanguageBase = *chosen;
-        RegWriteText(QStringLiteral("Lang"), m_station->LanguageBase);
+        m_station.LanguageBase = *chosen;
+        RegWriteText(QStringLiteral("Lang"), m_station.LanguageBase);
         showLogin();
     });
     m_languageWindow->open();
@@ -53,12 +49,12 @@ void AppController::showLogin()
 {
     if (!m_loginWindow) {
         m_loginWindow =
-            std::make_unique<LoginWindow>(*m_login, m_station->texts(), m_station->config().loginDefaultId,
-                                          m_station->config().loginDefaultPassword);
+            std::make_unique<LoginWindow>(*m_login, m_station.texts(), m_station.config().loginDefaultId,
+                                          m_station.config().loginDefaultPassword);
         connect(m_loginWindow.get(), &LoginWindow::loggedIn, this, &AppController::onLoggedIn);
         connect(m_loginWindow.get(), &LoginWindow::quitRequested, this, &AppController::quit);
     }
-    SaveOps(m_station->settings, m_station->folder().opsFile()); // the file exists from the first start on
+    SaveOps(m_station.settings, m_station.folder().opsFile()); // the file exists from the first start on
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_loginWindow->setGeometry(screen->geometry()); // also without a window manager
     m_loginWindow->showFullScreen();
@@ -70,7 +66,7 @@ void AppController::showLogin()
 void AppController::onLoggedIn()
 {
     if (!m_main) {
-        m_main = std::make_unique<MainWindow>(*m_station, *m_login, m_windows);
+        m_main = std::make_unique<MainWindow>(m_station, *m_login, m_windows);
         connect(m_main.get(), &MainWindow::logoutRequested, this, [this] {
             // The layout is saved and the user's windows closed (each may ask first); a window
             // that cannot close keeps the user logged in.
@@ -81,10 +77,7 @@ void AppController::onLoggedIn()
                 showLogin();
             });
         });
-        connect(m_main.get(), &MainWindow::announceTimeRequested, this, [this] {
-            m_announcer->DeterLengHora(m_station->servers.MainServer.Path, m_station->LanguageBase,
-                                       m_station->clock().time());
-        });
+        connect(m_main.get(), &MainWindow::announceTimeRequested, this, [this] { m_onAir.announceTime(); });
         connect(m_main.get(), &MainWindow::closed, this, &AppController::finished);
     }
     m_loginWindow->hide(); // gives the keyboard back before the main window takes it
