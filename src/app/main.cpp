@@ -17,7 +17,11 @@ namespace {
 int reportLoad(const QString& root)
 {
     kelvaro::Station station(root);
-    station.LoadAll();
+    QString error;
+    if (!station.LoadAll(&error)) {
+        QTextStream(stderr) << "Kelvaro: " << error << "\n";
+        return 1;
+    }
     const auto language = kelvaro::languageFromStoredText(kelvaro::RegReadText(QStringLiteral("Lang")));
     int genres = 0, audios = 0;
     for (const kelvaro::clsSrv& srv : *station.Biblio)

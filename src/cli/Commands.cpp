@@ -160,7 +160,11 @@ int library(Context& c, const QStringList& argsIn)
     QStringList args = argsIn;
     const bool json = takeFlag(args, QStringLiteral("--json"));
     Station station(c.stationRoot);
-    station.LoadAll();
+    QString error;
+    if (!station.LoadAll(&error)) {
+        c.err << "kelvaroctl library: " << error << "\n";
+        return 1;
+    }
 
     QJsonArray servers;
     for (const clsSrv& srv : *station.Biblio) {

@@ -49,11 +49,8 @@ bool writeTextRecords(const QString& path, const QList<QList<NamedText>>& record
         RecordWriter w;
         for (const NamedText& t : fields)
             w.putVarText(t.text, t.field);
-        if (!w.ok()) {
-            if (error)
-                *error = w.error();
+        if (!w.stored(error))
             return false;
-        }
         encoded.append(w.bytes());
     }
     QByteArray file;

@@ -14,19 +14,20 @@ Station::Station(const QString& root, const Clock* clock)
 {
 }
 
-void Station::LoadAll()
+bool Station::LoadAll(QString* error)
 {
     LoadWeather(weather, m_folder.weatherFile());
     LoadOps(settings, m_folder.opsFile());
     LoadServers(servers, m_folder.serversFile(), settings.MainServerCode);
-    LoadLibrary();
+    return LoadLibrary(error);
 }
 
-void Station::LoadLibrary()
+bool Station::LoadLibrary(QString* error)
 {
     LibraryDb db(m_folder, m_config);
-    db.open(); // a database that cannot be opened leaves every genre without audios
+    const bool opened = db.open(error); // if not, every genre is loaded without audios
     Biblio = LibraryLoader(m_folder, db).LoadAll(servers);
+    return opened;
 }
 
 bool Station::initialise(QString* error)

@@ -35,9 +35,11 @@ public:
     Texts texts() const { return Texts(LanguageBase); }
 
     // The start-up loader: weather record, settings record, server table, then the library.
-    void LoadAll();
+    // False (error set) when the library database could not be opened: every genre is then
+    // there, without audios.
+    bool LoadAll(QString* error = nullptr);
     // Just the library part, as after an import.
-    void LoadLibrary();
+    bool LoadLibrary(QString* error = nullptr);
 
     // Creates data/ with the database, ops.dat with its defaults and kelvaro.conf. The only place
     // a database is ever created.

@@ -10,6 +10,7 @@
 #include "onair/OnAirRuntime.h"
 #include "station/LanguageSetting.h"
 #include "station/Station.h"
+#include "storage/Logging.h"
 #include "users/LoginService.h"
 #include "users/ui/LoginWindow.h"
 
@@ -25,7 +26,9 @@ AppController::~AppController() = default;
 
 void AppController::start()
 {
-    m_station.LoadAll();
+    QString error;
+    if (!m_station.LoadAll(&error))
+        qCWarning(lcApp) << "the library was loaded without its audios:" << error;
     if (const auto stored = languageFromStoredText(RegReadText(QStringLiteral("Lang")))) {
         m_station.LanguageBase = *stored;
         showLogin();
@@ -39,7 +42,8 @@ void AppController::start()
             return;
         }
         m_station.LanguageBase = *chosen;
-        RegWriteText(QStringLiteral("Lang"), m_station.LanguageBase);
+        if (!RegWriteText(QStringLiteral("Lang"), m_station.LanguageBase))
+            qCWarning(lcApp) << "the language chosen could not be stored; it will be asked again";
         showLogin();
     });
     m_languageWindow->open();
@@ -54,7 +58,9 @@ void AppController::showLogin()
         connect(m_loginWindow.get(), &LoginWindow::loggedIn, this, &AppController::onLoggedIn);
         connect(m_loginWindow.get(), &LoginWindow::quitRequested, this, &AppController::quit);
     }
-    SaveOps(m_station.settings, m_station.folder().opsFile()); // the file exists from the first start on
+    QString error; // the file exists from the first start on
+    if (!SaveOps(m_station.settings, m_station.folder().opsFile(), &error))
+        qCWarning(lcApp) << "the settings record was not written:" << error;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_loginWindow->setGeometry(screen->geometry()); // also without a window manager
     m_loginWindow->showFullScreen();

@@ -13,6 +13,7 @@
 #include "controls/ui/WindowCatalogue.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
+#include "storage/Logging.h"
 #include "users/LoginService.h"
 
 #include <QCloseEvent>
@@ -335,7 +336,8 @@ void MainWindow::SaveLayout()
         for (QMdiSubWindow* sub : m_desktops[d]->subWindowList(QMdiArea::CreationOrder))
             if (QWidget* w = contentOf(sub))
                 places.append({d, w->objectName(), sub->y(), sub->x()});
-    LayoutStore(m_station.folder()).SaveLayout(m_login.currentUser().trimmedId(), places);
+    if (!LayoutStore(m_station.folder()).SaveLayout(m_login.currentUser().trimmedId(), places))
+        qCWarning(lcApp) << "the window layout of" << m_login.currentUser().trimmedId() << "was not saved";
 }
 
 void MainWindow::LoadLayout()

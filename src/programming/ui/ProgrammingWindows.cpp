@@ -10,6 +10,7 @@
 #include "station/Station.h"
 #include "station/WindowNames.h"
 #include "storage/Helpers.h"
+#include "storage/Logging.h"
 #include "users/LoginService.h"
 
 namespace kelvaro::ui {
@@ -32,7 +33,10 @@ void addProgrammingWindows(WindowCatalogue& catalogue)
     });
     catalogue.add(windowname::frmPrgComercial, Permission::CommercialSchedules, [](const WindowContext& c) {
         // A library that cannot be read leaves the list of commercials empty.
-        const auto commercials = libraryCommercials(c.station);
+        QString error;
+        const auto commercials = libraryCommercials(c.station, &error);
+        if (!commercials)
+            qCWarning(lcProgramming) << "the library's commercials could not be read:" << error;
         return new ScheduleWindow(c.station, commercials.value_or(QList<QPair<QString, int>>()),
                                   c.login.currentUser().trimmedId());
     });

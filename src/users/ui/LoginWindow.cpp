@@ -89,7 +89,8 @@ LoginWindow::LoginWindow(LoginService& login, Texts texts, const QString& initia
 void LoginWindow::Login()
 {
     m_problem->clear();
-    switch (m_login.Login(m_id->text(), m_pass->text())) {
+    QString error;
+    switch (m_login.Login(m_id->text(), m_pass->text(), &error)) {
     case LoginService::Result::WrongCredentials:
         m_problem->setText(m_texts(OwnText::WrongCredentials));
         return;
@@ -98,7 +99,7 @@ void LoginWindow::Login()
         if (QWidget* grabber = QWidget::keyboardGrabber())
             grabber->releaseKeyboard();
         QMessageBox* box =
-            showMessage(this, m_texts, QStringLiteral("Kelvaro"), m_login.errorText(), QMessageBox::Critical);
+            showMessage(this, m_texts, QStringLiteral("Kelvaro"), error, QMessageBox::Critical);
         connect(box, &QMessageBox::finished, this, [this] {
             if (isVisible())
                 m_id->grabKeyboard();
