@@ -57,10 +57,18 @@ level_of() {
 }
 
 if [ "${1:-}" != --check ]; then
-  edges | awk '$2 != $3 { k = $2 " " $3; if (!(k in n)) order[++c] = k; n[k]++ }
+  # Top level first; each folder with the folders it includes and how many includes go there.
+  graph=$(edges | awk '$2 != $3 { k = $2 " " $3; if (!(k in n)) order[++c] = k; n[k]++ }
     END { for (i = 1; i <= c; i++) { split(order[i], p, " ");
-            to[p[1]] = to[p[1]] (to[p[1]] ? ", " : "") p[2] " (" n[order[i]] ")" }
-          for (f in to) printf "%-18s -> %s\n", f, to[f] }' | sort
+            to[p[1]] = to[p[1]] (to[p[1]] ? ", " : "") p[2] " " n[order[i]] }
+          for (f in to) print f "\t" to[f] }')
+  for ((i = ${#levels[@]} - 1; i >= 0; i--)); do
+    for n in ${levels[$i]}; do
+      line=$(printf '%s\n' "$graph" | awk -F'\t' -v n="$n" '$1 == n { print $2 }')
+      [ -d "$n" ] || [ -n "$line" ] || continue
+      printf '%2d  %-16s -> %s\n' "$i" "$n" "${line:-(nothing)}"
+    done
+  done
   exit 0
 fi
 shift

@@ -221,7 +221,7 @@ const char* const kDayNames[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                   "Friday", "Saturday", "Sunday"};
 }
 
-bool SavePrgDia(const QString& path, const QStringList& entries, QString* error)
+bool saveWeeklyProgramme(const QString& path, const QStringList& entries, QString* error)
 {
     QStringList days;
     for (int i = 0; i < 7; ++i) {

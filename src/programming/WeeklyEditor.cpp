@@ -22,7 +22,7 @@ bool WeeklyEditor::save(const QStringList& entries, QString* error) const
             return false;
         }
     QString failure;
-    if (!SavePrgDia(m_path, entries, &failure)) {
+    if (!saveWeeklyProgramme(m_path, entries, &failure)) {
         if (error)
             *error = m_texts(OwnText::SaveFailed) + QLatin1Char('\n') + failure;
         return false;

@@ -19,10 +19,10 @@ bool Station::LoadAll(QString* error)
     LoadWeather(weather, m_folder.weatherFile());
     LoadOps(settings, m_folder.opsFile());
     LoadServers(servers, m_folder.serversFile(), settings.MainServerCode);
-    return LoadLibrary(error);
+    return loadLibrary(error);
 }
 
-bool Station::LoadLibrary(QString* error)
+bool Station::loadLibrary(QString* error)
 {
     LibraryDb db(m_folder, m_config);
     const bool opened = db.open(error); // if not, every genre is loaded without audios

@@ -1,7 +1,8 @@
 #pragma once
-// The state one running station shares across its parts: its folder and configuration, the
-// language, the settings records, the server table and the library in memory. One Station is
-// built at start-up and handed to whoever needs it; tests build one on a temporary folder.
+// The state one running station shares across its parts: its folder and configuration, its
+// clock, the language, the settings records, the server table and the library in memory. One
+// Station is built at start-up and handed to whoever needs it; tests build one on a temporary
+// folder. What keeps it on air lives beside it, in the OnAirRuntime. UI thread.
 
 #include "Clock.h"
 #include "TextTable.h"
@@ -39,7 +40,7 @@ public:
     // there, without audios.
     bool LoadAll(QString* error = nullptr);
     // Just the library part, as after an import.
-    bool LoadLibrary(QString* error = nullptr);
+    bool loadLibrary(QString* error = nullptr);
 
     // Creates data/ with the database, ops.dat with its defaults and kelvaro.conf. The only place
     // a database is ever created.

@@ -1,7 +1,8 @@
 #pragma once
 // The station folder: the root under which every file of one station lives (data/, Imgs/, guide
 // pages, weather page). Chosen by --station DIR, else $KELVARO_STATION, else XDG data home.
-// Every file name of the station is spelled here, and only here.
+// Every file name of the station is spelled here, and only here (the database's is a setting of
+// StationConfig).
 
 #include <QDate>
 #include <QString>

@@ -1,7 +1,8 @@
 #pragma once
 // frmLogin: the full-screen black login window. Its text boxes hold the keyboard grab while it is
-// shown (so Alt+Tab and Ctrl/Alt+Esc do nothing elsewhere), checks the credentials through the login service
-// and says so in one short line when they are wrong; a broken database gets a message box.
+// shown (so Alt+Tab and Ctrl/Alt+Esc do nothing elsewhere); it checks the credentials through
+// the login service and says so in one short line when they are wrong; a broken database gets a
+// message box.
 
 #include "station/Texts.h"
 
