@@ -68,6 +68,7 @@ public:
     // written.
     bool save(const QString& name, const QString& userId, const QDateTime& now, QString* error = nullptr);
     QString pathOf(const QString& name) const;
+    const StationFolder& folder() const { return m_folder; }
 
     // "lv" or "sd" and the answer, cut to 8; empty for a blank answer.
     static QString weeklyName(const QString& prefix, const QString& answer);

@@ -133,7 +133,8 @@ private Q_SLOTS:
         ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
         auto station = t.station(&clock);
         station->LanguageBase = 2000;
-        ScheduleWindow w(*station, {{QStringLiteral("Spot A"), 30}, {QStringLiteral("Spot B"), 75}},
+        ScheduleWindow w(station->folder(), station->clock(), station->texts(),
+                         {{QStringLiteral("Spot A"), 30}, {QStringLiteral("Spot B"), 75}},
                          QStringLiteral("ana"));
         w.show();
         // The commercial list: name and duration columns, coin pictures.
@@ -191,7 +192,8 @@ private Q_SLOTS:
         ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
         auto station = t.station(&clock);
         station->LanguageBase = 2000;
-        ScheduleWindow w(*station, {{QStringLiteral("Spot A"), 30}}, QStringLiteral("ana"));
+        ScheduleWindow w(station->folder(), station->clock(), station->texts(),
+                         {{QStringLiteral("Spot A"), 30}}, QStringLiteral("ana"));
         w.show();
         QVERIFY(w.editor().insertBlock(QStringLiteral("08:00")));
         w.dropCommercial(QStringLiteral("Spot A"));
@@ -251,7 +253,8 @@ private Q_SLOTS:
             saveSchedule(t.file(QStringLiteral("data/16-12-2026.ppc")), {{QStringLiteral("X&"), "09:00"}}));
         QVERIFY(
             saveSchedule(t.file(QStringLiteral("data/03-03-2026.ppc")), {{QStringLiteral("Y&"), "07:00"}}));
-        ScheduleWindow w(*station, {{QStringLiteral("Spot A"), 30}}, QStringLiteral("ana"));
+        ScheduleWindow w(station->folder(), station->clock(), station->texts(),
+                         {{QStringLiteral("Spot A"), 30}}, QStringLiteral("ana"));
         w.show();
         QFETCH(QString, monthName);
         QVERIFY(w.calendar()->locale().monthName(3).compare(monthName, Qt::CaseInsensitive) == 0);
@@ -291,7 +294,7 @@ private Q_SLOTS:
         ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
         auto station = t.station(&clock);
         station->LanguageBase = 1000;
-        ScheduleWindow w(*station, {}, QStringLiteral("ana"));
+        ScheduleWindow w(station->folder(), station->clock(), station->texts(), {}, QStringLiteral("ana"));
         w.show();
         QVERIFY(w.editor().insertBlock(QStringLiteral("08:00")));
         auto* saveAs = w.findChild<QToolButton*>(QStringLiteral("saveAs"));

@@ -37,7 +37,8 @@ void addProgrammingWindows(WindowCatalogue& catalogue)
         const auto commercials = libraryCommercials(c.station, &error);
         if (!commercials)
             qCWarning(lcProgramming) << "the library's commercials could not be read:" << error;
-        return new ScheduleWindow(c.station, commercials.value_or(QList<QPair<QString, int>>()),
+        return new ScheduleWindow(c.station.folder(), c.station.clock(), c.station.texts(),
+                                  commercials.value_or(QList<QPair<QString, int>>()),
                                   c.login.currentUser().trimmedId());
     });
 }

@@ -4,7 +4,7 @@
 
 #include "controls/ui/ImageList.h"
 #include "controls/ui/Messages.h"
-#include "station/Station.h"
+#include "station/Clock.h"
 #include "station/WindowNames.h"
 #include "storage/Helpers.h"
 
@@ -28,10 +28,10 @@ namespace {
 constexpr int kIndent = 18; // how far commercial rows stand in from their block
 }
 
-ScheduleWindow::ScheduleWindow(Station& station, const QList<QPair<QString, int>>& commercials,
-                               const QString& userId, QWidget* parent)
-    : QWidget(parent), m_station(station), m_text(station.texts()), m_editor(station.folder(), m_text),
-      m_user(userId)
+ScheduleWindow::ScheduleWindow(const StationFolder& station, const Clock& clock, Texts texts,
+                               const QList<QPair<QString, int>>& commercials, const QString& userId,
+                               QWidget* parent)
+    : QWidget(parent), m_clock(clock), m_text(texts), m_editor(station, m_text), m_user(userId)
 {
     setObjectName(windowname::frmPrgComercial);
     setWindowTitle(text(TextId::CommercialScheduleCaption));
@@ -115,7 +115,7 @@ ScheduleWindow::ScheduleWindow(Station& station, const QList<QPair<QString, int>
             [this](QListWidgetItem* item) { openSchedule(item->text()); });
 
     refreshSchedules();
-    m_shownDate = m_station.clock().today();
+    m_shownDate = m_clock.today();
     {
         const QSignalBlocker quiet(m_calendar);
         m_calendar->setSelectedDate(m_shownDate);
@@ -164,13 +164,13 @@ void ScheduleWindow::refresh()
 void ScheduleWindow::refreshSchedules()
 {
     m_schedules->clear();
-    m_schedules->addItems(m_station.folder().scheduleNames());
+    m_schedules->addItems(m_editor.folder().scheduleNames());
 }
 
 bool ScheduleWindow::saveUnder(const QString& name)
 {
     QString error;
-    const bool saved = m_editor.save(name, m_user, m_station.clock().now(), &error);
+    const bool saved = m_editor.save(name, m_user, m_clock.now(), &error);
     if (!saved)
         showSaveFailure(this, m_text, text(TextId::CommercialScheduleCaption), error);
     refreshSchedules();
@@ -219,7 +219,7 @@ void ScheduleWindow::askDate()
     if (m_editor.noBlock())
         return;
     QInputDialog* d = textPrompt(this, m_text, text(TextId::SaveAs), text(TextId::DailyScheduleDate),
-                                 m_station.clock().today().toString(QStringLiteral("dd-MM-yy")));
+                                 m_clock.today().toString(QStringLiteral("dd-MM-yy")));
     connect(d, &QInputDialog::textValueSelected, this, &ScheduleWindow::saveAsDaily);
     d->open();
 }
