@@ -72,7 +72,7 @@ void AppController::showLogin()
 void AppController::onLoggedIn()
 {
     if (!m_main) {
-        m_main = std::make_unique<MainWindow>(m_station, *m_login, m_windows);
+        m_main = std::make_unique<MainWindow>(m_station, *m_login, m_onAir, m_windows);
         connect(m_main.get(), &MainWindow::logoutRequested, this, [this] {
             // The layout is saved and the user's windows closed (each may ask first); a window
             // that cannot close keeps the user logged in.

@@ -40,8 +40,9 @@ QToolButton* pictureButton(const QPixmap& picture, QWidget* parent)
 }
 } // namespace
 
-MainWindow::MainWindow(Station& station, LoginService& login, const WindowCatalogue& windows, QWidget* parent)
-    : QWidget(parent), m_station(station), m_login(login), m_windows(windows)
+MainWindow::MainWindow(Station& station, const LoginService& login, OnAirRuntime& onAir,
+                       const WindowCatalogue& windows, QWidget* parent)
+    : QWidget(parent), m_station(station), m_login(login), m_onAir(onAir), m_windows(windows)
 {
     setObjectName(windowname::frmMain);
     setWindowTitle(QStringLiteral("Kelvaro"));
@@ -266,7 +267,7 @@ QWidget* MainWindow::openWindow(const QString& name)
         sub->raise();
         return contentOf(sub);
     }
-    QWidget* w = m_windows.make(name, {m_station, m_login});
+    QWidget* w = m_windows.make(name, context());
     if (w)
         openInCurrentDesktop(w);
     return w;
@@ -349,7 +350,7 @@ void MainWindow::LoadLayout()
         if (!mayOpen(p.name) || findWindow(p.name))
             continue;
         m_current = p.desktop;
-        QWidget* w = m_windows.make(p.name, {m_station, m_login});
+        QWidget* w = m_windows.make(p.name, context());
         if (!w)
             continue;
         QMdiSubWindow* sub = openInCurrentDesktop(w);

@@ -7,6 +7,7 @@
 
 #include "app/IconMenu.h"
 #include "app/LayoutStore.h"
+#include "controls/ui/WindowCatalogue.h"
 #include "station/TextIds.h"
 
 #include <QWidget>
@@ -20,8 +21,9 @@ class QStackedWidget;
 class QToolButton;
 
 namespace kelvaro {
-class Station;
 class LoginService;
+class OnAirRuntime;
+class Station;
 } // namespace kelvaro
 
 namespace kelvaro::ui {
@@ -29,14 +31,13 @@ namespace kelvaro::ui {
 class ClickLabel;
 class ClockWidget;
 class IconPopupMenu;
-class WindowCatalogue;
 
 class MainWindow : public QWidget
 {
     Q_OBJECT
 public:
-    MainWindow(Station& station, LoginService& login, const WindowCatalogue& windows,
-               QWidget* parent = nullptr);
+    MainWindow(Station& station, const LoginService& login, OnAirRuntime& onAir,
+               const WindowCatalogue& windows, QWidget* parent = nullptr);
 
     int CurrentDesktop() const { return m_current; }
     void setCurrentDesktop(int desktop);
@@ -89,8 +90,12 @@ private:
     // The menu entries and buttons the user may use.
     void enableEntries();
 
+    // What the windows of the catalogue are made from.
+    WindowContext context() const { return {m_station, m_login, m_onAir}; }
+
     Station& m_station;
-    LoginService& m_login;
+    const LoginService& m_login;
+    OnAirRuntime& m_onAir;
     const WindowCatalogue& m_windows;
     int m_current = 0;
     QStackedWidget* m_stack = nullptr;

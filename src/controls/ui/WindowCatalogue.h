@@ -16,16 +16,18 @@ class QWidget;
 
 namespace kelvaro {
 class LoginService;
+class OnAirRuntime;
 class Station;
 } // namespace kelvaro
 
 namespace kelvaro::ui {
 
-// What a window is made from: the station and who is logged in.
+// What a window is made from: the station, who is logged in, and what keeps the station on air.
 struct WindowContext
 {
     Station& station;
     const LoginService& login;
+    OnAirRuntime& onAir;
 };
 
 class WindowCatalogue
