@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layers of src/, read from the #include lines.
 #
-#   scripts/layers.sh                  which folder includes which (the diagram in HACKING.md)
+#   scripts/layers.sh                  which folder includes which, by level (the picture in
+#                                      HACKING.md)
 #   scripts/layers.sh --check [QTDIR…]  fails when an include runs against the layers below, or
 #                                      when a core file (outside every ui/ folder) includes a
 #                                      ui/ path or a QtGui or QtWidgets header. QTDIR… are Qt's
@@ -57,16 +58,21 @@ level_of() {
 }
 
 if [ "${1:-}" != --check ]; then
-  # Top level first; each folder with the folders it includes and how many includes go there.
-  graph=$(edges | awk '$2 != $3 { k = $2 " " $3; if (!(k in n)) order[++c] = k; n[k]++ }
-    END { for (i = 1; i <= c; i++) { split(order[i], p, " ");
-            to[p[1]] = to[p[1]] (to[p[1]] ? ", " : "") p[2] " " n[order[i]] }
-          for (f in to) print f "\t" to[f] }')
+  # Top level first: each folder and the folders it includes, highest first.
+  declare -A includes
+  while read -r node target; do
+    includes[$node]="${includes[$node]:-} $target"
+  done < <(edges | awk '$2 != $3 { print $2, $3 }' | sort -u)
   for ((i = ${#levels[@]} - 1; i >= 0; i--)); do
     for n in ${levels[$i]}; do
-      line=$(printf '%s\n' "$graph" | awk -F'\t' -v n="$n" '$1 == n { print $2 }')
-      [ -d "$n" ] || [ -n "$line" ] || continue
-      printf '%2d  %-16s -> %s\n' "$i" "$n" "${line:-(nothing)}"
+      [ -d "$n" ] || [ -n "${includes[$n]:-}" ] || continue
+      targets=""
+      for ((j = i - 1; j >= 0; j--)); do
+        for t in ${levels[$j]}; do
+          [[ " ${includes[$n]:-} " == *" $t "* ]] && targets="$targets $t"
+        done
+      done
+      printf '%2d  %-15s ->%s\n' "$i" "$n" "${targets:- (nothing)}"
     done
   done
   exit 0
