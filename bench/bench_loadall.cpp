@@ -2,13 +2,13 @@
 //   bench_loadall            build a station of 100,000 music audios in 50 genres, time both, print the ratio
 //   bench_loadall --make DIR build the station only
 //   bench_loadall --load DIR load it once (run under /usr/bin/time -v for the peak memory)
-#include "app/Station.h"
 #include "library/GenreCatalog.h"
-#include "storage/LibraryDb.h"
+#include "station/Station.h"
 #include "storage/RecordCodec.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -29,15 +29,16 @@ void makeStation(const QString& root)
                      root + QStringLiteral("/music"), 0};
     QByteArray file;
     slotfile::join({srv.toBytes()}, file, nullptr);
-    writeFileAtomically(station.serversPath(), file);
+    writeFileAtomically(station.folder().serversFile(), file);
     clGeneros c;
     for (int g = 0; g < kGenres; ++g)
         c.Agregar(QStringLiteral("Genre %1").arg(g), QString(), 0, 0, 0);
-    c.Salvar(station.cataloguePath(QStringLiteral("Srv-01")));
+    c.Salvar(station.folder().catalogueFile(QStringLiteral("Srv-01")));
 
-    LibraryDb db(station.folder(), station.config());
-    db.open();
-    QSqlDatabase& sql = db.connection();
+    // The rows go in through a connection of the benchmark's own, in one transaction.
+    QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-make"));
+    sql.setDatabaseName(station.folder().dataFile(station.config().database.name));
+    sql.open();
     sql.transaction();
     QSqlQuery ins(sql), cover(sql);
     ins.prepare(QStringLiteral(
@@ -69,6 +70,11 @@ void makeStation(const QString& root)
         }
     }
     sql.commit();
+    ins = QSqlQuery();
+    cover = QSqlQuery();
+    sql.close();
+    sql = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-make"));
 }
 
 qint64 loadOnce(const QString& root, int* audios)
@@ -92,18 +98,22 @@ qint64 bareRead(const QString& root)
     QElapsedTimer t;
     t.start();
     Station station(root);
-    LibraryDb db(station.folder(), station.config());
-    db.open();
-    QSqlQuery q(db.connection());
-    q.setForwardOnly(true);
-    q.exec(QStringLiteral("SELECT * FROM Musik"));
     qint64 chars = 0;
-    while (q.next())
-        for (int c = 0; c < 13; ++c)
-            chars += q.value(c).toString().size();
-    q.exec(QStringLiteral("SELECT * FROM Imgs"));
-    while (q.next())
-        chars += q.value(0).toString().size() + q.value(1).toString().size();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-bare"));
+        db.setDatabaseName(station.folder().dataFile(station.config().database.name));
+        db.open();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT * FROM Musik"));
+        while (q.next())
+            for (int c = 0; c < 13; ++c)
+                chars += q.value(c).toString().size();
+        q.exec(QStringLiteral("SELECT * FROM Imgs"));
+        while (q.next())
+            chars += q.value(0).toString().size() + q.value(1).toString().size();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-bare"));
     Q_UNUSED(chars);
     return t.nsecsElapsed();
 }

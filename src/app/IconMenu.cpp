@@ -1,5 +1,7 @@
 #include "IconMenu.h"
 
+#include "station/WindowNames.h"
+
 #include <QStringList>
 
 namespace kelvaro {
@@ -21,21 +23,20 @@ QList<IconMenuItem> buildIconMenu(const QString& entryList, int base)
     return items;
 }
 
-QSet<int> disabledStationCommands(const PermissionFlags& flags)
+QList<std::pair<int, QString>> commandWindows()
 {
     using namespace menucommands;
-    QSet<int> off;
-    const std::pair<Permission, int> gates[] = {
-        {Permission::Commercials, Commercials},
-        {Permission::Music, Music},
-        {Permission::GeneralOptions, GeneralOptions},
-        {Permission::Genres, Genres},
-        {Permission::Importer, Importer},
+    return {
+        {Commercials, windowname::frmAire1},
+        {Music, windowname::frmAire2},
+        {Genres, windowname::frmGeneros},
+        {Importer, windowname::mp3Import},
+        {Browser, windowname::frmMp3Browser},
+        {QuickPlay, windowname::frmQuickPlay},
+        {GeneralOptions, windowname::OpcGenerales},
+        {UserControl, windowname::OpcGenerales},
+        {Audit, windowname::frmAuditor},
     };
-    for (const auto& [p, command] : gates)
-        if (!flags.granted(p))
-            off.insert(command);
-    return off;
 }
 
 } // namespace kelvaro

@@ -1,14 +1,13 @@
 #pragma once
-// The icon menus of the main window, built from a comma-separated entry list (texts 11 and 12):
-// a title strip (command base + 100), the first entry (base + 200, starting a new column), then
-// for each further entry i a separator ("-") or an entry with command base + i. Also which
-// commands a user's permissions enable.
-
-#include "users/Permissions.h"
+// The icon menus of the main window, built from a comma-separated entry list (the texts
+// StationMenuEntries and UsersMenuEntries): a title strip (command base + 100), the first entry
+// (base + 200, starting a new column), then for each further entry i a separator ("-") or an
+// entry with command base + i. Also the window each command opens.
 
 #include <QList>
-#include <QSet>
 #include <QString>
+
+#include <utility>
 
 namespace kelvaro {
 
@@ -33,7 +32,8 @@ constexpr int LogInOut = 2200, UserControl = 2002, Audit = 2004;
 
 QList<IconMenuItem> buildIconMenu(const QString& entryList, int base);
 
-// The station-menu commands the flags disable (the others are always enabled).
-QSet<int> disabledStationCommands(const PermissionFlags& flags);
+// The commands of both menus that open a window, and the name of the window each opens (the
+// window catalogue decides whether it exists and who may open it).
+QList<std::pair<int, QString>> commandWindows();
 
 } // namespace kelvaro

@@ -1,5 +1,6 @@
 #include "LayoutStore.h"
 
+#include "station/WindowNames.h"
 #include "storage/StationFolder.h"
 
 #include <QFile>
@@ -9,33 +10,13 @@ namespace kelvaro {
 
 namespace {
 const char* const kSections[2] = {"DesktopA", "DesktopB"};
-
-QString safeUser(const QString& userId)
-{
-    QString u = userId.trimmed();
-    u.replace(QLatin1Char('/'), QLatin1Char('-'));
-    u.replace(QLatin1Char('\\'), QLatin1Char('-'));
-    return u;
-}
 } // namespace
 
-LayoutStore::LayoutStore(const StationFolder& station) : m_dataDir(station.dataDir()) {}
-
-const QStringList& LayoutStore::knownWindows()
-{
-    static const QStringList names = {
-        QStringLiteral("frmAire1"),        QStringLiteral("frmAire2"),     QStringLiteral("OpcGenerales"),
-        QStringLiteral("frmGeneros"),      QStringLiteral("mp3Import"),    QStringLiteral("frmAuditor"),
-        QStringLiteral("frmFmtMusik"),     QStringLiteral("frmGuide"),     QStringLiteral("frmMp3Browser"),
-        QStringLiteral("frmPrgComercial"), QStringLiteral("frmPrgDiaria"), QStringLiteral("frmPrgMus"),
-        QStringLiteral("frmWeather"),      QStringLiteral("frmMixer"),
-    };
-    return names;
-}
+LayoutStore::LayoutStore(const StationFolder& station) : m_folder(station) {}
 
 QString LayoutStore::filePath(const QString& userId) const
 {
-    return m_dataDir + QLatin1Char('/') + safeUser(userId) + QStringLiteral(".ini");
+    return m_folder.layoutFile(userId);
 }
 
 bool LayoutStore::SaveLayout(const QString& userId, const QList<WindowPlace>& places) const
@@ -62,6 +43,7 @@ QList<WindowPlace> LayoutStore::LoadLayout(const QString& userId) const
     if (!QFile::exists(path))
         return places;
     QSettings ini(path, QSettings::IniFormat);
+    const QStringList known = windowname::inLayouts();
     for (int d = 0; d < 2; ++d) {
         for (int n = 1;; ++n) {
             const QString prefix = QLatin1String(kSections[d]) + QLatin1Char('/') + QString::number(n);
@@ -72,7 +54,7 @@ QList<WindowPlace> LayoutStore::LoadLayout(const QString& userId) const
             const qlonglong top = ini.value(prefix + QStringLiteral("t")).toString().toLongLong(&okTop);
             const qlonglong left = ini.value(prefix + QStringLiteral("l")).toString().toLongLong(&okLeft);
             const auto fits = [](qlonglong v) { return v >= -32768 && v <= 32767; };
-            if (!knownWindows().contains(name) || !okTop || !okLeft || !fits(top) || !fits(left))
+            if (!known.contains(name) || !okTop || !okLeft || !fits(top) || !fits(left))
                 continue;
             places.append({d, name, int(top) / kTwipsPerPixel, int(left) / kTwipsPerPixel});
         }

@@ -2,17 +2,17 @@
 // Where each user's windows stood on the two desktops: data/<user>.ini, sections "DesktopA" and
 // "DesktopB", keys n"frm" (window name), n"t" and n"l" (top and left in twips, 15 per pixel).
 
+#include "storage/StationFolder.h"
+
 #include <QList>
 #include <QString>
 
 namespace kelvaro {
 
-class StationFolder;
-
 struct WindowPlace
 {
     int desktop = 0; // 0 = A, 1 = B
-    QString name;    // e.g. "frmAire2"
+    QString name;    // a windowname, e.g. frmAire2
     int top = 0;     // pixels
     int left = 0;
 };
@@ -27,15 +27,12 @@ public:
     QString filePath(const QString& userId) const;
     // Replaces the user's file with these places, numbered per desktop in the order given.
     bool SaveLayout(const QString& userId, const QList<WindowPlace>& places) const;
-    // The places of the user's file, desktop A first; unknown window names and positions that do
-    // not fit 16 bits are skipped. Empty when there is no file.
+    // The places of the user's file, desktop A first; names not in windowname::inLayouts() and
+    // positions that do not fit 16 bits are skipped. Empty when there is no file.
     QList<WindowPlace> LoadLayout(const QString& userId) const;
 
-    // The windows a layout may name.
-    static const QStringList& knownWindows();
-
 private:
-    QString m_dataDir;
+    StationFolder m_folder;
 };
 
 } // namespace kelvaro

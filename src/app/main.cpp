@@ -1,9 +1,10 @@
 // kelvaro: the station program.
-#include "app/LanguageSetting.h"
-#include "app/Station.h"
 #include "app/ui/AppController.h"
 #include "app/ui/Theme.h"
+#include "onair/OnAirRuntime.h"
 #include "onair/audio/AudioSystem.h"
+#include "station/LanguageSetting.h"
+#include "station/Station.h"
 #include "storage/StationFolder.h"
 
 #include <QApplication>
@@ -16,7 +17,11 @@ namespace {
 int reportLoad(const QString& root)
 {
     kelvaro::Station station(root);
-    station.LoadAll();
+    QString error;
+    if (!station.LoadAll(&error)) {
+        QTextStream(stderr) << "Kelvaro: " << error << "\n";
+        return 1;
+    }
     const auto language = kelvaro::languageFromStoredText(kelvaro::RegReadText(QStringLiteral("Lang")));
     int genres = 0, audios = 0;
     for (const kelvaro::clsSrv& srv : *station.Biblio)
@@ -73,7 +78,9 @@ int main(int argc, char** argv)
         return reportLoad(root);
 
     kelvaro::ui::applyConsoleTheme(static_cast<QApplication&>(app));
-    kelvaro::ui::AppController controller(root, std::make_unique<kelvaro::audio::AudioSystem>());
+    kelvaro::Station station(root);
+    kelvaro::OnAirRuntime onAir(station, std::make_unique<kelvaro::audio::AudioSystem>());
+    kelvaro::ui::AppController controller(station, onAir);
     QObject::connect(&controller, &kelvaro::ui::AppController::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     controller.start();

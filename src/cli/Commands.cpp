@@ -3,13 +3,15 @@
 #include "DemoStation.h"
 #include "JsonViews.h"
 
-#include "app/LanguageSetting.h"
-#include "app/Station.h"
-#include "app/TextTable.h"
 #include "library/GenreCatalog.h"
 #include "library/Mp3Reader.h"
+#include "onair/OnAirRuntime.h"
+#include "onair/audio/AudioSystem.h"
 #include "onair/audio/QDX.h"
 #include "programming/ProgrammeFiles.h"
+#include "station/LanguageSetting.h"
+#include "station/Station.h"
+#include "station/TextTable.h"
 #include "storage/Helpers.h"
 
 #include <QJsonArray>
@@ -122,9 +124,9 @@ int settings(Context& c, const QStringList& argsIn)
     QStringList args = argsIn;
     const bool json = takeFlag(args, QStringLiteral("--json"));
     Station station(c.stationRoot);
-    LoadWeather(station.weather, station.weatherPath());
-    LoadOps(station.settings, station.opsPath());
-    LoadServers(station.servers, station.serversPath(), station.settings.MainServerCode);
+    LoadWeather(station.weather, station.folder().weatherFile());
+    LoadOps(station.settings, station.folder().opsFile());
+    LoadServers(station.servers, station.folder().serversFile(), station.settings.MainServerCode);
 
     QJsonArray servers;
     for (int i = 1; i <= station.servers.ServerCount; ++i)
@@ -158,12 +160,16 @@ int library(Context& c, const QStringList& argsIn)
     QStringList args = argsIn;
     const bool json = takeFlag(args, QStringLiteral("--json"));
     Station station(c.stationRoot);
-    station.LoadAll();
+    QString error;
+    if (!station.LoadAll(&error)) {
+        c.err << "kelvaroctl library: " << error << "\n";
+        return 1;
+    }
 
     QJsonArray servers;
     for (const clsSrv& srv : *station.Biblio) {
         clGeneros catalogue;
-        catalogue.CargarGeneros(station.cataloguePath(srv.SrvName));
+        catalogue.CargarGeneros(station.folder().catalogueFile(srv.SrvName));
         QJsonArray genres;
         for (const clsGenre& g : srv.GensInSrv) {
             const clEstrucGenero* entry = catalogue.Item(g.GenName);
@@ -226,11 +232,13 @@ int text(Context& c, const QStringList& argsIn)
 
 int devices(Context& c, const QStringList&)
 {
-    audio::AudioSystem system;
+    Station station(c.stationRoot);
+    OnAirRuntime onAir(station, std::make_unique<audio::AudioSystem>());
+    const QList<audio::OutputDevice> outputs = onAir.audio().outputDevices();
     c.out << "-1  default output\n";
-    for (const audio::OutputDevice& d : system.outputDevices())
+    for (const audio::OutputDevice& d : outputs)
         c.out << d.index << "  " << d.name << "\n";
-    if (system.outputDevices().isEmpty())
+    if (outputs.isEmpty())
         c.out << "(no sound card: the station plays to the null output)\n";
     return 0;
 }
@@ -260,8 +268,11 @@ int play(Context& c, const QStringList& argsIn)
         c.err << kPlayUsage;
         return 2;
     }
-    audio::AudioSystem system(null ? audio::AudioSystem::Kind::NullRealTime : audio::AudioSystem::Kind::Auto);
-    audio::QDX qdx(system);
+    Station station(c.stationRoot);
+    OnAirRuntime onAir(station,
+                       std::make_unique<audio::AudioSystem>(null ? audio::AudioSystem::Kind::NullRealTime
+                                                                 : audio::AudioSystem::Kind::Auto));
+    audio::QDX qdx(onAir.audio());
     qdx.setDevice(null ? -1 : deviceNumber);
     if (!qdx.Init()) {
         c.err << "kelvaroctl play: no output to play on\n";
@@ -300,7 +311,7 @@ namespace {
 Settings loadedSettings(const Station& station)
 {
     Settings s;
-    LoadOps(s, station.opsPath());
+    LoadOps(s, station.folder().opsFile());
     return s;
 }
 } // namespace
@@ -309,7 +320,7 @@ int formats(Context& c, const QStringList&)
 {
     Station station(c.stationRoot);
     QList<FmtRec> list;
-    LoadFmts(formatFilePath(station.folder(), loadedSettings(station)), list);
+    LoadFmts(station.folder().formatFile(loadedSettings(station).MainServerCode), list);
     for (const FmtRec& f : list)
         c.out << "[" << f.sNombre << "]  " << f.sGeneros << "\n";
     return 0;
@@ -319,7 +330,7 @@ int blocks(Context& c, const QStringList&)
 {
     Station station(c.stationRoot);
     QStringList lines;
-    LoadBloques(station.folder().dataFile(QStringLiteral("bloques.prg")), lines);
+    LoadBloques(station.folder().blocksFile(), lines);
     for (const QString& l : lines)
         c.out << l << "\n";
     return 0;
@@ -329,7 +340,7 @@ int weekly(Context& c, const QStringList&)
 {
     Station station(c.stationRoot);
     QStringList days;
-    LoadPrgDia(station.folder().dataFile(QStringLiteral("prgdia.prg")), days);
+    LoadPrgDia(station.folder().weeklyFile(), days);
     static const char* names[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                    "Friday", "Saturday", "Sunday"};
     for (int i = 0; i < 7; ++i)
@@ -350,7 +361,7 @@ int schedule(Context& c, const QStringList& args)
         return 2;
     }
     Station station(c.stationRoot);
-    const QString path = station.folder().dataFile(name + QStringLiteral(".ppc"));
+    const QString path = station.folder().scheduleFile(name);
     QList<PautaRec> list;
     const bool whole = loadSchedule(path, list);
     if (!whole && !FileExists(path)) {

@@ -1,9 +1,9 @@
 #include "DemoStation.h"
 
-#include "app/Station.h"
 #include "library/GenreCatalog.h"
 #include "library/LibraryModel.h"
 #include "library/Mp3Reader.h"
+#include "station/Station.h"
 #include "storage/Helpers.h"
 #include "storage/LibraryDb.h"
 #include "storage/PathResolver.h"
@@ -70,7 +70,7 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
         genres.Agregar(QStringLiteral("Comerciales"), QStringLiteral("Spots"), 0, 1, 1)->CodGenero;
     const QString fx =
         genres.Agregar(QStringLiteral("Efectos"), QStringLiteral("Effects"), 0, 3, 3)->CodGenero;
-    if (!genres.Salvar(station.cataloguePath(srv.Code), error))
+    if (!genres.Salvar(station.folder().catalogueFile(srv.Code), error))
         return false;
 
     station.settings.MainServerCode = srv.Code;
@@ -79,8 +79,8 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
     station.settings.IdentEverySongs = 3;
     station.settings.JinglesPerIdent = 1;
     station.settings.CrossFadeSeconds = 3;
-    if (!SaveOps(station.settings, station.opsPath(), error) ||
-        !SaveServers(station.servers, station.serversPath(), station.settings.MainServerCode, error))
+    if (!SaveOps(station.settings, station.folder().opsFile(), error) ||
+        !SaveServers(station.servers, station.folder().serversFile(), station.settings.MainServerCode, error))
         return false;
 
     LibraryDb db(station.folder(), station.config());
@@ -102,11 +102,8 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
                      tag.Mode(),
                      QString::number(tag.Frecuencia()),
                      QString::number(tag.BitRate())};
-        if (!db.insertMusic(row)) {
-            if (error)
-                *error = db.lastError();
+        if (!db.insertMusic(row, error))
             return false;
-        }
         ++summary.music;
     }
     const auto addClips = [&](const QString& folder, const QString& prefix, GenreType type,
@@ -117,22 +114,17 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
             describe(folder + QLatin1Char('/') + f, artist, title, seconds, tag);
             ClipRow row{
                 clsAudios::newAudioId(QString(genreLetter(type))), title, seconds, f, srv.Code, genre};
-            if (!db.insertClip(type, row))
+            if (!db.insertClip(type, row, error))
                 return false;
             ++count;
         }
         return true;
     };
     const QString radio = resolveCaseInsensitive(music + QStringLiteral("/radio"));
-    if (!addClips(radio, QStringLiteral("id"), GenreType::Jingle, ids, summary.jingles) ||
-        !addClips(radio, QStringLiteral("spot"), GenreType::Commercial, spots, summary.commercials) ||
-        !addClips(resolveCaseInsensitive(radio + QStringLiteral("/Xsound")), QString(), GenreType::Other, fx,
-                  summary.others)) {
-        if (error)
-            *error = db.lastError();
-        return false;
-    }
-    return true;
+    return addClips(radio, QStringLiteral("id"), GenreType::Jingle, ids, summary.jingles) &&
+           addClips(radio, QStringLiteral("spot"), GenreType::Commercial, spots, summary.commercials) &&
+           addClips(resolveCaseInsensitive(radio + QStringLiteral("/Xsound")), QString(), GenreType::Other,
+                    fx, summary.others);
 }
 
 } // namespace kelvaro

@@ -62,11 +62,8 @@ bool clGeneros::Salvar(const QString& Ubicacion, QString* error) const
         w.putVarText(g.sDescrip, QStringLiteral("genre description"));
         w.putLong(g.sImg);
         w.putByte(g.bTipo);
-        if (!w.ok()) {
-            if (error)
-                *error = w.error();
+        if (!w.stored(error))
             return false;
-        }
         records.append(w.bytes());
     }
     QByteArray file;

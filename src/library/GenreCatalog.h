@@ -21,6 +21,8 @@ struct clEstrucGenero
 
     static constexpr int kMaxTextBytes = 113; // code, two lengths, Long and Byte fill the rest
     bool fits() const;
+    // The kind of genre bTipo stores; nothing for a number that is no kind.
+    std::optional<GenreType> type() const { return genreTypeFromNumber(bTipo); }
 };
 
 class clGeneros

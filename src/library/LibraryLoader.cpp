@@ -6,49 +6,10 @@
 
 #include "GenreCatalog.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QVariant>
-
 namespace kelvaro {
 
-namespace {
-// A text column that must not be Null.
-bool text(const QSqlQuery& q, int column, QString& out)
-{
-    const QVariant v = q.value(column);
-    if (v.isNull())
-        return false;
-    out = v.toString();
-    return true;
-}
-bool whole(const QSqlQuery& q, int column, qint32& out)
-{
-    const QVariant v = q.value(column);
-    if (v.isNull())
-        return false;
-    bool ok = false;
-    out = v.toInt(&ok);
-    return ok;
-}
-} // namespace
-
-struct LibraryLoader::MusicColumns
-{
-    explicit MusicColumns(const QSqlRecord& r)
-        : id(r.indexOf(QStringLiteral("Id"))), artist(r.indexOf(QStringLiteral("Artista"))),
-          seconds(r.indexOf(QStringLiteral("Duracion"))), title(r.indexOf(QStringLiteral("Tema"))),
-          path(r.indexOf(QStringLiteral("Nom_Fisico"))), intro(r.indexOf(QStringLiteral("Intro"))),
-          outro(r.indexOf(QStringLiteral("Outro"))), bitRate(r.indexOf(QStringLiteral("BitRate"))),
-          channels(r.indexOf(QStringLiteral("Canales"))), freq(r.indexOf(QStringLiteral("Freq"))),
-          playOver(r.indexOf(QStringLiteral("Pisador"))), genre(r.indexOf(QStringLiteral("Cod_Gen")))
-    {
-    }
-    int id, artist, seconds, title, path, intro, outro, bitRate, channels, freq, playOver, genre;
-};
-
 LibraryLoader::LibraryLoader(const StationFolder& station, LibraryDb& db)
-    : m_station(station), m_coverFolder(station.path(QStringLiteral("Imgs")) + QLatin1Char('/')), m_db(db)
+    : m_station(station), m_coverFolder(station.coverFolder() + QLatin1Char('/')), m_db(db)
 {
 }
 
@@ -58,7 +19,7 @@ std::unique_ptr<clsBiblio> LibraryLoader::LoadAll(const ServerTable& servers)
     for (int i = 1; i <= servers.ServerCount; ++i) {
         const ServerRecord& rec = servers.at(i);
         clGeneros catalogue;
-        catalogue.CargarGeneros(m_station.dataFile(rec.Code + QStringLiteral(".dat")));
+        catalogue.CargarGeneros(m_station.catalogueFile(rec.Code));
         clsSrv* srv = biblio->AddServer(rec.Code, rec.Path);
         if (!srv)
             continue; // a code listed twice: its first record stands
@@ -101,47 +62,43 @@ bool LibraryLoader::LoadGenreAudios(clsBiblio& biblio, const QString& genre, con
                                      : loadClips(g->AudiosInGen, genre);
 }
 
-bool LibraryLoader::readCovers(QSqlQuery& c, Covers& covers)
+namespace {
+// Sets out to the column's value; false for a Null.
+template <class T> bool take(const std::optional<T>& column, T& out)
 {
-    if (!c.isActive())
+    if (!column)
         return false;
-    const QSqlRecord rec = c.record();
-    const int id = rec.indexOf(QStringLiteral("Id"));
-    const int file = rec.indexOf(QStringLiteral("NomFisico"));
-    while (c.next()) {
-        const QVariant name = c.value(file);
-        if (!name.isNull()) // a cover row without a file name gives no cover
-            covers.insert(CaseInsensitiveKey{c.value(id).toString()}, name.toString());
-    }
+    out = *column;
     return true;
 }
 
-bool LibraryLoader::addMusicRow(const QSqlQuery& q, const MusicColumns& c, clsAudios& audios,
-                                const Covers& covers)
+// A cover row without a file name gives no cover.
+void addCover(const StoredCover& c, QHash<CaseInsensitiveKey, QString>& covers)
 {
-    QString id, s;
-    if (!text(q, c.id, id))
+    if (c.NomFisico)
+        covers.insert(CaseInsensitiveKey{c.Id.value_or(QString())}, *c.NomFisico);
+}
+} // namespace
+
+bool LibraryLoader::addMusicRow(const StoredMusic& r, clsAudios& audios, const Covers& covers)
+{
+    if (!r.Id)
         return false;
-    clsAudio* a = audios.Add(id);
+    clsAudio* a = audios.Add(*r.Id);
     if (!a)
         return false; // the id is already in this genre
     // Fields in the order they are read; a Null ends the genre after the audio was added.
-    if (!text(q, c.artist, a->Artist))
+    if (!take(r.Artista, a->Artist) || !take(r.Duracion, a->Seconds) || !take(r.Tema, a->Title) ||
+        !take(r.Nom_Fisico, a->Path) || !take(r.Intro, a->Intro) || !take(r.Outro, a->Outro))
         return false;
-    if (!whole(q, c.seconds, a->Seconds) || !text(q, c.title, a->Title) || !text(q, c.path, a->Path) ||
-        !whole(q, c.intro, a->Intro) || !whole(q, c.outro, a->Outro))
-        return false;
-    if (!text(q, c.bitRate, s))
-        return false;
-    a->BitRate = intern(s);
-    if (!text(q, c.channels, s))
-        return false;
-    a->Channels = intern(s);
-    if (!text(q, c.freq, s))
-        return false;
-    a->Freq = intern(s);
-    a->PlayOver = q.value(c.playOver).toString(); // Null: no play-over
-    const auto cover = covers.constFind(CaseInsensitiveKey{id});
+    for (const auto& [column, field] : {std::pair{&r.BitRate, &a->BitRate},
+                                        std::pair{&r.Canales, &a->Channels}, std::pair{&r.Freq, &a->Freq}}) {
+        if (!*column)
+            return false;
+        *field = intern(**column);
+    }
+    a->PlayOver = r.Pisador.value_or(QString()); // Null: no play-over
+    const auto cover = covers.constFind(CaseInsensitiveKey{*r.Id});
     if (cover != covers.constEnd())
         a->Cover = m_coverFolder + *cover;
     return true;
@@ -149,16 +106,17 @@ bool LibraryLoader::addMusicRow(const QSqlQuery& q, const MusicColumns& c, clsAu
 
 bool LibraryLoader::loadMusic(clsAudios& audios, const QString& genre, const QString& server)
 {
+    const auto coverRows = m_db.selectCoversOfGenre(genre);
+    if (!coverRows)
+        return false;
     Covers covers;
-    QSqlQuery c = m_db.selectCoversOfGenre(genre);
-    if (!readCovers(c, covers))
+    for (const StoredCover& c : *coverRows)
+        addCover(c, covers);
+    const auto music = m_db.selectMusicOfGenre(genre, server);
+    if (!music)
         return false;
-    QSqlQuery q = m_db.selectMusicOfGenre(genre, server);
-    if (!q.isActive())
-        return false;
-    const MusicColumns columns(q.record());
-    while (q.next())
-        if (!addMusicRow(q, columns, audios, covers))
+    for (const StoredMusic& r : *music)
+        if (!addMusicRow(r, audios, covers))
             return false;
     return true;
 }
@@ -174,39 +132,27 @@ bool LibraryLoader::loadServerMusic(clsSrv& srv)
         return true;
 
     Covers covers;
-    QSqlQuery c = m_db.selectAllCovers();
-    if (!readCovers(c, covers))
+    if (!m_db.readAllCovers([&covers](const StoredCover& c) { addCover(c, covers); }))
         return false;
-    QSqlQuery q = m_db.selectMusicOfServer(srv.SrvName);
-    if (!q.isActive())
-        return false;
-    const MusicColumns columns(q.record());
-    while (q.next() && !open.isEmpty()) {
-        const QString genre = q.value(columns.genre).toString();
+    return m_db.readMusicOfServer(srv.SrvName, [this, &open, &covers](const StoredMusic& r) {
+        const QString genre = r.Cod_Gen.value_or(QString());
         const auto it = open.constFind(genre);
-        if (it == open.constEnd())
-            continue;
-        if (!addMusicRow(q, columns, **it, covers))
+        if (it != open.constEnd() && !addMusicRow(r, **it, covers))
             open.remove(genre); // this genre's loading ends here; the others go on
-    }
-    return true;
+        return !open.isEmpty();
+    });
 }
 
 bool LibraryLoader::loadClips(clsAudios& audios, const QString& genre)
 {
-    QSqlQuery q = m_db.selectClipsOfGenre(*genreTypeOfCode(genre), genre);
-    if (!q.isActive())
+    const auto clips = m_db.selectClipsOfGenre(*genreTypeOfCode(genre), genre);
+    if (!clips)
         return false;
-    const QSqlRecord rec = q.record();
-    const int cId = rec.indexOf(QStringLiteral("Id")), cName = rec.indexOf(QStringLiteral("Nombre")),
-              cSeconds = rec.indexOf(QStringLiteral("Duracion")),
-              cPath = rec.indexOf(QStringLiteral("NomFisico"));
-    while (q.next()) {
-        QString id;
-        if (!text(q, cId, id))
+    for (const StoredClip& r : *clips) {
+        if (!r.Id)
             return false;
-        clsAudio* a = audios.Add(id);
-        if (!a || !text(q, cName, a->Artist) || !whole(q, cSeconds, a->Seconds) || !text(q, cPath, a->Path))
+        clsAudio* a = audios.Add(*r.Id);
+        if (!a || !take(r.Nombre, a->Artist) || !take(r.Duracion, a->Seconds) || !take(r.NomFisico, a->Path))
             return false;
     }
     return true;

@@ -13,13 +13,12 @@
 
 #include <memory>
 
-class QSqlQuery;
-
 namespace kelvaro {
 
 class LibraryDb;
 class StationFolder;
 struct ServerTable;
+struct StoredMusic;
 
 class LibraryLoader
 {
@@ -38,13 +37,11 @@ public:
 private:
     using Covers = QHash<CaseInsensitiveKey, QString>; // music id -> picture file name
 
-    struct MusicColumns;
     bool loadMusic(clsAudios& audios, const QString& genre, const QString& server);
     bool loadServerMusic(clsSrv& srv);
     bool loadClips(clsAudios& audios, const QString& genre);
-    bool readCovers(QSqlQuery& q, Covers& covers);
     // Adds the row's audio; false when the row ends its genre's loading.
-    bool addMusicRow(const QSqlQuery& q, const MusicColumns& c, clsAudios& audios, const Covers& covers);
+    bool addMusicRow(const StoredMusic& row, clsAudios& audios, const Covers& covers);
     // Shares the storage of the few texts that repeat across audios (channel modes, rates).
     QString intern(const QString& s);
 

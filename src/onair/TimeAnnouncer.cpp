@@ -1,10 +1,8 @@
 #include "TimeAnnouncer.h"
 
-#include "app/TextTable.h"
 #include "onair/audio/MediaGraph.h"
 #include "storage/PathResolver.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 
 namespace kelvaro {
@@ -103,27 +101,6 @@ void TimeAnnouncer::onTick()
 {
     if (m_graph && m_graph->finished())
         startNext();
-}
-
-QString clockText(const QDateTime& now, int languageBase)
-{
-    return now.time().toString(QStringLiteral("HH:mm:ss ")) + dateText(now.date(), languageBase);
-}
-
-QString dateText(const QDate& d, int languageBase)
-{
-    static const char* const es[12] = {"ene", "feb", "mar", "abr", "may", "jun",
-                                       "jul", "ago", "sep", "oct", "nov", "dic"};
-    static const char* const en[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    // The date pattern is text 178 of the language: "dd-mmm-yyyy" or "mmm-dd-yyyy".
-    QString pattern = TextTable::builtIn().text(languageBase, 178);
-    if (pattern.isEmpty())
-        pattern = QStringLiteral("dd-mmm-yyyy");
-    pattern.replace(QStringLiteral("yyyy"), QString::number(d.year()));
-    pattern.replace(QStringLiteral("mmm"), QLatin1String((languageBase == 1000 ? es : en)[d.month() - 1]));
-    pattern.replace(QStringLiteral("dd"), QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0')));
-    return pattern;
 }
 
 } // namespace kelvaro

@@ -57,8 +57,4 @@ private:
     QTimer m_timer;
 };
 
-QString clockText(const QDateTime& now, int languageBase);
-// The date as text 178 of the language shows it: "25-dic-2007" or "Dec-25-2007".
-QString dateText(const QDate& d, int languageBase);
-
 } // namespace kelvaro

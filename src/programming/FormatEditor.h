@@ -6,7 +6,7 @@
 
 #include "ProgrammeFiles.h"
 
-#include "app/Texts.h"
+#include "station/Texts.h"
 
 #include <QStringList>
 

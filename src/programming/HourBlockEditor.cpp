@@ -76,17 +76,17 @@ QString HourBlockEditor::fieldCaption(Field f, const Texts& texts)
 {
     switch (f) {
     case Field::From:
-        return texts(161);
+        return texts(TextId::From);
     case Field::To:
-        return texts(162);
+        return texts(TextId::To);
     case Field::Format:
         return QStringLiteral("FMT");
     case Field::Interval:
-        return texts(165);
+        return texts(TextId::Every);
     case Field::Count:
-        return texts(166);
+        return texts(TextId::Amount);
     case Field::Category:
-        return texts(167);
+        return texts(TextId::Category);
     }
     return {};
 }

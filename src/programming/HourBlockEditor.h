@@ -5,7 +5,7 @@
 
 #include "ProgrammeFiles.h"
 
-#include "app/Texts.h"
+#include "station/Texts.h"
 
 #include <QPair>
 

@@ -49,11 +49,8 @@ bool writeTextRecords(const QString& path, const QList<QList<NamedText>>& record
         RecordWriter w;
         for (const NamedText& t : fields)
             w.putVarText(t.text, t.field);
-        if (!w.ok()) {
-            if (error)
-                *error = w.error();
+        if (!w.stored(error))
             return false;
-        }
         encoded.append(w.bytes());
     }
     QByteArray file;
@@ -224,7 +221,7 @@ const char* const kDayNames[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                   "Friday", "Saturday", "Sunday"};
 }
 
-bool SavePrgDia(const QString& path, const QStringList& entries, QString* error)
+bool saveWeeklyProgramme(const QString& path, const QStringList& entries, QString* error)
 {
     QStringList days;
     for (int i = 0; i < 7; ++i) {
@@ -275,14 +272,6 @@ bool saveSchedule(const QString& path, const QList<PautaRec>& blocks, QString* e
     return writeTextRecords(path, records, error);
 }
 
-QStringList ListPautas(const QString& dataDir)
-{
-    QStringList names;
-    for (const QString& f : QDir(dataDir).entryList({QStringLiteral("*.ppc")}, QDir::Files))
-        names.append(f.chopped(4));
-    return names;
-}
-
 QString dailyScheduleName(const QDate& d)
 {
     return d.toString(QStringLiteral("dd-MM-yyyy"));
@@ -296,23 +285,18 @@ QString scheduleNameFor(const QDate& d, int commercialScheduleType, const QStrin
     return (weekdayIndex(d) < 5 ? weekdaySchedule : weekendSchedule).trimmed();
 }
 
-QString formatFilePath(const StationFolder& station, const Settings& settings)
-{
-    return station.dataFile(settings.MainServerCode + QStringLiteral(".fmt"));
-}
-
 ProgrammeNow programmeAt(const StationFolder& station, const Settings& settings, const QDateTime& at)
 {
     ProgrammeNow now;
     now.type = toWhole(settings.MusicProgramType);
     QList<FmtRec> formats;
-    LoadFmts(formatFilePath(station, settings), formats);
+    LoadFmts(station.formatFile(settings.MainServerCode), formats);
     QStringList lines;
-    LoadBloques(station.dataFile(QStringLiteral("bloques.prg")), lines);
+    LoadBloques(station.blocksFile(), lines);
     const std::optional<HourBlock> block = blockAt(parseBlocks(lines), at.time());
     now.block = block ? block->span() : QString();
     QStringList days;
-    LoadPrgDia(station.dataFile(QStringLiteral("prgdia.prg")), days);
+    LoadPrgDia(station.weeklyFile(), days);
     const int day = weekdayIndex(at.date());
     now.weekly = day < days.size() ? days[day] : QString();
     QString wanted;

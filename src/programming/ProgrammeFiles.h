@@ -2,7 +2,9 @@
 // The programme files the players read: the music formats (<main server code>.fmt), the hour
 // blocks (bloques.prg), the weekly programme (prgdia.prg) and the dated commercial schedules
 // (<name>.ppc). All are 128-byte slot files of length-prefixed Windows-1252 texts; a record that
-// would not fit is refused and the file is never partly written.
+// would not fit is refused and the file is never partly written. The paths come from
+// StationFolder. Functions the station's own documents name keep those names (LoadFmts,
+// SalvaFMT, LoadBloques, SalvaPrg, LlenaCboHrs, ValidarBloque, LoadPrgDia); the others are plain.
 
 #include <QDate>
 #include <QList>
@@ -70,8 +72,8 @@ std::optional<int> ValidarBloque(const QList<HourBlock>& blocks, const QString& 
 // Reads the seven entries (Monday first) from record 1; false when the file is missing or holds
 // fewer than seven (the entries there are still returned).
 bool LoadPrgDia(const QString& path, QStringList& entries);
-// Empty entries become "Random"; an entry containing "," is refused.
-bool SavePrgDia(const QString& path, const QStringList& entries, QString* error = nullptr);
+// Writes the seven entries; empty ones become "Random", an entry containing "," is refused.
+bool saveWeeklyProgramme(const QString& path, const QStringList& entries, QString* error = nullptr);
 // Monday = 0 ... Sunday = 6.
 inline int weekdayIndex(const QDate& d)
 {
@@ -92,8 +94,6 @@ struct PautaRec
 bool loadSchedule(const QString& path, QList<PautaRec>& blocks);
 // A commercial name with "&" cannot be stored (it would split); refused like a record too long.
 bool saveSchedule(const QString& path, const QList<PautaRec>& blocks, QString* error = nullptr);
-// Names of the .ppc files of the data folder, without extension.
-QStringList ListPautas(const QString& dataDir);
 QString dailyScheduleName(const QDate& d); // "dd-MM-yyyy"
 // The schedule the commercial player uses on date d; commercialScheduleType is the setting's
 // whole number (toWhole).
@@ -112,7 +112,6 @@ struct ProgrammeNow
 class StationFolder;
 struct Settings;
 ProgrammeNow programmeAt(const StationFolder& station, const Settings& settings, const QDateTime& at);
-QString formatFilePath(const StationFolder& station, const Settings& settings);
 
 // The 96 block times of the time chooser: 01:00, 01:15 ... 23:45, 00:00 ... 00:45.
 QStringList blockTimes();

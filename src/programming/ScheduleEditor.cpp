@@ -1,6 +1,5 @@
 #include "ScheduleEditor.h"
 
-#include "onair/TimeAnnouncer.h"
 #include "storage/ActivityLog.h"
 #include "storage/Cp1252.h"
 #include "storage/RecordCodec.h"
@@ -10,17 +9,13 @@
 
 namespace kelvaro {
 
-ScheduleEditor::ScheduleEditor(const StationFolder& station, Texts texts)
-    : m_texts(texts), m_dataDir(station.dataDir()), m_stationRoot(station.root())
+ScheduleEditor::ScheduleEditor(const StationFolder& station, Texts texts) : m_texts(texts), m_folder(station)
 {
 }
 
 QString ScheduleEditor::pathOf(const QString& name) const
 {
-    QString n = name.trimmed();
-    n.replace(QLatin1Char('/'), QLatin1Char('-'));
-    n.replace(QLatin1Char('\\'), QLatin1Char('-'));
-    return m_dataDir + QLatin1Char('/') + n + QStringLiteral(".ppc");
+    return m_folder.scheduleFile(name);
 }
 
 void ScheduleEditor::clear()
@@ -168,8 +163,8 @@ bool ScheduleEditor::save(const QString& name, const QString& userId, const QDat
     if (!saveSchedule(pathOf(name), records(), error))
         return false;
     // The log line is part of the save: a change nobody can trace is reported as failed.
-    return ActivityLog(StationFolder(m_stationRoot))
-        .WriteLog(userId, now.date(), logtext::scheduleSaved(userId, now.time(), name.trimmed()), error);
+    return ActivityLog(m_folder).WriteLog(userId, now.date(),
+                                          logtext::scheduleSaved(userId, now.time(), name.trimmed()), error);
 }
 
 QString ScheduleEditor::weeklyName(const QString& prefix, const QString& answer)
@@ -196,10 +191,10 @@ ScheduleEditor::DailyAnswer ScheduleEditor::readDailyAnswer(const QString& answe
     return {DailyAnswer::Kind::Date, d};
 }
 
-QString ScheduleEditor::shownName(const QString& name, int languageBase)
+QString ScheduleEditor::shownName(const QString& name, const Texts& texts)
 {
     const QDate d = QDate::fromString(name.trimmed(), QStringLiteral("dd-MM-yyyy"));
-    return d.isValid() ? dateText(d, languageBase) : name;
+    return d.isValid() ? texts.dateText(d) : name;
 }
 
 QString ScheduleEditor::dailyName(const QString& answer)

@@ -6,13 +6,12 @@
 
 #include "ProgrammeFiles.h"
 
-#include "app/Texts.h"
+#include "station/Texts.h"
+#include "storage/StationFolder.h"
 
 #include <QDateTime>
 
 namespace kelvaro {
-
-class StationFolder;
 
 struct ScheduleRow
 {
@@ -69,6 +68,7 @@ public:
     // written.
     bool save(const QString& name, const QString& userId, const QDateTime& now, QString* error = nullptr);
     QString pathOf(const QString& name) const;
+    const StationFolder& folder() const { return m_folder; }
 
     // "lv" or "sd" and the answer, cut to 8; empty for a blank answer.
     static QString weeklyName(const QString& prefix, const QString& answer);
@@ -90,7 +90,7 @@ public:
     static DailyAnswer readDailyAnswer(const QString& answer);
     // A schedule's name as the editor's caption shows it: a daily name ("24-12-2024") as a date
     // in the pattern of text 178 ("24-dic-2024", "Dec-24-2024"), any other name as it is.
-    static QString shownName(const QString& name, int languageBase);
+    static QString shownName(const QString& name, const Texts& texts);
     // The daily name of an answer ("24-12-2024"); empty when it is blank or no real date.
     static QString dailyName(const QString& answer);
 
@@ -98,8 +98,7 @@ private:
     int blockEnd(int blockRow) const;
 
     Texts m_texts;
-    QString m_dataDir;
-    QString m_stationRoot;
+    StationFolder m_folder;
     QList<ScheduleRow> m_rows;
     int m_selected = -1;
     bool m_pending = false;

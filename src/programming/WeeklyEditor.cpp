@@ -18,11 +18,11 @@ bool WeeklyEditor::save(const QStringList& entries, QString* error) const
     for (int i = 0; i < 7 && i < entries.size(); ++i)
         if (entries[i].contains(QLatin1Char(','))) {
             if (error)
-                *error = m_texts(OwnText::WeeklyComma).arg(entries[i], m_texts(151 + i));
+                *error = m_texts(OwnText::WeeklyComma).arg(entries[i], m_texts(TextId::Monday, i));
             return false;
         }
     QString failure;
-    if (!SavePrgDia(m_path, entries, &failure)) {
+    if (!saveWeeklyProgramme(m_path, entries, &failure)) {
         if (error)
             *error = m_texts(OwnText::SaveFailed) + QLatin1Char('\n') + failure;
         return false;

@@ -3,7 +3,7 @@
 // saving them. An entry holding "," is refused with a message naming the day; a stored
 // programme of fewer than seven days is reported. Messages are in the language given. UI thread.
 
-#include "app/Texts.h"
+#include "station/Texts.h"
 
 #include <QStringList>
 

@@ -69,23 +69,17 @@ QString scheduleSaved(const QString& userId, const QTime& time, const QString& s
 
 } // namespace logtext
 
-ActivityLog::ActivityLog(const StationFolder& station) : m_dataDir(station.dataDir()) {}
+ActivityLog::ActivityLog(const StationFolder& station) : m_folder(station) {}
 
 QString ActivityLog::filePath(const QString& userId, const QDate& date) const
 {
-    // The id names a file in data/: a path separator in it must not lead elsewhere.
-    QString user = userId.trimmed();
-    user.replace(QLatin1Char('/'), QLatin1Char('-'));
-    user.replace(QLatin1Char('\\'), QLatin1Char('-'));
-    user.remove(QChar(0));
-    return m_dataDir + QLatin1Char('/') + user + QLatin1Char('&') + logtext::date(date) +
-           QStringLiteral(".bck");
+    return m_folder.activityLogFile(userId, date);
 }
 
 bool ActivityLog::WriteLog(const QString& userId, const QDate& date, const QString& line,
                            QString* error) const
 {
-    makePath(m_dataDir);
+    makePath(m_folder.dataDir());
     QFile f(filePath(userId, date));
     const QByteArray bytes = cp1252::encode(line) + "\r\n";
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(bytes) != bytes.size() || !f.flush()) {

@@ -3,6 +3,8 @@
 // four comma-separated fields in Windows-1252 ended by CR LF, appended one at a time. Also the
 // music window's play history and its writer, and the line reader the audit viewer uses.
 
+#include "StationFolder.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -10,8 +12,6 @@
 #include <QTime>
 
 namespace kelvaro {
-
-class StationFolder;
 
 namespace logtext {
 // Time of an event in the system's time format, as login lines carry it.
@@ -46,7 +46,7 @@ public:
     static QStringList splitLine(const QString& line);
 
 private:
-    QString m_dataDir;
+    StationFolder m_folder;
 };
 
 struct PlayHistoryEntry

@@ -1,5 +1,5 @@
 #pragma once
-// Small text and file helpers shared by the storage and library code.
+// Small text and file helpers shared across the code (durations, tag texts, file names).
 
 #include <QString>
 

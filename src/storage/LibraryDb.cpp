@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
 
@@ -63,6 +64,135 @@ const City kCities[] = {
     {"VEXX0018", "VE", "Maracaibo"},
 };
 
+bool failWith(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+// Prepares sql, binds values in order and runs it, forward-only; nothing (error set) when it fails.
+std::optional<QSqlQuery> run(QSqlDatabase& db, const QString& sql, const QVariantList& values, QString* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        failWith(error, q.lastError().text());
+        return std::nullopt;
+    }
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        failWith(error, q.lastError().text());
+        return std::nullopt;
+    }
+    return q;
+}
+
+// A column read as text or whole number; Null (or no whole number) is nothing. A column the table
+// does not have (index -1) reads as Null.
+std::optional<QString> textAt(const QSqlQuery& q, int column)
+{
+    if (column < 0)
+        return std::nullopt;
+    const QVariant v = q.value(column);
+    return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
+}
+
+std::optional<qint32> wholeAt(const QSqlQuery& q, int column)
+{
+    if (column < 0)
+        return std::nullopt;
+    const QVariant v = q.value(column);
+    if (v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint32 n = v.toInt(&ok);
+    return ok ? std::optional<qint32>(n) : std::nullopt;
+}
+
+// Where a row kind's columns stand in a result set, found once per statement by name.
+template <class Row> struct Columns;
+
+template <> struct Columns<StoredMusic>
+{
+    explicit Columns(const QSqlRecord& r)
+        : id(r.indexOf(QStringLiteral("Id"))), tema(r.indexOf(QStringLiteral("Tema"))),
+          artista(r.indexOf(QStringLiteral("Artista"))), duracion(r.indexOf(QStringLiteral("Duracion"))),
+          codGen(r.indexOf(QStringLiteral("Cod_Gen"))), server(r.indexOf(QStringLiteral("Server"))),
+          nomFisico(r.indexOf(QStringLiteral("Nom_Fisico"))), canales(r.indexOf(QStringLiteral("Canales"))),
+          freq(r.indexOf(QStringLiteral("Freq"))), bitRate(r.indexOf(QStringLiteral("BitRate"))),
+          intro(r.indexOf(QStringLiteral("Intro"))), outro(r.indexOf(QStringLiteral("Outro"))),
+          pisador(r.indexOf(QStringLiteral("Pisador")))
+    {
+    }
+    StoredMusic read(const QSqlQuery& q) const
+    {
+        return {textAt(q, id),      textAt(q, tema),      textAt(q, artista),   textAt(q, codGen),
+                textAt(q, server),  textAt(q, nomFisico), textAt(q, canales),   textAt(q, freq),
+                textAt(q, bitRate), textAt(q, pisador),   wholeAt(q, duracion), wholeAt(q, intro),
+                wholeAt(q, outro)};
+    }
+    int id, tema, artista, duracion, codGen, server, nomFisico, canales, freq, bitRate, intro, outro, pisador;
+};
+
+template <> struct Columns<StoredClip>
+{
+    explicit Columns(const QSqlRecord& r)
+        : id(r.indexOf(QStringLiteral("Id"))), nombre(r.indexOf(QStringLiteral("Nombre"))),
+          descripcion(r.indexOf(QStringLiteral("Descripcion"))),
+          duracion(r.indexOf(QStringLiteral("Duracion"))), nomFisico(r.indexOf(QStringLiteral("NomFisico"))),
+          server(r.indexOf(QStringLiteral("Server"))), codGenero(r.indexOf(QStringLiteral("CodGenero")))
+    {
+    }
+    StoredClip read(const QSqlQuery& q) const
+    {
+        return {textAt(q, id),     textAt(q, nombre),    textAt(q, descripcion), textAt(q, nomFisico),
+                textAt(q, server), textAt(q, codGenero), wholeAt(q, duracion)};
+    }
+    int id, nombre, descripcion, duracion, nomFisico, server, codGenero;
+};
+
+template <> struct Columns<StoredCover>
+{
+    explicit Columns(const QSqlRecord& r)
+        : id(r.indexOf(QStringLiteral("Id"))), nomFisico(r.indexOf(QStringLiteral("NomFisico")))
+    {
+    }
+    StoredCover read(const QSqlQuery& q) const { return {textAt(q, id), textAt(q, nomFisico)}; }
+    int id, nomFisico;
+};
+
+template <class Row>
+std::optional<QList<Row>> rows(QSqlDatabase& db, const QString& sql, const QVariantList& values,
+                               QString* error)
+{
+    std::optional<QSqlQuery> q = run(db, sql, values, error);
+    if (!q)
+        return std::nullopt;
+    const Columns<Row> columns(q->record());
+    QList<Row> out;
+    while (q->next())
+        out.append(columns.read(*q));
+    return out;
+}
+
+std::optional<QList<QStringList>> wholeTable(QSqlDatabase& db, const QString& table, int columns,
+                                             QString* error)
+{
+    std::optional<QSqlQuery> q = run(db, QStringLiteral("SELECT * FROM %1").arg(table), {}, error);
+    if (!q)
+        return std::nullopt;
+    QList<QStringList> out;
+    while (q->next()) {
+        QStringList row;
+        for (int c = 0; c < columns; ++c)
+            row.append(q->value(c).toString());
+        out.append(row);
+    }
+    return out;
+}
+
 } // namespace
 
 LibraryDb::LibraryDb(const StationFolder& station, const StationConfig& config)
@@ -104,12 +234,9 @@ QString LibraryDb::describe() const
 bool LibraryDb::connect(bool create, QString* error)
 {
     const auto fail = [&](const QString& message) {
-        m_lastError = message;
         if (m_db.isValid())
             m_db.close();
-        if (error)
-            *error = m_lastError;
-        return false;
+        return failWith(error, message);
     };
     if (!m_sqlitePath.isEmpty()) {
         const QFileInfo file(m_sqlitePath);
@@ -141,8 +268,9 @@ bool LibraryDb::connect(bool create, QString* error)
         return fail(QStringLiteral("database driver %1 is not available").arg(m_config.driver));
     if (!m_db.open())
         return fail(m_db.lastError().text());
-    if (!ensureSchema(create))
-        return fail(m_lastError);
+    QString why;
+    if (!ensureSchema(create, &why))
+        return fail(why);
     return true;
 }
 
@@ -151,86 +279,53 @@ bool LibraryDb::isOpen() const
     return m_db.isValid() && m_db.isOpen();
 }
 
-QSqlQuery LibraryDb::prepared(const QString& sql)
-{
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        m_lastError = q.lastError().text();
-    return q;
-}
-
-bool LibraryDb::run(QSqlQuery& q)
-{
-    if (!q.exec()) {
-        m_lastError = q.lastError().text();
-        return false;
-    }
-    return true;
-}
-
-bool LibraryDb::ensureSchema(bool create)
+bool LibraryDb::ensureSchema(bool create, QString* error)
 {
     const bool fresh = !m_db.tables().contains(QStringLiteral("Usrs"), Qt::CaseInsensitive);
     if (!fresh)
         return true;
-    if (m_db.lastError().isValid() && m_db.lastError().type() != QSqlError::NoError) {
-        m_lastError = m_db.lastError().text();
-        return false;
-    }
-    if (!create) {
-        m_lastError = QStringLiteral("The library database %1 holds no station tables. Restore it from a "
-                                     "backup, or create a new, empty one with \"kelvaroctl init\".")
-                          .arg(describe());
-        return false;
-    }
+    if (m_db.lastError().isValid() && m_db.lastError().type() != QSqlError::NoError)
+        return failWith(error, m_db.lastError().text());
+    if (!create)
+        return failWith(error,
+                        QStringLiteral("The library database %1 holds no station tables. Restore it from a "
+                                       "backup, or create a new, empty one with \"kelvaroctl init\".")
+                            .arg(describe()));
     m_db.transaction();
     for (const char* sql : kSchema) {
         QSqlQuery q(m_db);
         if (!q.exec(QLatin1String(sql))) {
-            m_lastError = q.lastError().text();
             m_db.rollback();
-            return false;
+            return failWith(error, q.lastError().text());
         }
     }
-    if (!seed()) {
+    if (!seed(error)) {
         m_db.rollback();
         return false;
     }
-    if (!m_db.commit()) {
-        m_lastError = m_db.lastError().text();
-        return false;
-    }
+    if (!m_db.commit())
+        return failWith(error, m_db.lastError().text());
     return true;
 }
 
-bool LibraryDb::seed()
+bool LibraryDb::seed(QString* error)
 {
-    QSqlQuery u = prepared(QStringLiteral(
-        "INSERT INTO Usrs (Id, Pass, Cargo, Setting, Todas, \"None\") VALUES (?, ?, ?, ?, ?, ?)"));
-    u.addBindValue(m_station.seedUserId.left(8));
-    u.addBindValue(hashPassword(m_station.seedUserPassword));
-    u.addBindValue(QStringLiteral("Administrador"));
-    u.addBindValue(QStringLiteral("2,2,2,2,2,2,2,2,2"));
-    u.addBindValue(true);
-    u.addBindValue(false);
-    if (!run(u))
+    if (!run(m_db,
+             QStringLiteral(
+                 "INSERT INTO Usrs (Id, Pass, Cargo, Setting, Todas, \"None\") VALUES (?, ?, ?, ?, ?, ?)"),
+             {m_station.seedUserId.left(8), hashPassword(m_station.seedUserPassword),
+              QStringLiteral("Administrador"), QStringLiteral("2,2,2,2,2,2,2,2,2"), true, false},
+             error))
         return false;
-    for (const auto& c : kCountries) {
-        QSqlQuery q = prepared(QStringLiteral("INSERT INTO tblWeatherCountry VALUES (?, ?)"));
-        q.addBindValue(QString::fromLatin1(c[0]));
-        q.addBindValue(QString::fromUtf8(c[1]));
-        if (!run(q))
+    for (const auto& c : kCountries)
+        if (!run(m_db, QStringLiteral("INSERT INTO tblWeatherCountry VALUES (?, ?)"),
+                 {QString::fromLatin1(c[0]), QString::fromUtf8(c[1])}, error))
             return false;
-    }
-    for (const City& c : kCities) {
-        QSqlQuery q = prepared(QStringLiteral("INSERT INTO tblWeatherCity VALUES (?, ?, ?)"));
-        q.addBindValue(QString::fromLatin1(c.code));
-        q.addBindValue(QString::fromLatin1(c.country));
-        q.addBindValue(QString::fromUtf8(c.name));
-        if (!run(q))
+    for (const City& c : kCities)
+        if (!run(m_db, QStringLiteral("INSERT INTO tblWeatherCity VALUES (?, ?, ?)"),
+                 {QString::fromLatin1(c.code), QString::fromLatin1(c.country), QString::fromUtf8(c.name)},
+                 error))
             return false;
-    }
     return true;
 }
 
@@ -249,78 +344,87 @@ UserRow userFrom(const QSqlQuery& q)
 const QString kUserColumns = QStringLiteral("Id, Pass, Cargo, Setting, Todas, \"None\"");
 } // namespace
 
-std::optional<UserRow> LibraryDb::findUserByCredentials(const QString& typedId, const QString& password)
+std::optional<UserRow> LibraryDb::findUserByCredentials(const QString& typedId, const QString& password,
+                                                        QString* error)
 {
-    QSqlQuery q = prepared(QStringLiteral("SELECT %1 FROM Usrs WHERE Id = ?").arg(kUserColumns));
-    q.addBindValue(typedId.trimmed());
-    if (!run(q))
+    std::optional<QSqlQuery> q =
+        run(m_db, QStringLiteral("SELECT %1 FROM Usrs WHERE Id = ?").arg(kUserColumns), {typedId.trimmed()},
+            error);
+    if (!q)
         return std::nullopt;
-    while (q.next()) {
-        UserRow u = userFrom(q);
+    while (q->next()) {
+        UserRow u = userFrom(*q);
         if (verifyPassword(password, u.PassHash))
             return u;
     }
     return std::nullopt;
 }
 
-QList<UserRow> LibraryDb::selectAllUsers()
+std::optional<QList<UserRow>> LibraryDb::selectAllUsers(QString* error)
 {
+    std::optional<QSqlQuery> q =
+        run(m_db, QStringLiteral("SELECT %1 FROM Usrs").arg(kUserColumns), {}, error);
+    if (!q)
+        return std::nullopt;
     QList<UserRow> out;
-    QSqlQuery q = prepared(QStringLiteral("SELECT %1 FROM Usrs").arg(kUserColumns));
-    if (run(q))
-        while (q.next())
-            out.append(userFrom(q));
+    while (q->next())
+        out.append(userFrom(*q));
     return out;
 }
 
-bool LibraryDb::updateUserPermissions(const UserRow& user)
+bool LibraryDb::updateUserPermissions(const UserRow& user, QString* error)
 {
-    QSqlQuery q = prepared(
-        QStringLiteral("UPDATE Usrs SET Cargo = ?, Setting = ?, Todas = ?, \"None\" = ? WHERE Id = ?"));
-    q.addBindValue(user.Cargo);
-    q.addBindValue(user.Setting);
-    q.addBindValue(user.Todas);
-    q.addBindValue(user.None);
-    q.addBindValue(user.Id);
-    return run(q);
+    return run(m_db,
+               QStringLiteral("UPDATE Usrs SET Cargo = ?, Setting = ?, Todas = ?, \"None\" = ? WHERE Id = ?"),
+               {user.Cargo, user.Setting, user.Todas, user.None, user.Id}, error)
+        .has_value();
 }
 
-bool LibraryDb::insertUser(const QString& id, const QString& password, const QString& cargo)
+bool LibraryDb::insertUser(const QString& id, const QString& password, const QString& cargo, QString* error)
 {
-    QSqlQuery q = prepared(QStringLiteral("INSERT INTO Usrs (Id, Pass, Cargo, Setting) VALUES (?, ?, ?, ?)"));
-    q.addBindValue(id);
-    q.addBindValue(hashPassword(password));
-    q.addBindValue(cargo);
-    q.addBindValue(QStringLiteral("0,0,0,0,0,0,0,0,0"));
-    return run(q);
+    return run(m_db, QStringLiteral("INSERT INTO Usrs (Id, Pass, Cargo, Setting) VALUES (?, ?, ?, ?)"),
+               {id, hashPassword(password), cargo, QStringLiteral("0,0,0,0,0,0,0,0,0")}, error)
+        .has_value();
 }
 
-bool LibraryDb::deleteUser(const QString& listedId)
+bool LibraryDb::deleteUser(const QString& listedId, QString* error)
 {
     QString id = listedId;
     while (id.endsWith(QLatin1Char(' ')))
         id.chop(1);
-    QSqlQuery q = prepared(QStringLiteral("DELETE FROM Usrs WHERE Id = ?"));
-    q.addBindValue(id);
-    return run(q);
+    return run(m_db, QStringLiteral("DELETE FROM Usrs WHERE Id = ?"), {id}, error).has_value();
 }
 
-QSqlQuery LibraryDb::selectMusicOfGenre(const QString& genre, const QString& server)
+std::optional<QList<StoredMusic>> LibraryDb::selectMusicOfGenre(const QString& genre, const QString& server,
+                                                                QString* error)
 {
-    QSqlQuery q = prepared(QStringLiteral("SELECT * FROM Musik WHERE Cod_Gen = ? AND Server = ?"));
-    q.addBindValue(genre);
-    q.addBindValue(server);
-    run(q);
-    return q;
+    return rows<StoredMusic>(m_db, QStringLiteral("SELECT * FROM Musik WHERE Cod_Gen = ? AND Server = ?"),
+                             {genre, server}, error);
 }
 
-QSqlQuery LibraryDb::selectCoversOfGenre(const QString& genre)
+std::optional<QList<StoredMusic>> LibraryDb::selectMusicOfGenres(const QStringList& genres,
+                                                                 const QString& server, QString* error)
 {
-    QSqlQuery q =
-        prepared(QStringLiteral("SELECT * FROM Imgs WHERE Id IN (SELECT Id FROM Musik WHERE Cod_Gen = ?)"));
-    q.addBindValue(genre);
-    run(q);
-    return q;
+    QStringList alternatives;
+    QVariantList values;
+    for (const QString& g : genres) {
+        alternatives.append(QStringLiteral("Cod_Gen = ?"));
+        values.append(g);
+    }
+    if (alternatives.isEmpty())
+        alternatives.append(QStringLiteral("1 = 0"));
+    values.append(server);
+    return rows<StoredMusic>(m_db,
+                             QStringLiteral("SELECT * FROM Musik WHERE (%1) AND Server = ?")
+                                 .arg(alternatives.join(QStringLiteral(" OR "))),
+                             values, error);
+}
+
+std::optional<QList<StoredCover>> LibraryDb::selectCoversOfGenre(const QString& genre, QString* error)
+{
+    return rows<StoredCover>(
+        m_db, QStringLiteral("SELECT * FROM Imgs WHERE Id IN (SELECT Id FROM Musik WHERE Cod_Gen = ?)"),
+        {genre}, error);
 }
 
 QString LibraryDb::tableOf(GenreType type)
@@ -338,170 +442,126 @@ QString LibraryDb::tableOf(GenreType type)
     return {};
 }
 
-QSqlQuery LibraryDb::selectClipsOfGenre(GenreType type, const QString& genre)
+std::optional<QList<StoredClip>> LibraryDb::selectClipsOfGenre(GenreType type, const QString& genre,
+                                                               QString* error)
 {
-    QSqlQuery q = prepared(QStringLiteral("SELECT * FROM %1 WHERE CodGenero = ?").arg(tableOf(type)));
-    q.addBindValue(genre);
-    run(q);
-    return q;
+    return rows<StoredClip>(m_db, QStringLiteral("SELECT * FROM %1 WHERE CodGenero = ?").arg(tableOf(type)),
+                            {genre}, error);
 }
 
-QSqlQuery LibraryDb::selectPlayOverClips(GenreType type, const QString& playOverGenre)
+std::optional<QList<StoredClip>> LibraryDb::selectPlayOverClips(GenreType type, const QString& playOverGenre,
+                                                                QString* error)
 {
     // Play-overs come from a jingle genre or an other-audio genre.
     const GenreType table = type == GenreType::Jingle ? GenreType::Jingle : GenreType::Other;
-    return selectClipsOfGenre(table, playOverGenre);
+    return selectClipsOfGenre(table, playOverGenre, error);
 }
 
-QSqlQuery LibraryDb::selectMusicOfGenres(const QStringList& genres, const QString& server)
+std::optional<QList<StoredClip>> LibraryDb::selectOthersOfServer(const QString& server, QString* error)
 {
-    QStringList alternatives;
-    for (qsizetype i = 0; i < genres.size(); ++i)
-        alternatives.append(QStringLiteral("Cod_Gen = ?"));
-    if (alternatives.isEmpty())
-        alternatives.append(QStringLiteral("1 = 0"));
-    QSqlQuery q = prepared(QStringLiteral("SELECT * FROM Musik WHERE (%1) AND Server = ?")
-                               .arg(alternatives.join(QStringLiteral(" OR "))));
-    for (const QString& g : genres)
-        q.addBindValue(g);
-    q.addBindValue(server);
-    run(q);
-    return q;
+    return rows<StoredClip>(m_db, QStringLiteral("SELECT * FROM Otros WHERE Server = ?"), {server}, error);
 }
 
-QSqlQuery LibraryDb::selectOthersOfServer(const QString& server)
+std::optional<QList<StoredClip>> LibraryDb::selectCommercials(QString* error)
 {
-    QSqlQuery q = prepared(QStringLiteral("SELECT * FROM Otros WHERE Server = ?"));
-    q.addBindValue(server);
-    run(q);
-    return q;
+    return rows<StoredClip>(m_db, QStringLiteral("SELECT * FROM Comercial"), {}, error);
 }
 
-QSqlQuery LibraryDb::selectCommercials()
+bool LibraryDb::readMusicOfServer(const QString& server, const std::function<bool(const StoredMusic&)>& row,
+                                  QString* error)
 {
-    QSqlQuery q = prepared(QStringLiteral("SELECT * FROM Comercial"));
-    run(q);
-    return q;
+    std::optional<QSqlQuery> q =
+        run(m_db, QStringLiteral("SELECT * FROM Musik WHERE Server = ?"), {server}, error);
+    if (!q)
+        return false;
+    const Columns<StoredMusic> columns(q->record());
+    while (q->next())
+        if (!row(columns.read(*q)))
+            break;
+    return true;
 }
 
-QSqlQuery LibraryDb::selectMusicOfServer(const QString& server)
+bool LibraryDb::readAllCovers(const std::function<void(const StoredCover&)>& row, QString* error)
 {
-    QSqlQuery q = prepared(QStringLiteral("SELECT * FROM Musik WHERE Server = ?"));
-    q.addBindValue(server);
-    run(q);
-    return q;
+    std::optional<QSqlQuery> q = run(m_db, QStringLiteral("SELECT * FROM Imgs"), {}, error);
+    if (!q)
+        return false;
+    const Columns<StoredCover> columns(q->record());
+    while (q->next())
+        row(columns.read(*q));
+    return true;
 }
 
-QSqlQuery LibraryDb::selectAllCovers()
+bool LibraryDb::insertMusic(const MusicRow& r, QString* error)
 {
-    QSqlQuery q = prepared(QStringLiteral("SELECT * FROM Imgs"));
-    run(q);
-    return q;
+    return run(m_db,
+               QStringLiteral("INSERT INTO Musik (Id, Tema, Artista, Duracion, Cod_Gen, Server, Nom_Fisico, "
+                              "Canales, Freq, BitRate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {r.Id, r.Tema.trimmed(), r.Artista.trimmed(), r.Duracion, r.Cod_Gen, r.Server, r.Nom_Fisico,
+                r.Canales, r.Freq, r.BitRate},
+               error)
+        .has_value();
 }
 
-bool LibraryDb::insertMusic(const MusicRow& r)
-{
-    QSqlQuery q =
-        prepared(QStringLiteral("INSERT INTO Musik (Id, Tema, Artista, Duracion, Cod_Gen, Server, "
-                                "Nom_Fisico, Canales, Freq, BitRate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(r.Id);
-    q.addBindValue(r.Tema.trimmed());
-    q.addBindValue(r.Artista.trimmed());
-    q.addBindValue(r.Duracion);
-    q.addBindValue(r.Cod_Gen);
-    q.addBindValue(r.Server);
-    q.addBindValue(r.Nom_Fisico);
-    q.addBindValue(r.Canales);
-    q.addBindValue(r.Freq);
-    q.addBindValue(r.BitRate);
-    return run(q);
-}
-
-bool LibraryDb::insertClip(GenreType type, const ClipRow& r)
+bool LibraryDb::insertClip(GenreType type, const ClipRow& r, QString* error)
 {
     if (type == GenreType::Music)
-        return false;
-    const bool withDescription = type != GenreType::Other;
-    QSqlQuery q = prepared(
-        withDescription
-            ? QStringLiteral(
-                  "INSERT INTO %1 (Id, Nombre, Descripcion, Duracion, NomFisico, Server, CodGenero) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?)")
-                  .arg(tableOf(type))
-            : QStringLiteral("INSERT INTO Otros (Id, Nombre, Duracion, NomFisico, Server, CodGenero) "
-                             "VALUES (?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(r.Id);
-    q.addBindValue(r.Nombre);
-    if (withDescription)
-        q.addBindValue(QStringLiteral("Nada"));
-    q.addBindValue(r.Duracion);
-    q.addBindValue(r.NomFisico);
-    q.addBindValue(r.Server);
-    q.addBindValue(r.CodGenero);
-    return run(q);
+        return failWith(error, QStringLiteral("a music genre holds no clips"));
+    if (type == GenreType::Other)
+        return run(m_db,
+                   QStringLiteral("INSERT INTO Otros (Id, Nombre, Duracion, NomFisico, Server, CodGenero) "
+                                  "VALUES (?, ?, ?, ?, ?, ?)"),
+                   {r.Id, r.Nombre, r.Duracion, r.NomFisico, r.Server, r.CodGenero}, error)
+            .has_value();
+    return run(m_db,
+               QStringLiteral(
+                   "INSERT INTO %1 (Id, Nombre, Descripcion, Duracion, NomFisico, Server, CodGenero) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?)")
+                   .arg(tableOf(type)),
+               {r.Id, r.Nombre, QStringLiteral("Nada"), r.Duracion, r.NomFisico, r.Server, r.CodGenero},
+               error)
+        .has_value();
 }
 
 bool LibraryDb::updateMusicProperties(const QString& id, const QString& title, const QString& artist,
-                                      qint32 intro, qint32 outro, const QString& playOver)
+                                      qint32 intro, qint32 outro, const QString& playOver, QString* error)
 {
-    QSqlQuery q = prepared(QStringLiteral(
-        "UPDATE Musik SET Tema = ?, Artista = ?, Intro = ?, Outro = ?, Pisador = ? WHERE Id = ?"));
-    q.addBindValue(title);
-    q.addBindValue(artist);
-    q.addBindValue(intro);
-    q.addBindValue(outro);
-    q.addBindValue(playOver);
-    q.addBindValue(id);
-    return run(q);
+    return run(m_db,
+               QStringLiteral("UPDATE Musik SET Tema = ?, Artista = ?, Intro = ?, Outro = ?, Pisador = ? "
+                              "WHERE Id = ?"),
+               {title, artist, intro, outro, playOver, id}, error)
+        .has_value();
 }
 
-bool LibraryDb::deleteMusicByFile(const QString& fileName)
+bool LibraryDb::deleteMusicByFile(const QString& fileName, QString* error)
 {
-    QSqlQuery q = prepared(QStringLiteral("DELETE FROM Musik WHERE Nom_Fisico = ?"));
-    q.addBindValue(fileName);
-    return run(q);
+    return run(m_db, QStringLiteral("DELETE FROM Musik WHERE Nom_Fisico = ?"), {fileName}, error).has_value();
 }
 
-bool LibraryDb::deleteClipByFile(GenreType type, const QString& fileName)
+bool LibraryDb::deleteClipByFile(GenreType type, const QString& fileName, QString* error)
 {
     if (type == GenreType::Music)
-        return deleteMusicByFile(fileName);
-    QSqlQuery q = prepared(QStringLiteral("DELETE FROM %1 WHERE NomFisico = ?").arg(tableOf(type)));
-    q.addBindValue(fileName);
-    return run(q);
+        return deleteMusicByFile(fileName, error);
+    return run(m_db, QStringLiteral("DELETE FROM %1 WHERE NomFisico = ?").arg(tableOf(type)), {fileName},
+               error)
+        .has_value();
 }
 
-bool LibraryDb::insertCover(const QString& musicId, const QString& fileName)
+bool LibraryDb::insertCover(const QString& musicId, const QString& fileName, QString* error)
 {
-    QSqlQuery q = prepared(QStringLiteral("INSERT INTO Imgs (Id, NomFisico) VALUES (?, ?)"));
-    q.addBindValue(musicId);
-    q.addBindValue(fileName);
-    return run(q);
+    return run(m_db, QStringLiteral("INSERT INTO Imgs (Id, NomFisico) VALUES (?, ?)"), {musicId, fileName},
+               error)
+        .has_value();
 }
 
-QList<QStringList> LibraryDb::wholeTable(const QString& table, int columns)
+std::optional<QList<QStringList>> LibraryDb::weatherCountries(QString* error)
 {
-    QList<QStringList> rows;
-    QSqlQuery q = prepared(QStringLiteral("SELECT * FROM %1").arg(table));
-    if (!run(q))
-        return rows;
-    while (q.next()) {
-        QStringList row;
-        for (int c = 0; c < columns; ++c)
-            row.append(q.value(c).toString());
-        rows.append(row);
-    }
-    return rows;
+    return wholeTable(m_db, QStringLiteral("tblWeatherCountry"), 2, error);
 }
 
-QList<QStringList> LibraryDb::weatherCountries()
+std::optional<QList<QStringList>> LibraryDb::weatherCities(QString* error)
 {
-    return wholeTable(QStringLiteral("tblWeatherCountry"), 2);
-}
-
-QList<QStringList> LibraryDb::weatherCities()
-{
-    return wholeTable(QStringLiteral("tblWeatherCity"), 3);
+    return wholeTable(m_db, QStringLiteral("tblWeatherCity"), 3, error);
 }
 
 } // namespace kelvaro

@@ -4,17 +4,17 @@
 // schema, the first user and the weather locations; open() refuses a database that is missing or
 // holds no station tables, so a lost database is never silently replaced by an empty one with an
 // all-permission user. An SQLite file and its journals are readable by the station's user only.
-// Each window or loader opens its own LibraryDb and drops it when done; the connection closes with
-// the object. UI thread only.
+// Callers get rows, never a query. Each window or loader opens its own LibraryDb and drops it
+// when done; the connection closes with the object. UI thread only.
 
 #include "GenreType.h"
 #include "StationConfig.h"
 
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace kelvaro {
@@ -31,6 +31,7 @@ struct UserRow
     bool None = false;
 };
 
+// A Musik row to insert.
 struct MusicRow
 {
     QString Id, Tema, Artista;
@@ -38,11 +39,31 @@ struct MusicRow
     QString Cod_Gen, Server, Nom_Fisico, Canales, Freq, BitRate;
 };
 
-struct ClipRow // Comercial, Jingles, Otros
+// A Comercial, Jingles or Otros row to insert.
+struct ClipRow
 {
     QString Id, Nombre;
     qint32 Duracion = 0;
     QString NomFisico, Server, CodGenero;
+};
+
+// Rows as the library reads them back. A column that is Null in the database (or, for a whole
+// number, holds no whole number) is an empty optional: the loader decides what a Null means.
+struct StoredMusic
+{
+    std::optional<QString> Id, Tema, Artista, Cod_Gen, Server, Nom_Fisico, Canales, Freq, BitRate, Pisador;
+    std::optional<qint32> Duracion, Intro, Outro;
+};
+
+struct StoredClip // Comercial, Jingles, Otros (Otros has no Descripcion)
+{
+    std::optional<QString> Id, Nombre, Descripcion, NomFisico, Server, CodGenero;
+    std::optional<qint32> Duracion;
+};
+
+struct StoredCover
+{
+    std::optional<QString> Id, NomFisico;
 };
 
 class LibraryDb
@@ -53,63 +74,68 @@ public:
     LibraryDb(const LibraryDb&) = delete;
     LibraryDb& operator=(const LibraryDb&) = delete;
 
+    // Every call that can fail returns false or nothing and, when error is given, says why.
+
     // Opens the station's existing database.
     bool open(QString* error = nullptr);
     // Opens the database, creating the file, the schema and its seed rows when they are missing.
     bool create(QString* error = nullptr);
     bool isOpen() const;
-    QString lastError() const { return m_lastError; }
-    QSqlDatabase& connection() { return m_db; }
 
-    // Users
-    std::optional<UserRow> findUserByCredentials(const QString& typedId, const QString& password); // 1
-    QList<UserRow> selectAllUsers();                                                               // 2, 5
-    bool updateUserPermissions(const UserRow& user);                                               // 2
-    bool insertUser(const QString& id, const QString& password, const QString& cargo);             // 3
-    bool deleteUser(const QString& listedId);                                                      // 4
+    // Users. findUserByCredentials gives nothing both for no match and for a failed statement;
+    // error is set only for the second.
+    std::optional<UserRow> findUserByCredentials(const QString& typedId, const QString& password,
+                                                 QString* error = nullptr);
+    std::optional<QList<UserRow>> selectAllUsers(QString* error = nullptr);
+    bool updateUserPermissions(const UserRow& user, QString* error = nullptr);
+    bool insertUser(const QString& id, const QString& password, const QString& cargo,
+                    QString* error = nullptr);
+    bool deleteUser(const QString& listedId, QString* error = nullptr);
 
-    // Library reads (forward-only result sets; check isActive())
-    QSqlQuery selectMusicOfGenre(const QString& genre, const QString& server);       // 6
-    QSqlQuery selectCoversOfGenre(const QString& genre);                             // 7
-    QSqlQuery selectClipsOfGenre(GenreType type, const QString& genre);              // 8, 9, 10
-    QSqlQuery selectPlayOverClips(GenreType type, const QString& playOverGenre);     // 16
-    QSqlQuery selectMusicOfGenres(const QStringList& genres, const QString& server); // 17
-    QSqlQuery selectOthersOfServer(const QString& server);                           // 18
-    QSqlQuery selectCommercials();                                                   // 19
-    // Bulk reads for loading the whole library: one pass instead of one query per genre.
-    QSqlQuery selectMusicOfServer(const QString& server);
-    QSqlQuery selectAllCovers();
+    // Library reads, rows in the database's order.
+    std::optional<QList<StoredMusic>> selectMusicOfGenre(const QString& genre, const QString& server,
+                                                         QString* error = nullptr);
+    std::optional<QList<StoredMusic>> selectMusicOfGenres(const QStringList& genres, const QString& server,
+                                                          QString* error = nullptr);
+    std::optional<QList<StoredCover>> selectCoversOfGenre(const QString& genre, QString* error = nullptr);
+    std::optional<QList<StoredClip>> selectClipsOfGenre(GenreType type, const QString& genre,
+                                                        QString* error = nullptr);
+    std::optional<QList<StoredClip>> selectPlayOverClips(GenreType type, const QString& playOverGenre,
+                                                         QString* error = nullptr);
+    std::optional<QList<StoredClip>> selectOthersOfServer(const QString& server, QString* error = nullptr);
+    std::optional<QList<StoredClip>> selectCommercials(QString* error = nullptr);
+    // Bulk reads for loading the whole library in one pass: each row goes to row as it is read,
+    // so a large library is never held twice. row returns false to stop early.
+    bool readMusicOfServer(const QString& server, const std::function<bool(const StoredMusic&)>& row,
+                           QString* error = nullptr);
+    bool readAllCovers(const std::function<void(const StoredCover&)>& row, QString* error = nullptr);
 
     // Library changes
-    bool insertMusic(const MusicRow& row);               // 11
-    bool insertClip(GenreType type, const ClipRow& row); // 12, 13, 14 ("Nada" as description)
+    bool insertMusic(const MusicRow& row, QString* error = nullptr);
+    bool insertClip(GenreType type, const ClipRow& row, QString* error = nullptr); // "Nada" as description
     bool updateMusicProperties(const QString& id, const QString& title, const QString& artist, qint32 intro,
-                               qint32 outro, const QString& playOver); // 15
-    bool deleteMusicByFile(const QString& fileName);                   // 20
-    bool deleteClipByFile(GenreType type, const QString& fileName);    // 21
-    bool insertCover(const QString& musicId, const QString& fileName);
+                               qint32 outro, const QString& playOver, QString* error = nullptr);
+    bool deleteMusicByFile(const QString& fileName, QString* error = nullptr);
+    bool deleteClipByFile(GenreType type, const QString& fileName, QString* error = nullptr);
+    bool insertCover(const QString& musicId, const QString& fileName, QString* error = nullptr);
 
     // Weather locations, whole tables by column position
-    QList<QStringList> weatherCountries(); // 22
-    QList<QStringList> weatherCities();    // 22
+    std::optional<QList<QStringList>> weatherCountries(QString* error = nullptr);
+    std::optional<QList<QStringList>> weatherCities(QString* error = nullptr);
 
     static QString tableOf(GenreType type);
 
 private:
     bool connect(bool create, QString* error);
     QString describe() const;
-    QSqlQuery prepared(const QString& sql);
-    bool run(QSqlQuery& q);
-    bool ensureSchema(bool create);
-    bool seed();
-    QList<QStringList> wholeTable(const QString& table, int columns);
+    bool ensureSchema(bool create, QString* error);
+    bool seed(QString* error);
 
     QString m_connectionName;
     QSqlDatabase m_db;
     DatabaseConfig m_config;
     QString m_sqlitePath;
     StationConfig m_station;
-    QString m_lastError;
 };
 
 } // namespace kelvaro

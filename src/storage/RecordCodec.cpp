@@ -45,6 +45,15 @@ QString unrepresentableText(const QString& text, const QString& field)
         .arg(field.isEmpty() ? QStringLiteral("text") : field, text, missing);
 }
 
+bool RecordWriter::stored(QString* error) const
+{
+    if (m_error.isEmpty())
+        return true;
+    if (error)
+        *error = m_error;
+    return false;
+}
+
 QByteArray RecordWriter::encodeText(const QString& text, const QString& field)
 {
     if (m_error.isEmpty())

@@ -28,9 +28,9 @@ public:
 
     const QByteArray& bytes() const { return m_bytes; }
     int size() const { return int(m_bytes.size()); }
-    // False when a text could not be stored; error() names the first such field.
-    bool ok() const { return m_error.isEmpty(); }
-    const QString& error() const { return m_error; }
+    // Whether every text could be stored; when not, error names the first field that could not
+    // (its bytes are then no record to write).
+    bool stored(QString* error = nullptr) const;
 
 private:
     QByteArray encodeText(const QString& text, const QString& field);

@@ -12,11 +12,7 @@ namespace kelvaro {
 namespace {
 QByteArray bytesOf(const RecordWriter& w, QString* error)
 {
-    if (w.ok())
-        return w.bytes();
-    if (error)
-        *error = w.error();
-    return {};
+    return w.stored(error) ? w.bytes() : QByteArray();
 }
 } // namespace
 

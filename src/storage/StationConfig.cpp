@@ -69,12 +69,12 @@ bool makePrivateFile(const QString& path)
 
 QString StationConfig::filePath(const StationFolder& station)
 {
-    return station.dataFile(QStringLiteral("kelvaro.conf"));
+    return station.configFile();
 }
 
 QString StationConfig::legacyFilePath(const StationFolder& station)
 {
-    return station.dataFile(QStringLiteral("kelvaro.ini"));
+    return station.legacyConfigFile();
 }
 
 bool StationConfig::migrateLegacyFile(const StationFolder& station, QString* error)

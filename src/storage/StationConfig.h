@@ -1,7 +1,8 @@
 #pragma once
 // data/kelvaro.conf: what the station's record files do not hold — the database connection, the
 // web-service hosts and keys, the login window's initial texts and the seeded first user.
-// Every value has a default; init() writes the defaults out so an administrator can edit them.
+// Every value has a default; the station's initialisation writes them out (writeMissingKeys) so
+// an administrator can edit them.
 // The file is readable by the station's user only. Its name is not "<something>.ini", which a
 // user's window layout could take; a configuration found in the older data/kelvaro.ini is moved
 // over once.

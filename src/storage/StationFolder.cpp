@@ -38,6 +38,103 @@ QString StationFolder::path(const QString& relative) const
     return resolveCaseInsensitive(m_root + QLatin1Char('/') + rel);
 }
 
+namespace {
+// A name the data folder's files are made of: a path separator in it must not lead elsewhere.
+QString fileNamePart(const QString& name)
+{
+    QString n = name.trimmed();
+    n.replace(QLatin1Char('/'), QLatin1Char('-'));
+    n.replace(QLatin1Char('\\'), QLatin1Char('-'));
+    return n;
+}
+} // namespace
+
+QString StationFolder::opsFile() const
+{
+    return dataFile(QStringLiteral("ops.dat"));
+}
+
+QString StationFolder::serversFile() const
+{
+    return dataFile(QStringLiteral("dtsrv.dat"));
+}
+
+QString StationFolder::weatherFile() const
+{
+    return dataFile(QStringLiteral("weather.dat"));
+}
+
+QString StationFolder::catalogueFile(const QString& serverCode) const
+{
+    return dataFile(serverCode + QStringLiteral(".dat"));
+}
+
+QString StationFolder::formatFile(const QString& mainServerCode) const
+{
+    return dataFile(mainServerCode + QStringLiteral(".fmt"));
+}
+
+QString StationFolder::blocksFile() const
+{
+    return dataFile(QStringLiteral("bloques.prg"));
+}
+
+QString StationFolder::weeklyFile() const
+{
+    return dataFile(QStringLiteral("prgdia.prg"));
+}
+
+QString StationFolder::scheduleFile(const QString& name) const
+{
+    return dataFile(fileNamePart(name) + QStringLiteral(".ppc"));
+}
+
+QStringList StationFolder::scheduleNames() const
+{
+    QStringList names;
+    for (const QString& f : QDir(dataDir()).entryList({QStringLiteral("*.ppc")}, QDir::Files))
+        names.append(f.chopped(4));
+    return names;
+}
+
+QString StationFolder::layoutFile(const QString& userId) const
+{
+    return dataDir() + QLatin1Char('/') + fileNamePart(userId) + QStringLiteral(".ini");
+}
+
+QString StationFolder::activityLogFile(const QString& userId, const QDate& date) const
+{
+    QString user = fileNamePart(userId);
+    user.remove(QChar(0));
+    return dataDir() + QLatin1Char('/') + user + QLatin1Char('&') +
+           date.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".bck");
+}
+
+QString StationFolder::configFile() const
+{
+    return dataFile(QStringLiteral("kelvaro.conf"));
+}
+
+QString StationFolder::legacyConfigFile() const
+{
+    return dataFile(QStringLiteral("kelvaro.ini"));
+}
+
+QString StationFolder::guidePageName(bool english)
+{
+    return english ? QStringLiteral("readme_eng.htm") : QStringLiteral("readme_es.htm");
+}
+
+QString StationFolder::guidePage(bool english) const
+{
+    return path(guidePageName(english));
+}
+
+QString StationFolder::coverFolder() const
+{
+    return path(QStringLiteral("Imgs"));
+}
+
 bool StationFolder::ensureExists() const
 {
     return makePath(m_root + QStringLiteral("/data"));

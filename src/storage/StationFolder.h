@@ -1,8 +1,12 @@
 #pragma once
 // The station folder: the root under which every file of one station lives (data/, Imgs/, guide
 // pages, weather page). Chosen by --station DIR, else $KELVARO_STATION, else XDG data home.
+// Every file name of the station is spelled here, and only here (the database's is a setting of
+// StationConfig).
 
+#include <QDate>
 #include <QString>
+#include <QStringList>
 
 namespace kelvaro {
 
@@ -17,11 +21,36 @@ public:
 
     const QString& root() const { return m_root; }
     QString dataDir() const;
-    // A file in data/, e.g. dataFile("ops.dat").
+    // A file in data/ by its name (the named files below are the station's own).
     QString dataFile(const QString& name) const;
     // A path below the root, written with "/" or "\" separators; folder names are matched
     // ignoring letter case where the exact one is missing.
     QString path(const QString& relative) const;
+
+    // The files of data/.
+    QString opsFile() const;                                 // settings record: ops.dat
+    QString serversFile() const;                             // server table: dtsrv.dat
+    QString weatherFile() const;                             // weather settings: weather.dat
+    QString catalogueFile(const QString& serverCode) const;  // a server's genres: <code>.dat
+    QString formatFile(const QString& mainServerCode) const; // music formats: <code>.fmt
+    QString blocksFile() const;                              // hour blocks: bloques.prg
+    QString weeklyFile() const;                              // weekly programme: prgdia.prg
+    // A commercial schedule: <name>.ppc; a path separator in the name becomes "-".
+    QString scheduleFile(const QString& name) const;
+    // The names of the commercial schedules there, without extension.
+    QStringList scheduleNames() const;
+    // A user's window layout: <user>.ini (blanks around the id dropped).
+    QString layoutFile(const QString& userId) const;
+    // A user's activity log of one day: <user>&dd-mm-yyyy.bck.
+    QString activityLogFile(const QString& userId, const QDate& date) const;
+    QString configFile() const;       // the station's configuration: kelvaro.conf
+    QString legacyConfigFile() const; // where older stations kept it: kelvaro.ini
+
+    // The operator's guide page of a language, at the root; the bare names for initialisation.
+    QString guidePage(bool english) const;
+    static QString guidePageName(bool english);
+    // The cover pictures: Imgs/.
+    QString coverFolder() const;
 
     // Creates the root and data/ when missing (a "Data" or "DATA" already there is data/).
     bool ensureExists() const;

@@ -1,8 +1,9 @@
 #include "LoginService.h"
 
-#include "app/Station.h"
+#include "station/Station.h"
 #include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
+#include "storage/Logging.h"
 
 namespace kelvaro {
 
@@ -15,17 +16,30 @@ QString fixedWidth(const QString& s, int width)
 
 LoginService::LoginService(Station& station) : m_station(station) {}
 
-LoginService::Result LoginService::Login(const QString& typedId, const QString& typedPassword)
+void LoginService::writeLine(const QDate& date, const QString& line) const
 {
-    m_error.clear();
+    QString error;
+    if (!ActivityLog(m_station.folder()).WriteLog(m_user.trimmedId(), date, line, &error))
+        qCWarning(lcUsers) << "the activity log line" << line << "was not written:" << error;
+}
+
+LoginService::Result LoginService::Login(const QString& typedId, const QString& typedPassword, QString* error)
+{
     LibraryDb db(m_station.folder(), m_station.config());
-    if (!db.open(&m_error))
+    QString failure;
+    if (!db.open(&failure)) {
+        if (error)
+            *error = failure;
         return Result::Failed;
-    const std::optional<UserRow> row = db.findUserByCredentials(typedId, typedPassword);
-    if (!row) {
-        m_error = db.lastError(); // a fresh connection: any error is this statement's
-        return m_error.isEmpty() ? Result::WrongCredentials : Result::Failed;
     }
+    const std::optional<UserRow> row = db.findUserByCredentials(typedId, typedPassword, &failure);
+    if (!row && !failure.isEmpty()) {
+        if (error)
+            *error = failure;
+        return Result::Failed;
+    }
+    if (!row)
+        return Result::WrongCredentials;
     m_user.Id = fixedWidth(row->Id, 8);
     m_user.Cargo = fixedWidth(row->Cargo, 50);
     m_user.Setting = fixedWidth(row->Setting, 17);
@@ -34,9 +48,7 @@ LoginService::Result LoginService::Login(const QString& typedId, const QString& 
     m_flags = PermissionFlags::fromSetting(row->Setting);
     m_state = State::LoggedIn;
     const QDateTime now = m_station.clock().now();
-    ActivityLog(m_station.folder())
-        .WriteLog(m_user.trimmedId(), now.date(),
-                  logtext::login(m_user.trimmedId(), now.time(), m_station.LanguageBase));
+    writeLine(now.date(), logtext::login(m_user.trimmedId(), now.time(), m_station.LanguageBase));
     return Result::LoggedIn;
 }
 
@@ -45,9 +57,7 @@ bool LoginService::DoLogin()
     if (m_state != State::LoggedIn)
         return false;
     const QDateTime now = m_station.clock().now();
-    ActivityLog(m_station.folder())
-        .WriteLog(m_user.trimmedId(), now.date(),
-                  logtext::logout(m_user.trimmedId(), now.time(), m_station.LanguageBase));
+    writeLine(now.date(), logtext::logout(m_user.trimmedId(), now.time(), m_station.LanguageBase));
     m_state = State::LoggedOut;
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "Permissions.h"
 
+#include <QDate>
 #include <QString>
 
 namespace kelvaro {
@@ -41,23 +42,26 @@ public:
     explicit LoginService(Station& station);
 
     // Checks id (blanks around it removed) and password. On success the user is current, the
-    // flags are set and the login line is written. Failed: errorText() says why (database).
-    Result Login(const QString& typedId, const QString& typedPassword);
-    // The log-in/log-out command: when logged in, writes the logout line and logs out.
-    // Returns true when it logged out (the login window is to be shown either way).
+    // flags are set and the login line is written (a line that cannot be written is logged as a
+    // warning; the login stands). Failed: error says why (the database).
+    Result Login(const QString& typedId, const QString& typedPassword, QString* error = nullptr);
+    // The log-in/log-out command: when logged in, writes the logout line (or logs a warning that
+    // it could not) and logs out. Returns true when it logged out (the login window is to be
+    // shown either way).
     bool DoLogin();
 
     State state() const { return m_state; }
     const CurrentUser& currentUser() const { return m_user; }
     const PermissionFlags& flags() const { return m_flags; }
-    QString errorText() const { return m_error; }
 
 private:
+    // Appends a line to the current user's activity log of that date, or logs why it could not.
+    void writeLine(const QDate& date, const QString& line) const;
+
     Station& m_station;
     State m_state = State::LoggedOut;
     CurrentUser m_user;
     PermissionFlags m_flags;
-    QString m_error;
 };
 
 } // namespace kelvaro

@@ -2,7 +2,6 @@
 // menus, desktops and layouts.
 #include "TestStation.h"
 
-#include "app/LanguageSetting.h"
 #include "app/LayoutStore.h"
 #include "app/ui/AppController.h"
 #include "app/ui/ClockWidget.h"
@@ -14,6 +13,8 @@
 #include "programming/ProgrammeFiles.h"
 #include "programming/ui/FormatEditorWindow.h"
 #include "programming/ui/WeeklyWindow.h"
+#include "station/LanguageSetting.h"
+#include "station/WindowNames.h"
 #include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
 #include "users/LoginService.h"
@@ -38,11 +39,24 @@ using namespace kelvaro::ui;
 using kelvaro::test::TestStation;
 
 namespace {
-std::unique_ptr<AppController> startedApp(const TestStation& t)
+// The program on a test station: the station and its on-air runtime (null output), then the
+// start-up controller over them.
+struct Running
+{
+    explicit Running(const TestStation& t) : running(t) {}
+    test::OnAirStation running;
+};
+struct TestProgram : Running, AppController
+{
+    explicit TestProgram(const TestStation& t) : Running(t), AppController(*running.station, *running.onAir)
+    {
+    }
+};
+
+std::unique_ptr<TestProgram> startedApp(const TestStation& t)
 {
     RegWriteText(QStringLiteral("Lang"), 2000);
-    auto app = std::make_unique<AppController>(
-        t.root(), std::make_unique<audio::AudioSystem>(audio::AudioSystem::Kind::NullManual));
+    auto app = std::make_unique<TestProgram>(t);
     app->station().initialise();
     app->start();
     return app;
@@ -80,7 +94,7 @@ int countOpen(MainWindow* main, const QString& name)
 // The main server's format file, with one format so the format editor has something to edit.
 QString writeFormats(AppController& app)
 {
-    const QString path = formatFilePath(app.station().folder(), app.station().settings);
+    const QString path = app.station().folder().formatFile(app.station().settings.MainServerCode);
     SalvaFMT(path, {{QStringLiteral("Pop"), FmtRec::paddedName(QStringLiteral("Hits")), false}});
     return path;
 }
@@ -122,8 +136,7 @@ private Q_SLOTS:
     {
         TestStation t;
         {
-            AppController app(t.root(),
-                              std::make_unique<audio::AudioSystem>(audio::AudioSystem::Kind::NullManual));
+            TestProgram app(t);
             QSignalSpy ended(&app, &AppController::finished);
             app.start();
             QVERIFY(app.languageWindow());
@@ -133,15 +146,14 @@ private Q_SLOTS:
             QVERIFY(!app.loginWindow());
             QCOMPARE(RegReadText(QStringLiteral("Lang")), QString()); // nothing stored
         }
-        AppController app(t.root(),
-                          std::make_unique<audio::AudioSystem>(audio::AudioSystem::Kind::NullManual));
+        TestProgram app(t);
         app.start();
         app.languageWindow()->list()->setCurrentRow(1);
         app.languageWindow()->okButton()->setEnabled(true);
         QTest::mouseClick(app.languageWindow()->okButton(), Qt::LeftButton);
         QCOMPARE(RegReadText(QStringLiteral("Lang")), QStringLiteral("2000"));
         QVERIFY(app.loginWindow() && app.loginWindow()->isVisible());
-        QCOMPARE(app.station().GetText(9), QStringLiteral("Log-In"));
+        QCOMPARE(app.station().texts()(TextId::LogIn), QStringLiteral("Log-In"));
         QVERIFY(QFile::exists(t.file(QStringLiteral("data/ops.dat")))); // the login window saves it
     }
 
@@ -199,8 +211,7 @@ private Q_SLOTS:
         applyConsoleTheme(*qApp);
         TestStation t;
         RegWriteText(QStringLiteral("Lang"), 1000);
-        AppController app(t.root(),
-                          std::make_unique<audio::AudioSystem>(audio::AudioSystem::Kind::NullManual));
+        TestProgram app(t);
         app.station().initialise();
         app.start();
         pressEnter(app.loginWindow()->passwordBox());
@@ -232,6 +243,49 @@ private Q_SLOTS:
         qApp->setPalette(QPalette());
     }
 
+    // What a user may not open stays closed however it is asked for: its menu entry is greyed,
+    // opening it by name gives nothing and a layout naming it passes it over.
+    void windowsFollowTheUsersPermissions()
+    {
+        TestStation t;
+        {
+            LibraryDb db(StationFolder(t.root()), StationConfig());
+            QVERIFY(db.create());
+            QVERIFY(db.insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("DJ")));
+            UserRow ana = db.findUserByCredentials(QStringLiteral("ana"), QStringLiteral("pw")).value();
+            ana.Setting = QStringLiteral("0,0,0,0,1,0,0,0,0"); // hour blocks only
+            QVERIFY(db.updateUserPermissions(ana));
+        }
+        QVERIFY(LayoutStore(StationFolder(t.root()))
+                    .SaveLayout(QStringLiteral("ana"), {{0, windowname::frmPrgComercial, 10, 10},
+                                                        {0, windowname::frmPrgMus, 20, 20},
+                                                        {1, windowname::frmGuide, 30, 30}}));
+        auto app = startedApp(t);
+        app->loginWindow()->idBox()->setText(QStringLiteral("ana"));
+        app->loginWindow()->passwordBox()->setText(QStringLiteral("pw"));
+        pressEnter(app->loginWindow()->passwordBox());
+        MainWindow* main = app->mainWindow();
+        QVERIFY(main);
+        QStringList open;
+        for (QWidget* w : main->openWindows())
+            open.append(w->objectName());
+        QCOMPARE(open, (QStringList{windowname::frmPrgMus, windowname::frmGuide}));
+        QVERIFY(!main->openWindow(windowname::frmPrgComercial));
+        QVERIFY(main->openWindow(windowname::frmFmtMusik)); // no permission needed
+
+        QHash<QString, bool> enabled;
+        for (QAction* a : main->schedulesMenu()->actions()) {
+            enabled.insert(a->text(), a->isEnabled());
+            if (a->menu())
+                for (QAction* sub : a->menu()->actions())
+                    enabled.insert(sub->text(), sub->isEnabled());
+        }
+        QCOMPARE(enabled.value(QStringLiteral("Blocks")), true);
+        QCOMPARE(enabled.value(QStringLiteral("FMT")), true);
+        QCOMPARE(enabled.value(QStringLiteral("Prg. Commercial")), false);
+        main->close();
+    }
+
     void layoutsComeBackPerUserAndDesktop()
     {
         TestStation t;
@@ -245,7 +299,7 @@ private Q_SLOTS:
             pressEnter(app->loginWindow()->passwordBox());
             MainWindow* main = app->mainWindow();
             main->setCurrentDesktop(1);
-            QMdiSubWindow* sub = subWindowOf(main->openWindow(QStringLiteral("frmGuide")));
+            QMdiSubWindow* sub = subWindowOf(main->openWindow(windowname::frmGuide));
             QVERIFY(sub);
             sub->move(40, 30);
             QCOMPARE(main->desktop(0)->subWindowList().size(), 0); // opened on the current desktop, B
@@ -265,7 +319,7 @@ private Q_SLOTS:
         const QList<QMdiSubWindow*> onB = main->desktop(1)->subWindowList();
         QCOMPARE(onB.size(), 1);
         QCOMPARE(qobject_cast<DesktopFrame*>(onB[0]->widget())->content()->objectName(),
-                 QStringLiteral("frmGuide"));
+                 windowname::frmGuide);
         QCOMPARE(onB[0]->pos(), QPoint(40, 30));
         QCOMPARE(main->desktop(0)->subWindowList().size(), 0);
         QCOMPARE(main->CurrentDesktop(), 0);
@@ -278,7 +332,7 @@ private Q_SLOTS:
         auto app = startedApp(t);
         pressEnter(app->loginWindow()->passwordBox());
         MainWindow* main = app->mainWindow();
-        QWidget* guide = main->openWindow(QStringLiteral("frmGuide"));
+        QWidget* guide = main->openWindow(windowname::frmGuide);
         QMdiSubWindow* sub = subWindowOf(guide);
         QVERIFY(sub);
         // The program's own title strip, not the toolkit's frame.
@@ -289,12 +343,12 @@ private Q_SLOTS:
         QCOMPARE(frame->closeBox()->toolTip(), QStringLiteral("Close Window"));
 
         main->setCurrentDesktop(1);
-        QCOMPARE(main->openWindow(QStringLiteral("frmGuide")), guide); // the same window, not a copy
-        QCOMPARE(main->CurrentDesktop(), 0);                           // shown where it is
+        QCOMPARE(main->openWindow(windowname::frmGuide), guide); // the same window, not a copy
+        QCOMPARE(main->CurrentDesktop(), 0);                     // shown where it is
         QCOMPARE(main->desktop(0)->activeSubWindow(), sub);
-        QCOMPARE(countOpen(main, QStringLiteral("frmGuide")), 1);
+        QCOMPARE(countOpen(main, windowname::frmGuide), 1);
         frame->closeBox()->click();
-        QCOMPARE(countOpen(main, QStringLiteral("frmGuide")), 0);
+        QCOMPARE(countOpen(main, windowname::frmGuide), 0);
         main->close();
     }
 
@@ -305,8 +359,8 @@ private Q_SLOTS:
         const QString formatFile = writeFormats(*app);
         pressEnter(app->loginWindow()->passwordBox());
         MainWindow* main = app->mainWindow();
-        main->openWindow(QStringLiteral("frmGuide"));
-        auto* editor = qobject_cast<FormatEditorWindow*>(main->openWindow(QStringLiteral("frmFmtMusik")));
+        main->openWindow(windowname::frmGuide);
+        auto* editor = qobject_cast<FormatEditorWindow*>(main->openWindow(windowname::frmFmtMusik));
         QVERIFY(editor);
         editor->formatsList()->setCurrentRow(0);
         editor->dropGenre(QStringLiteral("Rock")); // pending
@@ -329,8 +383,8 @@ private Q_SLOTS:
         QCOMPARE(LayoutStore(StationFolder(t.root())).LoadLayout(QStringLiteral("user")).size(), 2);
         pressEnter(app->loginWindow()->passwordBox());
         QVERIFY(main->isEnabled());
-        QCOMPARE(countOpen(main, QStringLiteral("frmGuide")), 1);
-        QCOMPARE(countOpen(main, QStringLiteral("frmFmtMusik")), 1);
+        QCOMPARE(countOpen(main, windowname::frmGuide), 1);
+        QCOMPARE(countOpen(main, windowname::frmFmtMusik), 1);
         main->usersMenu()->action(menucommands::LogInOut)->trigger();
         pressEnter(app->loginWindow()->passwordBox());
         QCOMPARE(main->openWindows().size(), 2);
@@ -346,10 +400,10 @@ private Q_SLOTS:
         QSignalSpy ended(app.get(), &AppController::finished);
         pressEnter(app->loginWindow()->passwordBox());
         MainWindow* main = app->mainWindow();
-        auto* editor = qobject_cast<FormatEditorWindow*>(main->openWindow(QStringLiteral("frmFmtMusik")));
+        auto* editor = qobject_cast<FormatEditorWindow*>(main->openWindow(windowname::frmFmtMusik));
         editor->formatsList()->setCurrentRow(0);
         editor->dropGenre(QStringLiteral("Rock"));
-        auto* weekly = qobject_cast<WeeklyWindow*>(main->openWindow(QStringLiteral("frmPrgDiaria")));
+        auto* weekly = qobject_cast<WeeklyWindow*>(main->openWindow(windowname::frmPrgDiaria));
         QVERIFY(weekly);
         weekly->day(2)->setCurrentText(QStringLiteral("a,b")); // cannot be stored
 

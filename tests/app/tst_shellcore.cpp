@@ -4,9 +4,11 @@
 
 #include "app/InTurn.h"
 #include "app/LayoutStore.h"
+#include "onair/OnAirRuntime.h"
 #include "onair/TimeAnnouncer.h"
 #include "onair/audio/AudioSystem.h"
 #include "onair/audio/MediaGraph.h"
+#include "station/Texts.h"
 #include "storage/StationConfig.h"
 
 #include <QDir>
@@ -243,11 +245,35 @@ private Q_SLOTS:
         QVERIFY(!announcer.isRunning());
     }
 
+    // The runtime says the station's time: its clock, its language, its main server's clips.
+    void runtimeAnnouncesTheStationsTime()
+    {
+        TestStation t;
+        const QString server = t.file(QStringLiteral("music"));
+        QDir().mkpath(server + QStringLiteral("/radio/Time_es"));
+        const QString dir = server + QStringLiteral("/radio/Time_es/");
+        for (const char* clip : {"HORAE10.wav", "MIN45.wav"})
+            QVERIFY(test::writeSine(dir + QLatin1String(clip), 44100, 1, 300, 0.3, 0.2));
+        ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 45, 30)));
+        test::OnAirStation s(t, &clock);
+        QVERIFY(!s.onAir->announceTime()); // no main server yet: nothing to say
+        s.station->servers.MainServer.Path = server;
+        s.station->LanguageBase = TextTable::kSpanish;
+        QSignalSpy started(&s.onAir->announcer(), &TimeAnnouncer::clipStarted);
+        QVERIFY(s.onAir->announceTime());
+        QVERIFY(!s.onAir->announceTime()); // one at a time
+        QCOMPARE(started.size(), 1);
+        QVERIFY(started[0][0].toString().endsWith(QLatin1String("HORAE10.wav")));
+        QCOMPARE(s.onAir->announcer().queued().size(), 1);
+        QVERIFY(s.onAir->announcer().queued()[0].endsWith(QLatin1String("MIN45.wav")));
+        QVERIFY(!s.onAir->Aire1OnAir && !s.onAir->Aire2OnAir);
+    }
+
     void clockText()
     {
         const QDateTime at(QDate(2007, 12, 25), QTime(14, 5, 9));
-        QCOMPARE(kelvaro::clockText(at, 2000), QStringLiteral("14:05:09 Dec-25-2007"));
-        QCOMPARE(kelvaro::clockText(at, 1000), QStringLiteral("14:05:09 25-dic-2007"));
+        QCOMPARE(Texts(TextTable::kEnglish).clockText(at), QStringLiteral("14:05:09 Dec-25-2007"));
+        QCOMPARE(Texts(TextTable::kSpanish).clockText(at), QStringLiteral("14:05:09 25-dic-2007"));
     }
 };
 

@@ -1,9 +1,9 @@
 #include "TestStation.h"
 
-#include "app/LanguageSetting.h"
-#include "app/Pictures.h"
-#include "app/TextTable.h"
-#include "app/Texts.h"
+#include "controls/ui/Pictures.h"
+#include "station/LanguageSetting.h"
+#include "station/TextTable.h"
+#include "station/Texts.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -48,7 +48,8 @@ private Q_SLOTS:
             QCOMPARE(es.count(QLatin1Char('%')), en.count(QLatin1Char('%'))); // same arguments
         }
         QCOMPARE(Texts(TextTable::kSpanish)(OwnText::Yes), QStringLiteral("Sí"));
-        QCOMPARE(Texts(TextTable::kEnglish)(42), QStringLiteral("Ok"));
+        QCOMPARE(Texts(TextTable::kEnglish)(TextId::Ok), QStringLiteral("Ok"));
+        QCOMPARE(Texts(TextTable::kEnglish)(TextId::Monday, 6), QStringLiteral("Sunday"));
         QCOMPARE(Texts(TextTable::kSpanish).locale().monthName(12, QLocale::ShortFormat).left(3).toLower(),
                  QStringLiteral("dic"));
     }
@@ -58,9 +59,9 @@ private Q_SLOTS:
         TestStation t;
         auto station = t.station();
         station->LanguageBase = 2000;
-        QCOMPARE(station->GetText(7), QStringLiteral("UserId"));
+        QCOMPARE(station->texts()(TextId::UserId), QStringLiteral("UserId"));
         station->LanguageBase = 1000;
-        QCOMPARE(station->GetText(7), QStringLiteral("Id de Usuario"));
+        QCOMPARE(station->texts()(TextId::UserId), QStringLiteral("Id de Usuario"));
     }
 
     void languageSetting()

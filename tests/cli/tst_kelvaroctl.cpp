@@ -139,7 +139,8 @@ private Q_SLOTS:
         QVERIFY(SalvaPrg(t.file(QStringLiteral("data/bloques.prg")),
                          parseBlocks({QStringLiteral("08:00-10:00&Rock      &1&3&1&S00004"),
                                       QStringLiteral("10:00-12:00&Gone      &0&3&1&S00004")})));
-        QVERIFY(SavePrgDia(t.file(QStringLiteral("data/prgdia.prg")), {QStringLiteral("Rock      ")}));
+        QVERIFY(
+            saveWeeklyProgramme(t.file(QStringLiteral("data/prgdia.prg")), {QStringLiteral("Rock      ")}));
 
         QJsonObject o = json(run(t, {QStringLiteral("programme"), QStringLiteral("--at"),
                                      QStringLiteral("2026-12-14 09:15"), QStringLiteral("--json")}));

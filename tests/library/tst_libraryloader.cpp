@@ -3,7 +3,6 @@
 #include "library/LibraryLoader.h"
 #include "storage/LibraryDb.h"
 
-#include <QSqlQuery>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -96,8 +95,7 @@ private Q_SLOTS:
         {
             LibraryDb db(StationFolder(t.root()), StationConfig());
             QVERIFY(db.create());
-            QSqlQuery q(db.connection());
-            QVERIFY(q.exec(QStringLiteral("UPDATE Musik SET Artista = NULL WHERE Id = 'M-00000001'")));
+            QVERIFY(t.sql({QStringLiteral("UPDATE Musik SET Artista = NULL WHERE Id = 'M-00000001'")}));
         }
         auto station = t.station();
         station->LoadAll();
@@ -127,10 +125,9 @@ private Q_SLOTS:
                                             i % 3 ? QStringLiteral("M00001") : QStringLiteral("M00003"),
                                             i % 2 ? QStringLiteral("Srv-01") : QStringLiteral("Srv-02"),
                                             QStringLiteral("A%1").arg(i % 4))));
-            QSqlQuery q(db.connection());
-            QVERIFY(q.exec(QStringLiteral("UPDATE Musik SET Freq = NULL WHERE Id = 'M-00000025'")));
-            QVERIFY(q.exec(QStringLiteral("INSERT INTO Imgs VALUES ('M-00000013', NULL)")));
-            QVERIFY(q.exec(QStringLiteral("INSERT INTO Imgs VALUES ('M-00000017', 'x.png')")));
+            QVERIFY(t.sql({QStringLiteral("UPDATE Musik SET Freq = NULL WHERE Id = 'M-00000025'"),
+                           QStringLiteral("INSERT INTO Imgs VALUES ('M-00000013', NULL)"),
+                           QStringLiteral("INSERT INTO Imgs VALUES ('M-00000017', 'x.png')")}));
         }
         t.writeCatalogue(
             QStringLiteral("Srv-01"),

@@ -152,23 +152,23 @@ private Q_SLOTS:
         const QString path = t.file(QStringLiteral("data/prgdia.prg"));
         QStringList days;
         QVERIFY(!LoadPrgDia(path, days));
-        QVERIFY(SavePrgDia(path, {}));
+        QVERIFY(saveWeeklyProgramme(path, {}));
         QVERIFY(LoadPrgDia(path, days));
         QCOMPARE(days.join(QLatin1Char(',')),
                  QStringLiteral("Random,Random,Random,Random,Random,Random,Random"));
-        QVERIFY(SavePrgDia(path, {QStringLiteral("Rock      "),
-                                  {},
-                                  {},
-                                  {},
-                                  QStringLiteral("Salsa     "),
-                                  {},
-                                  QStringLiteral("Sunday")}));
+        QVERIFY(saveWeeklyProgramme(path, {QStringLiteral("Rock      "),
+                                           {},
+                                           {},
+                                           {},
+                                           QStringLiteral("Salsa     "),
+                                           {},
+                                           QStringLiteral("Sunday")}));
         QVERIFY(LoadPrgDia(path, days));
         QCOMPARE(days[weekdayIndex(QDate(2026, 12, 13))], QStringLiteral("Sunday")); // a Sunday: the seventh
         QCOMPARE(days[weekdayIndex(QDate(2026, 12, 14))],
                  QStringLiteral("Rock      ")); // a Monday: the first
         QString error;
-        QVERIFY(!SavePrgDia(path, {QStringLiteral("a,b")}, &error));
+        QVERIFY(!saveWeeklyProgramme(path, {QStringLiteral("a,b")}, &error));
         t.writeFile(QStringLiteral("data/prgdia.prg"), record({"Rock,Pop"}));
         QVERIFY(!LoadPrgDia(path, days)); // fewer than seven
         QCOMPARE(days.size(), 2);
@@ -187,7 +187,7 @@ private Q_SLOTS:
         QVERIFY(loadSchedule(path, loaded));
         QCOMPARE(loaded[0].commercials(), (QStringList{QStringLiteral("Spot A"), QStringLiteral("Spot B")}));
         QVERIFY(loaded[1].commercials().isEmpty());
-        QVERIFY(ListPautas(t.file(QStringLiteral("data"))).contains(QStringLiteral("lvSemana")));
+        QVERIFY(StationFolder(t.root()).scheduleNames().contains(QStringLiteral("lvSemana")));
 
         // A second record running past its slot: the first block is kept, the load reports failure.
         t.writeFile(QStringLiteral("data/lvSemana.ppc"),

@@ -4,12 +4,12 @@
 // chooser and the hour-block editor say nothing chosen is nothing.
 #include "TestStation.h"
 
-#include "app/TextTable.h"
 #include "programming/ui/BlockTimeChooser.h"
 #include "programming/ui/FormatEditorWindow.h"
 #include "programming/ui/HourBlockWindow.h"
 #include "programming/ui/ScheduleWindow.h"
 #include "programming/ui/WeeklyWindow.h"
+#include "station/TextTable.h"
 #include "storage/ActivityLog.h"
 
 #include <QApplication>
@@ -133,7 +133,8 @@ private Q_SLOTS:
         ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
         auto station = t.station(&clock);
         station->LanguageBase = 2000;
-        ScheduleWindow w(*station, {{QStringLiteral("Spot A"), 30}, {QStringLiteral("Spot B"), 75}},
+        ScheduleWindow w(station->folder(), station->clock(), station->texts(),
+                         {{QStringLiteral("Spot A"), 30}, {QStringLiteral("Spot B"), 75}},
                          QStringLiteral("ana"));
         w.show();
         // The commercial list: name and duration columns, coin pictures.
@@ -191,7 +192,8 @@ private Q_SLOTS:
         ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
         auto station = t.station(&clock);
         station->LanguageBase = 2000;
-        ScheduleWindow w(*station, {{QStringLiteral("Spot A"), 30}}, QStringLiteral("ana"));
+        ScheduleWindow w(station->folder(), station->clock(), station->texts(),
+                         {{QStringLiteral("Spot A"), 30}}, QStringLiteral("ana"));
         w.show();
         QVERIFY(w.editor().insertBlock(QStringLiteral("08:00")));
         w.dropCommercial(QStringLiteral("Spot A"));
@@ -251,7 +253,8 @@ private Q_SLOTS:
             saveSchedule(t.file(QStringLiteral("data/16-12-2026.ppc")), {{QStringLiteral("X&"), "09:00"}}));
         QVERIFY(
             saveSchedule(t.file(QStringLiteral("data/03-03-2026.ppc")), {{QStringLiteral("Y&"), "07:00"}}));
-        ScheduleWindow w(*station, {{QStringLiteral("Spot A"), 30}}, QStringLiteral("ana"));
+        ScheduleWindow w(station->folder(), station->clock(), station->texts(),
+                         {{QStringLiteral("Spot A"), 30}}, QStringLiteral("ana"));
         w.show();
         QFETCH(QString, monthName);
         QVERIFY(w.calendar()->locale().monthName(3).compare(monthName, Qt::CaseInsensitive) == 0);
@@ -291,7 +294,7 @@ private Q_SLOTS:
         ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
         auto station = t.station(&clock);
         station->LanguageBase = 1000;
-        ScheduleWindow w(*station, {}, QStringLiteral("ana"));
+        ScheduleWindow w(station->folder(), station->clock(), station->texts(), {}, QStringLiteral("ana"));
         w.show();
         QVERIFY(w.editor().insertBlock(QStringLiteral("08:00")));
         auto* saveAs = w.findChild<QToolButton*>(QStringLiteral("saveAs"));
@@ -300,7 +303,7 @@ private Q_SLOTS:
         auto* prompt = w.findChild<QInputDialog*>();
         QVERIFY(prompt);
         QCOMPARE(prompt->windowTitle(), QStringLiteral("Salvar como..."));
-        QCOMPARE(prompt->labelText(), TextTable::builtIn().text(1000, 214));
+        QCOMPARE(prompt->labelText(), kSpanish(TextId::DailyScheduleDate));
         QCOMPARE(prompt->okButtonText(), QStringLiteral("Aceptar"));
         QCOMPARE(prompt->cancelButtonText(), QStringLiteral("Cancelar"));
         QCOMPARE(prompt->textValue(), QStringLiteral("02-03-26"));

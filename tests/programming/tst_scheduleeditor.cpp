@@ -180,11 +180,12 @@ private Q_SLOTS:
 
     void shownNames()
     {
-        QCOMPARE(ScheduleEditor::shownName(QStringLiteral("16-12-2026"), 1000),
+        QCOMPARE(ScheduleEditor::shownName(QStringLiteral("16-12-2026"), Texts(TextTable::kSpanish)),
                  QStringLiteral("16-dic-2026"));
-        QCOMPARE(ScheduleEditor::shownName(QStringLiteral("16-12-2026"), 2000),
+        QCOMPARE(ScheduleEditor::shownName(QStringLiteral("16-12-2026"), Texts(TextTable::kEnglish)),
                  QStringLiteral("Dec-16-2026"));
-        QCOMPARE(ScheduleEditor::shownName(QStringLiteral("lvSemana"), 2000), QStringLiteral("lvSemana"));
+        QCOMPARE(ScheduleEditor::shownName(QStringLiteral("lvSemana"), Texts(TextTable::kEnglish)),
+                 QStringLiteral("lvSemana"));
     }
 
     void scheduleNames()

@@ -3,8 +3,6 @@
 #include "storage/LibraryDb.h"
 #include "storage/PasswordHash.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -17,11 +15,14 @@ MusicRow music(const QString& id, const QString& genre, const QString& server)
     r.Tema = QStringLiteral(" Title ") + id; // blanks around: trimmed on insert
     return r;
 }
-QStringList ids(QSqlQuery q)
+// The ids of a read's rows, sorted; "failed" when the read failed.
+template <class Row> QStringList ids(const std::optional<QList<Row>>& rows)
 {
+    if (!rows)
+        return {QStringLiteral("failed")};
     QStringList out;
-    while (q.next())
-        out.append(q.value(q.record().indexOf(QStringLiteral("Id"))).toString());
+    for (const Row& r : *rows)
+        out.append(r.Id.value_or(QStringLiteral("null")));
     out.sort();
     return out;
 }
@@ -35,14 +36,15 @@ private Q_SLOTS:
     {
         TestStation t;
         LibraryDb db(StationFolder(t.root()), StationConfig());
-        QVERIFY2(db.create(), qPrintable(db.lastError()));
+        QString error;
+        QVERIFY2(db.create(&error), qPrintable(error));
         QVERIFY(QFile::exists(t.file(QStringLiteral("data/kelvaro.db"))));
-        const QStringList tables = db.connection().tables();
+        const QStringList tables = t.databaseTables();
         for (const char* name : {"Musik", "Comercial", "Jingles", "Otros", "Imgs", "Usrs",
                                  "tblWeatherCountry", "tblWeatherCity"})
             QVERIFY2(tables.contains(QLatin1String(name), Qt::CaseInsensitive), name);
 
-        const QList<UserRow> users = db.selectAllUsers();
+        const QList<UserRow> users = db.selectAllUsers().value();
         QCOMPARE(users.size(), 1);
         QCOMPARE(users[0].Id, QStringLiteral("user"));
         QVERIFY(users[0].Todas);
@@ -50,8 +52,8 @@ private Q_SLOTS:
         QVERIFY(db.findUserByCredentials(QStringLiteral("  user "), QStringLiteral("40917263")));
         QVERIFY(!db.findUserByCredentials(QStringLiteral("user"), QStringLiteral("wrong")));
 
-        QVERIFY(!db.weatherCountries().isEmpty());
-        const QList<QStringList> cities = db.weatherCities();
+        QVERIFY(!db.weatherCountries().value().isEmpty());
+        const QList<QStringList> cities = db.weatherCities().value();
         QVERIFY(!cities.isEmpty());
         QCOMPARE(cities[0].size(), 3);
         QVERIFY(cities[0][0].size() <= 9);
@@ -67,7 +69,7 @@ private Q_SLOTS:
         }
         LibraryDb db(StationFolder(t.root()), StationConfig());
         QVERIFY(db.open());
-        QCOMPARE(db.selectAllUsers().size(), 2);
+        QCOMPARE(db.selectAllUsers().value().size(), 2);
     }
 
     void usersStatements()
@@ -88,7 +90,7 @@ private Q_SLOTS:
         changed.None = true;
         QVERIFY(db.updateUserPermissions(changed));
         QVERIFY(db.deleteUser(QStringLiteral("user    "))); // padded as the user list holds it
-        const QList<UserRow> users = db.selectAllUsers();
+        const QList<UserRow> users = db.selectAllUsers().value();
         QCOMPARE(users.size(), 1);
         QCOMPARE(users[0].Setting, QStringLiteral("1,1,0,0,1,0,1,0,1"));
         QVERIFY(users[0].None);
@@ -117,12 +119,14 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("M-1"), QStringLiteral("M-2")}));
         QVERIFY(ids(db.selectMusicOfGenres({}, QStringLiteral("Srv-01"))).isEmpty());
 
-        QSqlQuery q = db.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01"));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(QStringLiteral("Tema")).toString(),
-                 QStringLiteral("Title M-1")); // trimmed on insert
-        QCOMPARE(q.value(QStringLiteral("Intro")).toInt(), 0);
-        QVERIFY(q.value(QStringLiteral("Pisador")).isNull());
+        const QList<StoredMusic> rows =
+            db.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")).value();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].Tema, QStringLiteral("Title M-1")); // trimmed on insert
+        QCOMPARE(rows[0].Intro, 0);
+        QCOMPARE(rows[0].Duracion, 180);
+        QCOMPARE(rows[0].Canales, QStringLiteral("Joint Stereo"));
+        QVERIFY(!rows[0].Pisador); // Null
 
         QVERIFY(db.updateMusicProperties(QStringLiteral("M-1"), QStringLiteral("Rock'n'Roll"),
                                          QStringLiteral("A"), 5, 7, QStringLiteral("clip.mp3")));
@@ -147,9 +151,13 @@ private Q_SLOTS:
         c.CodGenero = QStringLiteral("V00003");
         QVERIFY(db.insertClip(GenreType::Other, c));
 
-        QSqlQuery com = db.selectClipsOfGenre(GenreType::Commercial, QStringLiteral("C00001"));
-        QVERIFY(com.next());
-        QCOMPARE(com.value(QStringLiteral("Descripcion")).toString(), QStringLiteral("Nada"));
+        const QList<StoredClip> com =
+            db.selectClipsOfGenre(GenreType::Commercial, QStringLiteral("C00001")).value();
+        QCOMPARE(com.size(), 1);
+        QCOMPARE(com[0].Descripcion, QStringLiteral("Nada"));
+        QCOMPARE(com[0].Nombre, QStringLiteral("Spot"));
+        QCOMPARE(com[0].Duracion, 30);
+        QCOMPARE(com[0].NomFisico, QStringLiteral("spot's.mp3"));
         QCOMPARE(ids(db.selectClipsOfGenre(GenreType::Jingle, QStringLiteral("S00002"))),
                  QStringList{QStringLiteral("S-1")});
         QCOMPARE(ids(db.selectPlayOverClips(GenreType::Other, QStringLiteral("V00003"))),
@@ -159,6 +167,12 @@ private Q_SLOTS:
         QVERIFY(db.deleteClipByFile(GenreType::Jingle, QStringLiteral("spot's.mp3")));
         QVERIFY(ids(db.selectClipsOfGenre(GenreType::Jingle, QStringLiteral("S00002"))).isEmpty());
         QCOMPARE(ids(db.selectCommercials()).size(), 1);
+
+        // A read that fails gives nothing and says why: an empty read is no failure.
+        LibraryDb closed(StationFolder(t.root()), StationConfig());
+        QString error;
+        QVERIFY(!closed.selectCommercials(&error));
+        QVERIFY(!error.isEmpty());
     }
 
     // Only the station's initialisation makes a database: opening one that is gone, or that holds
@@ -193,9 +207,8 @@ private Q_SLOTS:
         const auto privateMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
         const QString path = t.file(QStringLiteral("data/kelvaro.db"));
         QCOMPARE(QFile::permissions(path), privateMode);
-        QSqlQuery q(db.connection());
-        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode=PERSIST"))); // keeps the journal to look at
-        QVERIFY(db.insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("DJ")));
+        QVERIFY(t.sql({QStringLiteral("PRAGMA journal_mode=PERSIST"), // keeps the journal to look at
+                       QStringLiteral("INSERT INTO Usrs (Id) VALUES ('ana')")}));
         QVERIFY(QFile::exists(path + QStringLiteral("-journal")));
         QCOMPARE(QFile::permissions(path + QStringLiteral("-journal")), privateMode);
     }

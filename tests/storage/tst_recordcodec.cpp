@@ -92,12 +92,13 @@ private Q_SLOTS:
         RecordWriter w;
         w.putVarText(QStringLiteral("Música €"), QStringLiteral("first"));
         w.putFixedText(QStringLiteral("Srv-01日本"), 6, QStringLiteral("cut")); // the cut part is not stored
-        QVERIFY(w.ok());
+        QVERIFY(w.stored());
         w.putVarText(QStringLiteral("/srv/Музыка"), QStringLiteral("server path"));
         w.putVarText(QStringLiteral("日"), QStringLiteral("later"));
-        QVERIFY(!w.ok());
-        QVERIFY2(w.error().contains(QStringLiteral("server path \"/srv/Музыка\"")), qPrintable(w.error()));
-        QVERIFY(w.error().contains(QStringLiteral("\"Музыка\""))); // each character it cannot hold, once
+        QString error;
+        QVERIFY(!w.stored(&error));
+        QVERIFY2(error.contains(QStringLiteral("server path \"/srv/Музыка\"")), qPrintable(error));
+        QVERIFY(error.contains(QStringLiteral("\"Музыка\""))); // each character it cannot hold, once
         QVERIFY(unrepresentableText(QStringLiteral("Año"), QStringLiteral("x")).isEmpty());
     }
 

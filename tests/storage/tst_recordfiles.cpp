@@ -91,7 +91,7 @@ const QList<WriterCase>& writerCases()
          }},
         {"weekly entry", "prgdia.prg", "entry for Tuesday",
          [](const QString& p, const QString& text, QString* e) {
-             return SavePrgDia(p, {QStringLiteral("Rock      "), text}, e);
+             return saveWeeklyProgramme(p, {QStringLiteral("Rock      "), text}, e);
          }},
         {"schedule commercials", "lvSemana.ppc", "commercials of the block 08:00",
          [](const QString& p, const QString& text, QString* e) {

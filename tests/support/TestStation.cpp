@@ -1,11 +1,16 @@
 #include "TestStation.h"
 
 #include "library/GenreCatalog.h"
+#include "onair/audio/AudioSystem.h"
 #include "storage/RecordCodec.h"
+#include "storage/StationFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 
 #include <linux/capability.h>
@@ -29,6 +34,15 @@ std::unique_ptr<Station> TestStation::station(const Clock* clock) const
     return std::make_unique<Station>(m_dir.path(), clock);
 }
 
+OnAirStation::OnAirStation(const TestStation& t, const Clock* clock)
+    : station(t.station(clock)),
+      onAir(std::make_unique<OnAirRuntime>(
+          *station, std::make_unique<audio::AudioSystem>(audio::AudioSystem::Kind::NullManual)))
+{
+}
+
+OnAirStation::~OnAirStation() = default;
+
 void TestStation::writeServers(const QList<ServerRecord>& servers) const
 {
     QList<QByteArray> records;
@@ -36,7 +50,7 @@ void TestStation::writeServers(const QList<ServerRecord>& servers) const
         records.append(s.toBytes());
     QByteArray bytes;
     slotfile::join(records, bytes, nullptr);
-    writeFile(QStringLiteral("data/dtsrv.dat"), bytes);
+    writeFile(QDir(root()).relativeFilePath(StationFolder(root()).serversFile()), bytes);
 }
 
 void TestStation::writeCatalogue(const QString& serverCode, const QList<QPair<QString, int>>& genres) const
@@ -44,7 +58,7 @@ void TestStation::writeCatalogue(const QString& serverCode, const QList<QPair<QS
     clGeneros c;
     for (const auto& g : genres)
         c.Agregar(g.first, QStringLiteral("description of ") + g.first, 0, quint8(g.second), g.second);
-    c.Salvar(file(QStringLiteral("data/") + serverCode + QStringLiteral(".dat")));
+    c.Salvar(StationFolder(root()).catalogueFile(serverCode));
 }
 
 void TestStation::writeFile(const QString& relative, const QByteArray& bytes) const
@@ -53,6 +67,51 @@ void TestStation::writeFile(const QString& relative, const QByteArray& bytes) co
     QDir().mkpath(QFileInfo(f.fileName()).absolutePath());
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
+}
+
+namespace {
+// A connection of the test's own to the station's SQLite file, closed when it goes.
+class RawDatabase
+{
+public:
+    explicit RawDatabase(const QString& path) : m_name(QStringLiteral("test-%1").arg(++s_count))
+    {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(path);
+        m_db.open();
+    }
+    ~RawDatabase()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase& db() { return m_db; }
+
+private:
+    static inline int s_count = 0;
+    QString m_name;
+    QSqlDatabase m_db;
+};
+} // namespace
+
+bool TestStation::sql(const QStringList& statements) const
+{
+    RawDatabase raw(file(QStringLiteral("data/kelvaro.db")));
+    for (const QString& statement : statements) {
+        QSqlQuery q(raw.db());
+        if (!q.exec(statement)) {
+            qWarning() << statement << q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+QStringList TestStation::databaseTables() const
+{
+    RawDatabase raw(file(QStringLiteral("data/kelvaro.db")));
+    return raw.db().tables();
 }
 
 namespace {

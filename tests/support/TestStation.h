@@ -2,7 +2,8 @@
 // Test fixtures: a station on a temporary folder (with QSettings redirected into it), and small
 // builders for the station's record files and MP3 files.
 
-#include "app/Station.h"
+#include "onair/OnAirRuntime.h"
+#include "station/Station.h"
 #include "storage/LibraryDb.h"
 #include "storage/SettingsFiles.h"
 
@@ -27,9 +28,25 @@ public:
     // Writes data/<code>.dat with (name, type) genres.
     void writeCatalogue(const QString& serverCode, const QList<QPair<QString, int>>& genres) const;
     void writeFile(const QString& relative, const QByteArray& bytes) const;
+    // Runs the statements in turn on one connection of the test's own to the station's SQLite
+    // database: rows the station never writes itself (Nulls), pragmas. False (with a warning
+    // naming the statement) at the first that fails.
+    bool sql(const QStringList& statements) const;
+    // The tables of the station's database.
+    QStringList databaseTables() const;
 
 private:
     QTemporaryDir m_dir;
+};
+
+// A station on a test folder with its on-air runtime, the sound on the hand-pumped null output
+// (engine(-1)->pump(frames) plays it).
+struct OnAirStation
+{
+    explicit OnAirStation(const TestStation& t, const Clock* clock = nullptr);
+    ~OnAirStation();
+    std::unique_ptr<Station> station;
+    std::unique_ptr<OnAirRuntime> onAir;
 };
 
 // Root may open any file whatever its permissions. While a guard lives, this thread has that

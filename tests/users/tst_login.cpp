@@ -5,6 +5,7 @@
 #include "storage/LibraryDb.h"
 #include "users/LoginService.h"
 
+#include <QDir>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -36,7 +37,7 @@ private Q_SLOTS:
         QCOMPARE(f.toSetting().count(QLatin1Char(',')), 8);
     }
 
-    void menusAndTheirGates()
+    void menusAndTheirCommands()
     {
         const QList<IconMenuItem> station = buildIconMenu(
             QStringLiteral(
@@ -56,14 +57,6 @@ private Q_SLOTS:
         for (const IconMenuItem& i : users)
             commands.append(i.command);
         QCOMPARE(commands, (QList<int>{2100, 2200, 0, 2002, 0, 2004}));
-
-        using namespace menucommands;
-        QCOMPARE(disabledStationCommands(PermissionFlags::fromSetting(QStringLiteral("1,1,0,0,1,0,1,0,1"))),
-                 (QSet<int>{GeneralOptions, Importer}));
-        QCOMPARE(disabledStationCommands(PermissionFlags::fromSetting(QStringLiteral("2,2,2,2,2,2,2,2,2"))),
-                 QSet<int>{});
-        QCOMPARE(disabledStationCommands(PermissionFlags::fromSetting(QStringLiteral("0,0,0,0,0,0,0,0"))),
-                 (QSet<int>{Commercials, Music, GeneralOptions, Genres, Importer}));
     }
 
     void loginAndLogoutLines()
@@ -105,9 +98,31 @@ private Q_SLOTS:
         t.writeFile(QStringLiteral("data/kelvaro.db"), QByteArray(4096, 'z'));
         auto station = t.station();
         LoginService login(*station);
-        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263")),
+        QString error;
+        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263"), &error),
                  LoginService::Result::Failed);
-        QVERIFY(!login.errorText().isEmpty());
+        QVERIFY(!error.isEmpty());
+    }
+
+    // A login line that cannot be written does not keep the operator out, and is reported.
+    void unwritableLoginLineIsReported()
+    {
+        TestStation t;
+        ManualClock clock(QDateTime(QDate(2007, 12, 25), QTime(9, 5, 7)));
+        auto station = t.station(&clock);
+        station->LanguageBase = 1000;
+        QVERIFY(station->initialise());
+        // A folder where the day's log file goes.
+        QVERIFY(
+            QDir().mkpath(ActivityLog(station->folder()).filePath(QStringLiteral("user"), clock.today())));
+        LoginService login(*station);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("entro al sistema.*not written")));
+        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263")),
+                 LoginService::Result::LoggedIn);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("salio del sistema.*not written")));
+        QVERIFY(login.DoLogin());
     }
 };
 

@@ -3,33 +3,34 @@
 #include "LanguageWindow.h"
 
 #include "MainWindow.h"
+#include "StationWindows.h"
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "app/LanguageSetting.h"
-#include "app/Station.h"
-#include "onair/TimeAnnouncer.h"
-#include "onair/audio/AudioSystem.h"
+#include "onair/OnAirRuntime.h"
+#include "station/LanguageSetting.h"
+#include "station/Station.h"
+#include "storage/Logging.h"
 #include "users/LoginService.h"
 #include "users/ui/LoginWindow.h"
 
 namespace kelvaro::ui {
 
-AppController::AppController(const QString& stationRoot, std::unique_ptr<audio::AudioSystem> audio,
-                             QObject* parent)
-    : QObject(parent), m_station(std::make_unique<Station>(stationRoot)), m_audio(std::move(audio))
+AppController::AppController(Station& station, OnAirRuntime& onAir, QObject* parent)
+    : QObject(parent), m_station(station), m_onAir(onAir), m_login(std::make_unique<LoginService>(station)),
+      m_windows(stationWindows())
 {
-    m_login = std::make_unique<LoginService>(*m_station);
-    m_announcer = std::make_unique<TimeAnnouncer>(*m_audio);
 }
 
 AppController::~AppController() = default;
 
 void AppController::start()
 {
-    m_station->LoadAll();
+    QString error;
+    if (!m_station.LoadAll(&error))
+        qCWarning(lcApp) << "the library was loaded without its audios:" << error;
     if (const auto stored = languageFromStoredText(RegReadText(QStringLiteral("Lang")))) {
-        m_station->LanguageBase = *stored;
+        m_station.LanguageBase = *stored;
         showLogin();
         return;
     }
@@ -40,8 +41,9 @@ void AppController::start()
             Q_EMIT finished(); // closed without a choice: the program ends, nothing is stored
             return;
         }
-        m_station->LanguageBase = *chosen;
-        RegWriteText(QStringLiteral("Lang"), m_station->LanguageBase);
+        m_station.LanguageBase = *chosen;
+        if (!RegWriteText(QStringLiteral("Lang"), m_station.LanguageBase))
+            qCWarning(lcApp) << "the language chosen could not be stored; it will be asked again";
         showLogin();
     });
     m_languageWindow->open();
@@ -50,13 +52,15 @@ void AppController::start()
 void AppController::showLogin()
 {
     if (!m_loginWindow) {
-        m_loginWindow = std::make_unique<LoginWindow>(*m_login, m_station->LanguageBase,
-                                                      m_station->config().loginDefaultId,
-                                                      m_station->config().loginDefaultPassword);
+        m_loginWindow =
+            std::make_unique<LoginWindow>(*m_login, m_station.texts(), m_station.config().loginDefaultId,
+                                          m_station.config().loginDefaultPassword);
         connect(m_loginWindow.get(), &LoginWindow::loggedIn, this, &AppController::onLoggedIn);
         connect(m_loginWindow.get(), &LoginWindow::quitRequested, this, &AppController::quit);
     }
-    SaveOps(m_station->settings, m_station->opsPath()); // the file exists from the first start on
+    QString error; // the file exists from the first start on
+    if (!SaveOps(m_station.settings, m_station.folder().opsFile(), &error))
+        qCWarning(lcApp) << "the settings record was not written:" << error;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_loginWindow->setGeometry(screen->geometry()); // also without a window manager
     m_loginWindow->showFullScreen();
@@ -68,7 +72,7 @@ void AppController::showLogin()
 void AppController::onLoggedIn()
 {
     if (!m_main) {
-        m_main = std::make_unique<MainWindow>(*m_station, *m_login);
+        m_main = std::make_unique<MainWindow>(m_station, *m_login, m_onAir, m_windows);
         connect(m_main.get(), &MainWindow::logoutRequested, this, [this] {
             // The layout is saved and the user's windows closed (each may ask first); a window
             // that cannot close keeps the user logged in.
@@ -79,10 +83,7 @@ void AppController::onLoggedIn()
                 showLogin();
             });
         });
-        connect(m_main.get(), &MainWindow::announceTimeRequested, this, [this] {
-            m_announcer->DeterLengHora(m_station->servers.MainServer.Path, m_station->LanguageBase,
-                                       m_station->clock().time());
-        });
+        connect(m_main.get(), &MainWindow::announceTimeRequested, this, [this] { m_onAir.announceTime(); });
         connect(m_main.get(), &MainWindow::closed, this, &AppController::finished);
     }
     m_loginWindow->hide(); // gives the keyboard back before the main window takes it

@@ -1,7 +1,10 @@
 #pragma once
 // The program's start-up and its life between the windows: loads the station, asks for the
 // language on a first start, shows the login window, and on login the main window; logging out
-// brings the login window back; the login window's exit or closing the main window ends it.
+// brings the login window back; the login window's exit or closing the main window ends it. The
+// station and its on-air runtime are built by whoever runs the program and outlive it.
+
+#include "controls/ui/WindowCatalogue.h"
 
 #include <QObject>
 
@@ -9,11 +12,8 @@
 
 namespace kelvaro {
 class LoginService;
+class OnAirRuntime;
 class Station;
-class TimeAnnouncer;
-namespace audio {
-class AudioSystem;
-}
 } // namespace kelvaro
 
 namespace kelvaro::ui {
@@ -26,15 +26,15 @@ class AppController : public QObject
 {
     Q_OBJECT
 public:
-    AppController(const QString& stationRoot, std::unique_ptr<audio::AudioSystem> audio,
-                  QObject* parent = nullptr);
+    AppController(Station& station, OnAirRuntime& onAir, QObject* parent = nullptr);
     ~AppController() override;
 
     // Runs the start-up routine: loads the station, then asks for the language (first start) or
     // goes straight to the login window. finished() is emitted when the program is to end.
     void start();
 
-    Station& station() { return *m_station; }
+    Station& station() { return m_station; }
+    OnAirRuntime& onAir() { return m_onAir; }
     LoginService& login() { return *m_login; }
     LoginWindow* loginWindow() const { return m_loginWindow.get(); }
     LanguageWindow* languageWindow() const { return m_languageWindow.get(); }
@@ -48,10 +48,10 @@ private:
     void showLogin();
     void quit();
 
-    std::unique_ptr<Station> m_station;
-    std::unique_ptr<audio::AudioSystem> m_audio;
+    Station& m_station;
+    OnAirRuntime& m_onAir;
     std::unique_ptr<LoginService> m_login;
-    std::unique_ptr<TimeAnnouncer> m_announcer;
+    WindowCatalogue m_windows;
     std::unique_ptr<LanguageWindow> m_languageWindow;
     std::unique_ptr<LoginWindow> m_loginWindow;
     std::unique_ptr<MainWindow> m_main;

@@ -1,6 +1,6 @@
 #include "DesktopFrame.h"
 
-#include "Messages.h"
+#include "controls/ui/Messages.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

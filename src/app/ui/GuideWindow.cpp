@@ -1,7 +1,7 @@
 #include "GuideWindow.h"
 
-#include "app/TextTable.h"
-#include "storage/PathResolver.h"
+#include "station/WindowNames.h"
+#include "storage/StationFolder.h"
 
 #include <QTextBrowser>
 #include <QUrl>
@@ -9,19 +9,16 @@
 
 namespace kelvaro::ui {
 
-GuideWindow::GuideWindow(const QString& stationRoot, int languageBase, QWidget* parent) : QWidget(parent)
+GuideWindow::GuideWindow(const StationFolder& station, const Texts& texts, QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("frmGuide"));
-    setWindowTitle(TextTable::builtIn().text(languageBase, 209));
+    setObjectName(windowname::frmGuide);
+    setWindowTitle(texts(TextId::QuickGuide));
     m_view = new QTextBrowser(this);
     m_view->setOpenLinks(false); // a local page; links are not followed anywhere
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
-    const QString page =
-        resolveCaseInsensitive(stationRoot + (languageBase == 1000 ? QStringLiteral("/readme_es.htm")
-                                                                   : QStringLiteral("/readme_eng.htm")));
-    m_view->setSource(QUrl::fromLocalFile(page));
+    m_view->setSource(QUrl::fromLocalFile(station.guidePage(texts.base() != TextTable::kSpanish)));
     resize(620, 480);
 }
 

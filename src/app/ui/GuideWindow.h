@@ -1,9 +1,15 @@
 #pragma once
 // frmGuide: the operator's guide page of the station, in the current language.
 
+#include "station/Texts.h"
+
 #include <QWidget>
 
 class QTextBrowser;
+
+namespace kelvaro {
+class StationFolder;
+}
 
 namespace kelvaro::ui {
 
@@ -11,7 +17,7 @@ class GuideWindow : public QWidget
 {
     Q_OBJECT
 public:
-    GuideWindow(const QString& stationRoot, int languageBase, QWidget* parent = nullptr);
+    GuideWindow(const StationFolder& station, const Texts& texts, QWidget* parent = nullptr);
     QTextBrowser* view() const { return m_view; }
 
 private:

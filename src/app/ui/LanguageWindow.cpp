@@ -1,5 +1,7 @@
 #include "LanguageWindow.h"
 
+#include "station/WindowNames.h"
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -9,7 +11,7 @@ namespace kelvaro::ui {
 
 LanguageWindow::LanguageWindow(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmLang"));
+    setObjectName(windowname::frmLang);
     setWindowTitle(QStringLiteral("Default Language"));
     auto* label =
         new QLabel(QStringLiteral("Select your default language / Elija su idioma por defecto"), this);

@@ -1,30 +1,19 @@
 #include "MainWindow.h"
 
-#include "ClickLabel.h"
 #include "ClockWidget.h"
-#include "ClosesAsking.h"
 #include "DesktopFrame.h"
-#include "GuideWindow.h"
 #include "IconPopupMenu.h"
-#include "ImageList.h"
-#include "Messages.h"
-
-#include "library/GenreCatalog.h"
-#include "programming/ProgrammeFiles.h"
-#include "programming/ui/FormatEditorWindow.h"
-#include "programming/ui/HourBlockWindow.h"
-#include "programming/ui/ScheduleWindow.h"
-#include "storage/LibraryDb.h"
-
-#include "programming/ui/WeeklyWindow.h"
-#include "storage/Helpers.h"
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include "app/InTurn.h"
-#include "app/Pictures.h"
-#include "app/Station.h"
-#include "onair/TimeAnnouncer.h"
+#include "controls/ui/ClickLabel.h"
+#include "controls/ui/ClosesAsking.h"
+#include "controls/ui/ImageList.h"
+#include "controls/ui/Messages.h"
+#include "controls/ui/Pictures.h"
+#include "controls/ui/WindowCatalogue.h"
+#include "station/Station.h"
+#include "station/WindowNames.h"
+#include "storage/Logging.h"
 #include "users/LoginService.h"
 
 #include <QCloseEvent>
@@ -40,24 +29,6 @@
 namespace kelvaro::ui {
 
 namespace {
-// The window each menu command opens.
-const std::map<int, QString>& commandWindows()
-{
-    using namespace menucommands;
-    static const std::map<int, QString> m = {
-        {Commercials, QStringLiteral("frmAire1")},
-        {Music, QStringLiteral("frmAire2")},
-        {Genres, QStringLiteral("frmGeneros")},
-        {Importer, QStringLiteral("mp3Import")},
-        {Browser, QStringLiteral("frmMp3Browser")},
-        {QuickPlay, QStringLiteral("frmQuickPlay")},
-        {GeneralOptions, QStringLiteral("OpcGenerales")},
-        {UserControl, QStringLiteral("OpcGenerales")},
-        {Audit, QStringLiteral("frmAuditor")},
-    };
-    return m;
-}
-
 QToolButton* pictureButton(const QPixmap& picture, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
@@ -69,54 +40,13 @@ QToolButton* pictureButton(const QPixmap& picture, QWidget* parent)
 }
 } // namespace
 
-MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
-    : QWidget(parent), m_station(station), m_login(login)
+MainWindow::MainWindow(Station& station, const LoginService& login, OnAirRuntime& onAir,
+                       const WindowCatalogue& windows, QWidget* parent)
+    : QWidget(parent), m_station(station), m_login(login), m_onAir(onAir), m_windows(windows)
 {
-    setObjectName(QStringLiteral("frmMain"));
+    setObjectName(windowname::frmMain);
     setWindowTitle(QStringLiteral("Kelvaro"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-
-    m_factories[QStringLiteral("frmGuide")] = [this] {
-        return new GuideWindow(m_station.folder().root(), m_station.LanguageBase);
-    };
-    m_factories[QStringLiteral("frmPrgDiaria")] = [this] {
-        const QStringList names = formatNames();
-        return new WeeklyWindow(m_station.folder().dataFile(QStringLiteral("prgdia.prg")), names,
-                                m_station.texts());
-    };
-    m_factories[QStringLiteral("frmPrgMus")] = [this] {
-        const QStringList names = formatNames();
-        clGeneros catalogue;
-        catalogue.CargarGeneros(m_station.cataloguePath(m_station.servers.MainServer.Code));
-        QList<QPair<QString, QString>> jingles;
-        for (const clEstrucGenero& g : catalogue)
-            if (g.bTipo == 2)
-                jingles.append({g.CodGenero, g.sNombre});
-        return new HourBlockWindow(m_station.folder().dataFile(QStringLiteral("bloques.prg")), jingles, names,
-                                   toWhole(m_station.settings.BlockMinutes),
-                                   toWhole(m_station.settings.MaxBreakMinutes), m_station.texts());
-    };
-    m_factories[QStringLiteral("frmPrgComercial")] = [this] {
-        QList<QPair<QString, int>> commercials;
-        LibraryDb db(m_station.folder(), m_station.config());
-        if (db.open()) {
-            QSqlQuery q = db.selectCommercials();
-            const int name = q.record().indexOf(QStringLiteral("Nombre"));
-            const int seconds = q.record().indexOf(QStringLiteral("Duracion"));
-            while (q.next())
-                commercials.append({q.value(name).toString(), q.value(seconds).toInt()});
-        }
-        return new ScheduleWindow(m_station, commercials, m_login.currentUser().trimmedId());
-    };
-    m_factories[QStringLiteral("frmFmtMusik")] = [this] {
-        clGeneros catalogue;
-        catalogue.CargarGeneros(m_station.cataloguePath(m_station.servers.MainServer.Code));
-        QStringList genres;
-        for (const clEstrucGenero& g : catalogue)
-            genres.append(g.sNombre);
-        return new FormatEditorWindow(formatFilePath(m_station.folder(), m_station.settings), genres,
-                                      m_station.texts());
-    };
 
     m_stack = new QStackedWidget(this);
     for (int i = 0; i < 2; ++i) {
@@ -132,44 +62,34 @@ MainWindow::MainWindow(Station& station, LoginService& login, QWidget* parent)
     layout->addWidget(m_stack, 1);
     layout->addWidget(buildLowerBar());
 
-    m_stationMenu = new IconPopupMenu(buildIconMenu(text(11), 1000), this);
-    m_usersMenu = new IconPopupMenu(buildIconMenu(text(12), 2000), this);
+    m_stationMenu = new IconPopupMenu(buildIconMenu(text(TextId::StationMenuEntries), 1000), this);
+    m_usersMenu = new IconPopupMenu(buildIconMenu(text(TextId::UsersMenuEntries), 2000), this);
     connect(m_stationMenu, &IconPopupMenu::command, this, &MainWindow::dispatch);
     connect(m_usersMenu, &IconPopupMenu::command, this, &MainWindow::dispatch);
     // Entries whose windows this program does not have yet stay disabled.
     for (const auto& [c, name] : commandWindows())
         if (QAction* a = c < 2000 ? m_stationMenu->action(c) : m_usersMenu->action(c))
-            a->setEnabled(hasWindow(name));
+            a->setEnabled(m_windows.has(name));
 
     m_schedulesMenu = new QMenu(this);
-    QMenu* music = m_schedulesMenu->addMenu(text(16));
-    QAction* fmt = music->addAction(QStringLiteral("FMT"));
-    connect(fmt, &QAction::triggered, this, [this] { openWindow(QStringLiteral("frmFmtMusik")); });
-    connect(music->addAction(text(17)), &QAction::triggered, this,
-            [this] { openWindow(QStringLiteral("frmPrgDiaria")); });
-    m_blocksEntry = music->addAction(text(18));
-    connect(m_blocksEntry, &QAction::triggered, this, [this] { openWindow(QStringLiteral("frmPrgMus")); });
-    m_commercialEntry = m_schedulesMenu->addAction(text(19));
-    connect(m_commercialEntry, &QAction::triggered, this,
-            [this] { openWindow(QStringLiteral("frmPrgComercial")); });
-    m_commercialEntry->setEnabled(hasWindow(QStringLiteral("frmPrgComercial")));
+    QMenu* music = m_schedulesMenu->addMenu(text(TextId::MusicProgramme));
+    const auto entry = [this](QMenu* menu, const QString& caption, const QString& window) {
+        QAction* a = menu->addAction(caption);
+        a->setEnabled(m_windows.has(window));
+        connect(a, &QAction::triggered, this, [this, window] { openWindow(window); });
+        m_scheduleEntries.append({a, window});
+    };
+    entry(music, QStringLiteral("FMT"), windowname::frmFmtMusik);
+    entry(music, text(TextId::Weekly), windowname::frmPrgDiaria);
+    entry(music, text(TextId::Blocks), windowname::frmPrgMus);
+    entry(m_schedulesMenu, text(TextId::CommercialProgramme), windowname::frmPrgComercial);
 
     setCurrentDesktop(0);
 }
 
-QString MainWindow::text(int n) const
+QString MainWindow::text(TextId id) const
 {
-    return m_station.GetText(n);
-}
-
-QStringList MainWindow::formatNames() const
-{
-    QList<FmtRec> formats;
-    LoadFmts(formatFilePath(m_station.folder(), m_station.settings), formats);
-    QStringList names;
-    for (const FmtRec& f : formats)
-        names.append(f.sNombre);
-    return names;
+    return m_station.texts()(id);
 }
 
 QWidget* MainWindow::buildUpperBar()
@@ -186,21 +106,22 @@ QWidget* MainWindow::buildUpperBar()
     m_schedulesButton->setEnabled(false);
     m_usersButton = pictureButton(GetPicture(lang, 19), bar);
     connect(m_stationButton, &QToolButton::clicked, this,
-            [this] { showMenu(m_stationMenu, 13, m_stationButton); });
+            [this] { showMenu(m_stationMenu, TextId::StationMenuTitle, m_stationButton); });
     connect(m_schedulesButton, &QToolButton::clicked, this, [this] {
         m_schedulesMenu->popup(m_schedulesButton->mapToGlobal(QPoint(0, m_schedulesButton->height())));
     });
-    connect(m_usersButton, &QToolButton::clicked, this, [this] { showMenu(m_usersMenu, 14, m_usersButton); });
+    connect(m_usersButton, &QToolButton::clicked, this,
+            [this] { showMenu(m_usersMenu, TextId::UsersMenuTitle, m_usersButton); });
 
     auto* userIcon = new QLabel(bar);
     userIcon->setPixmap(ImageList::icon(QStringLiteral("user1")).pixmap(16, 16));
     m_userLabel = new QLabel(QStringLiteral("Desconocido"), bar);
     m_userLabel->setObjectName(QStringLiteral("lbUser"));
     for (int i = 0; i < 2; ++i) {
-        m_desktopLabels[i] = new ClickLabel(text(185 + i), bar);
+        m_desktopLabels[i] = new ClickLabel(m_station.texts()(TextId::DesktopA, i), bar);
         connect(m_desktopLabels[i], &ClickLabel::released, this, [this, i] { setCurrentDesktop(i); });
     }
-    auto* weather = new QLabel(text(187), bar);
+    auto* weather = new QLabel(text(TextId::WeatherMonitor), bar);
     weather->setEnabled(false); // the weather window comes later
     auto* mixer = new QLabel(QStringLiteral("Mixer"), bar);
     mixer->setEnabled(false); // so does the mixer
@@ -241,15 +162,14 @@ QWidget* MainWindow::buildLowerBar()
     bar->setObjectName(QStringLiteral("lowerBar"));
     bar->setStyleSheet(QStringLiteral("#lowerBar { background: #1b1d22; border-top: 1px solid #2f333b; }"
                                       "QLabel { color: #e1e4e8; font-size: 14px; }"));
-    auto* help = new ClickLabel(text(209), bar);
+    auto* help = new ClickLabel(text(TextId::QuickGuide), bar);
     help->setObjectName(QStringLiteral("lbGuide"));
     auto* helpIcon = new QLabel(bar);
     helpIcon->setPixmap(ImageList::icon(QStringLiteral("info")).pixmap(16, 16));
-    connect(help, &ClickLabel::released, this, [this] { openWindow(QStringLiteral("frmGuide")); });
+    connect(help, &ClickLabel::released, this, [this] { openWindow(windowname::frmGuide); });
     const Station* station = &m_station;
-    m_clock =
-        new ClockWidget([station] { return clockText(station->clock().now(), station->LanguageBase); }, bar);
-    m_clock->leftCap()->setToolTip(text(184));
+    m_clock = new ClockWidget([station] { return station->texts().clockText(station->clock().now()); }, bar);
+    m_clock->leftCap()->setToolTip(text(TextId::ExactTime));
     connect(m_clock, &ClockWidget::announceRequested, this, &MainWindow::announceTimeRequested);
     auto* l = new QHBoxLayout(bar);
     l->setContentsMargins(6, 3, 6, 3);
@@ -260,9 +180,9 @@ QWidget* MainWindow::buildLowerBar()
     return bar;
 }
 
-void MainWindow::showMenu(IconPopupMenu* menu, int titleText, QWidget* anchor)
+void MainWindow::showMenu(IconPopupMenu* menu, TextId title, QWidget* anchor)
 {
-    menu->setStripTitle(text(titleText));
+    menu->setStripTitle(text(title));
     menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
 }
 
@@ -278,7 +198,7 @@ void MainWindow::setCurrentDesktop(int desktop)
 
 QMdiSubWindow* MainWindow::openInCurrentDesktop(QWidget* w)
 {
-    auto* frame = new DesktopFrame(w, text(1));
+    auto* frame = new DesktopFrame(w, text(TextId::CloseWindow));
     frame->setObjectName(w->objectName() + QStringLiteral("Frame"));
     const QSize wanted = w->size() + QSize(2, DesktopFrame::kStripHeight + 2);
     QMdiSubWindow* sub = m_desktops[m_current]->addSubWindow(frame, Qt::SubWindow | Qt::FramelessWindowHint);
@@ -330,10 +250,14 @@ QList<QWidget*> MainWindow::openWindows() const
     return windows;
 }
 
+bool MainWindow::mayOpen(const QString& name) const
+{
+    return m_windows.allowed(name, m_login.flags());
+}
+
 QWidget* MainWindow::openWindow(const QString& name)
 {
-    const auto it = m_factories.find(name);
-    if (it == m_factories.end())
+    if (!mayOpen(name))
         return nullptr;
     int desktop = 0;
     if (QMdiSubWindow* sub = subWindowOf(name, &desktop)) {
@@ -343,8 +267,9 @@ QWidget* MainWindow::openWindow(const QString& name)
         sub->raise();
         return contentOf(sub);
     }
-    QWidget* w = it->second();
-    openInCurrentDesktop(w);
+    QWidget* w = m_windows.make(name, context());
+    if (w)
+        openInCurrentDesktop(w);
     return w;
 }
 
@@ -354,20 +279,23 @@ void MainWindow::applyLogin()
     m_userLabel->setText(user.trimmedCargo());
     // Users menu position 1 becomes the log-out entry.
     if (QAction* a = m_usersMenu->action(menucommands::LogInOut))
-        a->setText(text(20));
-    const QSet<int> off = disabledStationCommands(m_login.flags());
-    for (const auto& [c, name] : commandWindows())
-        if (QAction* a = c < 2000 ? m_stationMenu->action(c) : nullptr)
-            a->setEnabled(hasWindow(name) && !off.contains(c));
-    m_blocksEntry->setEnabled(m_login.flags().granted(Permission::MusicSchedules));
-    m_commercialEntry->setEnabled(hasWindow(QStringLiteral("frmPrgComercial")) &&
-                                  m_login.flags().granted(Permission::CommercialSchedules));
+        a->setText(text(TextId::LogOutEntry));
+    enableEntries();
     m_stationButton->setIcon(QIcon(GetPicture(m_station.LanguageBase, 15)));
     m_schedulesButton->setIcon(QIcon(GetPicture(m_station.LanguageBase, 17)));
     m_stationButton->setEnabled(true);
     m_schedulesButton->setEnabled(true);
     setEnabled(true);
     LoadLayout();
+}
+
+void MainWindow::enableEntries()
+{
+    for (const auto& [c, name] : commandWindows())
+        if (QAction* a = c < 2000 ? m_stationMenu->action(c) : m_usersMenu->action(c))
+            a->setEnabled(mayOpen(name));
+    for (const auto& [a, name] : m_scheduleEntries)
+        a->setEnabled(mayOpen(name));
 }
 
 void MainWindow::closeUserWindows(std::function<void(bool)> done)
@@ -409,7 +337,8 @@ void MainWindow::SaveLayout()
         for (QMdiSubWindow* sub : m_desktops[d]->subWindowList(QMdiArea::CreationOrder))
             if (QWidget* w = contentOf(sub))
                 places.append({d, w->objectName(), sub->y(), sub->x()});
-    LayoutStore(m_station.folder()).SaveLayout(m_login.currentUser().trimmedId(), places);
+    if (!LayoutStore(m_station.folder()).SaveLayout(m_login.currentUser().trimmedId(), places))
+        qCWarning(lcApp) << "the window layout of" << m_login.currentUser().trimmedId() << "was not saved";
 }
 
 void MainWindow::LoadLayout()
@@ -417,10 +346,13 @@ void MainWindow::LoadLayout()
     const int before = m_current;
     for (const WindowPlace& p :
          LayoutStore(m_station.folder()).LoadLayout(m_login.currentUser().trimmedId())) {
-        if (!hasWindow(p.name) || findWindow(p.name))
-            continue; // a window is opened once
+        // A window is opened once, and only when the user may open it.
+        if (!mayOpen(p.name) || findWindow(p.name))
+            continue;
         m_current = p.desktop;
-        QWidget* w = m_factories[p.name]();
+        QWidget* w = m_windows.make(p.name, context());
+        if (!w)
+            continue;
         QMdiSubWindow* sub = openInCurrentDesktop(w);
         sub->move(p.left, p.top);
     }
@@ -433,9 +365,9 @@ void MainWindow::dispatch(int command)
         Q_EMIT logoutRequested();
         return;
     }
-    const auto it = commandWindows().find(command);
-    if (it != commandWindows().end())
-        openWindow(it->second);
+    for (const auto& [c, name] : commandWindows())
+        if (c == command)
+            openWindow(name);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e)

@@ -1,16 +1,18 @@
 #pragma once
 // frmMain: the frame of the station. Upper bar (station, schedules and users buttons, the user's
 // position, the two desktop labels, weather and mixer labels, on-air lamp, minimise and close),
-// two desktops of child windows, lower bar with the guide and the clock. What is enabled and what
-// a command does is decided by the core (menu model, permissions, layouts); the window shows it.
+// two desktops of child windows, lower bar with the guide and the clock. Windows are opened by
+// name through the window catalogue, which says which exist and who may open them; the menus
+// and the layout come from the core (menu model, layouts).
 
 #include "app/IconMenu.h"
 #include "app/LayoutStore.h"
+#include "controls/ui/WindowCatalogue.h"
+#include "station/TextIds.h"
 
 #include <QWidget>
 
 #include <functional>
-#include <map>
 
 class QLabel;
 class QMdiArea;
@@ -19,8 +21,9 @@ class QStackedWidget;
 class QToolButton;
 
 namespace kelvaro {
-class Station;
 class LoginService;
+class OnAirRuntime;
+class Station;
 } // namespace kelvaro
 
 namespace kelvaro::ui {
@@ -33,17 +36,20 @@ class MainWindow : public QWidget
 {
     Q_OBJECT
 public:
-    MainWindow(Station& station, LoginService& login, QWidget* parent = nullptr);
+    MainWindow(Station& station, const LoginService& login, OnAirRuntime& onAir,
+               const WindowCatalogue& windows, QWidget* parent = nullptr);
 
     int CurrentDesktop() const { return m_current; }
     void setCurrentDesktop(int desktop);
     QMdiArea* desktop(int i) const { return m_desktops[i]; }
     // Makes w a child window of the current desktop, in its title strip, and shows it.
     QMdiSubWindow* openInCurrentDesktop(QWidget* w);
-    // Opens the window of that name, if this program has it yet; nullptr otherwise. A window is
-    // open once: opening it again brings it to the front, on its own desktop.
+    // Opens the window of that name when the catalogue has it and the user may open it; nullptr
+    // otherwise. A window is open once: opening it again brings it to the front, on its own
+    // desktop.
     QWidget* openWindow(const QString& name);
-    bool hasWindow(const QString& name) const { return m_factories.count(name) > 0; }
+    // Whether the logged-in user may open the window.
+    bool mayOpen(const QString& name) const;
     // The open window of that name, or nullptr.
     QWidget* findWindow(const QString& name) const;
     // The working windows open on both desktops, desktop A first, in the order they were opened.
@@ -78,14 +84,19 @@ protected:
 private:
     QWidget* buildUpperBar();
     QWidget* buildLowerBar();
-    void showMenu(IconPopupMenu* menu, int titleText, QWidget* anchor);
-    QString text(int n) const;
+    void showMenu(IconPopupMenu* menu, TextId title, QWidget* anchor);
+    QString text(TextId id) const;
     QMdiSubWindow* subWindowOf(const QString& name, int* desktop = nullptr) const;
-    // The format names of the main server's format file, in file order.
-    QStringList formatNames() const;
+    // The menu entries and buttons the user may use.
+    void enableEntries();
+
+    // What the windows of the catalogue are made from.
+    WindowContext context() const { return {m_station, m_login, m_onAir}; }
 
     Station& m_station;
-    LoginService& m_login;
+    const LoginService& m_login;
+    OnAirRuntime& m_onAir;
+    const WindowCatalogue& m_windows;
     int m_current = 0;
     QStackedWidget* m_stack = nullptr;
     QMdiArea* m_desktops[2] = {nullptr, nullptr};
@@ -97,13 +108,12 @@ private:
     IconPopupMenu* m_stationMenu = nullptr;
     IconPopupMenu* m_usersMenu = nullptr;
     QMenu* m_schedulesMenu = nullptr;
-    QAction* m_blocksEntry = nullptr;
-    QAction* m_commercialEntry = nullptr;
+    // The schedules menu's entries and the windows they open.
+    QList<std::pair<QAction*, QString>> m_scheduleEntries;
     ClockWidget* m_clock = nullptr;
     bool m_closing = false;      // closing the user's windows (logout or exit)
     bool m_readyToClose = false; // the program's exit may go on
     bool m_inCloseEvent = false;
-    std::map<QString, std::function<QWidget*()>> m_factories;
 };
 
 } // namespace kelvaro::ui

@@ -1,6 +1,7 @@
 #include "BlockTimeChooser.h"
 
 #include "programming/ProgrammeFiles.h"
+#include "station/WindowNames.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -13,7 +14,7 @@ BlockTimeChooser::BlockTimeChooser(const QString& caption, const QString& label,
                                    QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmBloques"));
+    setObjectName(windowname::frmBloques);
     setWindowTitle(caption);
     m_list = new QListWidget(this);
     m_list->addItems(blockTimes());

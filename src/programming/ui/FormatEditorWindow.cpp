@@ -1,6 +1,7 @@
 #include "FormatEditorWindow.h"
 
-#include "app/ui/Messages.h"
+#include "controls/ui/Messages.h"
+#include "station/WindowNames.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -21,8 +22,8 @@ FormatEditorWindow::FormatEditorWindow(const QString& formatFile, const QStringL
                                        QWidget* parent)
     : QWidget(parent), m_editor(formatFile, texts), m_text(texts)
 {
-    setObjectName(QStringLiteral("frmFmtMusik"));
-    setWindowTitle(m_text(88));
+    setObjectName(windowname::frmFmtMusik);
+    setWindowTitle(m_text(TextId::FormatEditorCaption));
     m_genres = new QListWidget(this);
     m_genres->setObjectName(QStringLiteral("lstGens"));
     m_genres->addItems(genreNames);
@@ -36,21 +37,21 @@ FormatEditorWindow::FormatEditorWindow(const QString& formatFile, const QStringL
 
     auto* remove = new QToolButton(this);
     remove->setText(QStringLiteral("✕"));
-    remove->setToolTip(m_text(83));
+    remove->setToolTip(m_text(TextId::RemoveItem));
     auto* up = new QToolButton(this);
     up->setText(QStringLiteral("▲"));
-    up->setToolTip(m_text(77));
+    up->setToolTip(m_text(TextId::MoveUp));
     auto* down = new QToolButton(this);
     down->setText(QStringLiteral("▼"));
-    down->setToolTip(m_text(78));
-    auto* add = new QPushButton(m_text(71), this);
-    m_save = new QPushButton(m_text(46), this);
-    auto* del = new QPushButton(m_text(79), this);
-    auto* exit = new QPushButton(m_text(91), this);
+    down->setToolTip(m_text(TextId::MoveDown));
+    auto* add = new QPushButton(m_text(TextId::Add), this);
+    m_save = new QPushButton(m_text(TextId::Save), this);
+    auto* del = new QPushButton(m_text(TextId::Remove), this);
+    auto* exit = new QPushButton(m_text(TextId::Exit), this);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(m_text(144), this), 0, 0);
-    grid->addWidget(new QLabel(m_text(145), this), 0, 1);
+    grid->addWidget(new QLabel(m_text(TextId::AvailableGenres), this), 0, 0);
+    grid->addWidget(new QLabel(m_text(TextId::MusicFormats), this), 0, 1);
     grid->addWidget(m_genres, 1, 0);
     grid->addWidget(m_formats, 1, 1);
     grid->addWidget(m_rotation, 1, 2);
@@ -68,7 +69,7 @@ FormatEditorWindow::FormatEditorWindow(const QString& formatFile, const QStringL
     connect(m_formats, &QListWidget::currentRowChanged, this, [this](int row) {
         QString error;
         if (!m_editor.select(row, &error))
-            showSaveFailure(this, m_text, m_text(88), error);
+            showSaveFailure(this, m_text, m_text(TextId::FormatEditorCaption), error);
         refreshRotation();
         showPending();
     });
@@ -81,7 +82,7 @@ FormatEditorWindow::FormatEditorWindow(const QString& formatFile, const QStringL
     connect(m_save, &QPushButton::clicked, this, [this] {
         QString error;
         if (!m_editor.save(&error))
-            showSaveFailure(this, m_text, m_text(88), error);
+            showSaveFailure(this, m_text, m_text(TextId::FormatEditorCaption), error);
         showPending();
     });
     connect(del, &QPushButton::clicked, this, &FormatEditorWindow::askDeleteFormat);
@@ -124,7 +125,7 @@ void FormatEditorWindow::dropGenre(const QString& name)
     QString error;
     if (!m_editor.dropGenre(name, &error)) {
         if (!error.isEmpty())
-            showMessage(this, m_text, m_text(88), error);
+            showMessage(this, m_text, m_text(TextId::FormatEditorCaption), error);
         return;
     }
     refreshRotation(int(m_editor.genresIn().size()) - 1);
@@ -154,7 +155,8 @@ bool FormatEditorWindow::eventFilter(QObject* watched, QEvent* e)
 void FormatEditorWindow::askNewName()
 {
     m_rotation->clear();
-    QInputDialog* dialog = textPrompt(this, m_text, m_text(88), m_text(210), QString());
+    QInputDialog* dialog = textPrompt(this, m_text, m_text(TextId::FormatEditorCaption),
+                                      m_text(TextId::NewFormatName), QString());
     connect(dialog, &QInputDialog::textValueSelected, this, [this](const QString& typed) {
         if (m_editor.newFormat(typed))
             refreshFormats();
@@ -168,8 +170,8 @@ void FormatEditorWindow::askRemoveGenre()
     if (!item || m_editor.selected() < 0)
         return;
     const int row = m_rotation->currentRow();
-    askYesNo(this, m_text, m_text(147),
-             m_text(146) + QLatin1Char('"') + item->text().trimmed() + QStringLiteral("\"?"),
+    askYesNo(this, m_text, m_text(TextId::Removing),
+             m_text(TextId::AskRemove) + QLatin1Char('"') + item->text().trimmed() + QStringLiteral("\"?"),
              [this, row](bool yes) {
                  if (yes && m_editor.removeGenre(row))
                      refreshRotation();
@@ -180,12 +182,12 @@ void FormatEditorWindow::askDeleteFormat()
 {
     if (m_editor.selected() < 0)
         return;
-    askYesNo(this, m_text, m_text(147),
-             m_text(146) + m_editor.formats()[m_editor.selected()].sNombre + QLatin1Char('?'),
+    askYesNo(this, m_text, m_text(TextId::Removing),
+             m_text(TextId::AskRemove) + m_editor.formats()[m_editor.selected()].sNombre + QLatin1Char('?'),
              [this](bool yes) {
                  QString error;
                  if (yes && !m_editor.deleteSelected(&error))
-                     showSaveFailure(this, m_text, m_text(88), error);
+                     showSaveFailure(this, m_text, m_text(TextId::FormatEditorCaption), error);
                  refreshFormats();
              });
 }
@@ -200,10 +202,10 @@ void FormatEditorWindow::prepareToClose(std::function<void(bool)> ready)
 {
     if (!m_editor.pending())
         return ready(true);
-    askYesNo(this, m_text, m_text(66), m_text(148), [this, ready](bool yes) {
+    askYesNo(this, m_text, m_text(TextId::Saving), m_text(TextId::AskSaveChanges), [this, ready](bool yes) {
         QString error;
         if (yes && !m_editor.save(&error)) {
-            showSaveFailure(this, m_text, m_text(88), error);
+            showSaveFailure(this, m_text, m_text(TextId::FormatEditorCaption), error);
             showPending();
             return ready(false);
         }

@@ -3,9 +3,9 @@
 // middle, the selected format's rotation on the right; genres are dragged onto the rotation.
 // The editing itself is FormatEditor's.
 
-#include "app/Texts.h"
-#include "app/ui/ClosesAsking.h"
+#include "controls/ui/ClosesAsking.h"
 #include "programming/FormatEditor.h"
+#include "station/Texts.h"
 
 #include <QWidget>
 

@@ -1,6 +1,7 @@
 #include "HourBlockWindow.h"
 
-#include "app/ui/Messages.h"
+#include "controls/ui/Messages.h"
+#include "station/WindowNames.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,13 +24,14 @@ HourBlockWindow::HourBlockWindow(const QString& blockFile, const QList<QPair<QSt
                                  QWidget* parent)
     : QWidget(parent), m_editor(blockFile, categories, stepMinutes, maxMinutes), m_text(texts)
 {
-    setObjectName(QStringLiteral("frmPrgMus"));
-    setWindowTitle(m_text(159));
+    setObjectName(windowname::frmPrgMus);
+    setWindowTitle(m_text(TextId::HourBlocksCaption));
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("PrgBloques"));
     m_list->setRootIsDecorated(false);
-    m_list->setHeaderLabels(
-        {m_text(18), m_text(179), m_text(163), m_text(165), m_text(166), m_text(167), QStringLiteral("cod")});
+    m_list->setHeaderLabels({m_text(TextId::Blocks), m_text(TextId::Formats),
+                             m_text(TextId::AddTimeAnnouncement), m_text(TextId::Every),
+                             m_text(TextId::Amount), m_text(TextId::Category), QStringLiteral("cod")});
     m_list->header()->setSectionResizeMode(QHeaderView::Stretch);
     m_list->setColumnHidden(6, true);
     // The six columns share the width equally: wide enough that every caption shows whole.
@@ -39,44 +41,44 @@ HourBlockWindow::HourBlockWindow(const QString& blockFile, const QList<QPair<QSt
         widest = qMax(widest, header.horizontalAdvance(m_list->headerItem()->text(c)));
     m_list->setMinimumWidth(6 * (widest + kHeaderPadding) + 2 * m_list->frameWidth());
 
-    m_blockFrame = new QGroupBox(m_text(160), this);
+    m_blockFrame = new QGroupBox(m_text(TextId::BlockInfo), this);
     m_from = new QComboBox(m_blockFrame);
     m_from->addItems(m_editor.startTimes());
     m_to = new QComboBox(m_blockFrame);
     m_format = new QComboBox(m_blockFrame);
     m_format->addItems(formatNames);
     m_format->addItem(QStringLiteral("Random"));
-    m_insHr = new QCheckBox(m_text(163), m_blockFrame);
+    m_insHr = new QCheckBox(m_text(TextId::AddTimeAnnouncement), m_blockFrame);
     auto* bl = new QGridLayout(m_blockFrame);
-    bl->addWidget(new QLabel(m_text(161)), 0, 0);
+    bl->addWidget(new QLabel(m_text(TextId::From)), 0, 0);
     bl->addWidget(m_from, 0, 1);
-    bl->addWidget(new QLabel(m_text(162)), 1, 0);
+    bl->addWidget(new QLabel(m_text(TextId::To)), 1, 0);
     bl->addWidget(m_to, 1, 1);
     bl->addWidget(new QLabel(QStringLiteral("FMT")), 2, 0);
     bl->addWidget(m_format, 2, 1);
     bl->addWidget(m_insHr, 3, 0, 1, 2);
 
-    m_jingleFrame = new QGroupBox(m_text(164), this);
+    m_jingleFrame = new QGroupBox(m_text(TextId::AddJingle), this);
     m_interval = new QComboBox(m_jingleFrame);
-    m_interval->addItems(HourBlockEditor::intervalChoices(m_text(122)));
+    m_interval->addItems(HourBlockEditor::intervalChoices(m_text(TextId::Songs)));
     m_count = new QComboBox(m_jingleFrame);
     m_count->addItems(HourBlockEditor::countChoices());
     m_category = new QComboBox(m_jingleFrame);
     for (const auto& [code, name] : m_editor.categories())
         m_category->addItem(name, code);
     auto* jl = new QGridLayout(m_jingleFrame);
-    jl->addWidget(new QLabel(m_text(165)), 0, 0);
+    jl->addWidget(new QLabel(m_text(TextId::Every)), 0, 0);
     jl->addWidget(m_interval, 0, 1);
-    jl->addWidget(new QLabel(m_text(166)), 1, 0);
+    jl->addWidget(new QLabel(m_text(TextId::Amount)), 1, 0);
     jl->addWidget(m_count, 1, 1);
-    jl->addWidget(new QLabel(m_text(167)), 2, 0);
+    jl->addWidget(new QLabel(m_text(TextId::Category)), 2, 0);
     jl->addWidget(m_category, 2, 1);
     for (QComboBox* c : {m_from, m_to, m_format, m_interval, m_count, m_category})
         c->setCurrentIndex(-1);
 
-    m_new = new QPushButton(m_text(71), this);
-    m_edit = new QPushButton(m_text(80), this);
-    m_delete = new QPushButton(m_text(79), this);
+    m_new = new QPushButton(m_text(TextId::Add), this);
+    m_edit = new QPushButton(m_text(TextId::Edit), this);
+    m_delete = new QPushButton(m_text(TextId::Remove), this);
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_list, 0, 0, 1, 3);
     grid->addWidget(m_blockFrame, 1, 0);
@@ -164,7 +166,7 @@ void HourBlockWindow::onNewOrSave()
     if (m_editor.state() == HourBlockEditor::State::Idle) {
         m_editor.startNew();
         setEditing(true);
-        m_new->setText(m_text(46));
+        m_new->setText(m_text(TextId::Save));
         return;
     }
     int duplicate = -1;
@@ -175,7 +177,7 @@ void HourBlockWindow::onNewOrSave()
                     m_text(OwnText::FieldNotChosen).arg(HourBlockEditor::fieldCaption(missing, m_text)));
         return; // stays in editing
     case HourBlockEditor::SaveResult::Duplicate:
-        showMessage(this, m_text, m_text(169), m_text(168));
+        showMessage(this, m_text, m_text(TextId::DuplicateItem), m_text(TextId::ItemAlreadyListed));
         m_list->setCurrentItem(m_list->topLevelItem(duplicate));
         m_list->scrollToItem(m_list->currentItem());
         m_list->setFocus();
@@ -186,7 +188,7 @@ void HourBlockWindow::onNewOrSave()
     }
     setEditing(false);
     m_list->setEnabled(true);
-    m_new->setText(m_text(71));
+    m_new->setText(m_text(TextId::Add));
 }
 
 void HourBlockWindow::closeEvent(QCloseEvent* e)

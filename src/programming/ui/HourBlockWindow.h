@@ -2,9 +2,9 @@
 // frmPrgMus: the hour-block editor window. The list of blocks with its seven columns, the block
 // and jingle frames, and the new/save, edit and delete buttons; HourBlockEditor decides.
 
-#include "app/Texts.h"
-#include "app/ui/ClosesAsking.h"
+#include "controls/ui/ClosesAsking.h"
 #include "programming/HourBlockEditor.h"
+#include "station/Texts.h"
 
 #include <QWidget>
 

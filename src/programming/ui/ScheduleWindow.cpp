@@ -2,10 +2,10 @@
 
 #include "BlockTimeChooser.h"
 
-#include "app/Station.h"
-#include "app/ui/ImageList.h"
-#include "app/ui/Messages.h"
-#include "onair/TimeAnnouncer.h"
+#include "controls/ui/ImageList.h"
+#include "controls/ui/Messages.h"
+#include "station/Clock.h"
+#include "station/WindowNames.h"
 #include "storage/Helpers.h"
 
 #include <QBoxLayout>
@@ -28,28 +28,30 @@ namespace {
 constexpr int kIndent = 18; // how far commercial rows stand in from their block
 }
 
-ScheduleWindow::ScheduleWindow(Station& station, const QList<QPair<QString, int>>& commercials,
-                               const QString& userId, QWidget* parent)
-    : QWidget(parent), m_station(station), m_text(station.texts()), m_editor(station.folder(), m_text),
-      m_user(userId)
+ScheduleWindow::ScheduleWindow(const StationFolder& station, const Clock& clock, Texts texts,
+                               const QList<QPair<QString, int>>& commercials, const QString& userId,
+                               QWidget* parent)
+    : QWidget(parent), m_clock(clock), m_text(texts), m_editor(station, m_text), m_user(userId)
 {
-    setObjectName(QStringLiteral("frmPrgComercial"));
-    setWindowTitle(text(172));
+    setObjectName(windowname::frmPrgComercial);
+    setWindowTitle(text(TextId::CommercialScheduleCaption));
 
     auto* bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bar->addAction(ImageList::icon(QStringLiteral("add")), text(205), this, &ScheduleWindow::newProgramme);
-    bar->addAction(ImageList::icon(QStringLiteral("edit")), text(150), this, [this] { newBlock(); });
+    bar->addAction(ImageList::icon(QStringLiteral("add")), text(TextId::NewSchedule), this,
+                   &ScheduleWindow::newProgramme);
+    bar->addAction(ImageList::icon(QStringLiteral("edit")), text(TextId::NewBreak), this,
+                   [this] { newBlock(); });
     auto* saveAs = new QToolButton(bar);
     saveAs->setObjectName(QStringLiteral("saveAs"));
-    saveAs->setText(text(174));
+    saveAs->setText(text(TextId::SaveAs));
     saveAs->setIcon(ImageList::icon(QStringLiteral("disc")));
     saveAs->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     saveAs->setPopupMode(QToolButton::InstantPopup);
     auto* saveMenu = new QMenu(saveAs);
-    saveMenu->addAction(text(204), this, [this] { askName(QStringLiteral("lv")); });
-    saveMenu->addAction(text(203), this, &ScheduleWindow::askDate);
-    saveMenu->addAction(text(201), this, [this] { askName(QStringLiteral("sd")); });
+    saveMenu->addAction(text(TextId::MondayToFriday), this, [this] { askName(QStringLiteral("lv")); });
+    saveMenu->addAction(text(TextId::Daily), this, &ScheduleWindow::askDate);
+    saveMenu->addAction(text(TextId::Weekend), this, [this] { askName(QStringLiteral("sd")); });
     saveAs->setMenu(saveMenu);
     bar->addWidget(saveAs);
 
@@ -61,7 +63,7 @@ ScheduleWindow::ScheduleWindow(Station& station, const QList<QPair<QString, int>
     m_schedules->setObjectName(QStringLiteral("lstPautas"));
     m_audio = new QTreeWidget(this);
     m_audio->setObjectName(QStringLiteral("lstAudio"));
-    m_audio->setHeaderLabels({text(37), text(64)});
+    m_audio->setHeaderLabels({text(TextId::Name), text(TextId::Length)});
     m_audio->setRootIsDecorated(false);
     m_audio->setDragEnabled(true);
     m_audio->setDragDropMode(QAbstractItemView::DragOnly);
@@ -82,7 +84,7 @@ ScheduleWindow::ScheduleWindow(Station& station, const QList<QPair<QString, int>
     m_rows->setAcceptDrops(true);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
     m_rows->viewport()->installEventFilter(this);
-    m_caption = new QLabel(text(170), this);
+    m_caption = new QLabel(text(TextId::ScheduleList), this);
     m_caption->setObjectName(QStringLiteral("lbLstPrg"));
 
     // Calendar over the schedules on the left; the schedule; the library's commercials.
@@ -93,7 +95,7 @@ ScheduleWindow::ScheduleWindow(Station& station, const QList<QPair<QString, int>
     middle->addWidget(m_caption);
     middle->addWidget(m_rows, 1);
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(text(171), this));
+    right->addWidget(new QLabel(text(TextId::AudioCommercialList), this));
     right->addWidget(m_audio, 1);
     auto* columns = new QHBoxLayout;
     columns->addLayout(left);
@@ -113,7 +115,7 @@ ScheduleWindow::ScheduleWindow(Station& station, const QList<QPair<QString, int>
             [this](QListWidgetItem* item) { openSchedule(item->text()); });
 
     refreshSchedules();
-    m_shownDate = m_station.clock().today();
+    m_shownDate = m_clock.today();
     {
         const QSignalBlocker quiet(m_calendar);
         m_calendar->setSelectedDate(m_shownDate);
@@ -144,7 +146,7 @@ void ScheduleWindow::refresh()
     for (const ScheduleRow& r : m_editor.rows()) {
         auto* item = new QTreeWidgetItem(m_rows);
         if (r.kind == ScheduleRow::Kind::Block) {
-            item->setText(0, text(150) + QStringLiteral(" - ") + r.time);
+            item->setText(0, text(TextId::NewBreak) + QStringLiteral(" - ") + r.time);
             item->setIcon(0, clock);
             item->setForeground(0, QColor(90, 160, 255));
             item->setFont(0, bold);
@@ -162,15 +164,15 @@ void ScheduleWindow::refresh()
 void ScheduleWindow::refreshSchedules()
 {
     m_schedules->clear();
-    m_schedules->addItems(ListPautas(m_station.folder().dataDir()));
+    m_schedules->addItems(m_editor.folder().scheduleNames());
 }
 
 bool ScheduleWindow::saveUnder(const QString& name)
 {
     QString error;
-    const bool saved = m_editor.save(name, m_user, m_station.clock().now(), &error);
+    const bool saved = m_editor.save(name, m_user, m_clock.now(), &error);
     if (!saved)
-        showSaveFailure(this, m_text, text(172), error);
+        showSaveFailure(this, m_text, text(TextId::CommercialScheduleCaption), error);
     refreshSchedules();
     return saved;
 }
@@ -191,7 +193,8 @@ void ScheduleWindow::askSaveThen(std::function<void(bool goOn)> then)
         then(true);
         return;
     }
-    askYesNo(this, m_text, text(172), text(175) + QLatin1Char('\n') + text(176),
+    askYesNo(this, m_text, text(TextId::CommercialScheduleCaption),
+             text(TextId::ScheduleNotSaved) + QLatin1Char('\n') + text(TextId::AskSave),
              [this, target, then](bool yes) {
                  if (yes && !saveUnder(target))
                      return then(false); // not saved: the schedule stays as it is, with its changes
@@ -204,7 +207,8 @@ void ScheduleWindow::askName(const QString& prefix)
 {
     if (m_editor.noBlock())
         return; // nothing to save yet
-    QInputDialog* d = textPrompt(this, m_text, text(174), QString(), QStringLiteral("Put_Name_Here"));
+    QInputDialog* d =
+        textPrompt(this, m_text, text(TextId::SaveAs), QString(), QStringLiteral("Put_Name_Here"));
     connect(d, &QInputDialog::textValueSelected, this,
             [this, prefix](const QString& answer) { saveAsWeekly(prefix, answer); });
     d->open();
@@ -214,8 +218,8 @@ void ScheduleWindow::askDate()
 {
     if (m_editor.noBlock())
         return;
-    QInputDialog* d = textPrompt(this, m_text, text(174), text(214),
-                                 m_station.clock().today().toString(QStringLiteral("dd-MM-yy")));
+    QInputDialog* d = textPrompt(this, m_text, text(TextId::SaveAs), text(TextId::DailyScheduleDate),
+                                 m_clock.today().toString(QStringLiteral("dd-MM-yy")));
     connect(d, &QInputDialog::textValueSelected, this, &ScheduleWindow::saveAsDaily);
     d->open();
 }
@@ -233,14 +237,15 @@ void ScheduleWindow::newProgramme()
 
 void ScheduleWindow::newBlock(std::function<void()> then)
 {
-    auto* chooser = new BlockTimeChooser(text(150), text(149), text(42), this);
+    auto* chooser =
+        new BlockTimeChooser(text(TextId::NewBreak), text(TextId::SelectBlockTime), text(TextId::Ok), this);
     chooser->setAttribute(Qt::WA_DeleteOnClose);
     connect(chooser, &QDialog::finished, this, [this, chooser, then] {
         const QString time = chooser->chosen();
         if (time.isEmpty())
             return;
         if (!m_editor.insertBlock(time)) {
-            showMessage(this, m_text, text(169), text(168));
+            showMessage(this, m_text, text(TextId::DuplicateItem), text(TextId::ItemAlreadyListed));
             return;
         }
         refresh();
@@ -258,7 +263,7 @@ void ScheduleWindow::dropCommercial(const QString& name)
         newBlock([this, name] { dropCommercial(name); });
         return;
     case ScheduleEditor::AddResult::Refused:
-        showMessage(this, m_text, text(172), error);
+        showMessage(this, m_text, text(TextId::CommercialScheduleCaption), error);
         return;
     case ScheduleEditor::AddResult::Added:
         refresh();
@@ -284,10 +289,10 @@ void ScheduleWindow::saveAsDaily(const QString& answer)
     case ScheduleEditor::DailyAnswer::Kind::Blank:
         return;
     case ScheduleEditor::DailyAnswer::Kind::NotADate:
-        showMessage(this, m_text, text(174), m_text(OwnText::NotADate), QMessageBox::Warning);
+        showMessage(this, m_text, text(TextId::SaveAs), m_text(OwnText::NotADate), QMessageBox::Warning);
         return;
     case ScheduleEditor::DailyAnswer::Kind::NotARealDate:
-        showMessage(this, m_text, text(174), m_text(OwnText::NotARealDate).arg(answer.trimmed()),
+        showMessage(this, m_text, text(TextId::SaveAs), m_text(OwnText::NotARealDate).arg(answer.trimmed()),
                     QMessageBox::Warning);
         return;
     case ScheduleEditor::DailyAnswer::Kind::Date:
@@ -313,7 +318,7 @@ void ScheduleWindow::chooseDate(const QDate& d)
         const auto found = m_schedules->findItems(dailyScheduleName(d), Qt::MatchExactly);
         if (!found.isEmpty())
             m_schedules->setCurrentItem(found.first());
-        m_caption->setText(text(170) + QStringLiteral(" - ") + dateText(d, m_text.base()));
+        m_caption->setText(text(TextId::ScheduleList) + QStringLiteral(" - ") + m_text.dateText(d));
     };
     askSaveThen([this, before, load](bool goOn) {
         if (!goOn) {
@@ -334,8 +339,8 @@ void ScheduleWindow::openSchedule(const QString& name)
         m_editor.setOpened(name);
         m_editor.clear();
         m_editor.load(name);
-        m_caption->setText(text(170) + QStringLiteral(" - ") +
-                           ScheduleEditor::shownName(name, m_text.base()));
+        m_caption->setText(text(TextId::ScheduleList) + QStringLiteral(" - ") +
+                           ScheduleEditor::shownName(name, m_text));
         refresh();
     });
 }
@@ -351,37 +356,39 @@ void ScheduleWindow::showPopup(const QPoint& at)
     const bool block = m_editor.rows()[row].kind == ScheduleRow::Kind::Block;
     const auto removeAsked = [this, row, block] {
         const ScheduleRow r = m_editor.rows()[row];
-        askYesNo(this, m_text, text(147), text(146) + (block ? r.time : r.name) + QLatin1Char('?'),
+        askYesNo(this, m_text, text(TextId::Removing),
+                 text(TextId::AskRemove) + (block ? r.time : r.name) + QLatin1Char('?'),
                  [this, row](bool yes) {
                      if (yes && m_editor.remove(row))
                          refresh();
                  });
     };
     if (block) {
-        menu->addAction(text(80), this, [this, row] {
-            auto* chooser = new BlockTimeChooser(text(150), text(149), text(42), this);
+        menu->addAction(text(TextId::Edit), this, [this, row] {
+            auto* chooser = new BlockTimeChooser(text(TextId::NewBreak), text(TextId::SelectBlockTime),
+                                                 text(TextId::Ok), this);
             chooser->setAttribute(Qt::WA_DeleteOnClose);
             connect(chooser, &QDialog::finished, this, [this, chooser, row] {
                 const QString time = chooser->chosen();
                 if (time.isEmpty())
                     return;
                 if (!m_editor.editBlock(row, time))
-                    showMessage(this, m_text, text(169), text(168));
+                    showMessage(this, m_text, text(TextId::DuplicateItem), text(TextId::ItemAlreadyListed));
                 refresh();
             });
             chooser->open();
         });
     } else {
-        menu->addAction(text(77), this, [this, row] {
+        menu->addAction(text(TextId::MoveUp), this, [this, row] {
             m_editor.moveUp(row);
             refresh();
         });
-        menu->addAction(text(78), this, [this, row] {
+        menu->addAction(text(TextId::MoveDown), this, [this, row] {
             m_editor.moveDown(row);
             refresh();
         });
     }
-    menu->addAction(text(79), this, removeAsked);
+    menu->addAction(text(TextId::Remove), this, removeAsked);
     menu->popup(m_rows->viewport()->mapToGlobal(at));
 }
 

@@ -4,9 +4,9 @@
 // commercials with their lengths, and the schedule: blue block rows with a clock, indented
 // commercials with a coin. Commercials are dragged onto the schedule. ScheduleEditor decides.
 
-#include "app/Texts.h"
-#include "app/ui/ClosesAsking.h"
+#include "controls/ui/ClosesAsking.h"
 #include "programming/ScheduleEditor.h"
+#include "station/Texts.h"
 
 #include <QDate>
 #include <QWidget>
@@ -19,8 +19,9 @@ class QListWidget;
 class QTreeWidget;
 
 namespace kelvaro {
-class Station;
-}
+class Clock;
+class StationFolder;
+} // namespace kelvaro
 
 namespace kelvaro::ui {
 
@@ -28,8 +29,10 @@ class ScheduleWindow : public QWidget, public ClosesAsking
 {
     Q_OBJECT
 public:
-    // commercials: (name, seconds) from the library; userId: who saves (for the activity log).
-    ScheduleWindow(Station& station, const QList<QPair<QString, int>>& commercials, const QString& userId,
+    // The station's schedules in its data folder, dates from its clock; commercials: (name,
+    // seconds) from the library; userId: who saves (for the activity log).
+    ScheduleWindow(const StationFolder& station, const Clock& clock, Texts texts,
+                   const QList<QPair<QString, int>>& commercials, const QString& userId,
                    QWidget* parent = nullptr);
 
     ScheduleEditor& editor() { return m_editor; }
@@ -67,9 +70,9 @@ private:
     void askName(const QString& prefix);
     void askDate();
     void showPopup(const QPoint& at);
-    QString text(int n) const { return m_text(n); }
+    QString text(TextId id) const { return m_text(id); }
 
-    Station& m_station;
+    const Clock& m_clock;
     Texts m_text;
     ScheduleEditor m_editor;
     QString m_user;

@@ -1,6 +1,7 @@
 #include "WeeklyWindow.h"
 
-#include "app/ui/Messages.h"
+#include "controls/ui/Messages.h"
+#include "station/WindowNames.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,11 +16,11 @@ namespace kelvaro::ui {
 WeeklyWindow::WeeklyWindow(QString weeklyFile, const QStringList& formatNames, Texts texts, QWidget* parent)
     : QWidget(parent), m_editor(std::move(weeklyFile), texts), m_text(texts)
 {
-    setObjectName(QStringLiteral("frmPrgDiaria"));
-    setWindowTitle(QStringLiteral("Prg. ") + m_text(17));
+    setObjectName(windowname::frmPrgDiaria);
+    setWindowTitle(QStringLiteral("Prg. ") + m_text(TextId::Weekly));
     auto* grid = new QGridLayout(this);
     for (int i = 0; i < 7; ++i) {
-        grid->addWidget(new QLabel(m_text(151 + i), this), i, 0);
+        grid->addWidget(new QLabel(m_text(TextId::Monday, i), this), i, 0);
         m_days[i] = new QComboBox(this);
         m_days[i]->setObjectName(QStringLiteral("cboDia%1").arg(i));
         m_days[i]->setEditable(true);
@@ -28,10 +29,10 @@ WeeklyWindow::WeeklyWindow(QString weeklyFile, const QStringList& formatNames, T
         m_days[i]->setCurrentIndex(-1);
         grid->addWidget(m_days[i], i, 1);
     }
-    auto* tips = new QLabel(m_text(158), this);
+    auto* tips = new QLabel(m_text(TextId::WeeklyHelp), this);
     tips->setWordWrap(true);
     grid->addWidget(tips, 7, 0, 1, 2);
-    auto* ok = new QPushButton(m_text(42), this);
+    auto* ok = new QPushButton(m_text(TextId::Ok), this);
     grid->addWidget(ok, 8, 1, Qt::AlignRight);
     connect(ok, &QPushButton::clicked, this, [this] { closeWorkingWindow(this); });
 

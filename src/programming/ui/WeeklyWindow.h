@@ -2,9 +2,9 @@
 // frmPrgDiaria: the weekly programme, one editable format list per day. The button and every
 // other way of closing save; when saving fails the window says why and stays open.
 
-#include "app/Texts.h"
-#include "app/ui/ClosesAsking.h"
+#include "controls/ui/ClosesAsking.h"
 #include "programming/WeeklyEditor.h"
+#include "station/Texts.h"
 
 #include <QWidget>
 

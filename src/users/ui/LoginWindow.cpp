@@ -1,9 +1,8 @@
 #include "LoginWindow.h"
 
-#include "app/TextTable.h"
-#include "app/Texts.h"
-#include "app/ui/ClickLabel.h"
-#include "app/ui/Messages.h"
+#include "controls/ui/ClickLabel.h"
+#include "controls/ui/Messages.h"
+#include "station/WindowNames.h"
 #include "users/LoginService.h"
 
 #include <QApplication>
@@ -17,12 +16,11 @@
 
 namespace kelvaro::ui {
 
-LoginWindow::LoginWindow(LoginService& login, int languageBase, const QString& initialId,
+LoginWindow::LoginWindow(LoginService& login, Texts texts, const QString& initialId,
                          const QString& initialPassword, QWidget* parent)
-    : QWidget(parent), m_login(login), m_languageBase(languageBase)
+    : QWidget(parent), m_login(login), m_texts(texts)
 {
-    const auto texts = [languageBase](int n) { return TextTable::builtIn().text(languageBase, n); };
-    setObjectName(QStringLiteral("frmLogin"));
+    setObjectName(windowname::frmLogin);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -35,9 +33,9 @@ LoginWindow::LoginWindow(LoginService& login, int languageBase, const QString& i
         QStringLiteral("#frame { background: #16181c; border: 1px solid #3a3f47; border-radius: 6px; }"
                        "QLabel { color: #e1e4e8; font-size: 15px; }"
                        "QLineEdit { font-size: 16px; padding: 4px; min-width: 200px; }"));
-    auto* lbId = new QLabel(texts(7), m_frame);
+    auto* lbId = new QLabel(m_texts(TextId::UserId), m_frame);
     lbId->setObjectName(QStringLiteral("lbId"));
-    auto* lbPwd = new QLabel(texts(8), m_frame);
+    auto* lbPwd = new QLabel(m_texts(TextId::Password), m_frame);
     lbPwd->setObjectName(QStringLiteral("lbPwd"));
     m_id = new QLineEdit(initialId, m_frame);
     m_id->setObjectName(QStringLiteral("txtId"));
@@ -46,9 +44,9 @@ LoginWindow::LoginWindow(LoginService& login, int languageBase, const QString& i
     m_pass->setObjectName(QStringLiteral("txtPass"));
     m_pass->setMaxLength(8);
     m_pass->setEchoMode(QLineEdit::Password);
-    auto* lbLogIn = new ClickLabel(texts(9), m_frame);
+    auto* lbLogIn = new ClickLabel(m_texts(TextId::LogIn), m_frame);
     lbLogIn->setObjectName(QStringLiteral("lbLogIn"));
-    auto* lbSalir = new ClickLabel(texts(10), m_frame);
+    auto* lbSalir = new ClickLabel(m_texts(TextId::Quit), m_frame);
     lbSalir->setObjectName(QStringLiteral("lbSalir"));
     m_problem = new QLabel(m_frame);
     m_problem->setObjectName(QStringLiteral("lbProblem"));
@@ -91,16 +89,17 @@ LoginWindow::LoginWindow(LoginService& login, int languageBase, const QString& i
 void LoginWindow::Login()
 {
     m_problem->clear();
-    switch (m_login.Login(m_id->text(), m_pass->text())) {
+    QString error;
+    switch (m_login.Login(m_id->text(), m_pass->text(), &error)) {
     case LoginService::Result::WrongCredentials:
-        m_problem->setText(Texts(m_languageBase)(OwnText::WrongCredentials));
+        m_problem->setText(m_texts(OwnText::WrongCredentials));
         return;
     case LoginService::Result::Failed: {
         // The message box needs the keyboard while it is up; the boxes take it back after.
         if (QWidget* grabber = QWidget::keyboardGrabber())
             grabber->releaseKeyboard();
-        QMessageBox* box = showMessage(this, Texts(m_languageBase), QStringLiteral("Kelvaro"),
-                                       m_login.errorText(), QMessageBox::Critical);
+        QMessageBox* box =
+            showMessage(this, m_texts, QStringLiteral("Kelvaro"), error, QMessageBox::Critical);
         connect(box, &QMessageBox::finished, this, [this] {
             if (isVisible())
                 m_id->grabKeyboard();

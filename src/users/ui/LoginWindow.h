@@ -1,7 +1,10 @@
 #pragma once
 // frmLogin: the full-screen black login window. Its text boxes hold the keyboard grab while it is
-// shown (so Alt+Tab and Ctrl/Alt+Esc do nothing elsewhere), checks the credentials through the login service
-// and says so in one short line when they are wrong; a broken database gets a message box.
+// shown (so Alt+Tab and Ctrl/Alt+Esc do nothing elsewhere); it checks the credentials through
+// the login service and says so in one short line when they are wrong; a broken database gets a
+// message box.
+
+#include "station/Texts.h"
 
 #include <QWidget>
 
@@ -22,8 +25,8 @@ class LoginWindow : public QWidget
 {
     Q_OBJECT
 public:
-    LoginWindow(LoginService& login, int languageBase, const QString& initialId,
-                const QString& initialPassword, QWidget* parent = nullptr);
+    LoginWindow(LoginService& login, Texts texts, const QString& initialId, const QString& initialPassword,
+                QWidget* parent = nullptr);
 
     QLineEdit* idBox() const { return m_id; }
     QLineEdit* passwordBox() const { return m_pass; }
@@ -48,7 +51,7 @@ private:
     QLabel* m_problem;
     QLabel* m_entering;
     QWidget* m_frame;
-    int m_languageBase = 0;
+    Texts m_texts;
 };
 
 } // namespace kelvaro::ui

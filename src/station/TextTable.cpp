@@ -28,12 +28,13 @@ TextTable::TextTable()
     for (const QByteArray& raw : lines) {
         if (raw.isEmpty() || raw.startsWith('#'))
             continue;
+        // n, name (the build's TextId), Spanish, English; blanks in the texts are kept.
         const QStringList fields = QString::fromUtf8(raw).split(QLatin1Char('\t'));
-        if (fields.size() != 3)
+        if (fields.size() != 4)
             continue;
         const int n = fields[0].toInt();
-        m_texts.insert(kSpanish + n, fields[1]);
-        m_texts.insert(kEnglish + n, fields[2]);
+        m_texts.insert(kSpanish + n, fields[2]);
+        m_texts.insert(kEnglish + n, fields[3]);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The numbered texts of the user interface in both languages: text n of the current language
-// has id LanguageBase + n (1000 Spanish, 2000 English). Gaps in the numbering give empty texts.
+// The numbered texts of the user interface in both languages (resources/texts.tsv): text n of
+// the current language has id LanguageBase + n (1000 Spanish, 2000 English). Gaps in the
+// numbering give empty texts. Windows and editors read them through Texts, by TextId.
 
 #include <QHash>
 #include <QString>

@@ -14,19 +14,20 @@ Station::Station(const QString& root, const Clock* clock)
 {
 }
 
-void Station::LoadAll()
+bool Station::LoadAll(QString* error)
 {
-    LoadWeather(weather, weatherPath());
-    LoadOps(settings, opsPath());
-    LoadServers(servers, serversPath(), settings.MainServerCode);
-    LoadLibrary();
+    LoadWeather(weather, m_folder.weatherFile());
+    LoadOps(settings, m_folder.opsFile());
+    LoadServers(servers, m_folder.serversFile(), settings.MainServerCode);
+    return loadLibrary(error);
 }
 
-void Station::LoadLibrary()
+bool Station::loadLibrary(QString* error)
 {
     LibraryDb db(m_folder, m_config);
-    db.open(); // a database that cannot be opened leaves every genre without audios
+    const bool opened = db.open(error); // if not, every genre is loaded without audios
     Biblio = LibraryLoader(m_folder, db).LoadAll(servers);
+    return opened;
 }
 
 bool Station::initialise(QString* error)
@@ -44,15 +45,15 @@ bool Station::initialise(QString* error)
     m_config = StationConfig::load(m_folder);
     // The operator's guide pages, unless the station has its own.
     initCoreResources();
-    for (const char* page : {"readme_es.htm", "readme_eng.htm"}) {
-        const QString target = m_folder.path(QLatin1String(page));
+    for (const bool english : {false, true}) {
+        const QString target = m_folder.guidePage(english);
         if (!QFile::exists(target))
-            QFile::copy(QStringLiteral(":/kelvaro/guide/") + QLatin1String(page), target);
+            QFile::copy(QStringLiteral(":/kelvaro/guide/") + StationFolder::guidePageName(english), target);
         QFile::setPermissions(target,
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
-    LoadOps(settings, opsPath());
-    if (!SaveOps(settings, opsPath(), error))
+    LoadOps(settings, m_folder.opsFile());
+    if (!SaveOps(settings, m_folder.opsFile(), error))
         return false;
     LibraryDb db(m_folder, m_config);
     return db.create(error);

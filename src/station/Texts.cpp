@@ -57,4 +57,26 @@ QLocale Texts::locale() const
                      : QLocale(QLocale::Spanish, QLocale::Spain);
 }
 
+QString Texts::clockText(const QDateTime& now) const
+{
+    return now.time().toString(QStringLiteral("HH:mm:ss ")) + dateText(now.date());
+}
+
+QString Texts::dateText(const QDate& d) const
+{
+    static const char* const es[12] = {"ene", "feb", "mar", "abr", "may", "jun",
+                                       "jul", "ago", "sep", "oct", "nov", "dic"};
+    static const char* const en[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    // "dd-mmm-yyyy" or "mmm-dd-yyyy".
+    QString pattern = (*this)(TextId::DatePattern);
+    if (pattern.isEmpty())
+        pattern = QStringLiteral("dd-mmm-yyyy");
+    pattern.replace(QStringLiteral("yyyy"), QString::number(d.year()));
+    pattern.replace(QStringLiteral("mmm"),
+                    QLatin1String((m_base == TextTable::kSpanish ? es : en)[d.month() - 1]));
+    pattern.replace(QStringLiteral("dd"), QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0')));
+    return pattern;
+}
+
 } // namespace kelvaro

@@ -20,7 +20,7 @@ QMessageBox* showMessage(QWidget* parent, const Texts& texts, const QString& tit
                          QMessageBox::Icon icon)
 {
     auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
-    box->button(QMessageBox::Ok)->setText(texts(42));
+    box->button(QMessageBox::Ok)->setText(texts(TextId::Ok));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
     return box;
@@ -55,8 +55,8 @@ QInputDialog* textPrompt(QWidget* parent, const Texts& texts, const QString& tit
     d->setWindowTitle(title);
     d->setLabelText(label);
     d->setTextValue(initial);
-    d->setOkButtonText(texts(42));
-    d->setCancelButtonText(texts(72));
+    d->setOkButtonText(texts(TextId::Ok));
+    d->setCancelButtonText(texts(TextId::Cancel));
     return d;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Time and chance as the station sees them. The program uses the system clock and a clock-seeded
-// generator; tests set the time and the seed so hours of air time run in milliseconds.
+// Time and chance as the station sees them: the program reads the system clock, tests a clock
+// they set, so hours of air time run in milliseconds; chance comes from a generator seeded by
+// whoever builds it (tests with a fixed seed).
 
 #include <QDateTime>
 #include <QRandomGenerator>

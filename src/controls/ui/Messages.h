@@ -3,7 +3,7 @@
 // event loop runs while the operator reads them (the station's timers go on). Their buttons
 // speak the interface's language.
 
-#include "app/Texts.h"
+#include "station/Texts.h"
 
 #include <QMessageBox>
 

@@ -1,6 +1,6 @@
 #include "Pictures.h"
 
-#include "TextTable.h"
+#include "station/TextTable.h"
 
 #include <QFont>
 #include <QLinearGradient>

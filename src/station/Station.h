@@ -1,7 +1,8 @@
 #pragma once
-// The state one running station shares across its parts: its folder and configuration, the
-// language, the settings records, the server table and the library in memory. One Station is
-// built at start-up and handed to whoever needs it; tests build one on a temporary folder.
+// The state one running station shares across its parts: its folder and configuration, its
+// clock, the language, the settings records, the server table and the library in memory. One
+// Station is built at start-up and handed to whoever needs it; tests build one on a temporary
+// folder. What keeps it on air lives beside it, in the OnAirRuntime. UI thread.
 
 #include "Clock.h"
 #include "TextTable.h"
@@ -31,15 +32,15 @@ public:
     WeatherSettings weather;
     std::unique_ptr<clsBiblio> Biblio;
 
-    // Text n of the current language.
-    QString GetText(int n) const { return TextTable::builtIn().text(LanguageBase, n); }
     // The texts of the current language, numbered and the program's own.
     Texts texts() const { return Texts(LanguageBase); }
 
     // The start-up loader: weather record, settings record, server table, then the library.
-    void LoadAll();
+    // False (error set) when the library database could not be opened: every genre is then
+    // there, without audios.
+    bool LoadAll(QString* error = nullptr);
     // Just the library part, as after an import.
-    void LoadLibrary();
+    bool loadLibrary(QString* error = nullptr);
 
     // Creates data/ with the database, ops.dat with its defaults and kelvaro.conf. The only place
     // a database is ever created.
@@ -47,14 +48,6 @@ public:
     // Whether the station's database can be opened; error says why not (a missing database
     // above all). The program and every command on a station check this first.
     bool checkDatabase(QString* error = nullptr) const;
-
-    QString opsPath() const { return m_folder.dataFile(QStringLiteral("ops.dat")); }
-    QString serversPath() const { return m_folder.dataFile(QStringLiteral("dtsrv.dat")); }
-    QString weatherPath() const { return m_folder.dataFile(QStringLiteral("weather.dat")); }
-    QString cataloguePath(const QString& serverCode) const
-    {
-        return m_folder.dataFile(serverCode + QStringLiteral(".dat"));
-    }
 
 private:
     StationFolder m_folder;

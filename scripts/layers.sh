@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The layers of src/, read from the #include lines.
+#
+#   scripts/layers.sh                  which folder includes which, by level (the picture in
+#                                      HACKING.md)
+#   scripts/layers.sh --check [QTDIR…]  fails when an include runs against the layers below, or
+#                                      when a core file (outside every ui/ folder) includes a
+#                                      ui/ path or a QtGui or QtWidgets header. QTDIR… are Qt's
+#                                      include folders; those ending in /QtGui or /QtWidgets name
+#                                      the forbidden headers (ctest passes them from CMake).
+#
+# Each folder of src/ is one node (app/ui apart from app); a program's main.cpp is a node of its
+# own ("app/main"), the top of everything.
+set -euo pipefail
+cd "$(dirname "$0")/../src"
+
+# Levels, lowest first. A file may include its own folder and folders of lower levels only;
+# every window folder (ui/) stands above every core folder. A new folder gets its line here.
+levels=(
+  "storage"
+  "library"
+  "station"
+  "controls onair/audio"
+  "users programming onair"
+  "app"
+  "cli"
+  "cli/main"
+  "controls/ui"
+  "users/ui programming/ui onair/ui"
+  "app/ui"
+  "app/main"
+)
+
+# "file node include-target" for every quoted include of src/.
+edges() {
+  find . -name '*.h' -o -name '*.cpp' | sed 's|^\./||' | sort | while read -r f; do
+    node=$(dirname "$f")
+    [ "$(basename "$f")" = main.cpp ] && node="$node/main"
+    { grep -h '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$f" || true; } | sed 's/.*"\(.*\)".*/\1/' |
+      while read -r inc; do
+        case $inc in
+        */*) target=$(dirname "$inc") ;;
+        *) target=$(dirname "$f") ;;
+        esac
+        echo "$f $node $target"
+      done
+  done
+}
+
+level_of() {
+  local i
+  for i in "${!levels[@]}"; do
+    for n in ${levels[$i]}; do
+      [ "$n" = "$1" ] && { echo "$i"; return; }
+    done
+  done
+  echo -1
+}
+
+if [ "${1:-}" != --check ]; then
+  # Top level first: each folder and the folders it includes, highest first.
+  declare -A includes
+  while read -r node target; do
+    includes[$node]="${includes[$node]:-} $target"
+  done < <(edges | awk '$2 != $3 { print $2, $3 }' | sort -u)
+  for ((i = ${#levels[@]} - 1; i >= 0; i--)); do
+    for n in ${levels[$i]}; do
+      [ -d "$n" ] || [ -n "${includes[$n]:-}" ] || continue
+      targets=""
+      for ((j = i - 1; j >= 0; j--)); do
+        for t in ${levels[$j]}; do
+          [[ " ${includes[$n]:-} " == *" $t "* ]] && targets="$targets $t"
+        done
+      done
+      printf '%2d  %-15s ->%s\n' "$i" "$n" "${targets:- (nothing)}"
+    done
+  done
+  exit 0
+fi
+shift
+
+failed=0
+declare -A level
+while read -r f node target; do
+  [ -n "${level[$node]:-}" ] || level[$node]=$(level_of "$node")
+  [ -n "${level[$target]:-}" ] || level[$target]=$(level_of "$target")
+  if [ "${level[$node]}" -lt 0 ]; then
+    echo "src/$f: folder $node has no layer; add it to the levels in scripts/layers.sh"
+    level[$node]=99
+    failed=1
+  elif [ "$node" != "$target" ] && [ "${level[$target]}" -ge "${level[$node]}" ]; then
+    echo "src/$f: $node includes $target, which is not below it"
+    failed=1
+  fi
+done < <(edges)
+
+# Core files: no widget or painting header, no window folder.
+forbidden=$(mktemp)
+trap 'rm -f "$forbidden"' EXIT
+for dir in "$@"; do
+  case $dir in
+  */QtGui | */QtWidgets) ls "$dir" | grep -v '\.h$' | grep -v '^private$' >>"$forbidden" || true ;;
+  esac
+done
+while read -r f; do
+  while IFS=: read -r line text; do
+    inc=$(echo "$text" | sed 's/.*[<"]\(.*\)[>"].*/\1/')
+    if [[ $inc == QtGui* || $inc == QtWidgets* ]] || grep -qxF "$inc" "$forbidden"; then
+      echo "src/$f:$line: a core file includes $inc (QtGui/QtWidgets)"
+      failed=1
+    elif [[ $inc == ui/* || $inc == */ui/* ]]; then
+      echo "src/$f:$line: a core file includes the window header $inc"
+      failed=1
+    fi
+  done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$f" || true)
+done < <(find . \( -name '*.h' -o -name '*.cpp' \) -not -path '*/ui/*' -not -name main.cpp | sed 's|^\./||')
+
+if [ "$failed" -ne 0 ]; then
+  echo "layer check failed"
+  exit 1
+fi
+echo "layers kept"

@@ -1,0 +1,21 @@
+#include "StationWindows.h"
+
+#include "GuideWindow.h"
+
+#include "programming/ui/ProgrammingWindows.h"
+#include "station/Station.h"
+#include "station/WindowNames.h"
+
+namespace kelvaro::ui {
+
+WindowCatalogue stationWindows()
+{
+    WindowCatalogue catalogue;
+    catalogue.add(windowname::frmGuide, std::nullopt, [](const WindowContext& c) {
+        return new GuideWindow(c.station.folder(), c.station.texts());
+    });
+    addProgrammingWindows(catalogue);
+    return catalogue;
+}
+
+} // namespace kelvaro::ui

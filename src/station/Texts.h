@@ -1,0 +1,62 @@
+#pragma once
+// The texts of one language, the one way windows and editors read them: the numbered texts of
+// the text table by name (TextId, generated from resources/texts.tsv), the program's own texts
+// that the table does not have (answers, refusals, checks), the locale for calendars, and the
+// date and clock as the language writes them. A small value, handed to whoever shows or builds
+// a message.
+
+#include "TextTable.h"
+#include "station/TextIds.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+namespace kelvaro {
+
+// Texts of this program that are not in the numbered table, in both languages.
+enum class OwnText
+{
+    Yes,
+    No,
+    WrongCredentials,
+    SaveFailed,        // followed by a line with the description of the failure
+    WeeklyFewerDays,   //
+    WeeklyComma,       // %1 the entry, %2 the day
+    FormatFull,        // %1 the format
+    BlockFull,         // %1 the block's time
+    NameWithAmpersand, // %1 the commercial
+    NotADate,          //
+    NotARealDate,      // %1 the answer
+    FieldNotChosen,    // %1 the field's caption
+};
+
+class Texts
+{
+public:
+    explicit Texts(int languageBase = TextTable::kSpanish) : m_base(languageBase) {}
+
+    int base() const { return m_base; }
+    bool english() const { return m_base == TextTable::kEnglish; }
+
+    QString operator()(TextId id) const { return TextTable::builtIn().text(m_base, int(id)); }
+    // The text offset places after first, for texts numbered in a row (the days from Monday,
+    // the two desktops).
+    QString operator()(TextId first, int offset) const
+    {
+        return TextTable::builtIn().text(m_base, int(first) + offset);
+    }
+    QString operator()(OwnText t) const;
+
+    // Month and day names of calendars and dates.
+    QLocale locale() const;
+    // The date in the pattern of TextId::DatePattern: "25-dic-2007" or "Dec-25-2007".
+    QString dateText(const QDate& d) const;
+    // The clock's text: the time and the date ("14:05:09 Dec-25-2007").
+    QString clockText(const QDateTime& now) const;
+
+private:
+    int m_base;
+};
+
+} // namespace kelvaro
