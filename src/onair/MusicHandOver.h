@@ -1,0 +1,26 @@
+#pragma once
+// What the commercial player needs of the music player at break time. The commercial side asks
+// the music to fade out and goes on when told it has (never waiting in a loop); after the break it
+// hands the air back. The music player implements it; tests may stand in for it. UI thread.
+
+#include <functional>
+
+namespace kelvaro {
+
+class MusicHandOver
+{
+public:
+    virtual ~MusicHandOver() = default;
+
+    // Whether music is on air (Aire2OnAir): a break then fades it out first and resumes it after.
+    virtual bool musicOnAir() const = 0;
+    // Lowers the music's volume by 5 every 500 ms; at 0 the song on air is ended and the
+    // end-of-song check stops. faded is called once that has happened (at once when no music is
+    // on air).
+    virtual void fadeOutForBreak(std::function<void()> faded) = 0;
+    // After the break: the faded song's row leaves the top of the list, row 1 plays, the
+    // end-of-song check runs again.
+    virtual void resumeAfterBreak() = 0;
+};
+
+} // namespace kelvaro

@@ -1,0 +1,118 @@
+#include "MusicList.h"
+
+namespace kelvaro {
+
+int RowTag::seconds(bool* ok) const
+{
+    bool good = false;
+    const int s = fields.size() > 3 ? fields[3].trimmed().toInt(&good) : 0;
+    if (ok)
+        *ok = good;
+    return good ? s : 0;
+}
+
+void MusicList::append(const MusicRow& row)
+{
+    insert(count() + 1, row);
+}
+
+void MusicList::insert(int i, const MusicRow& row)
+{
+    i = qBound(1, i, count() + 1);
+    m_rows.insert(i - 1, row);
+    if (m_selected >= i)
+        ++m_selected;
+    if (inBatch())
+        m_changedInBatch = true;
+    else
+        Q_EMIT rowsInserted(i, i);
+}
+
+void MusicList::remove(int i)
+{
+    if (i < 1 || i > count())
+        return;
+    m_rows.removeAt(i - 1);
+    if (m_selected == i)
+        m_selected = qMin(i, count());
+    else if (m_selected > i)
+        --m_selected;
+    if (inBatch())
+        m_changedInBatch = true;
+    else
+        Q_EMIT rowsRemoved(i, i);
+}
+
+void MusicList::move(int from, int to)
+{
+    if (from < 1 || from > count())
+        return;
+    to = qBound(1, to, count());
+    if (from == to)
+        return;
+    const bool wasSelected = m_selected == from;
+    m_rows.move(from - 1, to - 1);
+    if (wasSelected)
+        m_selected = to;
+    else if (from < m_selected && to >= m_selected)
+        --m_selected;
+    else if (from > m_selected && to <= m_selected && m_selected > 0)
+        ++m_selected;
+    if (inBatch())
+        m_changedInBatch = true;
+    else
+        Q_EMIT rowsMoved(from, to);
+}
+
+void MusicList::clear()
+{
+    m_rows.clear();
+    m_selected = 0;
+    if (inBatch())
+        m_changedInBatch = true;
+    else
+        Q_EMIT reset();
+}
+
+void MusicList::setSalida(int i, const QString& salida)
+{
+    if (i < 1 || i > count() || m_rows[i - 1].Salida == salida)
+        return;
+    m_rows[i - 1].Salida = salida;
+    if (inBatch())
+        m_changedInBatch = true;
+    else
+        Q_EMIT rowChanged(i);
+}
+
+void MusicList::setIcon(int i, const QString& icon)
+{
+    if (i < 1 || i > count() || m_rows[i - 1].icon == icon)
+        return;
+    m_rows[i - 1].icon = icon;
+    if (inBatch())
+        m_changedInBatch = true;
+    else
+        Q_EMIT rowChanged(i);
+}
+
+void MusicList::setSelected(int i)
+{
+    i = (i < 1 || i > count()) ? 0 : i;
+    if (i == m_selected)
+        return;
+    m_selected = i;
+    Q_EMIT selectionChanged(i);
+}
+
+void MusicList::endBatch()
+{
+    if (m_batch == 0 || --m_batch > 0)
+        return;
+    if (m_changedInBatch) {
+        m_changedInBatch = false;
+        Q_EMIT reset();
+    }
+}
+
+} // namespace kelvaro
