@@ -37,7 +37,8 @@ struct RowTag
     bool namesAudio() const { return fieldCount() >= 3 && !isTime(); }
 };
 
-enum class MusicRowKind {
+enum class MusicRowKind
+{
     Song,           // a song, on its own or after its play-over marker
     PlayOverMarker, // the clip played over the start of the song that follows
     Jingle,         // station identification (Tema "Jingles")

@@ -1,0 +1,42 @@
+#include "PartTimer.h"
+
+#include <utility>
+
+namespace kelvaro {
+
+PartTimer::PartTimer(const QString& name, int intervalMs, std::function<void()> onTick, QObject* parent)
+    : QObject(parent), m_name(name), m_interval(qMax(1, intervalMs)), m_onTick(std::move(onTick))
+{
+}
+
+void PartTimer::setInterval(int ms)
+{
+    ms = qMax(1, ms);
+    if (ms == m_interval)
+        return;
+    m_interval = ms;
+    Q_EMIT intervalChanged(ms);
+}
+
+void PartTimer::start()
+{
+    // A start while running restarts the count, as QTimer::start does.
+    m_active = true;
+    Q_EMIT activeChanged(true);
+}
+
+void PartTimer::stop()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    Q_EMIT activeChanged(false);
+}
+
+void PartTimer::fire()
+{
+    if (m_onTick)
+        m_onTick();
+}
+
+} // namespace kelvaro
