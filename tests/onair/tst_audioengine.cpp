@@ -272,17 +272,17 @@ private Q_SLOTS:
         qdx.engine()->pump(2205);
         QCOMPARE(qdx.FadePositionBytes(), handOver + 2205 * 4);
         QVERIFY(qdx.FadePlaying());
-        QVERIFY(std::fabs(qdx.fadeVoice()->peakLeft.load() - 0.5f) < 0.05f); // A near full level
+        QVERIFY(std::fabs(qdx.fadeVoice().peakLeft() - 0.5f) < 0.05f); // A near full level
         qdx.engine()->pump(22050 - 2205);
-        const float half = qdx.fadeVoice()->peakLeft.load();
+        const float half = qdx.fadeVoice().peakLeft();
         QVERIFY2(half > 0.2f && half < 0.3f, qPrintable(QString::number(half))); // halfway down
-        QVERIFY(std::fabs(qdx.mainVoice()->peakLeft.load() - 0.25f) < 0.01f);    // B throughout
+        QVERIFY(std::fabs(qdx.mainVoice().peakLeft() - 0.25f) < 0.01f);    // B throughout
 
         qdx.engine()->pump(22050 + 2048);
         QVERIFY(!qdx.FadePlaying());
-        QCOMPARE(qdx.fadeVoice()->peakLeft.load(), 0.0f);
+        QCOMPARE(qdx.fadeVoice().peakLeft(), 0.0f);
         qdx.engine()->decodeAll();
-        QVERIFY(!qdx.engine()->hasSource(const_cast<Voice*>(qdx.fadeVoice()))); // its file is freed
+        QVERIFY(!qdx.fadeVoice().hasSource()); // its file is freed
         const std::vector<float> after = channel(qdx.engine()->pump(8820), 0);
         QVERIFY(std::fabs(frequency(after) - 1000.0) < 1.0);
         QVERIFY(std::fabs(peak(after) - 0.25f) < 0.01f);
@@ -415,7 +415,10 @@ private Q_SLOTS:
         AudioSystem audio(AudioSystem::Kind::NullManual);
         QDX qdx(audio);
         QVERIFY(qdx.Init());
-        QVERIFY(!qdx.Open(path));
+        QString error;
+        QVERIFY(!qdx.Open(path, &error));
+        QCOMPARE(error, qdx.lastError());
+        QVERIFY(!error.isEmpty());
         QCOMPARE(qdx.LengthBytes(), qint64(0));
         QCOMPARE(qdx.PositionBytes(), qdx.LengthBytes()); // the caller's "ended" check holds
         qdx.Play();
@@ -423,11 +426,12 @@ private Q_SLOTS:
         QCOMPARE(peak(channel(qdx.engine()->pump(4096), 0)), 0.0f);
 
         MediaGraph g(audio);
-        QVERIFY(!g.RenderFile(path));
+        QString clipError;
+        QVERIFY(!g.RenderFile(path, &clipError));
+        QCOMPARE(clipError, error);
         g.Run();
         QCOMPARE(g.Duration(), 0.0);
         QCOMPARE(peak(channel(g.engine()->pump(4096), 0)), 0.0f);
-        QVERIFY(!g.lastError().isEmpty());
     }
 
     void truncatedFilePlaysWhatItHas()
@@ -497,7 +501,7 @@ private Q_SLOTS:
         const std::vector<float> out = playToTheEnd(qdx, size_t(content * 2));
         QVERIFY(!qdx.Playing());
         QCOMPARE(qdx.PositionBytes(), qdx.LengthBytes());
-        QCOMPARE(long(qdx.mainVoice()->framesPlayed.load()), length);
+        QCOMPARE(long(qdx.mainVoice().framesPlayed()), length);
         // The tone sounds to within one frame of the end.
         long lastLoud = 0;
         for (size_t i = 0; i < out.size(); ++i)
@@ -625,7 +629,7 @@ private Q_SLOTS:
         std::this_thread::sleep_for(std::chrono::milliseconds(rest));
         QVERIFY(song.Playing());
         QVERIFY(song.PositionBytes() > 2 * 176400);
-        QCOMPARE(song.mainVoice()->underruns.load(), uint64_t(0));
+        QCOMPARE(song.mainVoice().underruns(), uint64_t(0));
     }
 
     void slowOpenIsAnsweredLater()
@@ -795,7 +799,7 @@ private Q_SLOTS:
                 qdx.engine()->pump(256);
         }
         QVERIFY(!qdx.Playing());
-        QCOMPARE(qdx.mainVoice()->framesPlayed.load(), uint64_t(20 * 2205));
+        QCOMPARE(qdx.mainVoice().framesPlayed(), uint64_t(20 * 2205));
     }
 
     void stalledMainThreadCausesNoUnderrun()

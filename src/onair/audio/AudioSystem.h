@@ -47,6 +47,7 @@ private:
     Kind m_kind;
     bool m_portAudio = false;
     bool m_warned = false;
+    QString m_noOutputReason; // why the last output could not be opened
     std::map<int, std::weak_ptr<AudioEngine>> m_engines;
 };
 
