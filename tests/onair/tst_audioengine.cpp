@@ -541,6 +541,162 @@ private Q_SLOTS:
         QCOMPARE(clip.CurrentPosition(), 4.0);
     }
 
+    void aHandleHoldsItsVoiceUntilItGoes()
+    {
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        const std::shared_ptr<AudioEngine> engine = audio.engine(-1);
+        std::vector<VoiceHandle> taken;
+        for (size_t i = 0; i < Mixer::kVoices; ++i) {
+            taken.push_back(engine->acquireVoice());
+            QVERIFY(taken.back());
+        }
+        VoiceHandle none = engine->acquireVoice(); // all taken: an empty handle that does nothing
+        QVERIFY(!none);
+        QString error;
+        QCOMPARE(none.open(file(QStringLiteral("a440.wav")), &error), SourceState::Failed);
+        QVERIFY(!error.isEmpty());
+        none.play();
+        QVERIFY(!none.playing());
+        QCOMPARE(none.position(), int64_t(0));
+
+        // Moved, a voice stays taken; only the last holder gives it back.
+        QCOMPARE(taken[0].open(file(QStringLiteral("a440.wav"))), SourceState::Ready);
+        VoiceHandle moved = std::move(taken[0]);
+        QVERIFY(!taken[0]);
+        taken[0] = VoiceHandle();
+        QVERIFY(!engine->acquireVoice());
+        QCOMPARE(moved.state(), SourceState::Ready);
+        moved.reset();
+        QVERIFY(!moved);
+        VoiceHandle again = engine->acquireVoice();
+        QVERIFY(again);
+        QCOMPARE(again.state(), SourceState::Closed); // given back closed
+        taken.clear();
+    }
+
+    void positionIsTheNewStartUntilTheOutputGetsThere_data()
+    {
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<qint64>("frame");
+        QTest::newRow("frame") << int(StartPoint::Unit::Frame) << 150000.0 << qint64(150000);
+        QTest::newRow("second") << int(StartPoint::Unit::Second) << 2.5 << qint64(110250);
+        QTest::newRow("decoded byte") << int(StartPoint::Unit::DecodedByte) << 14.0 << qint64(7); // mono 16-bit
+        QTest::newRow("past the end") << int(StartPoint::Unit::Frame) << 1e9 << qint64(200000);
+    }
+    void positionIsTheNewStartUntilTheOutputGetsThere()
+    {
+        QFETCH(int, unit);
+        QFETCH(double, value);
+        QFETCH(qint64, frame);
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        const std::shared_ptr<AudioEngine> engine = audio.engine(-1);
+        VoiceHandle voice = engine->acquireVoice();
+        QCOMPARE(voice.open(file(QStringLiteral("ramp.wav"))), SourceState::Ready);
+        voice.play();
+        engine->pump(20000);
+        QCOMPARE(voice.position(), int64_t(20000));
+
+        // The output still plays the old position until its next block; the voice reports the new.
+        voice.seek(StartPoint{StartPoint::Unit(unit), value});
+        QVERIFY(voice.halted());
+        QCOMPARE(voice.position(), int64_t(frame));
+        engine->pump(1024);
+        QVERIFY(!voice.halted());
+        QCOMPARE(voice.position(), std::min<int64_t>(frame + 1024, 200000));
+        QCOMPARE(voice.ended(), frame == 200000);
+
+        // Opened anew: the start, whatever the old sound's position.
+        QCOMPARE(voice.open(file(QStringLiteral("a440.wav"))), SourceState::Ready);
+        QCOMPARE(voice.position(), int64_t(0));
+    }
+
+    void deadAirIsCountedAtTheMixer()
+    {
+        QVERIFY(test::writeSine(file(QStringLiteral("quarter.wav")), 44100, 2, 440, 0.5, 0.25)); // 11025 frames
+        const QString quarter = file(QStringLiteral("quarter.wav"));
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        const std::shared_ptr<AudioEngine> engine = audio.engine(-1);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+
+        // A song, then nothing: silent before it and after it, never starved.
+        QVERIFY(qdx.Open(quarter));
+        engine->pump(1000); // opened, not playing
+        QCOMPARE(engine->silentFrames(), uint64_t(1000));
+        QCOMPARE(engine->silentRun(), uint64_t(1000));
+        qdx.Play();
+        engine->pump(11025 + 5000);
+        QVERIFY(!qdx.Playing());
+        QCOMPARE(engine->silentFrames(), uint64_t(6000));
+        QCOMPARE(engine->underrunFrames(), uint64_t(0));
+        QCOMPARE(engine->silentRun(), uint64_t(5000));
+        QCOMPARE(engine->longestSilentRun(), uint64_t(5000));
+
+        // A gap between two songs, counted from a reset; the second plays at volume 0, which is
+        // no dead air for the engine.
+        engine->resetDeadAir();
+        QCOMPARE(engine->silentFrames(), uint64_t(0)); // until the output's next block
+        QVERIFY(qdx.Open(quarter));
+        qdx.Play();
+        engine->pump(11025 + 3000);
+        QCOMPARE(engine->silentRun(), uint64_t(3000));
+        QVERIFY(qdx.Open(quarter));
+        qdx.setVolume(0);
+        qdx.Play();
+        QCOMPARE(peak(channel(engine->pump(11025), 0, 512)), 0.0f); // past the old gain's ramp
+        QCOMPARE(engine->silentFrames(), uint64_t(3000));
+        QCOMPARE(engine->longestSilentRun(), uint64_t(3000));
+        QCOMPARE(engine->silentRun(), uint64_t(0));
+        QCOMPARE(engine->underrunFrames(), uint64_t(0));
+    }
+
+    void aStalledSourceIsDeadAirOnlyWhenNothingElseSounds()
+    {
+        // The output renders while the feeders get nothing done, as when a share stalls.
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        const std::shared_ptr<AudioEngine> engine = audio.engine(-1);
+        NullOutput& output = *engine->manualOutput();
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        MediaGraph bed(audio);
+        QVERIFY(bed.RenderFile(file(QStringLiteral("b1000.wav"))));
+        QVERIFY(qdx.Open(file(QStringLiteral("a440.wav"))));
+        qdx.Play();
+        bed.Run();
+        engine->pump(8192);
+        engine->resetDeadAir();
+
+        // The song's new position is not there yet, but the bed sounds: no dead air.
+        qdx.setPositionBytes(176400);
+        output.render(8192);
+        QCOMPARE(engine->silentFrames(), uint64_t(0));
+        // With the bed stopped the song, still waiting, leaves the air dead: an underrun.
+        bed.Stop();
+        output.render(4096);
+        QCOMPARE(engine->silentFrames(), uint64_t(4096));
+        QCOMPARE(engine->underrunFrames(), uint64_t(4096));
+        engine->pump(4096);
+        QCOMPARE(engine->silentRun(), uint64_t(0));
+
+        // Its feeder falls behind mid-song: it plays what its ring holds, then the air goes dead.
+        const uint64_t before = qdx.mainVoice().framesPlayed();
+        for (int i = 0; i < 86; ++i)
+            output.render(1024);
+        const uint64_t played = qdx.mainVoice().framesPlayed() - before;
+        QVERIFY2(played > 16384 && played < 86 * 1024, qPrintable(QString::number(played)));
+        const uint64_t starved = 86 * 1024 - played;
+        QVERIFY(qdx.Playing());
+        QVERIFY(qdx.mainVoice().underruns() > 0);
+        QCOMPARE(engine->silentFrames(), 4096 + starved);
+        QCOMPARE(engine->underrunFrames(), 4096 + starved);
+        QCOMPARE(engine->silentRun(), starved);
+        QCOMPARE(engine->longestSilentRun(), starved);
+        engine->pump(4096); // the feeder catches up: the song sounds again
+        QCOMPARE(engine->silentRun(), uint64_t(0));
+        QCOMPARE(engine->silentFrames(), 4096 + starved);
+    }
+
     void onAirWindowsShareOneEngine()
     {
         AudioSystem audio(AudioSystem::Kind::NullManual);
@@ -653,12 +809,17 @@ private Q_SLOTS:
         QCOMPARE(qdx.PositionBytes(), qint64(0));
         qdx.Play();
         QVERIFY(qdx.Playing());
+        qdx.engine()->resetDeadAir();
         // Once the file answers, it is described and plays from its start.
         QVERIFY(waitFor([&] { return !qdx.Halted(); }, 2000));
         QCOMPARE(qdx.LengthBytes(), qint64(3 * 176400));
         QCOMPARE(qdx.SampleRate(), 44100);
         QVERIFY(waitFor([&] { return qdx.PositionBytes() > 176400 / 5; }, 2000));
-        QCOMPARE(qdx.engine()->underruns(), uint64_t(0));
+        QCOMPARE(qdx.engine()->underruns(), uint64_t(0)); // not yet started is no gap in the song...
+        // ...but the air was dead meanwhile, the song playing with nothing to give.
+        QVERIFY(qdx.engine()->underrunFrames() >= 4410);
+        QCOMPARE(qdx.engine()->silentFrames(), qdx.engine()->underrunFrames());
+        QCOMPARE(qdx.engine()->silentRun(), uint64_t(0));
 
         // One that answers late and then is not there: it never plays, and says why.
         QVERIFY(qdx.Open(lost));
