@@ -276,7 +276,7 @@ private Q_SLOTS:
         qdx.engine()->pump(22050 - 2205);
         const float half = qdx.fadeVoice().peakLeft();
         QVERIFY2(half > 0.2f && half < 0.3f, qPrintable(QString::number(half))); // halfway down
-        QVERIFY(std::fabs(qdx.mainVoice().peakLeft() - 0.25f) < 0.01f);    // B throughout
+        QVERIFY(std::fabs(qdx.mainVoice().peakLeft() - 0.25f) < 0.01f);          // B throughout
 
         qdx.engine()->pump(22050 + 2048);
         QVERIFY(!qdx.FadePlaying());
@@ -308,7 +308,7 @@ private Q_SLOTS:
         const std::vector<float> out = qdx.engine()->pump(512);
         const long at = 1000 + 1024 + 300 - long(Mixer::kLatencyFrames);
         QCOMPARE(out[300 * 2], test::rampValue(at)); // from where it was asked to start
-        QCOMPARE(qdx.PositionBytes(), mainAt);                      // the main voice stays put
+        QCOMPARE(qdx.PositionBytes(), mainAt);       // the main voice stays put
         QVERIFY(qdx.FadePlaying());
     }
 
@@ -581,7 +581,7 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("frame");
         QTest::newRow("frame") << int(StartPoint::Unit::Frame) << 150000.0 << qint64(150000);
         QTest::newRow("second") << int(StartPoint::Unit::Second) << 2.5 << qint64(110250);
-        QTest::newRow("decoded byte") << int(StartPoint::Unit::DecodedByte) << 14.0 << qint64(7); // mono 16-bit
+        QTest::newRow("mono 16-bit byte") << int(StartPoint::Unit::DecodedByte) << 14.0 << qint64(7);
         QTest::newRow("past the end") << int(StartPoint::Unit::Frame) << 1e9 << qint64(200000);
     }
     void positionIsTheNewStartUntilTheOutputGetsThere()
@@ -613,8 +613,8 @@ private Q_SLOTS:
 
     void deadAirIsCountedAtTheMixer()
     {
-        QVERIFY(test::writeSine(file(QStringLiteral("quarter.wav")), 44100, 2, 440, 0.5, 0.25)); // 11025 frames
-        const QString quarter = file(QStringLiteral("quarter.wav"));
+        const QString quarter = file(QStringLiteral("quarter.wav")); // 11025 frames
+        QVERIFY(test::writeSine(quarter, 44100, 2, 440, 0.5, 0.25));
         AudioSystem audio(AudioSystem::Kind::NullManual);
         const std::shared_ptr<AudioEngine> engine = audio.engine(-1);
         QDX qdx(audio);

@@ -99,8 +99,8 @@ std::unique_ptr<AudioOutput> AudioSystem::makeOutput(int device)
     }
     if (m_kind == Kind::Auto) {
         if (!m_warned)
-            qCWarning(lcAudio).noquote() << "no sound output could be opened (" + m_noOutputReason +
-                                                "); playing to the null output";
+            qCWarning(lcAudio).noquote()
+                << "no sound output could be opened (" + m_noOutputReason + "); playing to the null output";
         m_warned = true;
     }
     return std::make_unique<NullOutput>(NullOutput::Mode::RealTime);
