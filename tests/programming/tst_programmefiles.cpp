@@ -92,9 +92,12 @@ private Q_SLOTS:
         const qint64 before = QFileInfo(path).size();
         QList<FmtRec> tooLong{
             {QString(115, QLatin1Char('g')), FmtRec::paddedName(QStringLiteral("Max")), false}};
-        QString error;
+        SaveError error;
         QVERIFY(!SalvaFMT(path, tooLong, &error));
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(error.kind, SaveError::Kind::TooLong);
+        QCOMPARE(error.field, StoredField::FormatGenres);
+        QCOMPARE(error.owner, QStringLiteral("Max"));
+        QCOMPARE(error.bytes, 129);
         QCOMPARE(QFileInfo(path).size(), before); // the old file stands
     }
 
@@ -167,8 +170,7 @@ private Q_SLOTS:
         QCOMPARE(days[weekdayIndex(QDate(2026, 12, 13))], QStringLiteral("Sunday")); // a Sunday: the seventh
         QCOMPARE(days[weekdayIndex(QDate(2026, 12, 14))],
                  QStringLiteral("Rock      ")); // a Monday: the first
-        QString error;
-        QVERIFY(!saveWeeklyProgramme(path, {QStringLiteral("a,b")}, &error));
+        QVERIFY(!saveWeeklyProgramme(path, {QStringLiteral("a,b")}));
         t.writeFile(QStringLiteral("data/prgdia.prg"), record({"Rock,Pop"}));
         QVERIFY(!LoadPrgDia(path, days)); // fewer than seven
         QCOMPARE(days.size(), 2);

@@ -33,6 +33,18 @@ QMessageBox* showSaveFailure(QWidget* parent, const Texts& texts, const QString&
                        QMessageBox::Warning);
 }
 
+QMessageBox* askCloseWithoutSaving(QWidget* parent, const Texts& texts, const QString& title,
+                                   const QString& description, std::function<void(bool)> answered)
+{
+    QMessageBox* box = askYesNo(parent, texts, title,
+                                texts(OwnText::SaveFailed) + QLatin1Char('\n') + description +
+                                    QStringLiteral("\n\n") + texts(OwnText::CloseWithoutSaving),
+                                std::move(answered));
+    box->setIcon(QMessageBox::Warning);
+    box->setDefaultButton(QMessageBox::No); // losing the changes takes a choice
+    return box;
+}
+
 QMessageBox* askYesNo(QWidget* parent, const Texts& texts, const QString& title, const QString& text,
                       std::function<void(bool)> answered)
 {

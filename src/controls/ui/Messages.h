@@ -19,6 +19,11 @@ QMessageBox* showMessage(QWidget* parent, const Texts& texts, const QString& tit
 QMessageBox* showSaveFailure(QWidget* parent, const Texts& texts, const QString& title,
                              const QString& description);
 
+// After a failed save: text SaveFailed, the description, and whether to close without saving;
+// answered(true) on Yes (close and lose the changes).
+QMessageBox* askCloseWithoutSaving(QWidget* parent, const Texts& texts, const QString& title,
+                                   const QString& description, std::function<void(bool close)> answered);
+
 // A Yes/No question; answered(true) on Yes.
 QMessageBox* askYesNo(QWidget* parent, const Texts& texts, const QString& title, const QString& text,
                       std::function<void(bool)> answered);
