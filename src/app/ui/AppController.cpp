@@ -87,10 +87,11 @@ void AppController::onLoggedIn()
         connect(m_main.get(), &MainWindow::closed, this, &AppController::finished);
     }
     m_loginWindow->hide(); // gives the keyboard back before the main window takes it
-    m_main->applyLogin();
+    // Shown first, so the layout's windows are placed within the desktops' real size.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_main->setGeometry(screen->availableGeometry());
     m_main->showMaximized();
+    m_main->applyLogin();
 }
 
 void AppController::quit()
