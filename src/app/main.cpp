@@ -1,6 +1,7 @@
 // kelvaro: the station program.
 #include "app/ui/AppController.h"
 #include "app/ui/Theme.h"
+#include "controls/ui/DialogFrame.h"
 #include "onair/OnAirRuntime.h"
 #include "onair/audio/AudioSystem.h"
 #include "station/LanguageSetting.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
                                     QMessageBox::Ok);
         box->button(QMessageBox::Ok)->setText(texts(kelvaro::TextId::Ok));
         box->setAttribute(Qt::WA_DeleteOnClose);
+        kelvaro::ui::DialogFrame::frame(box, nullptr);
         QObject::connect(box, &QMessageBox::finished, &app, [] { QCoreApplication::exit(1); });
         box->show();
         return app.exec();

@@ -4,6 +4,7 @@
 // chooser and the hour-block editor say nothing chosen is nothing.
 #include "TestStation.h"
 
+#include "controls/ui/DialogFrame.h"
 #include "programming/ui/BlockTimeChooser.h"
 #include "programming/ui/FormatEditorWindow.h"
 #include "programming/ui/HourBlockWindow.h"
@@ -233,6 +234,9 @@ private Q_SLOTS:
         auto* chooser = w.findChild<BlockTimeChooser*>();
         QVERIFY(chooser);
         QCOMPARE(chooser->list()->item(0)->text(), QStringLiteral("01:00"));
+        // Its caption in the program's own strip, shown with or without a window manager.
+        QVERIFY(DialogFrame::of(chooser) && chooser->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(DialogFrame::of(chooser)->caption()->text(), QStringLiteral("New Break"));
         chooser->list()->setCurrentRow(29); // 08:15
         chooser->accept();
         QCOMPARE(w.scheduleList()->topLevelItemCount(), 2);

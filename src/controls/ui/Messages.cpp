@@ -1,5 +1,7 @@
 #include "Messages.h"
 
+#include "DialogFrame.h"
+
 #include <QAbstractButton>
 #include <QInputDialog>
 #include <QMdiSubWindow>
@@ -22,6 +24,7 @@ QMessageBox* showMessage(QWidget* parent, const Texts& texts, const QString& tit
     auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
     box->button(QMessageBox::Ok)->setText(texts(TextId::Ok));
     box->setAttribute(Qt::WA_DeleteOnClose);
+    DialogFrame::frame(box, parent);
     box->open();
     return box;
 }
@@ -55,6 +58,7 @@ QMessageBox* askYesNo(QWidget* parent, const Texts& texts, const QString& title,
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, box,
                      [answered = std::move(answered)](int result) { answered(result == QMessageBox::Yes); });
+    DialogFrame::frame(box, parent);
     box->open();
     return box;
 }
@@ -69,6 +73,7 @@ QInputDialog* textPrompt(QWidget* parent, const Texts& texts, const QString& tit
     d->setTextValue(initial);
     d->setOkButtonText(texts(TextId::Ok));
     d->setCancelButtonText(texts(TextId::Cancel));
+    DialogFrame::frame(d, parent);
     return d;
 }
 

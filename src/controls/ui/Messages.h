@@ -1,7 +1,7 @@
 #pragma once
 // Message boxes that do not block: shown window-modal and deleted when closed, so no nested
 // event loop runs while the operator reads them (the station's timers go on). Their buttons
-// speak the interface's language.
+// speak the interface's language; they stand framed over their window (DialogFrame).
 
 #include "station/Texts.h"
 
