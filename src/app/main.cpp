@@ -72,8 +72,9 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "Kelvaro: " << failure->toString() << "\n";
         if (parser.isSet(loadOnly))
             return 1;
-        const kelvaro::Texts texts(kelvaro::languageFromStoredText(kelvaro::RegReadText(QStringLiteral("Lang")))
-                                       .value_or(kelvaro::TextTable::kSpanish));
+        const kelvaro::Texts texts(
+            kelvaro::languageFromStoredText(kelvaro::RegReadText(QStringLiteral("Lang")))
+                .value_or(kelvaro::TextTable::kSpanish));
         auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Kelvaro"), texts(*failure),
                                     QMessageBox::Ok);
         box->button(QMessageBox::Ok)->setText(texts(kelvaro::TextId::Ok));

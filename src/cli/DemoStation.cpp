@@ -66,12 +66,13 @@ bool canMakeDemoStation(const Station& station, QString* error)
     const StationFolder& folder = station.folder();
     const std::optional<OpenFailure> notOpened = station.check();
     const bool hasDatabase = !notOpened || (notOpened->kind != OpenFailure::Kind::NoStation &&
-                                             notOpened->kind != OpenFailure::Kind::DatabaseMissing);
+                                            notOpened->kind != OpenFailure::Kind::DatabaseMissing);
     if (hasDatabase || QFileInfo::exists(folder.opsFile()) || QFileInfo::exists(folder.serversFile())) {
         if (error)
-            *error = QStringLiteral("there is a station in %1 already; a demo station is made in a new folder "
-                                    "only")
-                         .arg(QDir::toNativeSeparators(folder.root()));
+            *error =
+                QStringLiteral("there is a station in %1 already; a demo station is made in a new folder "
+                               "only")
+                    .arg(QDir::toNativeSeparators(folder.root()));
         return false;
     }
     return serverFits(station, error);
@@ -110,7 +111,8 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
     station.settings.JinglesPerIdent = 1;
     station.settings.CrossFadeSeconds = 3;
     if (!SaveOps(station.settings, station.folder().opsFile(), &notSaved) ||
-        !SaveServers(station.servers, station.folder().serversFile(), station.settings.MainServerCode, &notSaved))
+        !SaveServers(station.servers, station.folder().serversFile(), station.settings.MainServerCode,
+                     &notSaved))
         return failed(notSaved, error);
 
     LibraryDb db(station.folder(), station.config());

@@ -56,8 +56,8 @@ bool clGeneros::Salvar(const QString& Ubicacion, SaveError* error) const
     for (const clEstrucGenero& g : m_items) {
         if (!g.fits()) {
             if (error)
-                *error = SaveError::tooLong(StoredField::GenreTexts, g.textBytes(), clEstrucGenero::kMaxTextBytes,
-                                            g.CodGenero);
+                *error = SaveError::tooLong(StoredField::GenreTexts, g.textBytes(),
+                                            clEstrucGenero::kMaxTextBytes, g.CodGenero);
             return false;
         }
         RecordWriter w;

@@ -90,7 +90,7 @@ bool FormatEditor::newFormat(const QString& typed, std::optional<SaveError>* ref
     const QString name = FmtRec::paddedName(typed);
     if (name.trimmed().isEmpty())
         return false;
-    if (std::optional<SaveError> problem = checkFormatName(name)) {
+    if (std::optional<SaveError> problem = checkFormatName(typed.left(10))) { // the part stored
         if (refused)
             *refused = std::move(problem);
         return false;

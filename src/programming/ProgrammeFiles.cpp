@@ -254,7 +254,8 @@ bool saveWeeklyProgramme(const QString& path, const QStringList& entries, SaveEr
     QStringList days;
     for (int i = 0; i < 7; ++i) {
         const QString e = i < entries.size() ? entries[i] : QString();
-        if (std::optional<SaveError> refused = checkStorable(e, StoredField::WeeklyEntry, QStringLiteral(","))) {
+        if (std::optional<SaveError> refused =
+                checkStorable(e, StoredField::WeeklyEntry, QStringLiteral(","))) {
             refused->day = i; // a "," would shift the days after it
             if (error)
                 *error = *refused;
@@ -289,7 +290,8 @@ bool saveSchedule(const QString& path, const QList<PautaRec>& blocks, SaveError*
 {
     QList<QList<NamedText>> records;
     for (const PautaRec& b : blocks)
-        records.append({{b.sItems, StoredField::ScheduleCommercials, b.sBloque}, {b.sBloque, StoredField::BlockTime}});
+        records.append(
+            {{b.sItems, StoredField::ScheduleCommercials, b.sBloque}, {b.sBloque, StoredField::BlockTime}});
     return writeTextRecords(path, records, error);
 }
 

@@ -66,7 +66,8 @@ ScheduleEditor::AddResult ScheduleEditor::insertCommercial(const QString& name, 
     if (m_noBlock || m_selected < 0)
         return AddResult::NeedsBlock;
     // "&" would split the name in two when the schedule is read again.
-    if (const std::optional<SaveError> refused = checkStorable(name, StoredField::CommercialName, QStringLiteral("&"))) {
+    if (const std::optional<SaveError> refused =
+            checkStorable(name, StoredField::CommercialName, QStringLiteral("&"))) {
         if (error)
             *error = m_texts(*refused);
         return AddResult::Refused;
@@ -167,7 +168,8 @@ bool ScheduleEditor::save(const QString& name, const QString& userId, const QDat
     QString failure;
     if (!log.WriteLog(userId, now.date(), logtext::scheduleSaved(userId, now.time(), saved), &failure)) {
         if (error)
-            *error = SaveError::notWritable(log.filePath(userId, now.date()), failure, StoredField::ActivityLog);
+            *error =
+                SaveError::notWritable(log.filePath(userId, now.date()), failure, StoredField::ActivityLog);
         return false;
     }
     return true;

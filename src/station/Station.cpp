@@ -40,10 +40,11 @@ bool Station::initialise(QString* error)
     }
     if (!m_config.writeMissingKeys(m_folder)) {
         if (error)
-            *error = StationConfig::readable(m_folder)
-                         ? QStringLiteral("cannot write %1").arg(StationConfig::filePath(m_folder))
-                         : OpenFailure{OpenFailure::Kind::ConfigUnreadable, StationConfig::filePath(m_folder), {}}
-                               .toString();
+            *error =
+                StationConfig::readable(m_folder)
+                    ? QStringLiteral("cannot write %1").arg(StationConfig::filePath(m_folder))
+                    : OpenFailure{OpenFailure::Kind::ConfigUnreadable, StationConfig::filePath(m_folder), {}}
+                          .toString();
         return false;
     }
     m_config = StationConfig::load(m_folder);

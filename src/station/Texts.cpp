@@ -24,7 +24,8 @@ Pair own(OwnText t)
     case OwnText::SaveFailed:
         return {"No se pudo guardar.", "Could not save."};
     case OwnText::CloseWithoutSaving:
-        return {"¿Cerrar sin guardar? Los cambios se perderán.", "Close without saving? The changes will be lost."};
+        return {"¿Cerrar sin guardar? Los cambios se perderán.",
+                "Close without saving? The changes will be lost."};
     case OwnText::SaveTarget:
         return {"Pauta: %1", "Schedule: %1"};
     case OwnText::WeeklyFewerDays:
@@ -77,11 +78,12 @@ Pair own(OwnText t)
                 "The library database %1 is missing. Restore it from a backup, or create a new, empty one "
                 "with \"kelvaroctl init\"."};
     case OwnText::NotADatabase:
-        return {"La base de datos de la biblioteca %1 no es una base de datos, o está dañada. Restáurela "
-                "desde una copia de seguridad; para empezar con una biblioteca nueva y vacía, apártela primero "
-                "y ejecute «kelvaroctl init».",
-                "The library database %1 is not a database, or is damaged. Restore it from a backup; to start "
-                "a new, empty library, move it away first and run \"kelvaroctl init\"."};
+        return {
+            "La base de datos de la biblioteca %1 no es una base de datos, o está dañada. Restáurela "
+            "desde una copia de seguridad; para empezar con una biblioteca nueva y vacía, apártela primero "
+            "y ejecute «kelvaroctl init».",
+            "The library database %1 is not a database, or is damaged. Restore it from a backup; to start "
+            "a new, empty library, move it away first and run \"kelvaroctl init\"."};
     case OwnText::NoStationTables:
         return {"La base de datos de la biblioteca %1 no contiene las tablas de la emisora. Restáurela desde "
                 "una copia de seguridad, o cree una nueva y vacía con «kelvaroctl init».",
@@ -189,7 +191,8 @@ QString Texts::operator()(const SaveError& e) const
             why = (*this)(OwnText::FileNotWritable).arg(file);
             break;
         case SaveError::Cause::Folder:
-            why = (*this)(OwnText::FolderNotWritable).arg(QDir::toNativeSeparators(QFileInfo(e.path).absolutePath()));
+            why = (*this)(OwnText::FolderNotWritable)
+                      .arg(QDir::toNativeSeparators(QFileInfo(e.path).absolutePath()));
             break;
         case SaveError::Cause::Write:
             why = (*this)(OwnText::WriteFailed).arg(file, e.detail);

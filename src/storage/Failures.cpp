@@ -162,10 +162,12 @@ QString SaveError::toString() const
         return QStringLiteral("%1 does not fit its record: it takes %2 bytes, the record holds %3.")
             .arg(capitalised(name), QString::number(bytes), QString::number(limit));
     case Kind::NotWritable: {
-        const QString where = field == StoredField::ActivityLog ? QStringLiteral("The activity log: ") : QString();
+        const QString where =
+            field == StoredField::ActivityLog ? QStringLiteral("The activity log: ") : QString();
         switch (cause) {
         case Cause::File:
-            return where + QStringLiteral("the file %1 cannot be written.").arg(QDir::toNativeSeparators(path));
+            return where +
+                   QStringLiteral("the file %1 cannot be written.").arg(QDir::toNativeSeparators(path));
         case Cause::Folder:
             return where + QStringLiteral("nothing can be written in the folder %1.")
                                .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));

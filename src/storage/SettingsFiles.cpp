@@ -120,8 +120,8 @@ bool SaveOps(const Settings& settings, const QString& path, SaveError* error)
 
 int ServerRecord::textBytes() const
 {
-    return int(cp1252::encode(Code).size() + cp1252::encode(Name).size() + cp1252::encode(Description).size() +
-               cp1252::encode(Path).size());
+    return int(cp1252::encode(Code).size() + cp1252::encode(Name).size() +
+               cp1252::encode(Description).size() + cp1252::encode(Path).size());
 }
 
 bool ServerRecord::fits() const
@@ -186,8 +186,8 @@ bool SaveServers(ServerTable& table, const QString& path, const QString& mainSer
             continue;
         if (!rec.fits()) {
             if (error)
-                *error = SaveError::tooLong(StoredField::ServerTexts, rec.textBytes(), ServerRecord::kMaxTextBytes,
-                                            rec.Code);
+                *error = SaveError::tooLong(StoredField::ServerTexts, rec.textBytes(),
+                                            ServerRecord::kMaxTextBytes, rec.Code);
             return false;
         }
         const QByteArray bytes = rec.toBytes(error);

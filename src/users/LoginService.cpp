@@ -38,8 +38,8 @@ LoginService::Result LoginService::Login(const QString& typedId, const QString& 
     QString failure;
     const std::optional<UserRow> row = db.findUserByCredentials(typedId, typedPassword, &failure);
     if (!row && !failure.isEmpty())
-        return fail(texts(OpenFailure{OpenFailure::Kind::DatabaseUnavailable, m_station.config().database.name,
-                                      failure}));
+        return fail(texts(
+            OpenFailure{OpenFailure::Kind::DatabaseUnavailable, m_station.config().database.name, failure}));
     if (!row)
         return Result::WrongCredentials;
 
@@ -48,9 +48,10 @@ LoginService::Result LoginService::Login(const QString& typedId, const QString& 
     const QDateTime now = m_station.clock().now();
     const ActivityLog log(m_station.folder());
     if (!log.WriteLog(id, now.date(), logtext::login(id, now.time(), m_station.LanguageBase), &failure)) {
-        qCWarning(lcUsers) << "login of" << id << "refused: its activity log line was not written:" << failure;
+        qCWarning(lcUsers) << "login of" << id
+                           << "refused: its activity log line was not written:" << failure;
         return fail(texts(OwnText::LoginNotRecorded) + QLatin1Char('\n') +
-                    texts(SaveError::notWritable(log.filePath(id, now.date()), failure, StoredField::ActivityLog)));
+                    texts(SaveError::notWritable(log.filePath(id, now.date()), failure)));
     }
     m_user.Id = fixedWidth(row->Id, 8);
     m_user.Cargo = fixedWidth(row->Cargo, 50);

@@ -465,7 +465,8 @@ private Q_SLOTS:
         QCOMPARE(main->openWindows().size(), 2);
         weekly->day(0)->setCurrentText(QStringLiteral("Random"));
         leave();
-        QCOMPARE(app->login().state(), logout ? LoginService::State::LoggedOut : LoginService::State::LoggedIn);
+        QCOMPARE(app->login().state(),
+                 logout ? LoginService::State::LoggedOut : LoginService::State::LoggedIn);
         QStringList saved;
         for (const WindowPlace& p : LayoutStore(StationFolder(t.root())).LoadLayout(QStringLiteral("user"))) {
             saved.append(p.name);
@@ -516,7 +517,8 @@ private Q_SLOTS:
     {
         TestStation t;
         auto app = startedApp(t);
-        const QString logFile = ActivityLog(app->station().folder()).filePath(QStringLiteral("user"), QDate::currentDate());
+        const QString logFile =
+            ActivityLog(app->station().folder()).filePath(QStringLiteral("user"), QDate::currentDate());
         QVERIFY(QDir().mkpath(logFile));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("login of.*refused")));
         pressEnter(app->loginWindow()->passwordBox());
@@ -524,7 +526,8 @@ private Q_SLOTS:
         QCOMPARE(app->login().state(), LoginService::State::LoggedOut);
         QMessageBox* box = openBox(app->loginWindow());
         QVERIFY(box);
-        QVERIFY2(box->text().startsWith(app->station().texts()(OwnText::LoginNotRecorded)), qPrintable(box->text()));
+        QVERIFY2(box->text().startsWith(app->station().texts()(OwnText::LoginNotRecorded)),
+                 qPrintable(box->text()));
         box->close();
         QVERIFY(QDir().rmdir(logFile));
         pressEnter(app->loginWindow()->passwordBox());

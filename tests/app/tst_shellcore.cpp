@@ -198,7 +198,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         for (const bool config : {true, false})
             for (const char* kind : {"fifo", "folder", "oversize"})
-                QTest::addRow("%s, %s", config ? "configuration" : "layout", kind) << config << QString::fromLatin1(kind);
+                QTest::addRow("%s, %s", config ? "configuration" : "layout", kind)
+                    << config << QString::fromLatin1(kind);
     }
     void settingsFilesAreReadOnlyWhenRegularAndSmall()
     {
@@ -207,7 +208,8 @@ private Q_SLOTS:
         TestStation t;
         QVERIFY(t.station()->initialise());
         const StationFolder folder(t.root());
-        const QString path = config ? StationConfig::filePath(folder) : LayoutStore(folder).filePath(QStringLiteral("ana"));
+        const QString path =
+            config ? StationConfig::filePath(folder) : LayoutStore(folder).filePath(QStringLiteral("ana"));
         QFile::remove(path);
         const QByteArray native = QFile::encodeName(path);
         if (kind == QLatin1String("fifo"))

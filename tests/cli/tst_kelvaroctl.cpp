@@ -197,11 +197,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("says");
-        QTest::newRow("no folder") << "none" << "There is no station in";
-        QTest::newRow("a file") << "file" << "There is no station in";
-        QTest::newRow("a FIFO") << "fifo" << "There is no station in";
-        QTest::newRow("damaged database") << "damaged" << "is not a database, or is damaged";
-        QTest::newRow("configuration a FIFO") << "config-fifo" << "configuration";
+        QTest::newRow("no folder") << "none"
+                                   << "There is no station in";
+        QTest::newRow("a file") << "file"
+                                << "There is no station in";
+        QTest::newRow("a FIFO") << "fifo"
+                                << "There is no station in";
+        QTest::newRow("damaged database") << "damaged"
+                                          << "is not a database, or is damaged";
+        QTest::newRow("configuration a FIFO") << "config-fifo"
+                                              << "configuration";
     }
     void aStationThatCannotBeOpenedIsSaidSo()
     {
@@ -215,8 +220,9 @@ private Q_SLOTS:
             QCOMPARE(::mkfifo(QFile::encodeName(station).constData(), 0600), 0);
         else if (kind != QLatin1String("none")) {
             QCOMPARE(runOn(t, station, {QStringLiteral("init")}).code, 0);
-            const QString file = station + (kind == QLatin1String("damaged") ? QStringLiteral("/data/kelvaro.db")
-                                                                             : QStringLiteral("/data/kelvaro.conf"));
+            const QString file =
+                station + (kind == QLatin1String("damaged") ? QStringLiteral("/data/kelvaro.db")
+                                                            : QStringLiteral("/data/kelvaro.conf"));
             QVERIFY(QFile::remove(file));
             if (kind == QLatin1String("damaged")) {
                 QFile f(file);
@@ -226,8 +232,9 @@ private Q_SLOTS:
                 QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
             }
         }
-        for (const QStringList& args : {QStringList{QStringLiteral("library")}, QStringList{QStringLiteral("settings")},
-                                        QStringList{QStringLiteral("weekly")}}) {
+        for (const QStringList& args :
+             {QStringList{QStringLiteral("library")}, QStringList{QStringLiteral("settings")},
+              QStringList{QStringLiteral("weekly")}}) {
             const Result r = runOn(t, station, args);
             QCOMPARE(r.code, 1);
             QVERIFY2(r.err.contains(says), qPrintable(r.err));
@@ -264,12 +271,15 @@ private Q_SLOTS:
         TestStation t;
         const QString station = t.file(QStringLiteral("demo"));
         QVERIFY(QDir().mkpath(station + QStringLiteral("/music")));
-        QVERIFY(kelvaro::test::writeSine(station + QStringLiteral("/music/Band - Song.wav"), 44100, 2, 440, 0.5, 1));
+        QVERIFY(kelvaro::test::writeSine(station + QStringLiteral("/music/Band - Song.wav"), 44100, 2, 440,
+                                         0.5, 1));
         QCOMPARE(runOn(t, station, {QStringLiteral("init"), QStringLiteral("--demo")}).code, 0);
         const auto snapshot = [&] {
             QStringList files;
-            for (const QFileInfo& f : QDir(station + QStringLiteral("/data")).entryInfoList(QDir::Files, QDir::Name))
-                files.append(f.fileName() + QLatin1Char(':') + QString::fromLatin1(readFileBytes(f.filePath()).toHex()));
+            for (const QFileInfo& f :
+                 QDir(station + QStringLiteral("/data")).entryInfoList(QDir::Files, QDir::Name))
+                files.append(f.fileName() + QLatin1Char(':') +
+                             QString::fromLatin1(readFileBytes(f.filePath()).toHex()));
             return files;
         };
         const QStringList before = snapshot();

@@ -112,7 +112,8 @@ private Q_SLOTS:
         QCOMPARE(error.field, StoredField::ActivityLog);
         QCOMPARE(error.cause, SaveError::Cause::File);
         QVERIFY2(error.path.endsWith(QLatin1String("ana&01-03-2026.bck")), qPrintable(error.path));
-        QVERIFY2(Texts(1000)(error).contains(QLatin1String("registro de actividad")), qPrintable(Texts(1000)(error)));
+        QVERIFY2(Texts(1000)(error).contains(QLatin1String("registro de actividad")),
+                 qPrintable(Texts(1000)(error)));
     }
 
     void commercialNamesTheFileCannotHoldAreRefusedOnDrop_data()
@@ -122,7 +123,8 @@ private Q_SLOTS:
         QTest::newRow("Cyrillic") << QStringLiteral("Кафе")
                                   << QStringLiteral("El nombre del comercial «Кафе» no se puede guardar");
         QTest::newRow("ampersand") << QStringLiteral("Pan&Vino")
-                                   << QStringLiteral("El nombre del comercial «Pan&Vino» no puede contener «&».");
+                                   << QStringLiteral(
+                                          "El nombre del comercial «Pan&Vino» no puede contener «&».");
     }
     void commercialNamesTheFileCannotHoldAreRefusedOnDrop()
     {
@@ -160,7 +162,8 @@ private Q_SLOTS:
         e.insertBlock(QStringLiteral("08:00"));
         const QDateTime now(QDate(2026, 3, 1), QTime(10, 5));
         SaveError error;
-        const bool ok = e.save(ScheduleEditor::weeklyName(QStringLiteral("lv"), answer), QStringLiteral("ana"), now, &error);
+        const bool ok = e.save(ScheduleEditor::weeklyName(QStringLiteral("lv"), answer),
+                               QStringLiteral("ana"), now, &error);
         const QStringList lines = ActivityLog(folder).readLines(QStringLiteral("ana"), now.date());
         if (saved.isEmpty()) {
             QVERIFY(!ok);
@@ -172,7 +175,8 @@ private Q_SLOTS:
         }
         QVERIFY(ok);
         QCOMPARE(folder.scheduleNames(), QStringList{saved});
-        QCOMPARE(lines, QStringList{QStringLiteral("ana     ,Pautas Comerciales,10:05,Pauta modificada: ") + saved});
+        QCOMPARE(lines,
+                 QStringList{QStringLiteral("ana     ,Pautas Comerciales,10:05,Pauta modificada: ") + saved});
     }
 
     void removingKeepsASelectionInTheBlock()

@@ -22,9 +22,11 @@ private Q_SLOTS:
         // The refusal names the day as the interface does, in either language.
         SaveError error;
         QVERIFY(!spanish.save({QStringLiteral("Rock"), QString(), QStringLiteral("Pop,Rock")}, &error));
-        QCOMPARE(Texts(1000)(error), QStringLiteral("La entrada del Miercoles «Pop,Rock» no puede contener «,»."));
+        QCOMPARE(Texts(1000)(error),
+                 QStringLiteral("La entrada del Miercoles «Pop,Rock» no puede contener «,»."));
         QVERIFY(!spanish.save({QStringLiteral("Rock"), QStringLiteral("Музыка")}, &error));
-        QVERIFY2(Texts(1000)(error).startsWith(QStringLiteral("La entrada del Martes «Музыка» no se puede guardar")),
+        QVERIFY2(Texts(1000)(error).startsWith(
+                     QStringLiteral("La entrada del Martes «Музыка» no se puede guardar")),
                  qPrintable(Texts(1000)(error)));
         QVERIFY(!WeeklyEditor(path, Texts(2000)).save({QStringLiteral("a,b")}, &error));
         QCOMPARE(Texts(2000)(error), QStringLiteral("The entry for Monday \"a,b\" cannot contain \",\"."));

@@ -85,7 +85,7 @@ private Q_SLOTS:
             return out;
         };
         QCOMPARE(slotsOf(file), (QList<QByteArray>{QByteArray("aa") + QByteArray(126, '\0'),
-                                                 QByteArray("bbb") + QByteArray(125, '\0')}));
+                                                   QByteArray("bbb") + QByteArray(125, '\0')}));
         // A file that ends right after its last record's data still gives its records.
         QCOMPARE(slotsOf(file.left(128 + 3)), (QList<QByteArray>{file.left(128), "bbb"}));
         QCOMPARE(slotsOf(file, 1).size(), 1); // the reader stops when it is told
@@ -102,7 +102,8 @@ private Q_SLOTS:
     {
         RecordWriter w;
         w.putVarText(QStringLiteral("Música €"), StoredField::ServerName);
-        w.putFixedText(QStringLiteral("Srv-01日本"), 6, StoredField::ServerCode); // the cut part is not stored
+        w.putFixedText(QStringLiteral("Srv-01日本"), 6,
+                       StoredField::ServerCode); // the cut part is not stored
         QVERIFY(w.stored());
         w.putVarText(QStringLiteral("/srv/Музыка"), StoredField::ServerPath);
         w.putVarText(QStringLiteral("日"), StoredField::ServerDescription);
@@ -112,10 +113,12 @@ private Q_SLOTS:
         QCOMPARE(error.field, StoredField::ServerPath); // the first field that could not be stored
         QCOMPARE(error.text, QStringLiteral("/srv/Музыка"));
         QCOMPARE(error.characters, QStringLiteral("Музыка")); // each character it cannot hold, once
-        QVERIFY2(error.toString().contains(QStringLiteral("server path \"/srv/Музыка\"")), qPrintable(error.toString()));
+        QVERIFY2(error.toString().contains(QStringLiteral("server path \"/srv/Музыка\"")),
+                 qPrintable(error.toString()));
         QVERIFY(!checkStorable(QStringLiteral("Año"), StoredField::Text));
-        QCOMPARE(checkStorable(QStringLiteral("R&B"), StoredField::FormatName, QStringLiteral("&,"))->characters,
-                 QStringLiteral("&"));
+        QCOMPARE(
+            checkStorable(QStringLiteral("R&B"), StoredField::FormatName, QStringLiteral("&,"))->characters,
+            QStringLiteral("&"));
     }
 
     void readsOnlyRegularFiles()

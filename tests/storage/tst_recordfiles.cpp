@@ -94,8 +94,13 @@ const QList<WriterCase>& writerCases()
          }},
         {"hour block category", "bloques.prg", StoredField::HourBlock, "hour block 08:00-10:00", "&",
          [](const QString& p, const QString& text, SaveError* e) {
-             HourBlock b{QStringLiteral("08:00"), QStringLiteral("10:00"), QStringLiteral("Rock      "), true,
-                         QStringLiteral("3"),     QStringLiteral("1"),     text};
+             HourBlock b{QStringLiteral("08:00"),
+                         QStringLiteral("10:00"),
+                         QStringLiteral("Rock      "),
+                         true,
+                         QStringLiteral("3"),
+                         QStringLiteral("1"),
+                         text};
              return SalvaPrg(p, {b}, e);
          }},
         {"weekly entry", "prgdia.prg", StoredField::WeeklyEntry, "entry for Tuesday", ",",
@@ -210,7 +215,8 @@ private Q_SLOTS:
         QVERIFY(error.text.contains(text));
         QVERIFY2(error.toString().contains(QLatin1String(c.english)), qPrintable(error.toString()));
         const QString spanish = Texts(TextTable::kSpanish)(error);
-        QVERIFY2(spanish.contains(error.characters) && spanish.contains(QStringLiteral("no se puede guardar")),
+        QVERIFY2(spanish.contains(error.characters) &&
+                     spanish.contains(QStringLiteral("no se puede guardar")),
                  qPrintable(spanish));
         QVERIFY2(!spanish.contains(QLatin1String(c.english)), qPrintable(spanish));
         QCOMPARE(readFileBytes(path), before); // the old file stands

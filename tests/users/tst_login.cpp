@@ -1,8 +1,8 @@
 #include "TestStation.h"
 
 #include "app/IconMenu.h"
-#include "storage/ActivityLog.h"
 #include "station/Station.h"
+#include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
 #include "users/LoginService.h"
 
@@ -102,8 +102,8 @@ private Q_SLOTS:
         QString error;
         QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263"), &error),
                  LoginService::Result::Failed);
-        QCOMPARE(error, station->texts()(OpenFailure{OpenFailure::Kind::NotADatabase,
-                                                     t.file(QStringLiteral("data/kelvaro.db")), {}}));
+        QCOMPARE(error, station->texts()(OpenFailure{
+                            OpenFailure::Kind::NotADatabase, t.file(QStringLiteral("data/kelvaro.db")), {}}));
     }
 
     // A login the activity log cannot record ends with a message in the interface's language,
@@ -116,7 +116,8 @@ private Q_SLOTS:
         station->LanguageBase = 1000;
         QVERIFY(station->initialise());
         // A folder where the day's log file goes.
-        const QString logFile = ActivityLog(station->folder()).filePath(QStringLiteral("user"), clock.today());
+        const QString logFile =
+            ActivityLog(station->folder()).filePath(QStringLiteral("user"), clock.today());
         QVERIFY(QDir().mkpath(logFile));
         LoginService login(*station);
         QString error;
@@ -129,10 +130,12 @@ private Q_SLOTS:
         QVERIFY2(error.contains(QStringLiteral("No se puede escribir el archivo")), qPrintable(error));
 
         QVERIFY(QDir().rmdir(logFile));
-        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263")), LoginService::Result::LoggedIn);
+        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263")),
+                 LoginService::Result::LoggedIn);
         QVERIFY(QFile::remove(logFile));
         QVERIFY(QDir().mkpath(logFile));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("salio del sistema.*not written")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("salio del sistema.*not written")));
         QVERIFY(login.DoLogin());
         QCOMPARE(login.state(), LoginService::State::LoggedOut);
     }

@@ -17,8 +17,6 @@
 #include "users/LoginService.h"
 
 #include <QCloseEvent>
-
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -27,6 +25,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kelvaro::ui {
 
@@ -377,14 +377,16 @@ QList<WindowPlace> MainWindow::layoutToSave()
     // their places from before, the ones still open are where they are now.
     QList<WindowPlace> places;
     for (const WindowPlace& p : m_layoutAtClose) {
-        const auto open = std::find_if(now.begin(), now.end(), [&](const WindowPlace& o) { return o.name == p.name; });
+        const auto open =
+            std::find_if(now.begin(), now.end(), [&](const WindowPlace& o) { return o.name == p.name; });
         if (open != now.end())
             places.append(*open);
         else if (m_closedInRound.contains(p.name))
             places.append(p);
     }
     for (const WindowPlace& o : now)
-        if (std::none_of(places.begin(), places.end(), [&](const WindowPlace& p) { return p.name == o.name; }))
+        if (std::none_of(places.begin(), places.end(),
+                         [&](const WindowPlace& p) { return p.name == o.name; }))
             places.append(o);
     m_layoutAtClose = places;
     return places;

@@ -119,10 +119,10 @@ private:
     // The schedules menu's entries and the windows they open.
     QList<std::pair<QAction*, QString>> m_scheduleEntries;
     ClockWidget* m_clock = nullptr;
-    bool m_closing = false;      // closing the user's windows (logout or exit)
+    bool m_closing = false;             // closing the user's windows (logout or exit)
     QList<WindowPlace> m_layoutAtClose; // what the first round of an exit or logout saved
     QStringList m_closedInRound;        // the windows rounds closed since
-    bool m_readyToClose = false; // the program's exit may go on
+    bool m_readyToClose = false;        // the program's exit may go on
     bool m_inCloseEvent = false;
 };
 

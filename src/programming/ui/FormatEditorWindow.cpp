@@ -162,7 +162,8 @@ void FormatEditorWindow::askNewName()
         if (m_editor.newFormat(typed, &refused))
             refreshFormats();
         else if (refused)
-            showMessage(this, m_text, m_text(TextId::FormatEditorCaption), m_text(*refused), QMessageBox::Warning);
+            showMessage(this, m_text, m_text(TextId::FormatEditorCaption), m_text(*refused),
+                        QMessageBox::Warning);
     });
     dialog->open();
 }

@@ -198,8 +198,8 @@ void ScheduleWindow::askSaveThen(std::function<void(bool goOn)> then, bool closi
     // The question names the schedule the answer Yes writes.
     askYesNo(this, m_text, text(TextId::CommercialScheduleCaption),
              text(TextId::ScheduleNotSaved) + QLatin1Char('\n') +
-                 m_text(OwnText::SaveTarget).arg(ScheduleEditor::shownName(target, m_text)) + QLatin1Char('\n') +
-                 text(TextId::AskSave),
+                 m_text(OwnText::SaveTarget).arg(ScheduleEditor::shownName(target, m_text)) +
+                 QLatin1Char('\n') + text(TextId::AskSave),
              [this, target, then, closing](bool yes) {
                  SaveError error;
                  if (yes && !saveUnder(target, closing ? &error : nullptr)) {
