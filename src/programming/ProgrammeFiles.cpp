@@ -109,8 +109,6 @@ bool SalvaFMT(const QString& path, const QList<FmtRec>& formats, SaveError* erro
     for (const FmtRec& f : formats) {
         if (f.deleted)
             continue;
-        if (!storable(f.sNombre, StoredField::FormatName, QString(kFormatNameForbidden), {}, error))
-            return false;
         records.append({{f.sGeneros, StoredField::FormatGenres, f.sNombre.trimmed()},
                         {f.sNombre, StoredField::FormatName}});
     }
@@ -152,11 +150,14 @@ std::optional<HourBlock> HourBlock::fromLine(const QString& line)
     HourBlock b;
     b.Desde = span[0];
     b.Hasta = span[1];
-    b.Fmt = f[1];
-    b.InsHr = f[2] == QLatin1String("1");
-    b.Cada = f[3];
-    b.Cantidad = f[4];
-    b.Categoria = f[5];
+    // The last four fields are the time flag, interval, count and category; a line written before
+    // format names were kept free of "&" has the format's pieces in between.
+    const qsizetype n = f.size();
+    b.Fmt = f.mid(1, n - 5).join(QLatin1Char('&'));
+    b.InsHr = f[n - 4] == QLatin1String("1");
+    b.Cada = f[n - 3];
+    b.Cantidad = f[n - 2];
+    b.Categoria = f[n - 1];
     return b;
 }
 

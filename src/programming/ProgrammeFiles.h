@@ -39,7 +39,8 @@ constexpr char kFormatNameForbidden[] = "&";
 // Nothing when name can be a format's; the refusal otherwise.
 std::optional<SaveError> checkFormatName(const QString& name);
 // Writes every format not marked deleted. False (file untouched) when a record does not fit or a
-// name cannot be stored.
+// text cannot be stored. (A name with "&" made before such names were refused is kept: it is the
+// hour blocks' line it cannot go into.)
 bool SalvaFMT(const QString& path, const QList<FmtRec>& formats, SaveError* error = nullptr);
 // The first format whose name equals name exactly; nothing for "Random" or an unknown name.
 std::optional<FmtRec> findFormat(const QList<FmtRec>& formats, const QString& name);
@@ -56,7 +57,8 @@ struct HourBlock
 
     QString span() const { return Desde + QLatin1Char('-') + Hasta; }
     QString line() const;
-    // A stored line; nothing when it has fewer than six fields or a malformed span.
+    // A stored line; nothing when it has fewer than six fields or a malformed span. A line of
+    // more fields holds a format name with "&" (written before such names were refused).
     static std::optional<HourBlock> fromLine(const QString& line);
     // Whether the block covers the time "HH:MM"; an end not after the start reaches past midnight.
     bool covers(const QString& hhmm) const;

@@ -131,6 +131,17 @@ private Q_SLOTS:
                  std::optional<int>(1));
         QVERIFY(!ValidarBloque(blocks, QStringLiteral("09:00"), QStringLiteral("09:45")));
 
+        // A format name with "&" in a line written before such names were refused reads whole;
+        // such a block is not written again (its line would split).
+        const std::optional<HourBlock> old =
+            HourBlock::fromLine(QStringLiteral("08:00-10:00&R&B       &1&3&1&S00004"));
+        QVERIFY(old);
+        QCOMPARE(old->Fmt, QStringLiteral("R&B       "));
+        QCOMPARE(old->Cada, QStringLiteral("3"));
+        QCOMPARE(old->Categoria, QStringLiteral("S00004"));
+        QVERIFY(!SalvaPrg(path, {*old}));
+        QVERIFY(LoadBloques(path, lines)); // the file as it was
+
         QVERIFY(SalvaPrg(path, {}));
         QVERIFY(!LoadBloques(path, lines)); // an empty file is deleted
         QVERIFY(!QFile::exists(path));

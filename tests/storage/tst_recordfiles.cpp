@@ -77,7 +77,7 @@ const QList<WriterCase>& writerCases()
              c.Agregar(text, QStringLiteral("d"), 0, 0, 0);
              return c.Salvar(p, e);
          }},
-        {"format name", "Srv-01.fmt", StoredField::FormatName, "format name", "&",
+        {"format name", "Srv-01.fmt", StoredField::FormatName, "format name", "",
          [](const QString& p, const QString& text, SaveError* e) {
              return SalvaFMT(p, {{QStringLiteral("Rock"), FmtRec::paddedName(text), false}}, e);
          }},
