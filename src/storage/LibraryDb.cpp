@@ -492,7 +492,7 @@ bool LibraryDb::readAllCovers(const std::function<void(const StoredCover&)>& row
     return true;
 }
 
-bool LibraryDb::insertMusic(const MusicRow& r, QString* error)
+bool LibraryDb::insertMusic(const NewMusicRow& r, QString* error)
 {
     return run(m_db,
                QStringLiteral("INSERT INTO Musik (Id, Tema, Artista, Duracion, Cod_Gen, Server, Nom_Fisico, "

@@ -32,7 +32,7 @@ struct UserRow
 };
 
 // A Musik row to insert.
-struct MusicRow
+struct NewMusicRow
 {
     QString Id, Tema, Artista;
     qint32 Duracion = 0;
@@ -111,7 +111,7 @@ public:
     bool readAllCovers(const std::function<void(const StoredCover&)>& row, QString* error = nullptr);
 
     // Library changes
-    bool insertMusic(const MusicRow& row, QString* error = nullptr);
+    bool insertMusic(const NewMusicRow& row, QString* error = nullptr);
     bool insertClip(GenreType type, const ClipRow& row, QString* error = nullptr); // "Nada" as description
     bool updateMusicProperties(const QString& id, const QString& title, const QString& artist, qint32 intro,
                                qint32 outro, const QString& playOver, QString* error = nullptr);
