@@ -152,7 +152,8 @@ private:
     QString m_userId;
     BreakState m_state;
     QString m_formatLabel;
-    QDate m_programmeDay; // the day the weekly programme was read for
+    int m_programType = 0; // MusicProgramType when started
+    QDate m_programmeDay;  // the day the weekly programme was read for
     bool m_blockLooked = false;
     QString m_jingleGenre;
     int m_identEvery = 0;

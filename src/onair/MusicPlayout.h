@@ -187,7 +187,11 @@ private:
         Song,       // the row on air plays on the main voice
         Clip,       // the row on air plays on a clip player
         Announcing, // the spoken time
-        BreakFade,  // fading out for a commercial break
+    };
+    enum class Handover
+    {
+        None,
+        Fading,     // fading out for a commercial break
         HandedOver, // the commercial player has the air
     };
 
@@ -201,22 +205,30 @@ private:
     void onBreakFadeTick();
     void onTimeTick();
 
+    // Puts row i on air by its kind, skipping rows that cannot be played.
     void startRow(int i);
-    void advance(bool handOver);
+    bool playSong(int i, bool start);
     bool startClip(int i);
     bool startTime(int i);
     void timeSpoken();
+    // The row on air is done: the next one starts.
+    void advance(bool handOver);
     void finishBreakFade();
-    void endItem();
-    void removeOnAirRow(bool handOver);
-    void skipRow(int i, const QString& why);
+    bool buildBreak(int minutes);
     bool refill();
+    void setIcons();
+    void skipRow(int i, const QString& key, const QString& why);
+    const clsAudio* audioOf(const MusicRow& row) const;
+    // Where a file of a genre of the server lies (music in the server's folder, jingles and
+    // commercials in radio/, other audios in radio/Xsound/).
+    QString audioFile(const QString& server, const QString& genre, const QString& fileName) const;
+    void beginItem(const AiredItem& item);
+    void endItem();
     void showNowPlaying(const clsAudio& audio);
     void showTimes();
     void setOnAir(bool on);
-    void setPhase(Phase p) { m_phase = p; }
+    // Says a problem on standard error, once for each key.
     void report(const QString& key, const QString& message);
-    QString songFile(const QString& server, const QString& genre, const clsAudio& audio) const;
 
     OnAirRuntime& m_onAir;
     Station& m_station;
@@ -231,16 +243,20 @@ private:
     std::function<void()> m_faded;
     OpenState m_openState = OpenState::Closed;
     Phase m_phase = Phase::Idle;
-    AiredItem m_item;        // what is on air (valid while m_itemOnAir)
+    Handover m_break = Handover::None;
+    AiredItem m_item; // what is on air, while m_itemOnAir
     bool m_itemOnAir = false;
-    quint64 m_onAirUid = 0;  // the row on air
-    quint64 m_fadedUid = 0;  // the row the Fade button faded, until its ramp ends
+    quint64 m_onAirUid = 0; // the row on air
+    quint64 m_timeUid = 0;  // the time row being said
+    quint64 m_fadedUid = 0; // the row the Fade button faded, until its ramp ends
+    bool m_waitingForTime = false;
+    bool m_playAfterTime = false; // the Fade button: row 1 plays after the time, in manual operation too
     bool m_manual = false;
     bool m_talkOn = false;
     bool m_cueEnabled = true;
+    bool m_breakNoticeShown = false;
     int m_introSeconds = 0;
-    int m_clipVolume = 100;
-    qint64 m_lastRefillTry = -1;
+    qint64 m_lastRetryMs = -1;
     NowPlaying m_now;
     IntroCountdown m_intro;
     QSet<QString> m_reported;

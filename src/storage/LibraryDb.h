@@ -109,6 +109,11 @@ public:
     bool readMusicOfServer(const QString& server, const std::function<bool(const StoredMusic&)>& row,
                            QString* error = nullptr);
     bool readAllCovers(const std::function<void(const StoredCover&)>& row, QString* error = nullptr);
+    // Artista and Nom_Fisico of the music of the genres on the server, row by row (a Null reads
+    // as empty).
+    bool readArtistsOfGenres(const QStringList& genres, const QString& server,
+                             const std::function<void(const QString& artist, const QString& file)>& row,
+                             QString* error = nullptr);
 
     // Library changes
     bool insertMusic(const NewMusicRow& row, QString* error = nullptr);
