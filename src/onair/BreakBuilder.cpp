@@ -466,6 +466,7 @@ bool BreakBuilder::BuildBreak(int minutes)
         const int c = genre ? genre->AudiosInGen.Count() : 0;
         if (c == 0)
             continue; // cannot be: withSongs looked
+        bool refusalCounted = false;
         const auto add = [&](const clsAudio& a, bool checkRepeat) {
             const QDateTime at = clock;
             const bool pair = !a.PlayOver.isEmpty();
@@ -474,8 +475,12 @@ bool BreakBuilder::BuildBreak(int minutes)
             m_songSinceIdent = m_songSinceIdent || ok;
             if (ok && !checkRepeat)
                 recordPlayed(a.Artist, at);
-            if (!pair) // a play-over pair does not count towards the identification
+            // A refused draw counts towards the identification (once for the song it was drawn
+            // for); a play-over pair does not count.
+            if (!pair && (ok || !refusalCounted)) {
+                refusalCounted = refusalCounted || !ok;
                 countIdentification(clock, server);
+            }
             return ok;
         };
         const clsAudio* taken = nullptr;

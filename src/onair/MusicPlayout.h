@@ -129,7 +129,7 @@ public:
     MusicList& list() { return m_list; }
     BreakBuilder& builder() { return *m_builder; }
     PlayHistory& history() { return m_history; }
-    audio::QDX& player() { return *m_qdx; }
+    audio::QDX* player() const { return m_qdx.get(); } // nullptr before open()
 
     // The operator. Play, Fade, Talk and seeking work in manual operation only; Stop always.
     bool ManualMode() const { return m_manual; }
