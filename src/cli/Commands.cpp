@@ -74,6 +74,8 @@ const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
                      "  formats | blocks | weekly  what the programme files hold\n"
                      "  schedule NAME             the blocks and commercials of a commercial schedule\n"
                      "  programme --at \"YYYY-MM-DD HH:MM\" [--json]  what applies at that moment\n"
+                     "  break --at \"YYYY-MM-DD HH:MM\" --minutes M [--seed N] [--json]\n"
+                     "                            the rows of a music break built at that moment\n"
                      "  play FILE [--device N|null] [--seek SECONDS]\n"
                      "                            play a file to its end, printing position and levels\n";
 
@@ -419,6 +421,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         {QStringLiteral("play"), play},         {QStringLiteral("formats"), formats},
         {QStringLiteral("blocks"), blocks},     {QStringLiteral("weekly"), weekly},
         {QStringLiteral("schedule"), schedule}, {QStringLiteral("programme"), programme},
+        {QStringLiteral("break"), musicBreak},
     };
     const auto it = commands.find(args[0]);
     if (it == commands.end()) {
@@ -430,7 +433,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     static const QStringList onStation = {QStringLiteral("settings"), QStringLiteral("library"),
                                           QStringLiteral("formats"),  QStringLiteral("blocks"),
                                           QStringLiteral("weekly"),   QStringLiteral("schedule"),
-                                          QStringLiteral("programme")};
+                                          QStringLiteral("programme"), QStringLiteral("break")};
     QString error;
     if (onStation.contains(args[0]) && !Station(c.stationRoot).checkDatabase(&error)) {
         err << "kelvaroctl " << args[0] << ": " << error << "\n";

@@ -457,6 +457,7 @@ bool BreakBuilder::BuildBreak(int minutes)
     QDateTime clock = now();
     qint64 remaining = qint64(qBound(1, minutes, 24 * 60)) * 60;
     int songs = 0;
+    int relaxed = 0;
     int passes = 0;
     m_list.beginBatch();
     // Every genre of codes has songs, so every pass adds one.
@@ -466,37 +467,40 @@ bool BreakBuilder::BuildBreak(int minutes)
         const int c = genre ? genre->AudiosInGen.Count() : 0;
         if (c == 0)
             continue; // cannot be: withSongs looked
-        bool refusalCounted = false;
         const auto add = [&](const clsAudio& a, bool checkRepeat) {
             const QDateTime at = clock;
-            const bool pair = !a.PlayOver.isEmpty();
-            const bool ok = pair ? AddPlayOverPair(a, clock, server, genreCode, checkRepeat)
-                                 : AddSongRow(a, clock, genreCode, server, checkRepeat, 0);
-            m_songSinceIdent = m_songSinceIdent || ok;
+            const bool ok = a.PlayOver.isEmpty() ? AddSongRow(a, clock, genreCode, server, checkRepeat, 0)
+                                                 : AddPlayOverPair(a, clock, server, genreCode, checkRepeat);
             if (ok && !checkRepeat)
                 recordPlayed(a.Artist, at);
-            // A refused draw counts towards the identification (once for the song it was drawn
-            // for); a play-over pair does not count.
-            if (!pair && (ok || !refusalCounted)) {
-                refusalCounted = refusalCounted || !ok;
-                countIdentification(clock, server);
-            }
             return ok;
         };
         const clsAudio* taken = nullptr;
+        bool refused = false;
         for (int draw = 0; draw < kDrawsBeforeRelaxing && !taken; ++draw) {
             const clsAudio* a = genre->AudiosInGen.Item(qMin(c, 1 + int(m_random.next() * c)));
-            if (a && add(*a, true))
+            if (!a)
+                continue;
+            if (add(*a, true))
                 taken = a;
+            else
+                refused = refused || a->PlayOver.isEmpty();
         }
         if (!taken) {
             taken = leastRecentlyPlayed(*genre);
             if (!taken)
                 continue;
             add(*taken, false);
-            ++m_relaxedDraws;
-            qCInfo(lcOnAir).noquote() << "relaxed draw: no artist of" << genreCode << "is free at"
-                                      << salida(clock) << "- took" << taken->Artist << "-" << taken->Title;
+            ++relaxed;
+            refused = false; // the song stands for its refused draws
+        }
+        m_songSinceIdent = true;
+        // The identification counts songs, and a refused draw before a song as one more; a
+        // play-over pair does not count.
+        if (taken->PlayOver.isEmpty()) {
+            if (refused)
+                countIdentification(clock, server);
+            countIdentification(clock, server);
         }
         ++songs;
         remaining -= qMax(1, taken->Seconds);
@@ -509,6 +513,11 @@ bool BreakBuilder::BuildBreak(int minutes)
         }
     }
     m_list.endBatch();
+    if (relaxed > 0) {
+        m_relaxedDraws += relaxed;
+        qCInfo(lcOnAir).noquote() << "relaxed draws:" << relaxed << "of" << songs
+                                  << "songs had no artist free of the repeat rule";
+    }
     return true;
 }
 

@@ -103,6 +103,7 @@ MusicPlayout::MusicPlayout(OnAirRuntime& onAir, RandomSource& random, const QStr
 
 MusicPlayout::~MusicPlayout()
 {
+    blockSignals(true); // nobody hears of rows ending while the player goes
     if (m_openState != OpenState::Closed) {
         setOnAir(false);
         close();
@@ -578,7 +579,8 @@ void MusicPlayout::onCheckTick()
     if (m_phase == Phase::Idle) {
         // On air with nothing playable: try again now and then.
         const qint64 now = m_station.clock().now().toMSecsSinceEpoch();
-        if (m_onAir.Aire2OnAir && (m_lastRetryMs < 0 || now - m_lastRetryMs >= kRetryEmptyMs)) {
+        // (A clock set back counts as due: never an hour of silence after a change of time.)
+        if (m_onAir.Aire2OnAir && (m_lastRetryMs < 0 || now < m_lastRetryMs || now - m_lastRetryMs >= kRetryEmptyMs)) {
             m_lastRetryMs = now;
             if (m_list.isEmpty())
                 refill();

@@ -204,7 +204,10 @@ private Q_SLOTS:
         const QString rock = m.addGenre(QStringLiteral("Rock"), GenreType::Music);
         const QString pop = m.addGenre(QStringLiteral("Pop"), GenreType::Music);
         const QString ids = m.addGenre(QStringLiteral("IDs"), GenreType::Jingle);
-        m.addSong({rock, QStringLiteral("Alpha"), QString(), 240});
+        // Rock's first draw (the rotation draws nothing by chance) falls on Alpha, who is recent.
+        const bool alphaFirst = 1 + int(RandomSource(7).next() * 2) == 1;
+        m.addSong({rock, alphaFirst ? QStringLiteral("Alpha") : QStringLiteral("Beta"), QString(), 240});
+        m.addSong({rock, alphaFirst ? QStringLiteral("Beta") : QStringLiteral("Alpha"), QString(), 240});
         addSongs(m, pop, 10, 240);
         m.addClip(ids, QStringLiteral("Station ID"), 5);
         m.formats = {FmtRec{QStringLiteral("Rock,Pop"), formatName("RP")}};
@@ -214,18 +217,22 @@ private Q_SLOTS:
         m.settings.IdentEverySongs = 3;
         m.settings.JinglesPerIdent = 1;
         const QDateTime at(kMonday, QTime(10, 0));
-        Builder b(m, at);
+        Builder b(m, at, 7);
         b.b->start();
-        b.b->recordPlayed(QStringLiteral("Alpha"), at.addSecs(-600)); // Alpha is refused first
+        b.b->recordPlayed(QStringLiteral("Alpha"), at.addSecs(-600));
         QVERIFY(b.b->BuildBreak(12));
-        // Alpha (refused, then taken by the relaxed draw), a Pop song: with the refusal that is
-        // three, so the identification follows the second song.
+        // Alpha refused, Beta taken, a Pop song: with the refusal that is three, so the
+        // identification follows the second song.
+        QCOMPARE(b.list.row(1).Artista, QStringLiteral("Beta"));
         QCOMPARE(b.kinds().mid(0, 4), (QList<MusicRowKind>{MusicRowKind::Song, MusicRowKind::Song,
                                                             MusicRowKind::Jingle, MusicRowKind::Song}));
         const MusicRow& jingle = b.list.row(3);
         QCOMPARE(jingle.Artista, QStringLiteral("Station ID"));
         QCOMPARE(jingle.tag().genre(), ids);
         QCOMPARE(jingle.tag().marker(), RowTag::kIdentify);
+        // The third song had no artist free: a relaxed draw counts as the one song it is.
+        QCOMPARE(b.b->relaxedDraws(), 1);
+        QCOMPARE(b.list.count(), 4);
     }
 
     // The jingles come from the list they are drawn from, each as likely; an hour block's
