@@ -525,18 +525,20 @@ void BreakBuilder::LoadMusik()
 {
     QStringList genres = m_state.GenreList;
     const QStringList codes = GenreCodesOf(genres);
-    const FolderIndex files(m_station.servers.MainServer.Path);
+    const FolderFiles files(m_station.servers.MainServer.Path);
     LibraryDb db(m_station.folder(), m_station.config());
     QString error;
     QHash<QString, QDateTime> artists;
+    QSet<QString> taken; // artists as the rows spell them, once one of their files was found
     bool any = false;
     const bool read = db.open(&error) &&
                       db.readArtistsOfGenres(
                           codes, m_station.servers.MainServer.Code,
                           [&](const QString& artist, const QString& file) {
                               any = true;
-                              if (!files.contains(file))
+                              if (taken.contains(artist) || !files.contains(file))
                                   return;
+                              taken.insert(artist);
                               const QString key = artist.toLower();
                               if (artists.constFind(key) == artists.constEnd())
                                   artists.insert(key, m_state.ArtistClock.value(key));

@@ -162,7 +162,8 @@ bool MusicPlayout::close()
         return false;
     for (PartTimer* t : timers())
         t->stop();
-    m_waitingForTime = false;
+    if (m_phase == Phase::Announcing)
+        abandonTime();
     m_clip.reset();
     if (m_qdx) {
         m_qdx->Stop();
@@ -542,7 +543,8 @@ void MusicPlayout::EndCheck(int pos, int len)
     const int next = onAir > 0 ? onAir + 1 : 1;
     const RowKind kind = next <= m_list.count() ? kindOf(m_list.row(next)) : RowKind::Song;
     if (kind == RowKind::Song || kind == RowKind::Time) {
-        if (pos < len - int(m_station.settings.CrossFadeSeconds))
+        // (A song shorter than the crossfade still plays its first second.)
+        if (pos < qMax(len - int(m_station.settings.CrossFadeSeconds), qMin(len, 1)))
             return;
         if (kind == RowKind::Time && next <= m_list.count()) {
             // The song's row stays on top while the time is said; both go afterwards.
@@ -688,11 +690,28 @@ void MusicPlayout::onStopTick()
     tmStop.stop();
     m_qdx->setVolume(100);
     endItem();
+    if (m_phase == Phase::Announcing)
+        abandonTime();
     m_phase = Phase::Idle;
-    m_waitingForTime = false;
-    tmHora.stop();
     setOnAir(false);
     Q_EMIT controlsChanged();
+}
+
+void MusicPlayout::abandonTime()
+{
+    m_waitingForTime = false;
+    tmHora.stop();
+    m_onAir.announcer().stop();
+    if (const int at = m_list.indexOf(m_timeUid))
+        m_list.remove(at);
+    m_timeUid = 0;
+    m_playAfterTime = false;
+    if (m_talkOn) {
+        m_talkOn = false;
+        tmHabla.stop();
+        tmHabla.setInterval(100);
+    }
+    m_phase = Phase::Idle;
 }
 
 void MusicPlayout::onTalkTick()
@@ -719,10 +738,23 @@ void MusicPlayout::onBreakFadeTick()
         m_clip->setVolume(clipVolume(v));
     if (m_phase == Phase::Announcing)
         return; // the time is said to its end first
-    const bool songSounds = m_phase == Phase::Song && m_qdx->Playing();
-    const bool clipSounds = m_phase == Phase::Clip && m_clip && !m_clip->finished();
-    if (v <= 0 || (!songSounds && !clipSounds))
+    if (v <= 0 || !sounding())
         finishBreakFade();
+}
+
+bool MusicPlayout::sounding() const
+{
+    switch (m_phase) {
+    case Phase::Song:
+        return m_qdx && (m_qdx->Playing() || m_qdx->Halted());
+    case Phase::Clip:
+        return m_clip && !m_clip->finished();
+    case Phase::Announcing:
+        return true;
+    case Phase::Idle:
+        break;
+    }
+    return false;
 }
 
 void MusicPlayout::finishBreakFade()
@@ -763,14 +795,25 @@ void MusicPlayout::fadeOutForBreak(std::function<void()> faded)
         return;
     m_break = Handover::Fading;
     tmChek.stop();
+    if (!sounding()) { // nothing to fade: the break need not wait
+        finishBreakFade();
+        return;
+    }
     tmAire2toAire1.start();
 }
 
 void MusicPlayout::resumeAfterBreak()
 {
-    if (m_break == Handover::Fading) { // the break did not wait for the fade
+    if (m_break == Handover::Fading) { // the break ended before the fade: the music comes back
         tmAire2toAire1.stop();
         m_faded = {};
+        m_break = Handover::None;
+        m_qdx->setVolume(m_talkOn ? 1 : 100);
+        if (m_clip)
+            m_clip->setVolume(0);
+        if (!m_manual)
+            tmChek.start();
+        return;
     }
     if (m_break == Handover::None)
         return;
@@ -815,6 +858,8 @@ bool MusicPlayout::play()
         m_clip.reset();
         tmPisador.stop();
     }
+    if (m_phase == Phase::Announcing)
+        abandonTime();
     setOnAir(true);
     if (m_openState != OpenState::Open)
         m_openState = OpenState::Open;

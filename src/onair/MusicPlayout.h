@@ -211,6 +211,10 @@ private:
     bool startClip(int i);
     bool startTime(int i);
     void timeSpoken();
+    // The spoken time is cut short (Play, Stop, closing): its row goes, nothing follows by itself.
+    void abandonTime();
+    // Whatever is on air still sounds (or, a file still opening, will).
+    bool sounding() const;
     // The row on air is done: the next one starts.
     void advance(bool handOver);
     void finishBreakFade();
