@@ -441,8 +441,9 @@ bool BreakBuilder::BuildBreak(int minutes)
     followProgramme();
     QStringList codes = withSongs(GenreCodesOf(m_state.GenreList));
     if (codes.isEmpty() && m_state.FormatIndex != 0) {
-        qCWarning(lcOnAir).noquote() << "no song in the genres of the format in force ("
-                                     << m_formatLabel << "): random programming";
+        qCWarning(lcOnAir).noquote()
+            << QStringLiteral("no song in the genres of the format in force (%1): random programming")
+                   .arg(m_formatLabel.trimmed());
         applyRandom();
         codes = withSongs(GenreCodesOf(m_state.GenreList));
         LoadMusik();

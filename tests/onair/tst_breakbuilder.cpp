@@ -6,7 +6,10 @@
 #include "onair/BreakBuilder.h"
 #include "station/TextTable.h"
 #include "storage/ActivityLog.h"
+#include "storage/StationFolder.h"
+#include "library/LibraryModel.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -443,6 +446,79 @@ private Q_SLOTS:
         QVERIFY(b.b->BuildBreak(1 << 30));
         QCOMPARE(b.list.count(), BreakBuilder::kMaxSongsPerBreak);
         QVERIFY(!b.kinds().contains(MusicRowKind::Jingle));
+    }
+
+    // Mutated programme files and catalogue under a running builder: every break is built or
+    // refused in bounded time, and every row it makes names an audio of the library.
+    void mutatedProgrammeFiles()
+    {
+        test::TestStation t;
+        MusicStation m(t);
+        const QString rock = m.addGenre(QStringLiteral("Rock"), GenreType::Music);
+        const QString pop = m.addGenre(QStringLiteral("Pop"), GenreType::Music);
+        const QString ids = m.addGenre(QStringLiteral("IDs"), GenreType::Jingle);
+        addSongs(m, rock, 5, 200);
+        addSongs(m, pop, 5, 200);
+        m.addClip(ids, QStringLiteral("id"), 4);
+        m.formats = {FmtRec{QStringLiteral("Rock,Pop"), formatName("RP")}, FmtRec{QStringLiteral("Pop"), formatName("P")}};
+        m.blocks = {*HourBlock::fromLine(QStringLiteral("00:00-12:00&") + formatName("RP") + QStringLiteral("&1&2&1&") + ids),
+                    *HourBlock::fromLine(QStringLiteral("12:00-00:00&") + formatName("P") + QStringLiteral("&0&3&2&") + ids)};
+        m.weekly = QStringList(7, formatName("RP"));
+        m.settings.MusicProgramType = 2;
+        Builder b(m, QDateTime(kMonday, QTime(10, 0)));
+        QLoggingCategory::setFilterRules(QStringLiteral("kelvaro.onair.warning=false")); // said often here
+        const auto sayAgain = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+        const StationFolder folder(t.root());
+        const QStringList files{folder.formatFile(QStringLiteral("Srv-01")), folder.blocksFile(), folder.weeklyFile(),
+                                folder.catalogueFile(QStringLiteral("Srv-01"))};
+        QList<QByteArray> originals;
+        for (const QString& f : files) {
+            QFile in(f);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            originals << in.readAll();
+        }
+        QRandomGenerator rng(20260302);
+        const clsBiblio& library = *b.s->station->Biblio;
+        for (int round = 0; round < 150; ++round) {
+            const int which = int(rng.bounded(int(files.size())));
+            QByteArray bytes = originals[which];
+            for (int e = 0, edits = 1 + int(rng.bounded(6)); e < edits && !bytes.isEmpty(); ++e) {
+                const int at = int(rng.bounded(int(bytes.size())));
+                switch (rng.bounded(3)) {
+                case 0:
+                    bytes[at] = char(rng.bounded(256));
+                    break;
+                case 1:
+                    bytes.remove(at, 1 + int(rng.bounded(8)));
+                    break;
+                default:
+                    bytes.truncate(at);
+                }
+            }
+            QFile out(files[which]);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes);
+            out.close();
+            b.s->station->settings.MusicProgramType = float(rng.bounded(3));
+            if (round % 10 == 0)
+                b.b->start();
+            b.list.clear();
+            b.clock.set(QDateTime(kMonday.addDays(rng.bounded(7)), QTime(int(rng.bounded(24)), int(rng.bounded(60)))));
+            b.b->BuildBreak(30);
+            QVERIFY(b.list.count() <= 3 * BreakBuilder::kMaxSongsPerBreak);
+            for (const MusicRow& r : b.list.rows()) {
+                const RowTag tag = r.tag();
+                if (r.kind == MusicRowKind::Time)
+                    continue;
+                QVERIFY2(library.findAudio(tag.server(), tag.genre(), tag.id()), qPrintable(r.RowTag));
+            }
+            if (round % 3 == 2) { // put the files right again now and then
+                QFile(files[which]).remove();
+                QFile back(files[which]);
+                QVERIFY(back.open(QIODevice::WriteOnly));
+                back.write(originals[which]);
+            }
+        }
     }
 
     void breakWritesThePlayHistoryWhenAudited_data()

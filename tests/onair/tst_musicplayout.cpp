@@ -353,11 +353,14 @@ private Q_SLOTS:
         Air a(st.m);
         QVERIFY(a.p->open());
         const MusicRow good = songRow(st.genre, st.ids[4], 10);
+        MusicRow shortTag = good;
+        shortTag.RowTag = QStringLiteral("Srv-01^") + st.genre; // fewer fields than a song's
         a.comingRows({songRow(bad, missing, 10), songRow(bad, corrupt, 10),
-                      songRow(st.genre, QStringLiteral("M-DEADBEEF"), 10), good});
+                      songRow(st.genre, QStringLiteral("M-DEADBEEF"), 10), shortTag, good});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Missing.*is missing")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Corrupt.*cannot be played")));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("names no audio")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("names no audio.*DEADBEEF")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("names no audio.*\\^M00001$")));
         a.advance(7100);
         QCOMPARE(a.started(), 2);
         QCOMPARE(a.p->list().row(1).RowTag, good.RowTag);
@@ -445,8 +448,8 @@ private Q_SLOTS:
     }
 
     // Twenty minutes of automatic air on a station with jingles, play-overs, the spoken time, a
-    // missing file, a corrupt one and a one-song genre: every row that starts ends, and the
-    // mixer is never silent for more than a few ticks.
+    // missing file, a corrupt one and a one-song genre, the clock put back and forward: every row
+    // that starts ends, and the mixer is never silent for more than a few ticks.
     void automaticAirHasNoDeadAir()
     {
         test::TestStation t;
@@ -483,6 +486,10 @@ private Q_SLOTS:
         for (int minute = 0; minute < 20; ++minute) {
             a.advance(60000);
             QVERIFY(a.p->list().count() > 0);
+            if (minute == 8) // the clock is put back an hour, and later forward two
+                a.clock.advanceMs(-3600 * 1000);
+            if (minute == 14)
+                a.clock.advanceMs(2 * 3600 * 1000);
         }
         QVERIFY(a.s->onAir->Aire2OnAir);
         for (AirKind k : {AirKind::Song, AirKind::Jingle, AirKind::PlayOver, AirKind::Time})
