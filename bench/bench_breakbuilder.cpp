@@ -73,8 +73,8 @@ void makeStation(const QString& root)
         ins.addBindValue(0);
         ins.addBindValue(QVariant(QMetaType(QMetaType::QString)));
         ins.exec();
-        const int fd = ::open(QFile::encodeName(music + QLatin1Char('/') + name).constData(),
-                              O_CREAT | O_WRONLY, 0644);
+        const int fd =
+            ::open(QFile::encodeName(music + QLatin1Char('/') + name).constData(), O_CREAT | O_WRONLY, 0644);
         if (fd >= 0)
             ::close(fd);
     }

@@ -49,12 +49,13 @@ int musicBreak(Context& c, const QStringList& argsIn)
         return v;
     };
     const bool json = args.removeAll(QStringLiteral("--json")) > 0;
-    const QDateTime at = QDateTime::fromString(option(QStringLiteral("--at")), QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QDateTime at =
+        QDateTime::fromString(option(QStringLiteral("--at")), QStringLiteral("yyyy-MM-dd HH:mm"));
     bool minutesOk = false, seedOk = true;
     const int minutes = option(QStringLiteral("--minutes")).toInt(&minutesOk);
     const QString seedText = option(QStringLiteral("--seed"));
-    const quint32 seed = seedText.isEmpty() ? quint32(QDateTime::currentMSecsSinceEpoch())
-                                            : seedText.toUInt(&seedOk);
+    const quint32 seed =
+        seedText.isEmpty() ? quint32(QDateTime::currentMSecsSinceEpoch()) : seedText.toUInt(&seedOk);
     if (!at.isValid() || !minutesOk || minutes < 1 || minutes > 24 * 60 || !seedOk || !args.isEmpty()) {
         c.err << kBreakUsage;
         return 2;
@@ -63,6 +64,10 @@ int musicBreak(Context& c, const QStringList& argsIn)
     ManualClock clock(at);
     Station station(c.stationRoot, &clock);
     QString error;
+    if (!station.checkDatabase(&error)) {
+        c.err << "kelvaroctl break: " << error << "\n";
+        return 1;
+    }
     if (!station.LoadAll(&error))
         c.err << "kelvaroctl break: " << error << "\n";
     station.LanguageBase =
@@ -71,9 +76,11 @@ int musicBreak(Context& c, const QStringList& argsIn)
     MusicList list;
     BreakBuilder builder(station, list, random);
     QStringList notices;
-    QObject::connect(&builder, &BreakBuilder::notice, &builder, [&](const QString& title, const QString& text) {
-        notices << title + QStringLiteral(": ") + QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    });
+    QObject::connect(&builder, &BreakBuilder::notice, &builder,
+                     [&](const QString& title, const QString& text) {
+                         notices << title + QStringLiteral(": ") +
+                                        QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                     });
     builder.start();
     const bool built = builder.BuildBreak(minutes);
 
@@ -93,8 +100,9 @@ int musicBreak(Context& c, const QStringList& argsIn)
     } else {
         c.out << builder.formatLabel() << "\n";
         for (const MusicRow& r : list.rows())
-            c.out << r.Salida << "  " << kindName(r.kind).leftJustified(8) << QString(2 * r.indent, QLatin1Char(' '))
-                  << r.Artista << " - " << r.Tema << "  [" << r.RowTag << "]\n";
+            c.out << r.Salida << "  " << kindName(r.kind).leftJustified(8)
+                  << QString(2 * r.indent, QLatin1Char(' ')) << r.Artista << " - " << r.Tema << "  ["
+                  << r.RowTag << "]\n";
         if (builder.relaxedDraws() > 0)
             c.out << builder.relaxedDraws() << " relaxed draws\n";
     }

@@ -433,7 +433,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     static const QStringList onStation = {QStringLiteral("settings"), QStringLiteral("library"),
                                           QStringLiteral("formats"),  QStringLiteral("blocks"),
                                           QStringLiteral("weekly"),   QStringLiteral("schedule"),
-                                          QStringLiteral("programme"), QStringLiteral("break")};
+                                          QStringLiteral("programme")};
     QString error;
     if (onStation.contains(args[0]) && !Station(c.stationRoot).checkDatabase(&error)) {
         err << "kelvaroctl " << args[0] << ": " << error << "\n";

@@ -137,8 +137,7 @@ void BreakBuilder::FillVGens()
         const QString entry = days.value(day);
         if (!entry.isEmpty() && entry != QLatin1String("Random") && SetEstilo(entry)) {
             const Texts texts = m_station.texts();
-            setFormatLabel(QStringLiteral("[") +
-                           texts(day < 5 ? TextId::MondayToFriday : TextId::Weekend) +
+            setFormatLabel(QStringLiteral("[") + texts(day < 5 ? TextId::MondayToFriday : TextId::Weekend) +
                            QStringLiteral("] ") + entry);
             return;
         }
@@ -532,19 +531,18 @@ void BreakBuilder::LoadMusik()
     QHash<QString, QDateTime> artists;
     QSet<QString> taken; // artists as the rows spell them, once one of their files was found
     bool any = false;
-    const bool read = db.open(&error) &&
-                      db.readArtistsOfGenres(
-                          codes, m_station.servers.MainServer.Code,
-                          [&](const QString& artist, const QString& file) {
-                              any = true;
-                              if (taken.contains(artist) || !files.contains(file))
-                                  return;
-                              taken.insert(artist);
-                              const QString key = artist.toLower();
-                              if (artists.constFind(key) == artists.constEnd())
-                                  artists.insert(key, m_state.ArtistClock.value(key));
-                          },
-                          &error);
+    const bool read = db.open(&error) && db.readArtistsOfGenres(
+                                             codes, m_station.servers.MainServer.Code,
+                                             [&](const QString& artist, const QString& file) {
+                                                 any = true;
+                                                 if (taken.contains(artist) || !files.contains(file))
+                                                     return;
+                                                 taken.insert(artist);
+                                                 const QString key = artist.toLower();
+                                                 if (artists.constFind(key) == artists.constEnd())
+                                                     artists.insert(key, m_state.ArtistClock.value(key));
+                                             },
+                                             &error);
     if (!read) {
         qCWarning(lcOnAir).noquote() << "the artists of the genres in force cannot be read:" << error;
         return;

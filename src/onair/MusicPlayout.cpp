@@ -315,8 +315,9 @@ bool MusicPlayout::playSong(int i, bool start)
     }
     const QString file = audioFile(tag.server(), tag.genre(), audio->Path);
     if (!FileExists(file)) {
-        skipRow(i, QStringLiteral("file:") + file,
-                QStringLiteral("skipped %1 - %2: the file %3 is missing").arg(audio->Artist, audio->Title, file));
+        skipRow(
+            i, QStringLiteral("file:") + file,
+            QStringLiteral("skipped %1 - %2: the file %3 is missing").arg(audio->Artist, audio->Title, file));
         return false;
     }
     if (!m_qdx->Open(file)) {
@@ -349,7 +350,8 @@ bool MusicPlayout::playSong(int i, bool start)
     TmPlayer.start();
     if (start)
         m_qdx->Play();
-    beginItem(AiredItem{AirKind::Song, audio->Artist, audio->Title, tag.server(), tag.genre(), audio->Id, file, now});
+    beginItem(AiredItem{AirKind::Song, audio->Artist, audio->Title, tag.server(), tag.genre(), audio->Id,
+                        file, now});
     Q_EMIT controlsChanged();
     return true;
 }
@@ -383,7 +385,8 @@ bool MusicPlayout::startClip(int i)
     auto clip = std::make_unique<audio::MediaGraph>(m_onAir.audio());
     if (!clip->RenderFile(file)) {
         skipRow(i, QStringLiteral("file:") + file,
-                QStringLiteral("skipped the clip %1: %2 cannot be played (%3)").arg(name, file, clip->lastError()));
+                QStringLiteral("skipped the clip %1: %2 cannot be played (%3)")
+                    .arg(name, file, clip->lastError()));
         return false;
     }
     endItem();
@@ -400,8 +403,8 @@ bool MusicPlayout::startClip(int i)
     tmChek.stop();
     TmPlayer.stop();
     tmInOut.stop();
-    beginItem(AiredItem{playOver ? AirKind::PlayOver : AirKind::Jingle, name, QString(), tag.server(), genre, id,
-                        file, now});
+    beginItem(AiredItem{playOver ? AirKind::PlayOver : AirKind::Jingle, name, QString(), tag.server(), genre,
+                        id, file, now});
     Q_EMIT controlsChanged();
     return true;
 }
@@ -433,8 +436,8 @@ bool MusicPlayout::startTime(int i)
     m_phase = Phase::Announcing;
     m_cueEnabled = false;
     tmInOut.stop();
-    beginItem(AiredItem{AirKind::Time, m_station.texts()(TextId::ExactTime), now.toString(QStringLiteral("HH:mm")),
-                        QString(), QString(), QString(),
+    beginItem(AiredItem{AirKind::Time, m_station.texts()(TextId::ExactTime),
+                        now.toString(QStringLiteral("HH:mm")), QString(), QString(), QString(),
                         timeclips::folder(m_station.servers.MainServer.Path, m_station.LanguageBase), now});
     if (!m_onAir.announcer().isRunning()) { // every clip was missing: said at once
         timeSpoken();
@@ -582,7 +585,8 @@ void MusicPlayout::onCheckTick()
         // On air with nothing playable: try again now and then.
         const qint64 now = m_station.clock().now().toMSecsSinceEpoch();
         // (A clock set back counts as due: never an hour of silence after a change of time.)
-        if (m_onAir.Aire2OnAir && (m_lastRetryMs < 0 || now < m_lastRetryMs || now - m_lastRetryMs >= kRetryEmptyMs)) {
+        if (m_onAir.Aire2OnAir &&
+            (m_lastRetryMs < 0 || now < m_lastRetryMs || now - m_lastRetryMs >= kRetryEmptyMs)) {
             m_lastRetryMs = now;
             if (m_list.isEmpty())
                 refill();
@@ -597,8 +601,9 @@ void MusicPlayout::onCheckTick()
     const qint64 bps = m_qdx->BytesPerSecond();
     if (len <= 1 || bps <= 0) {
         if (!m_qdx->Playing()) { // the file answered late, and could not be played
-            report(QStringLiteral("file:") + m_qdx->Tag,
-                   QStringLiteral("skipped %1: it cannot be played (%2)").arg(m_qdx->Tag, m_qdx->lastError()));
+            report(
+                QStringLiteral("file:") + m_qdx->Tag,
+                QStringLiteral("skipped %1: it cannot be played (%2)").arg(m_qdx->Tag, m_qdx->lastError()));
             advance(false);
         }
         return;

@@ -63,15 +63,15 @@ struct AiredItem
 // What the now-playing area shows, as data (the window picks fonts, colours and pictures).
 struct NowPlaying
 {
-    QString artist, title; // whole texts; the window cuts them to its labels
-    QString lengthText;    // lbTotTmIt, "mm:ss"
-    QString positionText;  // lbTmItem, minutes ":" seconds "." tenths
-    QString leftText;      // lbTmLeft, the same form
-    QString mp3Inf;        // "128 Kbps 44.1 Khz"
-    bool stereo = false;   // ImgStereo 2 (else 1)
-    QString cover;         // the cover picture when its file exists; empty: ImgNoCover
-    qint64 cueMax = 0;     // CueBar.Maximo: LengthBytes / 100
-    qint64 cuePos = 0;     // CueBar.Posicion: PositionBytes / 100
+    QString artist, title;             // whole texts; the window cuts them to its labels
+    QString lengthText;                // lbTotTmIt, "mm:ss"
+    QString positionText;              // lbTmItem, minutes ":" seconds "." tenths
+    QString leftText;                  // lbTmLeft, the same form
+    QString mp3Inf;                    // "128 Kbps 44.1 Khz"
+    bool stereo = false;               // ImgStereo 2 (else 1)
+    QString cover;                     // the cover picture when its file exists; empty: ImgNoCover
+    qint64 cueMax = 0;                 // CueBar.Maximo: LengthBytes / 100
+    qint64 cuePos = 0;                 // CueBar.Posicion: PositionBytes / 100
     int levelLeft = 0, levelRight = 0; // VuLeft, VuRight (full scale 128)
     QString totalAudio;                // lbTotAudio, "Total Audio: " and the rows
 };
@@ -135,11 +135,11 @@ public:
     bool ManualMode() const { return m_manual; }
     void setManualMode(bool manual);
     bool TalkOn() const { return m_talkOn; }
-    bool play();                  // BtPlay: the selected row, or row 1
-    void stop();                  // BtStop: the Stop ramp
-    bool fade();                  // BtFade
-    bool talk();                  // BtTalk: talk-over on / off
-    bool seek(qint64 cueValue);   // CueBar moved: PositionBytes = value x 100
+    bool play();                // BtPlay: the selected row, or row 1
+    void stop();                // BtStop: the Stop ramp
+    bool fade();                // BtFade
+    bool talk();                // BtTalk: talk-over on / off
+    bool seek(qint64 cueValue); // CueBar moved: PositionBytes = value x 100
     bool fadeEnabled() const { return m_manual && !TmFade.isActive(); }
     bool cueEnabled() const { return m_manual && m_cueEnabled; }
 

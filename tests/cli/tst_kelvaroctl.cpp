@@ -179,9 +179,10 @@ private Q_SLOTS:
         m.settings.MusicProgramType = 1;
         m.settings.PlayOverGenre = over;
         m.load(nullptr);
-        const QStringList args{QStringLiteral("break"),     QStringLiteral("--at"),   QStringLiteral("2026-12-14 09:15"),
-                               QStringLiteral("--minutes"), QStringLiteral("30"),     QStringLiteral("--seed"),
-                               QStringLiteral("3"),         QStringLiteral("--json")};
+        const QStringList args{
+            QStringLiteral("break"),     QStringLiteral("--at"),  QStringLiteral("2026-12-14 09:15"),
+            QStringLiteral("--minutes"), QStringLiteral("30"),    QStringLiteral("--seed"),
+            QStringLiteral("3"),         QStringLiteral("--json")};
         const Result r = run(t, args);
         QCOMPARE(r.code, 0);
         QCOMPARE(run(t, args).out, r.out);
@@ -223,7 +224,8 @@ private Q_SLOTS:
         QTest::newRow("weekly") << QStringList{"weekly"} << false;
         QTest::newRow("schedule") << QStringList{"schedule", "lvSemana"} << false;
         QTest::newRow("programme") << QStringList{"programme", "--at", "2026-12-14 09:15"} << false;
-        QTest::newRow("break") << QStringList{"break", "--at", "2026-12-14 09:15", "--minutes", "20"} << false;
+        QTest::newRow("break") << QStringList{"break", "--at", "2026-12-14 09:15", "--minutes", "20"}
+                               << false;
         QTest::newRow("the program") << QStringList{"--load-only"} << true;
     }
     void aMissingDatabaseIsReportedNeverRecreated()

@@ -3,11 +3,11 @@
 // its own rules.
 #include "MusicStation.h"
 
+#include "library/LibraryModel.h"
 #include "onair/BreakBuilder.h"
 #include "station/TextTable.h"
 #include "storage/ActivityLog.h"
 #include "storage/StationFolder.h"
-#include "library/LibraryModel.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -154,16 +154,16 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("at");
         QTest::addColumn<bool>("recent");
         const QDate tuesday = kMonday.addDays(1);
-        QTest::newRow("10:00, at 10:59") << QDateTime(kMonday, QTime(10, 0)) << QDateTime(kMonday, QTime(10, 59))
-                                         << true;
-        QTest::newRow("10:00, at 11:00") << QDateTime(kMonday, QTime(10, 0)) << QDateTime(kMonday, QTime(11, 0))
-                                         << false;
-        QTest::newRow("23:50, at 00:49") << QDateTime(kMonday, QTime(23, 50)) << QDateTime(tuesday, QTime(0, 49))
-                                         << true;
-        QTest::newRow("23:50, at 00:50") << QDateTime(kMonday, QTime(23, 50)) << QDateTime(tuesday, QTime(0, 50))
-                                         << false;
-        QTest::newRow("next evening") << QDateTime(kMonday, QTime(23, 50)) << QDateTime(tuesday, QTime(23, 0))
-                                      << false;
+        QTest::newRow("10:00, at 10:59")
+            << QDateTime(kMonday, QTime(10, 0)) << QDateTime(kMonday, QTime(10, 59)) << true;
+        QTest::newRow("10:00, at 11:00")
+            << QDateTime(kMonday, QTime(10, 0)) << QDateTime(kMonday, QTime(11, 0)) << false;
+        QTest::newRow("23:50, at 00:49")
+            << QDateTime(kMonday, QTime(23, 50)) << QDateTime(tuesday, QTime(0, 49)) << true;
+        QTest::newRow("23:50, at 00:50")
+            << QDateTime(kMonday, QTime(23, 50)) << QDateTime(tuesday, QTime(0, 50)) << false;
+        QTest::newRow("next evening")
+            << QDateTime(kMonday, QTime(23, 50)) << QDateTime(tuesday, QTime(23, 0)) << false;
     }
     void repeatRuleComparesRealTimes()
     {
@@ -172,7 +172,8 @@ private Q_SLOTS:
         if (!m_band) { // one station for every row
             m_bandFolder = std::make_unique<test::TestStation>();
             MusicStation m(*m_bandFolder);
-            m.addSong({m.addGenre(QStringLiteral("G"), GenreType::Music), QStringLiteral("The Band"), QString(), 240});
+            m.addSong({m.addGenre(QStringLiteral("G"), GenreType::Music), QStringLiteral("The Band"),
+                       QString(), 240});
             m_band = std::make_unique<Builder>(m, played);
             m_band->b->start();
         }
@@ -228,7 +229,7 @@ private Q_SLOTS:
         // identification follows the second song.
         QCOMPARE(b.list.row(1).Artista, QStringLiteral("Beta"));
         QCOMPARE(b.kinds().mid(0, 4), (QList<MusicRowKind>{MusicRowKind::Song, MusicRowKind::Song,
-                                                            MusicRowKind::Jingle, MusicRowKind::Song}));
+                                                           MusicRowKind::Jingle, MusicRowKind::Song}));
         const MusicRow& jingle = b.list.row(3);
         QCOMPARE(jingle.Artista, QStringLiteral("Station ID"));
         QCOMPARE(jingle.tag().genre(), ids);
@@ -288,8 +289,8 @@ private Q_SLOTS:
         const QString g = m.addGenre(QStringLiteral("G"), GenreType::Music);
         const QString over = m.addGenre(QStringLiteral("Pisadores"), GenreType::Jingle);
         m.addClip(over, QStringLiteral("Hot hit"), 3);
-        const QString id = m.addSong({g, QStringLiteral("Artist"), QStringLiteral("Title"), 240, 0,
-                                      QStringLiteral("Hot hit.wav")});
+        const QString id = m.addSong(
+            {g, QStringLiteral("Artist"), QStringLiteral("Title"), 240, 0, QStringLiteral("Hot hit.wav")});
         m.settings.PlayOverGenre = over;
         Builder b(m, QDateTime(kMonday, QTime(10, 0, 58)));
         b.b->start();
@@ -460,17 +461,20 @@ private Q_SLOTS:
         addSongs(m, rock, 5, 200);
         addSongs(m, pop, 5, 200);
         m.addClip(ids, QStringLiteral("id"), 4);
-        m.formats = {FmtRec{QStringLiteral("Rock,Pop"), formatName("RP")}, FmtRec{QStringLiteral("Pop"), formatName("P")}};
-        m.blocks = {*HourBlock::fromLine(QStringLiteral("00:00-12:00&") + formatName("RP") + QStringLiteral("&1&2&1&") + ids),
-                    *HourBlock::fromLine(QStringLiteral("12:00-00:00&") + formatName("P") + QStringLiteral("&0&3&2&") + ids)};
+        m.formats = {FmtRec{QStringLiteral("Rock,Pop"), formatName("RP")},
+                     FmtRec{QStringLiteral("Pop"), formatName("P")}};
+        m.blocks = {*HourBlock::fromLine(QStringLiteral("00:00-12:00&") + formatName("RP") +
+                                         QStringLiteral("&1&2&1&") + ids),
+                    *HourBlock::fromLine(QStringLiteral("12:00-00:00&") + formatName("P") +
+                                         QStringLiteral("&0&3&2&") + ids)};
         m.weekly = QStringList(7, formatName("RP"));
         m.settings.MusicProgramType = 2;
         Builder b(m, QDateTime(kMonday, QTime(10, 0)));
         QLoggingCategory::setFilterRules(QStringLiteral("kelvaro.onair.warning=false")); // said often here
         const auto sayAgain = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
         const StationFolder folder(t.root());
-        const QStringList files{folder.formatFile(QStringLiteral("Srv-01")), folder.blocksFile(), folder.weeklyFile(),
-                                folder.catalogueFile(QStringLiteral("Srv-01"))};
+        const QStringList files{folder.formatFile(QStringLiteral("Srv-01")), folder.blocksFile(),
+                                folder.weeklyFile(), folder.catalogueFile(QStringLiteral("Srv-01"))};
         QList<QByteArray> originals;
         for (const QString& f : files) {
             QFile in(f);
@@ -503,7 +507,8 @@ private Q_SLOTS:
             if (round % 10 == 0)
                 b.b->start();
             b.list.clear();
-            b.clock.set(QDateTime(kMonday.addDays(rng.bounded(7)), QTime(int(rng.bounded(24)), int(rng.bounded(60)))));
+            b.clock.set(QDateTime(kMonday.addDays(rng.bounded(7)),
+                                  QTime(int(rng.bounded(24)), int(rng.bounded(60)))));
             b.b->BuildBreak(30);
             QVERIFY(b.list.count() <= 3 * BreakBuilder::kMaxSongsPerBreak);
             for (const MusicRow& r : b.list.rows()) {
@@ -544,7 +549,8 @@ private Q_SLOTS:
         b.b->setMusicLog(&history, QStringLiteral("ana"));
         b.b->start();
         QVERIFY(b.b->BuildBreak(4));
-        const QStringList lines = ActivityLog(StationFolder(t.root())).readLines(QStringLiteral("ana"), kMonday);
+        const QStringList lines =
+            ActivityLog(StationFolder(t.root())).readLines(QStringLiteral("ana"), kMonday);
         QTEST(int(lines.size()), "lines");
         if (!lines.isEmpty())
             QCOMPARE(lines[0], QStringLiteral("ana     ,Aire2-Musica,09:58,Play crosby stills & nash - Teach "

@@ -344,7 +344,8 @@ private Q_SLOTS:
     {
         TenSeconds st;
         const QString bad = st.m.addGenre(QStringLiteral("Bad"), GenreType::Music); // never drawn: the format
-        const QString missing = st.m.addSong({bad, QStringLiteral("Missing"), QString(), 10, 0, QString(), false});
+        const QString missing =
+            st.m.addSong({bad, QStringLiteral("Missing"), QString(), 10, 0, QString(), false});
         const QString corrupt = st.m.addSong({bad, QStringLiteral("Corrupt"), QString(), 10});
         st.m.corruptFile(corrupt + QStringLiteral(".wav"));
         st.m.formats = {FmtRec{QStringLiteral("Pop"), FmtRec::paddedName(QStringLiteral("Pop"))}};
@@ -428,8 +429,7 @@ private Q_SLOTS:
             QVERIFY(!a.p->open());
             QCOMPARE(a.p->openState(), MusicPlayout::OpenState::ServerFolderMissing);
             QCOMPARE(notice.size(), 1);
-            QCOMPARE(notice[0][1].toString(),
-                     QStringLiteral("Server not Found:\nSrv-01\n") + st.m.folder());
+            QCOMPARE(notice[0][1].toString(), QStringLiteral("Server not Found:\nSrv-01\n") + st.m.folder());
             QVERIFY(!a.s->onAir->Aire2OnAir);
             QVERIFY(a.p->close());
         }
@@ -513,16 +513,18 @@ private Q_SLOTS:
         auto loaded = st.m.load(&clock); // the station as written; a runtime of its own below
         std::unique_ptr<Station> station = std::move(loaded->station);
         loaded.reset();
-        OnAirRuntime onAir(*station, std::make_unique<audio::AudioSystem>(audio::AudioSystem::Kind::NullRealTime));
+        OnAirRuntime onAir(*station,
+                           std::make_unique<audio::AudioSystem>(audio::AudioSystem::Kind::NullRealTime));
         RandomSource random(5);
         MusicPlayout p(onAir, random, QStringLiteral("ana"));
         QVERIFY(p.open());
-        p.player()->engine()->setReadHook(std::make_shared<const std::function<void(const QString&, audio::FileAccess)>>(
-            [](const QString& path, audio::FileAccess access) {
-                if (access == audio::FileAccess::Open &&
-                    (path.contains(QLatin1String("M-0000000D")) || path.contains(QLatin1String("M-0000000E"))))
-                    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            }));
+        p.player()->engine()->setReadHook(
+            std::make_shared<const std::function<void(const QString&, audio::FileAccess)>>(
+                [](const QString& path, audio::FileAccess access) {
+                    if (access == audio::FileAccess::Open && (path.contains(QLatin1String("M-0000000D")) ||
+                                                              path.contains(QLatin1String("M-0000000E"))))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                }));
         QCOMPARE(slow, QStringLiteral("M-0000000D"));
         const auto tick = [&](int ms) {
             for (QElapsedTimer e; !e.isValid() || e.elapsed() < ms;) {

@@ -65,8 +65,8 @@ QString MusicStation::addClip(const QString& genre, const QString& name, double 
         QStringLiteral("%1-%2").arg(genreLetter(type)).arg(++m_next, 8, 16, QLatin1Char('0')).toUpper();
     const QString file = name + QStringLiteral(".wav");
     m_clips.append({type, ClipRow{id, name, qint32(qRound(seconds)), file, kServer, genre}});
-    const QString dir = m_folder + (type == GenreType::Other ? QStringLiteral("/radio/Xsound/")
-                                                             : QStringLiteral("/radio/"));
+    const QString dir =
+        m_folder + (type == GenreType::Other ? QStringLiteral("/radio/Xsound/") : QStringLiteral("/radio/"));
     if (withFile)
         writeSine(dir + file, 8000, 1, 660, 0.1, seconds);
     return id;
@@ -99,25 +99,27 @@ void MusicStation::writeRows()
         db.open();
         db.transaction();
         QSqlQuery music(db), clip(db);
-        music.prepare(QStringLiteral("INSERT INTO Musik (Id, Tema, Artista, Duracion, Cod_Gen, Server, Nom_Fisico, "
-                                     "Canales, Freq, BitRate, Intro, Outro, Pisador) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"));
+        music.prepare(
+            QStringLiteral("INSERT INTO Musik (Id, Tema, Artista, Duracion, Cod_Gen, Server, Nom_Fisico, "
+                           "Canales, Freq, BitRate, Intro, Outro, Pisador) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"));
         for (const PendingSong& p : std::as_const(m_music)) {
-            for (const QVariant& v :
-                 QVariantList{p.row.Id, p.row.Tema, p.row.Artista, p.row.Duracion, p.row.Cod_Gen, p.row.Server,
-                              p.row.Nom_Fisico, p.row.Canales, p.row.Freq, p.row.BitRate, p.intro,
-                              p.playOver.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : p.playOver})
+            for (const QVariant& v : QVariantList{
+                     p.row.Id, p.row.Tema, p.row.Artista, p.row.Duracion, p.row.Cod_Gen, p.row.Server,
+                     p.row.Nom_Fisico, p.row.Canales, p.row.Freq, p.row.BitRate, p.intro,
+                     p.playOver.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : p.playOver})
                 music.addBindValue(v);
             if (!music.exec())
                 qWarning() << "song row" << music.lastError().text();
         }
         for (const PendingClip& c : std::as_const(m_clips)) {
             const bool other = c.type == GenreType::Other;
-            clip.prepare(other ? QStringLiteral("INSERT INTO Otros (Id, Nombre, Duracion, NomFisico, Server, "
-                                                "CodGenero) VALUES (?, ?, ?, ?, ?, ?)")
-                               : QStringLiteral("INSERT INTO %1 (Id, Nombre, Descripcion, Duracion, NomFisico, "
-                                                "Server, CodGenero) VALUES (?, ?, 'Nada', ?, ?, ?, ?)")
-                                     .arg(LibraryDb::tableOf(c.type)));
+            clip.prepare(other
+                             ? QStringLiteral("INSERT INTO Otros (Id, Nombre, Duracion, NomFisico, Server, "
+                                              "CodGenero) VALUES (?, ?, ?, ?, ?, ?)")
+                             : QStringLiteral("INSERT INTO %1 (Id, Nombre, Descripcion, Duracion, NomFisico, "
+                                              "Server, CodGenero) VALUES (?, ?, 'Nada', ?, ?, ?, ?)")
+                                   .arg(LibraryDb::tableOf(c.type)));
             for (const QVariant& v : QVariantList{c.row.Id, c.row.Nombre, c.row.Duracion, c.row.NomFisico,
                                                   c.row.Server, c.row.CodGenero})
                 clip.addBindValue(v);

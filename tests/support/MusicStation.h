@@ -27,13 +27,19 @@ public:
 
     struct Song
     {
+        Song(const QString& genre, const QString& artist, const QString& title = QString(), int seconds = 10,
+             int intro = 0, const QString& playOver = QString(), bool withFile = true)
+            : genre(genre), artist(artist), title(title), seconds(seconds), intro(intro), playOver(playOver),
+              withFile(withFile)
+        {
+        }
         QString genre;
         QString artist;
         QString title;
-        int seconds = 10;
-        int intro = 0;
-        QString playOver;     // file name of its play-over clip
-        bool withFile = true; // false: the library names a file that is not there
+        int seconds;
+        int intro;
+        QString playOver; // file name of its play-over clip
+        bool withFile;    // false: the library names a file that is not there
     };
     // Its id ("M-0000000N"); the file is <folder>/<id>.wav.
     QString addSong(const Song& song);
