@@ -491,6 +491,7 @@ void MusicPlayout::RemoverItem(bool handOver)
     m_onAirUid = 0;
     setIcons();
     if (handOver && m_qdx && m_qdx->LengthBytes() > 0) {
+        m_qdx->setCrossFadeSeconds(m_station.settings.CrossFadeSeconds);
         m_qdx->LoadFade(m_qdx->Tag);
         if (m_qdx->PositionBytes() != m_qdx->LengthBytes()) {
             m_qdx->FadePosition = m_qdx->PositionBytes();
@@ -540,14 +541,14 @@ bool MusicPlayout::refill()
     return m_list.count() > before;
 }
 
-void MusicPlayout::EndCheck(int pos, int len)
+void MusicPlayout::EndCheck(double pos, double len)
 {
     const int onAir = onAirRow();
     const int next = onAir > 0 ? onAir + 1 : 1;
     const RowKind kind = next <= m_list.count() ? kindOf(m_list.row(next)) : RowKind::Song;
     if (kind == RowKind::Song || kind == RowKind::Time) {
-        // (A song shorter than the crossfade still plays its first second.)
-        if (pos < qMax(len - int(m_station.settings.CrossFadeSeconds), qMin(len, 1)))
+        // CrossFadeSeconds before the end (a song shorter than that still plays its first second).
+        if (pos < qMax(len - double(m_station.settings.CrossFadeSeconds), qMin(len, 1.0)))
             return;
         if (kind == RowKind::Time && next <= m_list.count()) {
             // The song's row stays on top while the time is said; both go afterwards.
@@ -560,7 +561,7 @@ void MusicPlayout::EndCheck(int pos, int len)
         return;
     }
     // A clip follows: when the song has ended.
-    if (len > 0 && qint64(pos) * 100 / len >= 100)
+    if (pos >= len)
         advance(false);
 }
 
@@ -608,7 +609,7 @@ void MusicPlayout::onCheckTick()
         }
         return;
     }
-    EndCheck(int(m_qdx->PositionBytes() / bps), int(len / bps));
+    EndCheck(double(m_qdx->PositionBytes()) / double(bps), double(len) / double(bps));
 }
 
 void MusicPlayout::onClipTick()

@@ -157,7 +157,9 @@ public:
     void RemoverItem(bool handOver);
     void StartFirstRow();
     void RefreshSalida(int i);
-    void EndCheck(int pos, int len);
+    // pos and len in seconds of the song on air: the next row starts CrossFadeSeconds before the
+    // end, a clip when the song has ended.
+    void EndCheck(double pos, double len);
     // Writes the play history's pending lines to the activity log (when AuditMusic is 1).
     bool WriteMusicLog();
 

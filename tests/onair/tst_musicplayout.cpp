@@ -2,6 +2,7 @@
 // songs, the operator's ramps, rows that cannot be played, the hand-over to the commercial player,
 // and a stretch of automatic air measured at the mixer. Simulated time on a manual clock, the
 // engine pumped by hand in between.
+#include "AudioFiles.h"
 #include "MusicStation.h"
 
 #include "onair/MusicPlayout.h"
@@ -152,20 +153,42 @@ class TestMusicPlayout : public QObject
 private Q_SLOTS:
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("kelvaro.onair.info=false")); }
 
-    // Crossfade 3 s: the next song starts when the whole seconds played reach the whole seconds
-    // of the length less 3, and the old one goes on in the fade voice.
+    // Crossfade 3 s: the next song starts 3 s before the end of the one on air (at whole seconds
+    // when the song lasts whole seconds), and the old one goes on in the fade voice.
+    void crossfadeAtLengthLessThree_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("10 s") << 10.0;
+        QTest::newRow("10.6 s") << 10.6;
+    }
     void crossfadeAtLengthLessThree()
     {
+        QFETCH(double, seconds);
         TenSeconds st;
+        for (const QString& id : std::as_const(st.ids))
+            QVERIFY(test::writeSine(st.m.folder() + QLatin1Char('/') + id + QStringLiteral(".wav"), 8000, 1, 440,
+                                    0.1, seconds));
+        const qint64 crossfadeAt = qRound64((seconds - 3) * 1000);
         Air a(st.m);
         QVERIFY(a.p->open());
         QVERIFY(a.s->onAir->Aire2OnAir);
         const QString first = a.p->list().row(1).RowTag;
-        a.advance(6990);
+        const NowPlaying& now = a.p->nowPlaying();
+        QCOMPARE(now.artist, a.p->list().row(1).Artista);
+        QCOMPARE(now.lengthText, QStringLiteral("00:10"));
+        QCOMPARE(now.mp3Inf, QStringLiteral("128 Kbps 8 Khz"));
+        QVERIFY(now.stereo);
+        QVERIFY(now.cover.isEmpty());
+        QCOMPARE(now.cueMax, qRound64(seconds * 16000) / 100); // 8 kHz mono, 16 bits, in hundreds of bytes
+        a.advance(5000);
+        QCOMPARE(now.positionText, QStringLiteral("0:05.0"));
+        QCOMPARE(now.cuePos, qint64(800));
+        a.advance(crossfadeAt - 5000 - 10);
         QCOMPARE(a.started(), 1);
         a.advance(110);
         QCOMPARE(a.started(), 2);
-        QVERIFY(a.startOf(AirKind::Song, 2) >= 7000 && a.startOf(AirKind::Song, 2) <= 7100);
+        QVERIFY2(a.startOf(AirKind::Song, 2) >= crossfadeAt && a.startOf(AirKind::Song, 2) <= crossfadeAt + 100,
+                 qPrintable(QString::number(a.startOf(AirKind::Song, 2))));
         QVERIFY(a.p->player()->FadePlaying());
         QVERIFY(a.p->player()->Playing());
         QVERIFY(a.p->list().row(1).RowTag != first); // the old row is gone
