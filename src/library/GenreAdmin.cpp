@@ -122,7 +122,7 @@ std::optional<GenreStoreResult> GenreAdmin::check(const GenreFields& typed, int 
                       SaveError::tooLong(StoredField::GenreTexts, probe.textBytes(), clEstrucGenero::kMaxTextBytes,
                                          typed.name));
     if (!genreTypeFromNumber(typed.type))
-        return refuse(GenreStoreResult::Kind::Refused);
+        return refuse(GenreStoreResult::Kind::NoEntry);
     return std::nullopt;
 }
 
@@ -145,10 +145,12 @@ GenreStoreResult GenreAdmin::store(const GenreFields& typed, const QString& user
     GenreStoreResult r;
     SaveError error;
     if (m_entry == Entry::Creating) {
-        clEstrucGenero* g = m_catalogue.Agregar(typed.name, typed.description, 0, quint8(typed.type), typed.type);
+        clEstrucGenero* g = m_catalogue.Total() < clGeneros::kMaxGenres
+                                ? m_catalogue.Agregar(typed.name, typed.description, 0, quint8(typed.type), typed.type)
+                                : nullptr;
         if (!g) {
             GenreStoreResult full;
-            full.kind = GenreStoreResult::Kind::Refused;
+            full.kind = GenreStoreResult::Kind::Full;
             reload();
             return full;
         }

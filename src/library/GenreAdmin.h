@@ -42,6 +42,7 @@ struct GenreStoreResult
         TypeUnchecked, // the database could not tell whether it has (detail)
         NotSaved,      // the catalogue file could not be written (error); the catalogue is reread
         NoEntry,       // no entry in progress
+        Full,          // the catalogue holds as many genres as its codes can number
     };
     Kind kind = Kind::NoEntry;
     SaveError error;
