@@ -201,16 +201,15 @@ void BrowserWindow::showTab(int index)
     }
     m_libraryShown = m_station.Biblio.get();
     m_model.show(m_serverCode, m_serverPath, g->CodGenero, *type);
-    const int w = m_lstMp3s->viewport()->width();
+    // The texts share the list's width; the length keeps the width of eight letters D.
     const int d = m_lstMp3s->fontMetrics().horizontalAdvance(QStringLiteral("DDDDDDDD"));
-    if (*type == GenreType::Music) {
-        m_lstMp3s->setColumnWidth(0, qMax(60, w / 2 - d));
-        m_lstMp3s->setColumnWidth(1, qMax(60, w / 2 - d));
-        m_lstMp3s->setColumnWidth(2, d);
-    } else {
-        m_lstMp3s->setColumnWidth(0, qMax(60, w - 60 - d));
-        m_lstMp3s->setColumnWidth(1, d);
-    }
+    QHeaderView* header = m_lstMp3s->header();
+    header->setStretchLastSection(false);
+    const int texts = *type == GenreType::Music ? 2 : 1;
+    for (int c = 0; c < texts; ++c)
+        header->setSectionResizeMode(c, QHeaderView::Stretch);
+    header->setSectionResizeMode(texts, QHeaderView::Fixed);
+    header->resizeSection(texts, d);
     m_btX->setEnabled(false);
 }
 

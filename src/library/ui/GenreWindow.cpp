@@ -52,8 +52,9 @@ GenreWindow::GenreWindow(std::unique_ptr<LibraryDb> db, const StationFolder& sta
     form->addRow(m_text(TextId::Name), m_txtNombre);
     form->addRow(m_text(TextId::Description), m_txtDescr);
     form->addRow(m_text(TextId::Type), m_cboTipo);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     m_frmInfo->setEnabled(false);
-    grid->addWidget(m_frmInfo, 0, 2, 3, 1);
+    grid->addWidget(m_frmInfo, 0, 2, 3, 1, Qt::AlignTop);
 
     auto* buttons = new QHBoxLayout;
     m_btNuevo = new QPushButton(m_text(TextId::NewGenre), this);
@@ -82,7 +83,7 @@ GenreWindow::GenreWindow(std::unique_ptr<LibraryDb> db, const StationFolder& sta
     connect(btAceptar, &QPushButton::clicked, this, [this] { closeWorkingWindow(this); });
     if (m_admin.mainServerIndex() >= 0)
         m_cboServer->setCurrentIndex(m_admin.mainServerIndex());
-    resize(620, 320);
+    resize(600, 300);
 }
 
 GenreWindow::~GenreWindow() = default;

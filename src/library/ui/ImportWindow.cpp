@@ -53,15 +53,17 @@ ImportWindow::ImportWindow(Station& station, AudioIdSource ids, QWidget* parent)
     setObjectName(windowname::mp3Import);
     setWindowTitle(m_text(TextId::ImporterCaption));
     auto* grid = new QGridLayout(this);
-
-    grid->addWidget(new QLabel(m_text(TextId::Server), this), 0, 0);
+    auto* left = new QVBoxLayout;
+    left->addWidget(new QLabel(m_text(TextId::Server), this));
     m_cboServer = new QComboBox(this);
     m_cboServer->setObjectName(QStringLiteral("cboServer"));
-    grid->addWidget(m_cboServer, 1, 0);
-    grid->addWidget(new QLabel(m_text(TextId::MusicGenres), this), 2, 0);
+    left->addWidget(m_cboServer);
+    left->addSpacing(8);
+    left->addWidget(new QLabel(m_text(TextId::MusicGenres), this));
     m_lstGeneros = new QListWidget(this);
     m_lstGeneros->setObjectName(QStringLiteral("lstGeneros"));
-    grid->addWidget(m_lstGeneros, 3, 0, 2, 1);
+    left->addWidget(m_lstGeneros, 1);
+    grid->addLayout(left, 0, 0, 2, 1);
 
     auto* destino = new QGroupBox(m_text(TextId::Destination), this);
     destino->setObjectName(QStringLiteral("frDestino"));
@@ -90,7 +92,7 @@ ImportWindow::ImportWindow(Station& station, AudioIdSource ids, QWidget* parent)
     m_txtEditar->setObjectName(QStringLiteral("txtEditar"));
     m_txtEditar->hide();
     m_txtEditar->installEventFilter(this);
-    grid->addWidget(destino, 0, 1, 4, 1);
+    grid->addWidget(destino, 0, 1);
 
     auto* buttons = new QHBoxLayout;
     m_btAgrAudio = new QPushButton(m_text(TextId::AddAudio), this);
@@ -107,8 +109,9 @@ ImportWindow::ImportWindow(Station& station, AudioIdSource ids, QWidget* parent)
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(m_btSalTodas);
-    grid->addLayout(buttons, 4, 1);
-    grid->setColumnStretch(1, 1);
+    grid->addLayout(buttons, 1, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 3);
     for (QPushButton* b : {m_btAgrAudio, m_btXAudio, m_btXGen, m_btXTodas})
         b->setEnabled(false);
 
@@ -139,12 +142,15 @@ ImportWindow::ImportWindow(Station& station, AudioIdSource ids, QWidget* parent)
     if (m_session.mainServerIndex() >= 0)
         m_cboServer->setCurrentIndex(m_session.mainServerIndex());
     resize(760, 440);
-    const int w = m_lsvMp3Musik->viewport()->width() > 100 ? m_lsvMp3Musik->viewport()->width() : 540;
-    m_lsvMp3Musik->setColumnWidth(0, w * 70 / 100 / 2);
-    m_lsvMp3Musik->setColumnWidth(1, w * 70 / 100 / 2);
-    m_lsvMp3Musik->setColumnWidth(2, w * 25 / 100);
-    m_lsvMp3Otros->setColumnWidth(0, w * 70 / 100);
-    m_lsvMp3Otros->setColumnWidth(1, w * 25 / 100);
+    // Artist and title share the list's width; the length keeps a quarter of it at most.
+    const int length = fontMetrics().horizontalAdvance(QStringLiteral("DDDDDDDD"));
+    for (QTreeWidget* l : {m_lsvMp3Musik, m_lsvMp3Otros}) {
+        const int texts = l->columnCount() - 1;
+        for (int c = 0; c < texts; ++c)
+            l->header()->setSectionResizeMode(c, QHeaderView::Stretch);
+        l->header()->setSectionResizeMode(texts, QHeaderView::Fixed);
+        l->header()->resizeSection(texts, length);
+    }
 }
 
 ImportWindow::~ImportWindow() = default;
@@ -199,6 +205,7 @@ void ImportWindow::appendRow(const clsAudio& a, int position)
             m_text, repeat == ImportRepeat::InGenre ? LibraryText::RepeatInGenre : LibraryText::RepeatInBatch);
         for (int c = 0; c < list->columnCount(); ++c) {
             item->setBackground(c, QColor(255, 236, 150));
+            item->setForeground(c, QColor(Qt::black));
             item->setToolTip(c, why);
         }
     }
