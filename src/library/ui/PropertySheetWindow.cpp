@@ -23,6 +23,17 @@ namespace kelvaro::ui {
 
 namespace {
 constexpr int kCoverSize = 150;
+
+// A label that reads as a link, whatever stylesheet its pressed look sets.
+void looksLikeLink(QLabel* label, bool link)
+{
+    QFont f = label->font();
+    f.setUnderline(link);
+    label->setFont(f);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, link ? QColor(0x6c, 0xb4, 0xff) : label->parentWidget()->palette().color(QPalette::WindowText));
+    label->setPalette(p);
+}
 } // namespace
 
 QWidget* openPropertySheet(Station& station, const AudioRef& ref, QWidget* opener)
@@ -70,16 +81,17 @@ AlbumBrowser::AlbumBrowser(CoverSearch& search, QWidget* parent) : QTextBrowser(
 
 QString AlbumBrowser::page(const QList<FoundAlbum>& albums)
 {
-    QString html = QStringLiteral("<html><body bgcolor=silver><h1 align=center>Albums founds</h1><br>");
+    QString html = QStringLiteral("<html><body bgcolor=silver style='color: black'>"
+                                  "<h1 align=center style='color: black'>Albums founds</h1><br>");
     for (int i = 1; i <= albums.size(); ++i) {
         const FoundAlbum& a = albums[i - 1];
         html += QStringLiteral("<a href='javascript:%1' id='album_%1'>Set cover</a><br>").arg(i);
         html += QStringLiteral("<table cellspacing=0 cellpadding=2 border=0><tr valign=top><td>"
                                "<img width=120 height=120 src=\"%1\"></td><td>"
                                "<table cellspacing=0 cellpadding=0 border=0 style='font-size: 12px'>"
-                               "<tr valign=top><td style='font-weight: bold'>Artist&nbsp;</td>"
+                               "<tr valign=top><td style='font-weight: bold; color: black'>Artist&nbsp;</td>"
                                "<td style='color: dimgray'>%2</td></tr>"
-                               "<tr valign=top><td style='font-weight: bold'>Albums&nbsp;</td>"
+                               "<tr valign=top><td style='font-weight: bold; color: black'>Albums&nbsp;</td>"
                                "<td style='color: dimgray'>%3</td></tr></table></td></tr></table><hr>")
                     .arg(a.imageUrl.toHtmlEscaped(), a.artist.toHtmlEscaped(), a.title.toHtmlEscaped());
     }
@@ -182,7 +194,7 @@ PropertySheetWindow::PropertySheetWindow(Station& station, AudioSheet sheet, std
     m_lbBuscaCover = new ClickLabel(m_text(TextId::SearchCovers), m_lower);
     m_lbBuscaCover->setObjectName(QStringLiteral("lbBuscaCover"));
     m_lbBuscaCover->setCursor(Qt::PointingHandCursor);
-    m_lbBuscaCover->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    looksLikeLink(m_lbBuscaCover, true);
     lower->addWidget(m_lbBuscaCover, 1, 0);
     m_busy = new QProgressBar(m_lower);
     m_busy->setObjectName(QStringLiteral("indicator"));
@@ -319,8 +331,7 @@ void PropertySheetWindow::onSearchEnded()
     m_lbBuscaCover->setEnabled(true);
     const CoverSearch::State s = m_search.state();
     m_lbWait->setEnabled(s == CoverSearch::State::AlbumsFound);
-    m_lbWait->setStyleSheet(s == CoverSearch::State::AlbumsFound ? QStringLiteral("color: blue; text-decoration: underline;")
-                                                                 : QString());
+    looksLikeLink(m_lbWait, s == CoverSearch::State::AlbumsFound);
     if (s == CoverSearch::State::Saved) {
         QString error;
         bool recorded = false;
