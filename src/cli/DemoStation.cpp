@@ -130,8 +130,8 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
     gather(music, QString(), rock, pop, summary.music, &summary.music);
     gather(radio, QStringLiteral("id"), ids, QString(), summary.jingles, nullptr);
     gather(radio, QStringLiteral("spot"), spots, QString(), summary.commercials, nullptr);
-    gather(resolveCaseInsensitive(radio + QStringLiteral("/Xsound")), QString(), fx, QString(), summary.others,
-           nullptr);
+    gather(resolveCaseInsensitive(radio + QStringLiteral("/Xsound")), QString(), fx, QString(),
+           summary.others, nullptr);
 
     LibraryDb db(station.folder(), station.config());
     if (!db.open(error))
@@ -140,7 +140,8 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
     ImportSaveFailure failure;
     if (!saveImportRows(db, rows, {}, &failure)) {
         if (error)
-            *error = failure.row ? QStringLiteral("%1: %2").arg(failure.row->path, failure.detail) : failure.detail;
+            *error = failure.row ? QStringLiteral("%1: %2").arg(failure.row->path, failure.detail)
+                                 : failure.detail;
         return false;
     }
     return true;

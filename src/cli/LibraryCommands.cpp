@@ -86,12 +86,18 @@ int serverIndex(const Station& s, const QString& code)
 
 QJsonObject audioJson(const clsAudio& a, const QString& server, const QString& genre, const QString& path)
 {
-    return QJsonObject{{QStringLiteral("Id"), a.Id},           {QStringLiteral("server"), server},
-                       {QStringLiteral("genre"), genre},       {QStringLiteral("Artist"), a.Artist},
-                       {QStringLiteral("Title"), a.Title},     {QStringLiteral("Seconds"), a.Seconds},
-                       {QStringLiteral("Intro"), a.Intro},     {QStringLiteral("Outro"), a.Outro},
-                       {QStringLiteral("PlayOver"), a.PlayOver}, {QStringLiteral("Cover"), a.Cover},
-                       {QStringLiteral("Path"), a.Path},       {QStringLiteral("file"), path},
+    return QJsonObject{{QStringLiteral("Id"), a.Id},
+                       {QStringLiteral("server"), server},
+                       {QStringLiteral("genre"), genre},
+                       {QStringLiteral("Artist"), a.Artist},
+                       {QStringLiteral("Title"), a.Title},
+                       {QStringLiteral("Seconds"), a.Seconds},
+                       {QStringLiteral("Intro"), a.Intro},
+                       {QStringLiteral("Outro"), a.Outro},
+                       {QStringLiteral("PlayOver"), a.PlayOver},
+                       {QStringLiteral("Cover"), a.Cover},
+                       {QStringLiteral("Path"), a.Path},
+                       {QStringLiteral("file"), path},
                        {QStringLiteral("exists"), FileExists(path)}};
 }
 
@@ -162,8 +168,9 @@ int genre(Context& c, const QStringList& argsIn)
     LibraryDb db(station.folder(), station.config());
     db.open();
     const StationFolder folder = station.folder();
-    GenreAdmin admin(folder, station.servers, station.settings.MainServerCode, &db,
-                     [folder](const QString& s, const QString& n) { return formatsNamingGenre(folder, s, n); });
+    GenreAdmin admin(
+        folder, station.servers, station.settings.MainServerCode, &db,
+        [folder](const QString& s, const QString& n) { return formatsNamingGenre(folder, s, n); });
     if (!admin.chooseServer(serverIndex(station, *server))) {
         c.err << "kelvaroctl genre: no server " << *server << "\n";
         return 1;
@@ -187,7 +194,8 @@ int genre(Context& c, const QStringList& argsIn)
         const GenreFields now = admin.fieldsOf(position);
         fields = {name.value_or(now.name), description.value_or(now.description), typeText ? type : now.type};
     }
-    const GenreStoreResult r = admin.store(fields, user.value_or(QString()).leftJustified(8), station.clock().now());
+    const GenreStoreResult r =
+        admin.store(fields, user.value_or(QString()).leftJustified(8), station.clock().now());
     if (!r.stored()) {
         c.err << "kelvaroctl genre: " << genreReason(r) << "\n";
         return 1;
@@ -277,7 +285,8 @@ int import(Context& c, const QStringList& argsIn)
             c.err << "kelvaroctl import: " << notOpened.toString() << "\n";
         } else if (!saveImportRows(db, rows, {}, &failure)) {
             c.err << "kelvaroctl import: nothing was saved: "
-                  << (failure.row ? failure.row->path + QStringLiteral(": ") : QString()) << failure.detail << "\n";
+                  << (failure.row ? failure.row->path + QStringLiteral(": ") : QString()) << failure.detail
+                  << "\n";
         } else {
             saved = true;
         }
@@ -286,26 +295,35 @@ int import(Context& c, const QStringList& argsIn)
     }
     int position = 1;
     for (const ImportRow& r : std::as_const(rows)) {
-        QJsonObject o{{QStringLiteral("file"), r.path}, {QStringLiteral("Id"), r.id},
-                      {QStringLiteral("artist"), r.artist}, {QStringLiteral("title"), r.title},
+        QJsonObject o{{QStringLiteral("file"), r.path},
+                      {QStringLiteral("Id"), r.id},
+                      {QStringLiteral("artist"), r.artist},
+                      {QStringLiteral("title"), r.title},
                       {QStringLiteral("seconds"), r.seconds}};
         const ImportRepeat repeat = batch.repeatOf(srv.Code, *genreCode, position++);
         if (repeat != ImportRepeat::None)
-            o.insert(QStringLiteral("repeat"), repeat == ImportRepeat::InGenre ? QStringLiteral("in the genre already")
-                                                                              : QStringLiteral("twice in this import"));
+            o.insert(QStringLiteral("repeat"), repeat == ImportRepeat::InGenre
+                                                   ? QStringLiteral("in the genre already")
+                                                   : QStringLiteral("twice in this import"));
         report.append(o);
     }
     if (json) {
-        print(c.out, QJsonObject{{QStringLiteral("saved"), saved && !dryRun}, {QStringLiteral("files"), report}});
+        print(c.out,
+              QJsonObject{{QStringLiteral("saved"), saved && !dryRun}, {QStringLiteral("files"), report}});
     } else {
         for (const QJsonValue& v : std::as_const(report)) {
             const QJsonObject o = v.toObject();
             if (o.contains(QStringLiteral("skipped")))
-                c.out << o[QStringLiteral("file")].toString() << ": skipped, " << o[QStringLiteral("skipped")].toString() << "\n";
+                c.out << o[QStringLiteral("file")].toString() << ": skipped, "
+                      << o[QStringLiteral("skipped")].toString() << "\n";
             else
-                c.out << o[QStringLiteral("file")].toString() << ": " << (dryRun ? QStringLiteral("would be ") : QString())
+                c.out << o[QStringLiteral("file")].toString() << ": "
+                      << (dryRun ? QStringLiteral("would be ") : QString())
                       << o[QStringLiteral("Id")].toString()
-                      << (o.contains(QStringLiteral("repeat")) ? QStringLiteral(" (") + o[QStringLiteral("repeat")].toString() + QLatin1Char(')') : QString())
+                      << (o.contains(QStringLiteral("repeat"))
+                              ? QStringLiteral(" (") + o[QStringLiteral("repeat")].toString() +
+                                    QLatin1Char(')')
+                              : QString())
                       << "\n";
         }
     }
@@ -339,8 +357,8 @@ int audios(Context& c, const QStringList& argsIn)
         if (json)
             rows.append(audioJson(a, srv->SrvName, g->GenName, path));
         else
-            c.out << a.Id << "  " << MinSec(a.Seconds) << "  " << a.Artist << " - " << a.Title << "  " << a.Path
-                  << (FileExists(path) ? "" : "  (missing)") << "\n";
+            c.out << a.Id << "  " << MinSec(a.Seconds) << "  " << a.Artist << " - " << a.Title << "  "
+                  << a.Path << (FileExists(path) ? "" : "  (missing)") << "\n";
     }
     if (json)
         print(c.out, rows);
@@ -350,8 +368,9 @@ int audios(Context& c, const QStringList& argsIn)
 int audio(Context& c, const QStringList& argsIn)
 {
     QStringList args = argsIn;
-    const char* use = "audio show ID [--json] | audio set ID [--title T] [--artist A] [--album X] [--intro N] "
-                      "[--outro N] [--playover FILE] | audio remove ID";
+    const char* use =
+        "audio show ID [--json] | audio set ID [--title T] [--artist A] [--album X] [--intro N] "
+        "[--outro N] [--playover FILE] | audio remove ID";
     if (args.size() < 2)
         return usage(c, use);
     const QString verb = args.takeFirst();
@@ -378,7 +397,8 @@ int audio(Context& c, const QStringList& argsIn)
         return 1;
     }
     if (verb == QLatin1String("show") && args.isEmpty()) {
-        const QJsonObject o = audioJson(*a, ref->server, ref->genre, audioFilePath(srv->SrvPath, *type, a->Path));
+        const QJsonObject o =
+            audioJson(*a, ref->server, ref->genre, audioFilePath(srv->SrvPath, *type, a->Path));
         if (json)
             print(c.out, o);
         else
@@ -417,8 +437,8 @@ int audio(Context& c, const QStringList& argsIn)
     }
     e.playOver = option(args, QStringLiteral("--playover"));
     if (!args.isEmpty() || !all) {
-        c.err << "kelvaroctl audio: intro and outro are whole seconds from 0 to the length (" << sheet->seconds()
-              << ")\n";
+        c.err << "kelvaroctl audio: intro and outro are whole seconds from 0 to the length ("
+              << sheet->seconds() << ")\n";
         return usage(c, use);
     }
     const SheetSaveResult r = sheet->save(e, db, *station.Biblio);
@@ -474,7 +494,8 @@ int cover(Context& c, const QStringList& argsIn)
                   coverFileFor(station.folder(), sheet->artist(), sheet->album()));
     wait();
     if (search.state() == CoverSearch::State::AlbumsFound && pick > 0) {
-        if (!search.pick(pick, coverFileFor(station.folder(), sheet->artist(), search.albums().value(pick - 1).title))) {
+        if (!search.pick(pick, coverFileFor(station.folder(), sheet->artist(),
+                                            search.albums().value(pick - 1).title))) {
             c.err << "kelvaroctl cover: --pick is 1 to " << search.albums().size() << "\n";
             return 1;
         }
@@ -492,7 +513,8 @@ int cover(Context& c, const QStringList& argsIn)
         return 1;
     }
     if (!sheet->recordCover(search.savedPath(), station.folder(), db, *station.Biblio, &error)) {
-        c.err << "kelvaroctl cover: saved as " << search.savedPath() << " but not recorded: " << error << "\n";
+        c.err << "kelvaroctl cover: saved as " << search.savedPath() << " but not recorded: " << error
+              << "\n";
         return 1;
     }
     c.out << search.savedPath() << "\n";

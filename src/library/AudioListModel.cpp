@@ -74,7 +74,8 @@ void AudioListModel::setHeaders(const QStringList& music, const QStringList& oth
         Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
-void AudioListModel::show(const QString& server, const QString& serverFolder, const QString& genre, GenreType type)
+void AudioListModel::show(const QString& server, const QString& serverFolder, const QString& genre,
+                          GenreType type)
 {
     beginResetModel();
     m_server = server;

@@ -20,8 +20,8 @@ QString coverFileFor(const StationFolder& station, const QString& artist, const 
                                   QLatin1Char('-') + SafeFileName(album) + QStringLiteral(".jpg"));
 }
 
-std::optional<AudioSheet> AudioSheet::open(const clsBiblio& live, const StationFolder& station, const AudioRef& ref,
-                                           LibraryDb* db, const QString& playOverGenre)
+std::optional<AudioSheet> AudioSheet::open(const clsBiblio& live, const StationFolder& station,
+                                           const AudioRef& ref, LibraryDb* db, const QString& playOverGenre)
 {
     const clsSrv* srv = live.Item(ref.server);
     const clsAudio* a = live.findAudio(ref.server, ref.genre, ref.id);
@@ -132,8 +132,8 @@ SheetSaveResult AudioSheet::save(const SheetEdits& edits, LibraryDb& db, clsBibl
     return r;
 }
 
-bool AudioSheet::recordCover(const QString& coverPath, const StationFolder& station, LibraryDb& db, clsBiblio& live,
-                             QString* error)
+bool AudioSheet::recordCover(const QString& coverPath, const StationFolder& station, LibraryDb& db,
+                             clsBiblio& live, QString* error)
 {
     const QString imgs = QDir(station.coverFolder()).absolutePath() + QLatin1Char('/');
     const QString full = QFileInfo(coverPath).absoluteFilePath();

@@ -49,8 +49,8 @@ class AudioSheet
 public:
     // The sheet of the audio ref names in live; nothing when the audio is not there (any more).
     // db (may be nullptr or closed) gives the play-over list; playOverGenre is the setting.
-    static std::optional<AudioSheet> open(const clsBiblio& live, const StationFolder& station, const AudioRef& ref,
-                                          LibraryDb* db, const QString& playOverGenre);
+    static std::optional<AudioSheet> open(const clsBiblio& live, const StationFolder& station,
+                                          const AudioRef& ref, LibraryDb* db, const QString& playOverGenre);
 
     const AudioRef& ref() const { return m_ref; }
     QString artist() const { return m_artist; }

@@ -13,8 +13,8 @@
 namespace kelvaro {
 
 CoverSearch::CoverSearch(QString host, QString subscriptionId, int timeoutMs, QObject* parent)
-    : QObject(parent), m_host(std::move(host)), m_subscription(std::move(subscriptionId)), m_timeoutMs(timeoutMs),
-      m_net(new QNetworkAccessManager(this))
+    : QObject(parent), m_host(std::move(host)), m_subscription(std::move(subscriptionId)),
+      m_timeoutMs(timeoutMs), m_net(new QNetworkAccessManager(this))
 {
 }
 
@@ -101,11 +101,13 @@ std::optional<QList<FoundAlbum>> CoverSearch::parseReply(const QByteArray& xml, 
     try {
         const pugi::xpath_node_set items = doc.select_nodes("/ItemSearchResponse/Items/Item");
         for (const pugi::xpath_node& item : items) {
-            const QString url = QString::fromUtf8(item.node().select_node("MediumImage/URL").node().child_value()).trimmed();
+            const QString url =
+                QString::fromUtf8(item.node().select_node("MediumImage/URL").node().child_value()).trimmed();
             if (url.isEmpty())
                 continue; // an item without a picture is no cover
             const QString title =
-                QString::fromUtf8(item.node().select_node("ItemAttributes/Title").node().child_value()).trimmed();
+                QString::fromUtf8(item.node().select_node("ItemAttributes/Title").node().child_value())
+                    .trimmed();
             out.append({artist, title, url});
         }
     } catch (const pugi::xpath_exception&) {

@@ -11,8 +11,8 @@ bool sameGenreName(const QString& a, const QString& b)
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-GenreAdmin::GenreAdmin(const StationFolder& station, const ServerTable& servers, const QString& mainServerCode,
-                       LibraryDb* db, FormatsNaming formatsNaming)
+GenreAdmin::GenreAdmin(const StationFolder& station, const ServerTable& servers,
+                       const QString& mainServerCode, LibraryDb* db, FormatsNaming formatsNaming)
     : m_station(station), m_db(db), m_formatsNaming(std::move(formatsNaming))
 {
     for (int i = 1; i <= servers.ServerCount; ++i) {
@@ -119,8 +119,8 @@ std::optional<GenreStoreResult> GenreAdmin::check(const GenreFields& typed, int 
     probe.sDescrip = typed.description;
     if (!probe.fits())
         return refuse(GenreStoreResult::Kind::Refused,
-                      SaveError::tooLong(StoredField::GenreTexts, probe.textBytes(), clEstrucGenero::kMaxTextBytes,
-                                         typed.name));
+                      SaveError::tooLong(StoredField::GenreTexts, probe.textBytes(),
+                                         clEstrucGenero::kMaxTextBytes, typed.name));
     if (!genreTypeFromNumber(typed.type))
         return refuse(GenreStoreResult::Kind::NoEntry);
     return std::nullopt;
@@ -145,9 +145,10 @@ GenreStoreResult GenreAdmin::store(const GenreFields& typed, const QString& user
     GenreStoreResult r;
     SaveError error;
     if (m_entry == Entry::Creating) {
-        clEstrucGenero* g = m_catalogue.Total() < clGeneros::kMaxGenres
-                                ? m_catalogue.Agregar(typed.name, typed.description, 0, quint8(typed.type), typed.type)
-                                : nullptr;
+        clEstrucGenero* g =
+            m_catalogue.Total() < clGeneros::kMaxGenres
+                ? m_catalogue.Agregar(typed.name, typed.description, 0, quint8(typed.type), typed.type)
+                : nullptr;
         if (!g) {
             GenreStoreResult full;
             full.kind = GenreStoreResult::Kind::Full;

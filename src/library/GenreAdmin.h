@@ -36,8 +36,8 @@ struct GenreStoreResult
     {
         Stored,
         EmptyName,
-        NameUsed,     // another genre of the server has that name (case and outer blanks aside)
-        Refused,      // the texts cannot go into the catalogue (error)
+        NameUsed,      // another genre of the server has that name (case and outer blanks aside)
+        Refused,       // the texts cannot go into the catalogue (error)
         TypeHasAudios, // the genre has rows in the database: its audios would vanish
         TypeUnchecked, // the database could not tell whether it has (detail)
         NotSaved,      // the catalogue file could not be written (error); the catalogue is reread

@@ -12,7 +12,8 @@ constexpr int kIdAttempts = 1000;
 } // namespace
 
 ImportBatch::ImportBatch(const ServerTable& servers, const StationFolder& station, AudioIdSource ids)
-    : m_servers(servers), m_station(station), m_ids(ids ? std::move(ids) : AudioIdSource(&clsAudios::newAudioId))
+    : m_servers(servers), m_station(station),
+      m_ids(ids ? std::move(ids) : AudioIdSource(&clsAudios::newAudioId))
 {
     rebuild();
 }
@@ -60,7 +61,8 @@ int ImportBatch::count() const
     return n;
 }
 
-const QSet<QString>& ImportBatch::livePaths(const QString& server, const QString& genre, const clsBiblio* live)
+const QSet<QString>& ImportBatch::livePaths(const QString& server, const QString& genre,
+                                            const clsBiblio* live)
 {
     if (live != m_liveSeen) {
         m_live.clear();
@@ -217,7 +219,8 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
                 ? db.insertMusic({r.id, r.title, r.artist, r.seconds, r.genre, r.server, r.path, r.channels,
                                   r.freq, r.bitRate},
                                  &why)
-                : db.insertClip(r.type, {r.id, r.artist.trimmed(), r.seconds, r.path, r.server, r.genre}, &why);
+                : db.insertClip(r.type, {r.id, r.artist.trimmed(), r.seconds, r.path, r.server, r.genre},
+                                &why);
         if (!inserted)
             return fail(&r, why);
     }

@@ -79,9 +79,9 @@ private:
     StationFolder m_station;
     AudioIdSource m_ids;
     std::unique_ptr<clsBiblio> m_biblio;
-    QSet<QString> m_usedIds;                         // upper-case
-    QHash<QString, QHash<QString, int>> m_paths;     // per genre: file name -> times in the batch
-    QHash<QString, QSet<QString>> m_live;            // per genre: file names in the live library
+    QSet<QString> m_usedIds;                     // upper-case
+    QHash<QString, QHash<QString, int>> m_paths; // per genre: file name -> times in the batch
+    QHash<QString, QSet<QString>> m_live;        // per genre: file names in the live library
     const clsBiblio* m_liveSeen = nullptr;
 };
 

@@ -53,8 +53,9 @@ public:
 
 QByteArray reply(const QByteArray& status, const QByteArray& type, const QByteArray& body, int announced = -1)
 {
-    return "HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: " +
-           QByteArray::number(announced < 0 ? body.size() : announced) + "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + QByteArray::number(announced < 0 ? body.size() : announced) +
+           "\r\nConnection: close\r\n\r\n" + body;
 }
 
 // The reply with "HOST" in its body replaced by host, its announced length kept true.
@@ -98,28 +99,37 @@ private Q_SLOTS:
         using S = CoverSearch::State;
         const QByteArray imgOk = reply("200 OK", "image/jpeg", kJpeg);
         // The host is filled in by the test: "HOST" in the replies stands for it.
-        const QByteArray list = items({{"A", "HOST/img/1.jpg"}, {"B", "HOST/img/2.jpg"}, {"C", "HOST/img/3.jpg"}});
-        QTest::newRow("match") << reply("200 OK", "text/xml; charset=UTF-8", list) << imgOk << "b" << int(S::Saved) << 3;
-        QTest::newRow("no match: listed") << reply("200 OK", "text/xml", list) << imgOk << "d" << int(S::AlbumsFound) << 3;
-        QTest::newRow("empty album: listed") << reply("200 OK", "application/xml;charset=utf-8", list) << imgOk << ""
-                                             << int(S::AlbumsFound) << 3;
-        QTest::newRow("item without image") << reply("200 OK", "text/xml", items({{"B", ""}, {"C", "HOST/img/3.jpg"}}))
-                                            << imgOk << "b" << int(S::AlbumsFound) << 1;
-        QTest::newRow("none with image") << reply("200 OK", "text/xml", items({{"B", ""}})) << imgOk << "b"
-                                         << int(S::NoAlbum) << 0;
-        QTest::newRow("404") << reply("404 Not Found", "text/html", "no") << imgOk << "b" << int(S::NotFound) << 0;
-        QTest::newRow("500") << reply("500 Oops", "text/html", "no") << imgOk << "b" << int(S::ServiceError) << 0;
-        QTest::newRow("other type") << reply("200 OK", "text/html", list) << imgOk << "b" << int(S::ServiceError) << 0;
-        QTest::newRow("broken XML") << reply("200 OK", "text/xml", "<ItemSearchResponse><Items>") << imgOk << "b"
-                                    << int(S::BadReply) << 0;
+        const QByteArray list =
+            items({{"A", "HOST/img/1.jpg"}, {"B", "HOST/img/2.jpg"}, {"C", "HOST/img/3.jpg"}});
+        QTest::newRow("match") << reply("200 OK", "text/xml; charset=UTF-8", list) << imgOk << "b"
+                               << int(S::Saved) << 3;
+        QTest::newRow("no match: listed")
+            << reply("200 OK", "text/xml", list) << imgOk << "d" << int(S::AlbumsFound) << 3;
+        QTest::newRow("empty album: listed") << reply("200 OK", "application/xml;charset=utf-8", list)
+                                             << imgOk << "" << int(S::AlbumsFound) << 3;
+        QTest::newRow("item without image")
+            << reply("200 OK", "text/xml", items({{"B", ""}, {"C", "HOST/img/3.jpg"}})) << imgOk << "b"
+            << int(S::AlbumsFound) << 1;
+        QTest::newRow("none with image")
+            << reply("200 OK", "text/xml", items({{"B", ""}})) << imgOk << "b" << int(S::NoAlbum) << 0;
+        QTest::newRow("404") << reply("404 Not Found", "text/html", "no") << imgOk << "b" << int(S::NotFound)
+                             << 0;
+        QTest::newRow("500") << reply("500 Oops", "text/html", "no") << imgOk << "b" << int(S::ServiceError)
+                             << 0;
+        QTest::newRow("other type") << reply("200 OK", "text/html", list) << imgOk << "b"
+                                    << int(S::ServiceError) << 0;
+        QTest::newRow("broken XML") << reply("200 OK", "text/xml", "<ItemSearchResponse><Items>") << imgOk
+                                    << "b" << int(S::BadReply) << 0;
         QTest::newRow("cut short") << reply("200 OK", "text/xml", list.left(40), list.size()) << imgOk << "b"
                                    << int(S::BadReply) << 0;
-        QTest::newRow("file:// image") << reply("200 OK", "text/xml", items({{"B", "file:///etc/passwd"}})) << imgOk
-                                       << "b" << int(S::BadImage) << 1;
-        QTest::newRow("image not a JPEG") << reply("200 OK", "text/xml", list)
-                                          << reply("200 OK", "image/jpeg", "GIF89a....") << "b" << int(S::BadImage) << 3;
-        QTest::newRow("image of another type") << reply("200 OK", "text/xml", list)
-                                               << reply("200 OK", "image/png", kJpeg) << "b" << int(S::ServiceError) << 3;
+        QTest::newRow("file:// image") << reply("200 OK", "text/xml", items({{"B", "file:///etc/passwd"}}))
+                                       << imgOk << "b" << int(S::BadImage) << 1;
+        QTest::newRow("image not a JPEG")
+            << reply("200 OK", "text/xml", list) << reply("200 OK", "image/jpeg", "GIF89a....") << "b"
+            << int(S::BadImage) << 3;
+        QTest::newRow("image of another type")
+            << reply("200 OK", "text/xml", list) << reply("200 OK", "image/png", kJpeg) << "b"
+            << int(S::ServiceError) << 3;
     }
     void searches()
     {
@@ -216,7 +226,8 @@ private Q_SLOTS:
     void oldCoverKept()
     {
         FakeService service;
-        service.replies.insert("/onca/xml", reply("200 OK", "text/xml", items({{"B", (service.host() + "/img/1.jpg").toUtf8()}})));
+        service.replies.insert("/onca/xml", reply("200 OK", "text/xml",
+                                                  items({{"B", (service.host() + "/img/1.jpg").toUtf8()}})));
         service.replies.insert("/img/", reply("200 OK", "image/jpeg", kJpeg));
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("old.jpg"));

@@ -72,7 +72,8 @@ QByteArray wav(int seconds)
 void makeStation(const TestStation& t)
 {
     t.writeServers({server(t)});
-    t.writeCatalogue(kSrv, {{QStringLiteral("Rock"), 0}, {QStringLiteral("Pop"), 0}, {QStringLiteral("IDs"), 2}});
+    t.writeCatalogue(kSrv,
+                     {{QStringLiteral("Rock"), 0}, {QStringLiteral("Pop"), 0}, {QStringLiteral("IDs"), 2}});
     QDir().mkpath(t.file(QStringLiteral("music/radio")));
     LibraryDb db(StationFolder(t.root()), StationConfig());
     QVERIFY(db.create());
@@ -99,13 +100,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("description");
         QTest::addColumn<int>("kind");
         using K = GenreStoreResult::Kind;
-        QTest::newRow("new") << "Salsa" << "Latin" << int(K::Stored);
-        QTest::newRow("empty") << "   " << "" << int(K::EmptyName);
-        QTest::newRow("used, case and blanks aside") << " rock " << "" << int(K::NameUsed);
-        QTest::newRow("comma") << "Rock, Pop" << "" << int(K::Refused);
+        QTest::newRow("new") << "Salsa"
+                             << "Latin" << int(K::Stored);
+        QTest::newRow("empty") << "   "
+                               << "" << int(K::EmptyName);
+        QTest::newRow("used, case and blanks aside") << " rock "
+                                                     << "" << int(K::NameUsed);
+        QTest::newRow("comma") << "Rock, Pop"
+                               << "" << int(K::Refused);
         QTest::newRow("not Windows-1252") << QString::fromUtf8("Музыка") << "" << int(K::Refused);
-        QTest::newRow("113 bytes") << QString(100, QLatin1Char('a')) << QString(13, QLatin1Char('b')) << int(K::Stored);
-        QTest::newRow("114 bytes") << QString(100, QLatin1Char('a')) << QString(14, QLatin1Char('b')) << int(K::Refused);
+        QTest::newRow("113 bytes") << QString(100, QLatin1Char('a')) << QString(13, QLatin1Char('b'))
+                                   << int(K::Stored);
+        QTest::newRow("114 bytes") << QString(100, QLatin1Char('a')) << QString(14, QLatin1Char('b'))
+                                   << int(K::Refused);
     }
     void genreNames()
     {
@@ -117,7 +124,8 @@ private Q_SLOTS:
         GenreAdmin admin(StationFolder(t.root()), serverTable(t), kSrv, nullptr);
         QVERIFY(admin.chooseServer(0));
         QVERIFY(admin.startNew());
-        const GenreStoreResult r = admin.store({name, description, 0}, QStringLiteral("oper"), QDateTime::currentDateTime());
+        const GenreStoreResult r =
+            admin.store({name, description, 0}, QStringLiteral("oper"), QDateTime::currentDateTime());
         QCOMPARE(int(r.kind), kind);
         QCOMPARE(admin.entry(), r.stored() ? GenreAdmin::Entry::None : GenreAdmin::Entry::Creating);
         clGeneros reread;
@@ -135,15 +143,18 @@ private Q_SLOTS:
         QVERIFY(admin.chooseServer(admin.mainServerIndex()));
         const QDateTime at(QDate(2007, 12, 25), QTime(14, 5));
         QVERIFY(admin.startNew());
-        QCOMPARE(admin.store({QStringLiteral("Salsa"), {}, 1}, QStringLiteral("oper"), at).code, QStringLiteral("C00004"));
+        QCOMPARE(admin.store({QStringLiteral("Salsa"), {}, 1}, QStringLiteral("oper"), at).code,
+                 QStringLiteral("C00004"));
         QVERIFY(admin.startNew());
-        QCOMPARE(admin.store({QStringLiteral("Voces"), {}, 3}, QStringLiteral("oper"), at).code, QStringLiteral("V00005"));
+        QCOMPARE(admin.store({QStringLiteral("Voces"), {}, 3}, QStringLiteral("oper"), at).code,
+                 QStringLiteral("V00005"));
         QFile log(ActivityLog(folder).filePath(QStringLiteral("oper"), at.date()));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readLine(), QByteArray("oper    ,Generos,14:05,Nuevo Genero creado: Salsa\r\n"));
     }
 
-    // A catalogue that cannot be written stays byte for byte; nothing is logged; the list is what the file holds.
+    // A catalogue that cannot be written stays byte for byte; nothing is logged; the list is what the file
+    // holds.
     void readOnlyCatalogue()
     {
         TestStation t;
@@ -162,9 +173,11 @@ private Q_SLOTS:
         GenreStoreResult r;
         {
             kelvaro::test::WithoutFileOverride asUser;
-            r = admin.store({QStringLiteral("Salsa"), {}, 0}, QStringLiteral("oper"), QDateTime::currentDateTime());
+            r = admin.store({QStringLiteral("Salsa"), {}, 0}, QStringLiteral("oper"),
+                            QDateTime::currentDateTime());
         }
-        QFile::setPermissions(t.file(QStringLiteral("data")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(t.file(QStringLiteral("data")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(r.kind, GenreStoreResult::Kind::NotSaved);
         QCOMPARE(admin.names().size(), 3);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -179,13 +192,14 @@ private Q_SLOTS:
         makeStation(t);
         LibraryDb db(StationFolder(t.root()), StationConfig());
         QVERIFY(db.open());
-        QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"), kSrv,
-                                                       QStringLiteral("Queen"))));
+        QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
+                                                       kSrv, QStringLiteral("Queen"))));
         GenreAdmin admin(StationFolder(t.root()), serverTable(t), kSrv, &db);
         QVERIFY(admin.chooseServer(0));
         QVERIFY(admin.pick(0));
         QVERIFY(admin.startEdit());
-        QCOMPARE(admin.store({QStringLiteral("Rock"), {}, 2}, {}, {}).kind, GenreStoreResult::Kind::TypeHasAudios);
+        QCOMPARE(admin.store({QStringLiteral("Rock"), {}, 2}, {}, {}).kind,
+                 GenreStoreResult::Kind::TypeHasAudios);
         QVERIFY(admin.store({QStringLiteral("Rocks"), {}, 0}, {}, {}).stored());
         QVERIFY(admin.pick(1));
         QVERIFY(admin.startEdit());
@@ -204,17 +218,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("seconds");
         const QByteArray tagged = mp3("Song", "Band");
-        QTest::newRow("tagged") << "a.mp3" << tagged << true << "Band" << "Song" << int(qRound(tagged.size() * 8 / 128000.0));
-        QTest::newRow("tag not wanted") << "a.mp3" << tagged << false << "a.mp3" << "[No establecido]" << 1;
-        QTest::newRow("untagged") << "untagged.mp3" << mp3() << true << "untagged" << "[No establecido]" << 1;
-        QTest::newRow("O'Brien kept") << "b.mp3" << mp3("It's", "O'Brien") << true << "O'Brien" << "It's" << 1;
-        QTest::newRow("upper-case name") << "SONG.MP3" << mp3() << true << "SONG" << "[No establecido]" << 1;
-        QTest::newRow("apostrophe in name") << "it's.mp3" << mp3() << true << "it's" << "[No establecido]" << 1;
-        QTest::newRow("WAV header") << "clip.wav" << wav(3) << true << "clip" << "[No establecido]" << 3;
-        QTest::newRow("no sync pair") << "x.mp3" << QByteArray(5000, 'x') << true << "no audio frame" << "" << 0;
-        QTest::newRow("100 bytes") << "y.mp3" << QByteArray(100, '\0') << true << "no audio frame" << "" << 0;
-        QTest::newRow("empty") << "z.mp3" << QByteArray() << true << "empty" << "" << 0;
-        QTest::newRow("WAV named .mp3") << "w.mp3" << wav(1) << true << "no audio frame" << "" << 0;
+        QTest::newRow("tagged") << "a.mp3" << tagged << true << "Band"
+                                << "Song" << int(qRound(tagged.size() * 8 / 128000.0));
+        QTest::newRow("tag not wanted") << "a.mp3" << tagged << false << "a.mp3"
+                                        << "[No establecido]" << 1;
+        QTest::newRow("untagged") << "untagged.mp3" << mp3() << true << "untagged"
+                                  << "[No establecido]" << 1;
+        QTest::newRow("O'Brien kept") << "b.mp3" << mp3("It's", "O'Brien") << true << "O'Brien"
+                                      << "It's" << 1;
+        QTest::newRow("upper-case name") << "SONG.MP3" << mp3() << true << "SONG"
+                                         << "[No establecido]" << 1;
+        QTest::newRow("apostrophe in name") << "it's.mp3" << mp3() << true << "it's"
+                                            << "[No establecido]" << 1;
+        QTest::newRow("WAV header") << "clip.wav" << wav(3) << true << "clip"
+                                    << "[No establecido]" << 3;
+        QTest::newRow("no sync pair") << "x.mp3" << QByteArray(5000, 'x') << true << "no audio frame"
+                                      << "" << 0;
+        QTest::newRow("100 bytes") << "y.mp3" << QByteArray(100, '\0') << true << "no audio frame"
+                                   << "" << 0;
+        QTest::newRow("empty") << "z.mp3" << QByteArray() << true << "empty"
+                               << "" << 0;
+        QTest::newRow("WAV named .mp3") << "w.mp3" << wav(1) << true << "no audio frame"
+                                        << "" << 0;
     }
     void readFiles()
     {
@@ -260,12 +285,15 @@ private Q_SLOTS:
         t.writeFile(QStringLiteral("music/it's.mp3"), mp3("It's", "O'Brien"));
         t.writeFile(QStringLiteral("music/radio/id.mp3"), mp3("", ""));
         int n = 0;
-        ImportBatch batch(serverTable(t), StationFolder(t.root()),
-                          [&n](const QString& p) { return p + QStringLiteral("-%1").arg(++n, 8, 16, QLatin1Char('0')); });
+        ImportBatch batch(serverTable(t), StationFolder(t.root()), [&n](const QString& p) {
+            return p + QStringLiteral("-%1").arg(++n, 8, 16, QLatin1Char('0'));
+        });
         QVERIFY(batch.add(kSrv, QStringLiteral("M00001"),
-                          readImportFile(t.file(QStringLiteral("music")), QStringLiteral("it's.mp3"), true), nullptr));
-        QVERIFY(batch.add(kSrv, QStringLiteral("S00003"),
-                          readImportFile(t.file(QStringLiteral("music/radio")), QStringLiteral("id.mp3"), true), nullptr));
+                          readImportFile(t.file(QStringLiteral("music")), QStringLiteral("it's.mp3"), true),
+                          nullptr));
+        QVERIFY(batch.add(
+            kSrv, QStringLiteral("S00003"),
+            readImportFile(t.file(QStringLiteral("music/radio")), QStringLiteral("id.mp3"), true), nullptr));
         LibraryDb db(StationFolder(t.root()), StationConfig());
         QVERIFY(db.open());
         QList<ImportRow> rows = batch.rows();
@@ -294,22 +322,27 @@ private Q_SLOTS:
         makeStation(t);
         for (const char* name : {"a.mp3", "b.mp3", "last.mp3"})
             t.writeFile(QStringLiteral("music/") + QLatin1String(name), mp3("T", "A"));
-        QVERIFY(t.sql({QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Musik WHEN NEW.Nom_Fisico = 'last.mp3' "
-                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END")}));
+        QVERIFY(t.sql(
+            {QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Musik WHEN NEW.Nom_Fisico = 'last.mp3' "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")}));
         LibraryDb db(StationFolder(t.root()), StationConfig());
         QVERIFY(db.open());
-        QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00002"), kSrv,
-                                                       QStringLiteral("X"))));
+        QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00002"),
+                                                       kSrv, QStringLiteral("X"))));
         // Ids: 1, 1, 1, 2, 2, 3 … : the first is in the table, repeats are not taken twice.
         int calls = 0;
         const AudioIdSource repeating = [&calls](const QString& p) {
             ++calls;
-            return p + QStringLiteral("-%1").arg(calls < 4 ? 1 : calls < 6 ? 2 : calls, 8, 16, QLatin1Char('0'));
+            return p + QStringLiteral("-%1").arg(calls < 4   ? 1
+                                                 : calls < 6 ? 2
+                                                             : calls,
+                                                 8, 16, QLatin1Char('0'));
         };
         ImportBatch batch(serverTable(t), StationFolder(t.root()), repeating);
         for (const char* name : {"a.mp3", "b.mp3", "last.mp3"})
             QVERIFY(batch.add(kSrv, QStringLiteral("M00001"),
-                              readImportFile(t.file(QStringLiteral("music")), QLatin1String(name), true), nullptr));
+                              readImportFile(t.file(QStringLiteral("music")), QLatin1String(name), true),
+                              nullptr));
         QList<ImportRow> rows = batch.rows();
         ImportSaveFailure failure;
         QVERIFY(!saveImportRows(db, rows, repeating, &failure));
@@ -336,12 +369,15 @@ private Q_SLOTS:
         t.writeFile(QStringLiteral("music/song.mp3"), mp3("T", "A"));
         t.writeFile(QStringLiteral("music/other.mp3"), mp3("T", "A"));
         clsBiblio live;
-        live.AddServer(kSrv, t.file(QStringLiteral("music")))->GensInSrv.AddGen(QStringLiteral("M00001"))
-            ->AudiosInGen.Add(QStringLiteral("M-1"))->Path = QStringLiteral("other.mp3");
+        live.AddServer(kSrv, t.file(QStringLiteral("music")))
+            ->GensInSrv.AddGen(QStringLiteral("M00001"))
+            ->AudiosInGen.Add(QStringLiteral("M-1"))
+            ->Path = QStringLiteral("other.mp3");
         ImportBatch batch(serverTable(t), StationFolder(t.root()));
         const QString music = t.file(QStringLiteral("music"));
         for (const char* name : {"song.mp3", "song.mp3", "other.mp3"})
-            QVERIFY(batch.add(kSrv, QStringLiteral("M00001"), readImportFile(music, QLatin1String(name), true), &live));
+            QVERIFY(batch.add(kSrv, QStringLiteral("M00001"),
+                              readImportFile(music, QLatin1String(name), true), &live));
         QCOMPARE(batch.repeatOf(kSrv, QStringLiteral("M00001"), 1), ImportRepeat::InBatch);
         QCOMPARE(batch.repeatOf(kSrv, QStringLiteral("M00001"), 3), ImportRepeat::InGenre);
         QVERIFY(batch.remove(kSrv, QStringLiteral("M00001"), 2));
@@ -385,7 +421,9 @@ private Q_SLOTS:
         t.writeFile(QStringLiteral("music/a.mp3"), mp3("T", "A"));
         const StationFolder folder(t.root());
         ImportBatch batch(serverTable(t), folder);
-        QVERIFY(batch.add(kSrv, QStringLiteral("M00002"), readImportFile(t.file(QStringLiteral("music")), QStringLiteral("a.mp3"), true), nullptr));
+        QVERIFY(batch.add(kSrv, QStringLiteral("M00002"),
+                          readImportFile(t.file(QStringLiteral("music")), QStringLiteral("a.mp3"), true),
+                          nullptr));
         ImportSaver saver(folder, StationConfig());
         QSignalSpy done(&saver, &ImportSaver::done);
         saver.start(batch.rows(), serverTable(t));
@@ -394,7 +432,8 @@ private Q_SLOTS:
         QVERIFY(r.saved);
         QVERIFY(r.library);
         QCOMPARE(r.library->Item(kSrv)->GensInSrv.Item(QStringLiteral("M00002"))->AudiosInGen.Count(), 1);
-        QCOMPARE(r.library->findAudio(kSrv, QStringLiteral("M00002"), r.rows.first().id)->Artist, QStringLiteral("A"));
+        QCOMPARE(r.library->findAudio(kSrv, QStringLiteral("M00002"), r.rows.first().id)->Artist,
+                 QStringLiteral("A"));
     }
 
     // Browser rows: a missing file is red; search ignores case, artist first, then the other columns.
@@ -405,8 +444,10 @@ private Q_SLOTS:
         t.writeFile(QStringLiteral("music/three.mp3"), mp3());
         auto live = std::make_unique<clsBiblio>();
         clsAudios& audios = live->AddServer(kSrv, t.file(QStringLiteral("music")))
-                                ->GensInSrv.AddGen(QStringLiteral("M00001"))->AudiosInGen;
-        const QStringList files{QStringLiteral("one.mp3"), QStringLiteral("two.mp3"), QStringLiteral("three.mp3")};
+                                ->GensInSrv.AddGen(QStringLiteral("M00001"))
+                                ->AudiosInGen;
+        const QStringList files{QStringLiteral("one.mp3"), QStringLiteral("two.mp3"),
+                                QStringLiteral("three.mp3")};
         const QStringList artists{QStringLiteral("Abba"), QStringLiteral("Beatles"), QStringLiteral("Cream")};
         for (int i = 0; i < 3; ++i) {
             clsAudio* a = audios.Add(QStringLiteral("M-%1").arg(i));
@@ -421,7 +462,8 @@ private Q_SLOTS:
         QVERIFY(done.wait(5000));
         QCOMPARE(model.missingCount(), 1);
         QVERIFY(model.missingAt(1));
-        QCOMPARE(model.index(0, 0).data(AudioListModel::TagRole).toString(), QStringLiteral("Srv-01^M00001^M-0"));
+        QCOMPARE(model.index(0, 0).data(AudioListModel::TagRole).toString(),
+                 QStringLiteral("Srv-01^M00001^M-0"));
         QCOMPARE(model.find(QStringLiteral("BEAT")), 1);
         QCOMPARE(model.find(QStringLiteral("song")), 1);
         QCOMPARE(model.find(QStringLiteral("beat i")), 0);
@@ -438,8 +480,10 @@ private Q_SLOTS:
         makeStation(t);
         LibraryDb db(StationFolder(t.root()), StationConfig());
         QVERIFY(db.open());
-        NewMusicRow a = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"), kSrv, QStringLiteral("A"));
-        NewMusicRow b = kelvaro::test::musicRow(QStringLiteral("M-00000002"), QStringLiteral("M00002"), kSrv, QStringLiteral("B"));
+        NewMusicRow a = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"), kSrv,
+                                                QStringLiteral("A"));
+        NewMusicRow b = kelvaro::test::musicRow(QStringLiteral("M-00000002"), QStringLiteral("M00002"), kSrv,
+                                                QStringLiteral("B"));
         a.Nom_Fisico = b.Nom_Fisico = QStringLiteral("song.mp3");
         QVERIFY(db.insertMusic(a) && db.insertMusic(b));
         QVERIFY(db.deleteAudioById(GenreType::Music, QStringLiteral("M-00000001")));
@@ -449,7 +493,8 @@ private Q_SLOTS:
         LibraryDb locker(StationFolder(t.root()), StationConfig());
         QVERIFY(locker.open());
         QVERIFY(locker.beginTransaction());
-        QVERIFY(locker.deleteAudioById(GenreType::Music, QStringLiteral("M-00000002"))); // holds the write lock
+        QVERIFY(
+            locker.deleteAudioById(GenreType::Music, QStringLiteral("M-00000002"))); // holds the write lock
         QString why;
         QVERIFY(!db.deleteAudioById(GenreType::Music, QStringLiteral("M-00000002"), &why));
         QVERIFY(!why.isEmpty());
@@ -473,7 +518,8 @@ private Q_SLOTS:
         t.writeFile(QStringLiteral("music/s.mp3"), before);
         LibraryDb db(StationFolder(t.root()), StationConfig());
         QVERIFY(db.open());
-        NewMusicRow row = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"), kSrv, QStringLiteral("Band"));
+        NewMusicRow row = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
+                                                  kSrv, QStringLiteral("Band"));
         row.Nom_Fisico = QStringLiteral("s.mp3");
         QVERIFY(db.insertMusic(row));
         std::unique_ptr<clsBiblio> live = LibraryLoader(StationFolder(t.root()), db).LoadAll(serverTable(t));
@@ -520,14 +566,16 @@ private Q_SLOTS:
         t.writeFile(QStringLiteral("music/s.mp3"), before);
         LibraryDb db(StationFolder(t.root()), StationConfig());
         QVERIFY(db.open());
-        NewMusicRow row = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"), kSrv, QStringLiteral("Band"));
+        NewMusicRow row = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
+                                                  kSrv, QStringLiteral("Band"));
         row.Nom_Fisico = QStringLiteral("s.mp3");
         QVERIFY(db.insertMusic(row));
         std::unique_ptr<clsBiblio> live = LibraryLoader(StationFolder(t.root()), db).LoadAll(serverTable(t));
         const AudioRef ref{kSrv, QStringLiteral("M00001"), QStringLiteral("M-00000001")};
         std::optional<AudioSheet> sheet = AudioSheet::open(*live, StationFolder(t.root()), ref, &db, {});
         QVERIFY(sheet);
-        QVERIFY(!AudioSheet::open(*live, StationFolder(t.root()), {kSrv, QStringLiteral("M00001"), QStringLiteral("M-gone")}, &db, {}));
+        QVERIFY(!AudioSheet::open(*live, StationFolder(t.root()),
+                                  {kSrv, QStringLiteral("M00001"), QStringLiteral("M-gone")}, &db, {}));
         QFile::setPermissions(t.file(QStringLiteral("music/s.mp3")), QFile::ReadOwner);
         SheetEdits e{QStringLiteral("New"), sheet->title(), sheet->album(), 0, 0, {}};
         SheetSaveResult r;

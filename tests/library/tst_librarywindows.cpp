@@ -11,9 +11,9 @@
 #include "station/Clock.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeView>
@@ -48,8 +48,8 @@ std::unique_ptr<Station> makeStation(const TestStation& t)
         LibraryDb db(StationFolder(t.root()), StationConfig());
         if (!db.create())
             return nullptr;
-        NewMusicRow row = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"), kSrv,
-                                                  QStringLiteral("Band A"));
+        NewMusicRow row = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
+                                                  kSrv, QStringLiteral("Band A"));
         row.Nom_Fisico = QStringLiteral("a.mp3");
         if (!db.insertMusic(row))
             return nullptr;
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QCOMPARE(list->topLevelItemCount(), 2);
         QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("Band B"));
         QVERIFY(!list->topLevelItem(0)->toolTip(0).isEmpty()); // a.mp3 is in Rock already
-        QVERIFY(openMessage());                                 // gone.mp3 was skipped
+        QVERIFY(openMessage());                                // gone.mp3 was skipped
         closeMessages();
 
         bool closed = true;
@@ -150,7 +150,8 @@ private Q_SLOTS:
         w->saveAll();
         QVERIFY(saved.wait(10000));
         QVERIFY(station->Biblio.get() != before);
-        QCOMPARE(station->Biblio->Item(kSrv)->GensInSrv.Item(QStringLiteral("M00002"))->AudiosInGen.Count(), 1);
+        QCOMPARE(station->Biblio->Item(kSrv)->GensInSrv.Item(QStringLiteral("M00002"))->AudiosInGen.Count(),
+                 1);
         closeMessages();
         delete w;
     }
@@ -167,13 +168,15 @@ private Q_SLOTS:
         QWidget* sheet = w.openSheet();
         QVERIFY(sheet);
         QVERIFY(!list->isEnabled());
-        QCOMPARE(sheet->findChild<QLineEdit*>(QStringLiteral("txtArtista"))->text(), QStringLiteral("Band A"));
+        QCOMPARE(sheet->findChild<QLineEdit*>(QStringLiteral("txtArtista"))->text(),
+                 QStringLiteral("Band A"));
         sheet->close();
         QTRY_VERIFY(list->isEnabled());
 
         QVERIFY(w.removeRow(0));
         QCOMPARE(w.model().rowCount(), 0);
-        QCOMPARE(station->Biblio->Item(kSrv)->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen.Count(), 0);
+        QCOMPARE(station->Biblio->Item(kSrv)->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen.Count(),
+                 0);
         LibraryDb db(station->folder(), station->config());
         QVERIFY(db.open());
         QCOMPARE(db.selectMusicOfGenre(QStringLiteral("M00001"), kSrv)->size(), 0);

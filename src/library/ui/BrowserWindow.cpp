@@ -89,7 +89,8 @@ BrowserWindow::BrowserWindow(Station& station, audio::AudioSystem* audio, QWidge
     m_lbError = new QLabel(m_text(TextId::MissingAudiosInRed), this);
     m_lbError->setObjectName(QStringLiteral("lbError"));
     m_lbError->setWordWrap(true);
-    m_lbError->setStyleSheet(QStringLiteral("QLabel { background: red; color: white; font-weight: bold; padding: 3px; }"));
+    m_lbError->setStyleSheet(
+        QStringLiteral("QLabel { background: red; color: white; font-weight: bold; padding: 3px; }"));
     m_lbError->hide();
     grid->addWidget(m_lbError, 3, 0, 1, 3);
 
@@ -247,7 +248,7 @@ void BrowserWindow::play()
         return;
     const QString path = m_model.pathAt(current.row());
     if (!FileExists(path))
-        return; // a missing file is shown red and does not play
+        return;      // a missing file is shown red and does not play
     m_graph.reset(); // the previous pre-listen ends
     m_graph = std::make_unique<audio::MediaGraph>(*m_audio);
     if (m_graph->RenderFile(path))
@@ -292,7 +293,8 @@ bool BrowserWindow::removeRow(int row)
     OpenFailure failure;
     if (!db.open(failure)) {
         showMessage(this, m_text, windowTitle(),
-                    libraryText(m_text, LibraryText::AudioNotRemoved).arg(m_text(failure)), QMessageBox::Warning);
+                    libraryText(m_text, LibraryText::AudioNotRemoved).arg(m_text(failure)),
+                    QMessageBox::Warning);
         return false;
     }
     QString error;

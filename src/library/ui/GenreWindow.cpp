@@ -17,12 +17,13 @@
 
 namespace kelvaro::ui {
 
-GenreWindow::GenreWindow(std::unique_ptr<LibraryDb> db, const StationFolder& station, const ServerTable& servers,
-                         const QString& mainServerCode, GenreAdmin::FormatsNaming formatsNaming, QString userId,
-                         const Clock& clock, Texts texts, QWidget* parent)
+GenreWindow::GenreWindow(std::unique_ptr<LibraryDb> db, const StationFolder& station,
+                         const ServerTable& servers, const QString& mainServerCode,
+                         GenreAdmin::FormatsNaming formatsNaming, QString userId, const Clock& clock,
+                         Texts texts, QWidget* parent)
     : QWidget(parent), m_db(std::move(db)),
-      m_admin(station, servers, mainServerCode, m_db.get(), std::move(formatsNaming)), m_userId(std::move(userId)),
-      m_clock(clock), m_text(texts)
+      m_admin(station, servers, mainServerCode, m_db.get(), std::move(formatsNaming)),
+      m_userId(std::move(userId)), m_clock(clock), m_text(texts)
 {
     setObjectName(windowname::frmGeneros);
     setWindowTitle(m_text(TextId::GenreAdminCaption));
@@ -47,8 +48,8 @@ GenreWindow::GenreWindow(std::unique_ptr<LibraryDb> db, const StationFolder& sta
     m_txtDescr->setObjectName(QStringLiteral("txtDescr"));
     m_cboTipo = new QComboBox(m_frmInfo);
     m_cboTipo->setObjectName(QStringLiteral("cboTipo"));
-    m_cboTipo->addItems({QStringLiteral("[Musica]"), QStringLiteral("[Comerciales]"), QStringLiteral("[Singles]"),
-                         QStringLiteral("[Varios]")});
+    m_cboTipo->addItems({QStringLiteral("[Musica]"), QStringLiteral("[Comerciales]"),
+                         QStringLiteral("[Singles]"), QStringLiteral("[Varios]")});
     form->addRow(m_text(TextId::Name), m_txtNombre);
     form->addRow(m_text(TextId::Description), m_txtDescr);
     form->addRow(m_text(TextId::Type), m_cboTipo);
@@ -168,7 +169,8 @@ void GenreWindow::store()
     }
     endEntry();
     if (!r.logged)
-        showMessage(this, m_text, windowTitle(), m_text(OwnText::ActivityLogNotWritten) + QLatin1Char('\n') + r.logError,
+        showMessage(this, m_text, windowTitle(),
+                    m_text(OwnText::ActivityLogNotWritten) + QLatin1Char('\n') + r.logError,
                     QMessageBox::Warning);
     if (!r.formatsNamingOldName.isEmpty())
         showMessage(this, m_text, windowTitle(),

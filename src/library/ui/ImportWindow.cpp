@@ -199,10 +199,11 @@ void ImportWindow::appendRow(const clsAudio& a, int position)
     QTreeWidget* list = shownList();
     auto* item = new QTreeWidgetItem(music ? QStringList{a.Artist, a.Title, MinSec(a.Seconds)}
                                            : QStringList{a.Artist, MinSec(a.Seconds)});
-    const ImportRepeat repeat = m_session.batch().repeatOf(m_session.serverCode(), m_session.genreCode(), position);
+    const ImportRepeat repeat =
+        m_session.batch().repeatOf(m_session.serverCode(), m_session.genreCode(), position);
     if (repeat != ImportRepeat::None) {
-        const QString why = libraryText(
-            m_text, repeat == ImportRepeat::InGenre ? LibraryText::RepeatInGenre : LibraryText::RepeatInBatch);
+        const QString why = libraryText(m_text, repeat == ImportRepeat::InGenre ? LibraryText::RepeatInGenre
+                                                                                : LibraryText::RepeatInBatch);
         for (int c = 0; c < list->columnCount(); ++c) {
             item->setBackground(c, QColor(255, 236, 150));
             item->setForeground(c, QColor(Qt::black));
@@ -233,8 +234,8 @@ Mp3AddWindow* ImportWindow::openPicker()
     const QString folder = m_session.pickFolder();
     const std::optional<QStringList> names = listAudioFiles(folder);
     if (!names) {
-        showMessage(this, m_text, windowTitle(), libraryText(m_text, LibraryText::FolderUnreadable).arg(folder),
-                    QMessageBox::Warning);
+        showMessage(this, m_text, windowTitle(),
+                    libraryText(m_text, LibraryText::FolderUnreadable).arg(folder), QMessageBox::Warning);
         return nullptr;
     }
     if (m_picker)
@@ -344,8 +345,9 @@ void ImportWindow::clearAll()
 
 void ImportWindow::setBusy(bool busy)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{m_cboServer, m_lstGeneros, m_btAgrAudio, m_btXAudio, m_btXGen,
-                                                      m_btXTodas, m_btSalTodas, m_lsvMp3Musik, m_lsvMp3Otros})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_cboServer, m_lstGeneros, m_btAgrAudio, m_btXAudio, m_btXGen,
+                                         m_btXTodas, m_btSalTodas, m_lsvMp3Musik, m_lsvMp3Otros})
         w->setEnabled(!busy);
     if (!busy) {
         m_btXAudio->setEnabled(false);
@@ -411,7 +413,8 @@ void ImportWindow::prepareToClose(std::function<void(bool)> ready)
         ready(true);
         return;
     }
-    askYesNo(this, m_text, windowTitle(), libraryText(m_text, LibraryText::DiscardBatch).arg(n), std::move(ready));
+    askYesNo(this, m_text, windowTitle(), libraryText(m_text, LibraryText::DiscardBatch).arg(n),
+             std::move(ready));
 }
 
 void ImportWindow::showCellMenu(QTreeWidget* list, const QPoint& pos)

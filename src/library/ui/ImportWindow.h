@@ -4,8 +4,8 @@
 // off the UI thread and puts the rebuilt library in place. Mp3Add picks the files, EsperaProceso
 // shows the reading. Closing with a batch asks first.
 
-#include "controls/ui/ClosesAsking.h"
 #include "controls/MeterModel.h"
+#include "controls/ui/ClosesAsking.h"
 #include "library/ImportJobs.h"
 #include "library/ImportSession.h"
 #include "station/Texts.h"

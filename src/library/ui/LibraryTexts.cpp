@@ -14,10 +14,11 @@ QString libraryText(const Texts& texts, LibraryText t)
     case LibraryText::GenreNameUsed:
         return pick("Ya hay un genero llamado \"%1\".", "There is already a genre called \"%1\".");
     case LibraryText::GenreTypeHasAudios:
-        return pick("El tipo no puede cambiar: el genero tiene %1 audios en la base de datos, que dejarian de "
-                    "encontrarse.",
-                    "The type cannot change: the genre has %1 audios in the database, which would no longer be "
-                    "found.");
+        return pick(
+            "El tipo no puede cambiar: el genero tiene %1 audios en la base de datos, que dejarian de "
+            "encontrarse.",
+            "The type cannot change: the genre has %1 audios in the database, which would no longer be "
+            "found.");
     case LibraryText::GenreTypeUnchecked:
         return pick("El tipo no puede cambiar: no se pudo saber si el genero tiene audios.\n%1",
                     "The type cannot change: it could not be told whether the genre has audios.\n%1");
@@ -65,7 +66,8 @@ QString libraryText(const Texts& texts, LibraryText t)
     case LibraryText::SheetNotSaved:
         return pick("Los cambios no se guardaron.\n%1", "The changes were not saved.\n%1");
     case LibraryText::TagNotWritten:
-        return pick("La etiqueta del archivo no pudo escribirse.\n%1", "The file's tag could not be written.\n%1");
+        return pick("La etiqueta del archivo no pudo escribirse.\n%1",
+                    "The file's tag could not be written.\n%1");
     case LibraryText::CoverNotRecorded:
         return pick("La caratula no pudo registrarse.\n%1", "The cover could not be recorded.\n%1");
     case LibraryText::CannotReach:

@@ -22,7 +22,9 @@ void addLibraryWindows(WindowCatalogue& catalogue)
         const StationFolder folder = s.folder();
         return new GenreWindow(
             std::move(db), s.folder(), s.servers, s.settings.MainServerCode,
-            [folder](const QString& server, const QString& name) { return formatsNamingGenre(folder, server, name); },
+            [folder](const QString& server, const QString& name) {
+                return formatsNamingGenre(folder, server, name);
+            },
             c.login.currentUser().Id, s.clock(), s.texts());
     });
     catalogue.add(windowname::mp3Import, Permission::Importer,

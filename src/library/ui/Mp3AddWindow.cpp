@@ -26,11 +26,13 @@ Mp3AddWindow::Mp3AddWindow(const QString& genreName, QChar letter, const QString
 
     auto* lbCambiar = new ClickLabel(QString(), this);
     lbCambiar->setObjectName(QStringLiteral("lbCambiar"));
-    lbCambiar->setText(texts(letter == QLatin1Char('M') || letter == QLatin1Char('V') ? TextId::BackToMusic
-                                                                                       : TextId::SearchCommercials));
+    lbCambiar->setText(texts(letter == QLatin1Char('M') || letter == QLatin1Char('V')
+                                 ? TextId::BackToMusic
+                                 : TextId::SearchCommercials));
     lbCambiar->setEnabled(false);
     grid->addWidget(lbCambiar, 0, 0);
-    auto* total = new QLabel(texts(TextId::Mp3sFound) + QStringLiteral(": ") + QString::number(names.size()), this);
+    auto* total =
+        new QLabel(texts(TextId::Mp3sFound) + QStringLiteral(": ") + QString::number(names.size()), this);
     total->setObjectName(QStringLiteral("TotMp3"));
     grid->addWidget(total, 0, 1, Qt::AlignRight);
 

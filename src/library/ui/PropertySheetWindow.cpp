@@ -31,7 +31,8 @@ void looksLikeLink(QLabel* label, bool link)
     f.setUnderline(link);
     label->setFont(f);
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, link ? QColor(0x6c, 0xb4, 0xff) : label->parentWidget()->palette().color(QPalette::WindowText));
+    p.setColor(QPalette::WindowText, link ? QColor(0x6c, 0xb4, 0xff)
+                                          : label->parentWidget()->palette().color(QPalette::WindowText));
     label->setPalette(p);
 }
 } // namespace
@@ -44,7 +45,8 @@ QWidget* openPropertySheet(Station& station, const AudioRef& ref, QWidget* opene
         db.reset(); // no play-over list; saving tries again and says why it cannot
     std::optional<AudioSheet> sheet;
     if (station.Biblio)
-        sheet = AudioSheet::open(*station.Biblio, station.folder(), ref, db.get(), station.settings.PlayOverGenre);
+        sheet = AudioSheet::open(*station.Biblio, station.folder(), ref, db.get(),
+                                 station.settings.PlayOverGenre);
     if (!sheet) {
         showMessage(opener, station.texts(), QStringLiteral("Propiedades"),
                     libraryText(station.texts(), LibraryText::AudioGone), QMessageBox::Warning);
@@ -231,7 +233,9 @@ PropertySheetWindow::PropertySheetWindow(Station& station, AudioSheet sheet, std
     });
     connect(&m_search, &CoverSearch::stateChanged, this, &PropertySheetWindow::onSearchState);
     connect(&m_search, &CoverSearch::progress, this, [this](qint64 received, qint64 total) {
-        m_lbWait->setText(QStringLiteral("Downloading Cover Please Wait!!\n%1/%2").arg(received).arg(qMax<qint64>(total, 0)));
+        m_lbWait->setText(QStringLiteral("Downloading Cover Please Wait!!\n%1/%2")
+                              .arg(received)
+                              .arg(qMax<qint64>(total, 0)));
     });
     connect(&m_search, &CoverSearch::finished, this, &PropertySheetWindow::onSearchEnded);
     DialogFrame::frame(this, parent ? parent->window() : nullptr);
@@ -260,7 +264,8 @@ void PropertySheetWindow::showCover(const QString& path)
 {
     QPixmap picture;
     if (!path.isEmpty() && FileExists(path) && picture.load(path)) {
-        m_imgAudio->setPixmap(picture.scaled(kCoverSize - 4, kCoverSize - 4, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        m_imgAudio->setPixmap(
+            picture.scaled(kCoverSize - 4, kCoverSize - 4, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         m_imgAudio->setStyleSheet(QStringLiteral("border: 2px solid black;"));
         m_lbBuscaCover->setVisible(false);
     } else {
@@ -341,12 +346,13 @@ void PropertySheetWindow::onSearchEnded()
                 m_db = std::move(db);
         }
         if (m_db && m_station.Biblio)
-            recorded = m_sheet.recordCover(m_search.savedPath(), m_station.folder(), *m_db, *m_station.Biblio, &error);
+            recorded = m_sheet.recordCover(m_search.savedPath(), m_station.folder(), *m_db, *m_station.Biblio,
+                                           &error);
         m_lbWait->clear();
         showCover(m_search.savedPath());
         if (!recorded)
-            showMessage(this, m_text, windowTitle(), libraryText(m_text, LibraryText::CoverNotRecorded).arg(error),
-                        QMessageBox::Warning);
+            showMessage(this, m_text, windowTitle(),
+                        libraryText(m_text, LibraryText::CoverNotRecorded).arg(error), QMessageBox::Warning);
     } else {
         showCover(m_sheet.cover());
         m_lbBuscaCover->setVisible(true);
@@ -388,7 +394,8 @@ SheetEdits PropertySheetWindow::edits() const
     e.intro = m_udIntro->value();
     e.outro = m_udOutro->value();
     if (m_cboPisadores->currentIndex() != m_playOverShown)
-        e.playOver = m_cboPisadores->currentIndex() >= 0 ? m_cboPisadores->currentData().toString() : QString();
+        e.playOver =
+            m_cboPisadores->currentIndex() >= 0 ? m_cboPisadores->currentData().toString() : QString();
     return e;
 }
 
@@ -411,7 +418,8 @@ void PropertySheetWindow::done(int r)
     const SheetSaveResult saved =
         m_db ? m_sheet.save(edits(), *m_db, *m_station.Biblio) : SheetSaveResult{false, false, error, {}};
     if (!saved.dbError.isEmpty()) {
-        askCloseWithoutSaving(this, m_text, windowTitle(), libraryText(m_text, LibraryText::SheetNotSaved).arg(saved.dbError),
+        askCloseWithoutSaving(this, m_text, windowTitle(),
+                              libraryText(m_text, LibraryText::SheetNotSaved).arg(saved.dbError),
                               [this, r](bool close) {
                                   if (!close)
                                       return;
@@ -422,7 +430,8 @@ void PropertySheetWindow::done(int r)
     }
     if (!saved.tagError.isEmpty())
         showMessage(parentWidget() ? parentWidget()->window() : nullptr, m_text, windowTitle(),
-                    libraryText(m_text, LibraryText::TagNotWritten).arg(saved.tagError), QMessageBox::Warning);
+                    libraryText(m_text, LibraryText::TagNotWritten).arg(saved.tagError),
+                    QMessageBox::Warning);
     m_closing = true;
     m_search.abort();
     QDialog::done(r);

@@ -64,7 +64,8 @@ class PropertySheetWindow : public QDialog
 {
     Q_OBJECT
 public:
-    PropertySheetWindow(Station& station, AudioSheet sheet, std::unique_ptr<LibraryDb> db, QWidget* parent = nullptr);
+    PropertySheetWindow(Station& station, AudioSheet sheet, std::unique_ptr<LibraryDb> db,
+                        QWidget* parent = nullptr);
     ~PropertySheetWindow() override;
 
     const AudioSheet& sheet() const { return m_sheet; }
