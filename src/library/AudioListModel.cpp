@@ -279,9 +279,13 @@ int AudioListModel::find(const QString& text) const
     for (const clsAudio& a : *list) {
         if (row >= m_rows)
             break;
-        for (int c = 1; c < columnCount(); ++c)
-            if (cell(a, c).startsWith(text, Qt::CaseInsensitive))
+        // The length ("mm:ss") can only begin with a digit: it is written out only then.
+        const bool digit = text.front().isDigit();
+        for (int c = 1; c < columnCount(); ++c) {
+            const bool length = c == columnCount() - 1;
+            if ((!length || digit) && cell(a, c).startsWith(text, Qt::CaseInsensitive))
                 return row;
+        }
         ++row;
     }
     return -1;
