@@ -1,8 +1,11 @@
 #include "PathResolver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <dirent.h>
 
 namespace kelvaro {
 
@@ -39,6 +42,30 @@ QString resolveCaseInsensitive(const QString& path)
         current = next;
     }
     return current;
+}
+
+FolderIndex::FolderIndex(const QString& folder) : m_folder(resolveCaseInsensitive(folder))
+{
+    DIR* dir = m_folder.isEmpty() ? nullptr : opendir(QFile::encodeName(m_folder).constData());
+    if (!dir)
+        return;
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN && e->d_type != DT_LNK)
+            continue;
+        const QString name = QFile::decodeName(e->d_name);
+        m_names.insert(name);
+        m_folded.insert(name.toLower());
+    }
+    closedir(dir);
+}
+
+bool FolderIndex::contains(const QString& name) const
+{
+    if (name.isEmpty())
+        return false;
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return QFileInfo(resolveCaseInsensitive(m_folder + QLatin1Char('/') + name)).isFile();
+    return m_names.contains(name) || m_folded.contains(name.toLower());
 }
 
 bool makePath(const QString& path)

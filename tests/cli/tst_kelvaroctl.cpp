@@ -91,7 +91,7 @@ private Q_SLOTS:
         {
             LibraryDb db(StationFolder(t.root()), StationConfig());
             QVERIFY(db.open());
-            MusicRow m;
+            NewMusicRow m;
             m.Id = QStringLiteral("M-0000ABCD");
             m.Tema = QStringLiteral("Song");
             m.Artista = QStringLiteral("Band");
