@@ -23,13 +23,15 @@ void AirMeter::run(qint64 frames, bool onAir)
     m_frames += frames;
     const size_t n = out.size() / 2;
     for (size_t i = 0; i < n; ++i) {
-        if (onAir && out[2 * i] == 0.0f && out[2 * i + 1] == 0.0f) {
-            ++m_silent;
-            if (++m_gap > m_longest)
-                m_longest = m_gap;
-        } else {
+        if (!onAir || out[2 * i] != 0.0f || out[2 * i + 1] != 0.0f) {
             m_gap = 0;
+            continue;
         }
+        // A wave passes through zero now and then: silence is a run of zeros long enough to hear.
+        if (++m_gap < kShortestGap)
+            continue;
+        m_silent += m_gap == kShortestGap ? kShortestGap : 1;
+        m_longest = qMax(m_longest, m_gap);
     }
 }
 

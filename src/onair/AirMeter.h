@@ -1,8 +1,9 @@
 #pragma once
 // Dead air as the listener would hear it, measured at the air bus while a simulated station runs:
 // run() plays the hand-pumped engine for so many frames and counts the output frames in which
-// nothing sounded (every sample exactly zero: no voice playing, or all of them at volume 0), but
-// only while the station is on air. It keeps the total and the longest unbroken gap. UI thread.
+// nothing sounded (every sample exactly zero: no voice playing, or all of them at volume 0) in
+// runs of at least 10 ms (a wave passing through zero is not silence), but only while the station
+// is on air. It keeps the total and the longest unbroken gap. UI thread.
 
 #include <QtGlobal>
 
@@ -17,6 +18,7 @@ class AudioEngine;
 class AirMeter
 {
 public:
+    static constexpr qint64 kShortestGap = 441; // frames: 10 ms
     explicit AirMeter(std::shared_ptr<audio::AudioEngine> engine);
 
     // Plays frames of air (the engine's rate); onAir: whether the station is on air meanwhile.

@@ -11,6 +11,7 @@
 #include "storage/PathResolver.h"
 
 #include <QDir>
+#include <QHash>
 #include <QPointer>
 
 #include <exception>
@@ -181,6 +182,20 @@ bool CommercialPlayout::loadFor(const QString& nameIn, const QDate& day, const Q
     setCurrentRow(1);
 
     const QDateTime now = m_station.clock().now();
+    // One log line per commercial the library lacks, with the blocks that name it.
+    QStringList unknown;
+    QHash<QString, QStringList> unknownBlocks;
+    for (const ScheduleProblem& p : std::as_const(m_problems)) {
+        if (p.kind != ScheduleProblem::Kind::UnknownCommercial)
+            continue;
+        if (!unknownBlocks.contains(p.name))
+            unknown << p.name;
+        unknownBlocks[p.name] << p.block;
+    }
+    if (m_catalogue)
+        for (const QString& n : std::as_const(unknown))
+            writeLog(now, logtext::commercialUnknown(m_userId, now.time(), n, unknownBlocks[n], name,
+                                                     m_station.LanguageBase));
     for (const ScheduleProblem& p : std::as_const(m_problems)) {
         switch (p.kind) {
         case ScheduleProblem::Kind::RepeatedBlock:
@@ -189,9 +204,6 @@ bool CommercialPlayout::loadFor(const QString& nameIn, const QDate& day, const Q
             Q_EMIT repeatedBlock(p.block);
             break;
         case ScheduleProblem::Kind::UnknownCommercial:
-            if (m_catalogue)
-                writeLog(now, logtext::commercialUnknown(m_userId, now.time(), p.name, p.block, name,
-                                                         m_station.LanguageBase));
             Q_EMIT unknownCommercial(p.name, p.block);
             break;
         case ScheduleProblem::Kind::BadBlockTime:

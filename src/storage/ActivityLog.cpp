@@ -72,14 +72,14 @@ QString blockMissed(const QString& userId, const QTime& time, const QString& blo
                     block);
 }
 
-QString commercialUnknown(const QString& userId, const QTime& time, const QString& name, const QString& block,
-                          const QString& schedule, int languageBase)
+QString commercialUnknown(const QString& userId, const QTime& time, const QString& name,
+                          const QStringList& blocks, const QString& schedule, int languageBase)
 {
     return line(userId, QStringLiteral("Aire1-Comerciales[Automatico]"), hourMinute(time),
                 (languageBase == 1000
-                     ? QStringLiteral("Pauta %1, bloque %2: comercial que no esta en la biblioteca: %3")
-                     : QStringLiteral("Schedule %1, block %2: commercial not in the library: %3"))
-                    .arg(schedule, block, name));
+                     ? QStringLiteral("Pauta %1: comercial que no esta en la biblioteca: %2 (bloques %3)")
+                     : QStringLiteral("Schedule %1: commercial not in the library: %2 (blocks %3)"))
+                    .arg(schedule, name, blocks.join(QLatin1Char(' '))));
 }
 
 QString genreCreated(const QString& userId, const QTime& time, const QString& genreName)
