@@ -75,7 +75,10 @@ const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
                      "  schedule NAME             the blocks and commercials of a commercial schedule\n"
                      "  programme --at \"YYYY-MM-DD HH:MM\" [--json]  what applies at that moment\n"
                      "  play FILE [--device N|null] [--seek SECONDS]\n"
-                     "                            play a file to its end, printing position and levels\n";
+                     "                            play a file to its end, printing position and levels\n"
+                     "  onair [--device N|null]   the station on air in real time, without windows\n"
+                     "  simulate --from \"YYYY-MM-DD HH:MM\" --hours H [--seed N] [--json]\n"
+                     "                            the station on air for H simulated hours: the as-run log\n";
 
 } // namespace
 
@@ -419,6 +422,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         {QStringLiteral("play"), play},         {QStringLiteral("formats"), formats},
         {QStringLiteral("blocks"), blocks},     {QStringLiteral("weekly"), weekly},
         {QStringLiteral("schedule"), schedule}, {QStringLiteral("programme"), programme},
+        {QStringLiteral("onair"), onair},       {QStringLiteral("simulate"), simulate},
     };
     const auto it = commands.find(args[0]);
     if (it == commands.end()) {
@@ -427,10 +431,10 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     }
     // Commands on a station need its database; only init makes one. (inspect, text, devices and
     // play work on files and the machine, not on a station.)
-    static const QStringList onStation = {QStringLiteral("settings"), QStringLiteral("library"),
-                                          QStringLiteral("formats"),  QStringLiteral("blocks"),
-                                          QStringLiteral("weekly"),   QStringLiteral("schedule"),
-                                          QStringLiteral("programme")};
+    static const QStringList onStation = {
+        QStringLiteral("settings"),  QStringLiteral("library"), QStringLiteral("formats"),
+        QStringLiteral("blocks"),    QStringLiteral("weekly"),  QStringLiteral("schedule"),
+        QStringLiteral("programme"), QStringLiteral("onair"),   QStringLiteral("simulate")};
     QString error;
     if (onStation.contains(args[0]) && !Station(c.stationRoot).checkDatabase(&error)) {
         err << "kelvaroctl " << args[0] << ": " << error << "\n";

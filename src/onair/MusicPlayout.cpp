@@ -126,7 +126,7 @@ bool MusicPlayout::open()
     }
     m_history = PlayHistory(m_station.clock().today());
     m_qdx = std::make_unique<audio::QDX>(m_onAir.audio());
-    m_qdx->setDevice(-1);
+    m_qdx->setDevice(m_onAir.airDevice);
     m_qdx->Init(false, false, 44100);
     m_qdx->InitValue = 2.0f;
     m_qdx->setCrossFadeSeconds(m_station.settings.CrossFadeSeconds);
@@ -573,6 +573,13 @@ void MusicPlayout::onPlayerTick()
 
 void MusicPlayout::onCheckTick()
 {
+    if (m_break == Handover::Fading && m_qdx) {
+        // The song or clip may end before the ramp does: the break starts then, not at the
+        // ramp's next step half a second later.
+        if (m_phase != Phase::Announcing && !soundsOnAir())
+            finishBreakFade();
+        return;
+    }
     if (m_manual || !m_qdx || m_break != Handover::None || tmStop.isActive())
         return;
     if (m_phase == Phase::Idle) {
@@ -717,10 +724,15 @@ void MusicPlayout::onBreakFadeTick()
         m_clip->setVolume(clipVolume(v));
     if (m_phase == Phase::Announcing)
         return; // the time is said to its end first
+    if (v <= 0 || !soundsOnAir())
+        finishBreakFade();
+}
+
+bool MusicPlayout::soundsOnAir() const
+{
     const bool songSounds = m_phase == Phase::Song && m_qdx->Playing();
     const bool clipSounds = m_phase == Phase::Clip && m_clip && !m_clip->finished();
-    if (v <= 0 || (!songSounds && !clipSounds))
-        finishBreakFade();
+    return songSounds || clipSounds;
 }
 
 void MusicPlayout::finishBreakFade()
@@ -760,7 +772,7 @@ void MusicPlayout::fadeOutForBreak(std::function<void()> faded)
     if (m_break == Handover::Fading)
         return;
     m_break = Handover::Fading;
-    tmChek.stop();
+    tmChek.start(); // from now on it only looks for the end of what fades
     tmAire2toAire1.start();
 }
 

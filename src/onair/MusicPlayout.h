@@ -214,6 +214,8 @@ private:
     // The row on air is done: the next one starts.
     void advance(bool handOver);
     void finishBreakFade();
+    // The song or clip on air still sounds (a break's fade ends as soon as it does not).
+    bool soundsOnAir() const;
     bool buildBreak(int minutes);
     bool refill();
     void setIcons();
