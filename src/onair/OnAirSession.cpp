@@ -113,7 +113,10 @@ bool OnAirSession::start()
 void OnAirSession::stop()
 {
     m_stopping = true;
-    m_commercials->setManual(true); // no new break while the air ends
+    // No new break while the air ends, and music faded for a break stays faded: the music player
+    // ramps down whatever it has on air.
+    m_commercials->setMusic(nullptr);
+    m_commercials->setManual(true);
     m_commercials->Stop();
     m_music->stop();
 }
