@@ -74,6 +74,8 @@ const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
                      "  formats | blocks | weekly  what the programme files hold\n"
                      "  schedule NAME             the blocks and commercials of a commercial schedule\n"
                      "  programme --at \"YYYY-MM-DD HH:MM\" [--json]  what applies at that moment\n"
+                     "  break --at \"YYYY-MM-DD HH:MM\" --minutes M [--seed N] [--json]\n"
+                     "                            the rows of a music break built at that moment\n"
                      "  play FILE [--device N|null] [--seek SECONDS]\n"
                      "                            play a file to its end, printing position and levels\n"
                      "  onair [--device N|null]   the station on air in real time, without windows\n"
@@ -423,6 +425,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         {QStringLiteral("blocks"), blocks},     {QStringLiteral("weekly"), weekly},
         {QStringLiteral("schedule"), schedule}, {QStringLiteral("programme"), programme},
         {QStringLiteral("onair"), onair},       {QStringLiteral("simulate"), simulate},
+        {QStringLiteral("break"), musicBreak},
     };
     const auto it = commands.find(args[0]);
     if (it == commands.end()) {

@@ -137,8 +137,7 @@ void BreakBuilder::FillVGens()
         const QString entry = days.value(day);
         if (!entry.isEmpty() && entry != QLatin1String("Random") && SetEstilo(entry)) {
             const Texts texts = m_station.texts();
-            setFormatLabel(QStringLiteral("[") +
-                           texts(day < 5 ? TextId::MondayToFriday : TextId::Weekend) +
+            setFormatLabel(QStringLiteral("[") + texts(day < 5 ? TextId::MondayToFriday : TextId::Weekend) +
                            QStringLiteral("] ") + entry);
             return;
         }
@@ -441,8 +440,9 @@ bool BreakBuilder::BuildBreak(int minutes)
     followProgramme();
     QStringList codes = withSongs(GenreCodesOf(m_state.GenreList));
     if (codes.isEmpty() && m_state.FormatIndex != 0) {
-        qCWarning(lcOnAir).noquote() << "no song in the genres of the format in force ("
-                                     << m_formatLabel << "): random programming";
+        qCWarning(lcOnAir).noquote()
+            << QStringLiteral("no song in the genres of the format in force (%1): random programming")
+                   .arg(m_formatLabel.trimmed());
         applyRandom();
         codes = withSongs(GenreCodesOf(m_state.GenreList));
         LoadMusik();
@@ -457,6 +457,7 @@ bool BreakBuilder::BuildBreak(int minutes)
     QDateTime clock = now();
     qint64 remaining = qint64(qBound(1, minutes, 24 * 60)) * 60;
     int songs = 0;
+    int relaxed = 0;
     int passes = 0;
     m_list.beginBatch();
     // Every genre of codes has songs, so every pass adds one.
@@ -468,30 +469,38 @@ bool BreakBuilder::BuildBreak(int minutes)
             continue; // cannot be: withSongs looked
         const auto add = [&](const clsAudio& a, bool checkRepeat) {
             const QDateTime at = clock;
-            const bool pair = !a.PlayOver.isEmpty();
-            const bool ok = pair ? AddPlayOverPair(a, clock, server, genreCode, checkRepeat)
-                                 : AddSongRow(a, clock, genreCode, server, checkRepeat, 0);
-            m_songSinceIdent = m_songSinceIdent || ok;
+            const bool ok = a.PlayOver.isEmpty() ? AddSongRow(a, clock, genreCode, server, checkRepeat, 0)
+                                                 : AddPlayOverPair(a, clock, server, genreCode, checkRepeat);
             if (ok && !checkRepeat)
                 recordPlayed(a.Artist, at);
-            if (!pair) // a play-over pair does not count towards the identification
-                countIdentification(clock, server);
             return ok;
         };
         const clsAudio* taken = nullptr;
+        bool refused = false;
         for (int draw = 0; draw < kDrawsBeforeRelaxing && !taken; ++draw) {
             const clsAudio* a = genre->AudiosInGen.Item(qMin(c, 1 + int(m_random.next() * c)));
-            if (a && add(*a, true))
+            if (!a)
+                continue;
+            if (add(*a, true))
                 taken = a;
+            else
+                refused = refused || a->PlayOver.isEmpty();
         }
         if (!taken) {
             taken = leastRecentlyPlayed(*genre);
             if (!taken)
                 continue;
             add(*taken, false);
-            ++m_relaxedDraws;
-            qCInfo(lcOnAir).noquote() << "relaxed draw: no artist of" << genreCode << "is free at"
-                                      << salida(clock) << "- took" << taken->Artist << "-" << taken->Title;
+            ++relaxed;
+            refused = false; // the song stands for its refused draws
+        }
+        m_songSinceIdent = true;
+        // The identification counts songs, and a refused draw before a song as one more; a
+        // play-over pair does not count.
+        if (taken->PlayOver.isEmpty()) {
+            if (refused)
+                countIdentification(clock, server);
+            countIdentification(clock, server);
         }
         ++songs;
         remaining -= qMax(1, taken->Seconds);
@@ -504,6 +513,11 @@ bool BreakBuilder::BuildBreak(int minutes)
         }
     }
     m_list.endBatch();
+    if (relaxed > 0) {
+        m_relaxedDraws += relaxed;
+        qCInfo(lcOnAir).noquote() << "relaxed draws:" << relaxed << "of" << songs
+                                  << "songs had no artist free of the repeat rule";
+    }
     return true;
 }
 
@@ -511,23 +525,24 @@ void BreakBuilder::LoadMusik()
 {
     QStringList genres = m_state.GenreList;
     const QStringList codes = GenreCodesOf(genres);
-    const FolderIndex files(m_station.servers.MainServer.Path);
+    const FolderFiles files(m_station.servers.MainServer.Path);
     LibraryDb db(m_station.folder(), m_station.config());
     QString error;
     QHash<QString, QDateTime> artists;
+    QSet<QString> taken; // artists as the rows spell them, once one of their files was found
     bool any = false;
-    const bool read = db.open(&error) &&
-                      db.readArtistsOfGenres(
-                          codes, m_station.servers.MainServer.Code,
-                          [&](const QString& artist, const QString& file) {
-                              any = true;
-                              if (!files.contains(file))
-                                  return;
-                              const QString key = artist.toLower();
-                              if (artists.constFind(key) == artists.constEnd())
-                                  artists.insert(key, m_state.ArtistClock.value(key));
-                          },
-                          &error);
+    const bool read = db.open(&error) && db.readArtistsOfGenres(
+                                             codes, m_station.servers.MainServer.Code,
+                                             [&](const QString& artist, const QString& file) {
+                                                 any = true;
+                                                 if (taken.contains(artist) || !files.contains(file))
+                                                     return;
+                                                 taken.insert(artist);
+                                                 const QString key = artist.toLower();
+                                                 if (artists.constFind(key) == artists.constEnd())
+                                                     artists.insert(key, m_state.ArtistClock.value(key));
+                                             },
+                                             &error);
     if (!read) {
         qCWarning(lcOnAir).noquote() << "the artists of the genres in force cannot be read:" << error;
         return;

@@ -41,8 +41,8 @@ struct ClipRecord
 // The builder's working state, under the station's own names.
 struct BreakState
 {
-    QStringList GenreList; // genre names drawn from, rotation order (repeats allowed)
-    int RotationIndex = -1; // the last position of GenreList used; -1: start again at the first
+    QStringList GenreList;   // genre names drawn from, rotation order (repeats allowed)
+    int RotationIndex = -1;  // the last position of GenreList used; -1: start again at the first
     int ProgrammingMode = 0; // in force now: 0 random, 1 weekly programme, 2 hour blocks
     int FormatIndex = 0;     // position (from 1) of the format in force in the format file; 0 none
     int BlockRecheck = 0;    // 2: the hour blocks are looked at before every break
@@ -158,7 +158,7 @@ private:
     QString m_jingleGenre;
     int m_identEvery = 0;
     int m_jinglesPerIdent = 0;
-    int m_untilIdent = 0;       // songs to go before the next identification
+    int m_untilIdent = 0; // songs to go before the next identification
     bool m_songSinceIdent = false;
     int m_relaxedDraws = 0;
 };

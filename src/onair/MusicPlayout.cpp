@@ -103,6 +103,7 @@ MusicPlayout::MusicPlayout(OnAirRuntime& onAir, RandomSource& random, const QStr
 
 MusicPlayout::~MusicPlayout()
 {
+    blockSignals(true); // nobody hears of rows ending while the player goes
     if (m_openState != OpenState::Closed) {
         setOnAir(false);
         close();
@@ -161,7 +162,8 @@ bool MusicPlayout::close()
         return false;
     for (PartTimer* t : timers())
         t->stop();
-    m_waitingForTime = false;
+    if (m_phase == Phase::Announcing)
+        abandonTime();
     m_clip.reset();
     if (m_qdx) {
         m_qdx->Stop();
@@ -313,8 +315,9 @@ bool MusicPlayout::playSong(int i, bool start)
     }
     const QString file = audioFile(tag.server(), tag.genre(), audio->Path);
     if (!FileExists(file)) {
-        skipRow(i, QStringLiteral("file:") + file,
-                QStringLiteral("skipped %1 - %2: the file %3 is missing").arg(audio->Artist, audio->Title, file));
+        skipRow(
+            i, QStringLiteral("file:") + file,
+            QStringLiteral("skipped %1 - %2: the file %3 is missing").arg(audio->Artist, audio->Title, file));
         return false;
     }
     if (!m_qdx->Open(file)) {
@@ -347,7 +350,8 @@ bool MusicPlayout::playSong(int i, bool start)
     TmPlayer.start();
     if (start)
         m_qdx->Play();
-    beginItem(AiredItem{AirKind::Song, audio->Artist, audio->Title, tag.server(), tag.genre(), audio->Id, file, now});
+    beginItem(AiredItem{AirKind::Song, audio->Artist, audio->Title, tag.server(), tag.genre(), audio->Id,
+                        file, now});
     Q_EMIT controlsChanged();
     return true;
 }
@@ -381,7 +385,8 @@ bool MusicPlayout::startClip(int i)
     auto clip = std::make_unique<audio::MediaGraph>(m_onAir.audio());
     if (!clip->RenderFile(file)) {
         skipRow(i, QStringLiteral("file:") + file,
-                QStringLiteral("skipped the clip %1: %2 cannot be played (%3)").arg(name, file, clip->lastError()));
+                QStringLiteral("skipped the clip %1: %2 cannot be played (%3)")
+                    .arg(name, file, clip->lastError()));
         return false;
     }
     endItem();
@@ -398,8 +403,8 @@ bool MusicPlayout::startClip(int i)
     tmChek.stop();
     TmPlayer.stop();
     tmInOut.stop();
-    beginItem(AiredItem{playOver ? AirKind::PlayOver : AirKind::Jingle, name, QString(), tag.server(), genre, id,
-                        file, now});
+    beginItem(AiredItem{playOver ? AirKind::PlayOver : AirKind::Jingle, name, QString(), tag.server(), genre,
+                        id, file, now});
     Q_EMIT controlsChanged();
     return true;
 }
@@ -431,8 +436,8 @@ bool MusicPlayout::startTime(int i)
     m_phase = Phase::Announcing;
     m_cueEnabled = false;
     tmInOut.stop();
-    beginItem(AiredItem{AirKind::Time, m_station.texts()(TextId::ExactTime), now.toString(QStringLiteral("HH:mm")),
-                        QString(), QString(), QString(),
+    beginItem(AiredItem{AirKind::Time, m_station.texts()(TextId::ExactTime),
+                        now.toString(QStringLiteral("HH:mm")), QString(), QString(), QString(),
                         timeclips::folder(m_station.servers.MainServer.Path, m_station.LanguageBase), now});
     if (!m_onAir.announcer().isRunning()) { // every clip was missing: said at once
         timeSpoken();
@@ -486,6 +491,7 @@ void MusicPlayout::RemoverItem(bool handOver)
     m_onAirUid = 0;
     setIcons();
     if (handOver && m_qdx && m_qdx->LengthBytes() > 0) {
+        m_qdx->setCrossFadeSeconds(m_station.settings.CrossFadeSeconds);
         m_qdx->LoadFade(m_qdx->Tag);
         if (m_qdx->PositionBytes() != m_qdx->LengthBytes()) {
             m_qdx->FadePosition = m_qdx->PositionBytes();
@@ -535,13 +541,14 @@ bool MusicPlayout::refill()
     return m_list.count() > before;
 }
 
-void MusicPlayout::EndCheck(int pos, int len)
+void MusicPlayout::EndCheck(double pos, double len)
 {
     const int onAir = onAirRow();
     const int next = onAir > 0 ? onAir + 1 : 1;
     const RowKind kind = next <= m_list.count() ? kindOf(m_list.row(next)) : RowKind::Song;
     if (kind == RowKind::Song || kind == RowKind::Time) {
-        if (pos < len - int(m_station.settings.CrossFadeSeconds))
+        // CrossFadeSeconds before the end (a song shorter than that still plays its first second).
+        if (pos < qMax(len - double(m_station.settings.CrossFadeSeconds), qMin(len, 1.0)))
             return;
         if (kind == RowKind::Time && next <= m_list.count()) {
             // The song's row stays on top while the time is said; both go afterwards.
@@ -554,7 +561,7 @@ void MusicPlayout::EndCheck(int pos, int len)
         return;
     }
     // A clip follows: when the song has ended.
-    if (len > 0 && qint64(pos) * 100 / len >= 100)
+    if (pos >= len)
         advance(false);
 }
 
@@ -576,7 +583,7 @@ void MusicPlayout::onCheckTick()
     if (m_break == Handover::Fading && m_qdx) {
         // The song or clip may end before the ramp does: the break starts then, not at the
         // ramp's next step half a second later.
-        if (m_phase != Phase::Announcing && !soundsOnAir())
+        if (!sounding())
             finishBreakFade();
         return;
     }
@@ -585,7 +592,9 @@ void MusicPlayout::onCheckTick()
     if (m_phase == Phase::Idle) {
         // On air with nothing playable: try again now and then.
         const qint64 now = m_station.clock().now().toMSecsSinceEpoch();
-        if (m_onAir.Aire2OnAir && (m_lastRetryMs < 0 || now - m_lastRetryMs >= kRetryEmptyMs)) {
+        // (A clock set back counts as due: never an hour of silence after a change of time.)
+        if (m_onAir.Aire2OnAir &&
+            (m_lastRetryMs < 0 || now < m_lastRetryMs || now - m_lastRetryMs >= kRetryEmptyMs)) {
             m_lastRetryMs = now;
             if (m_list.isEmpty())
                 refill();
@@ -600,13 +609,14 @@ void MusicPlayout::onCheckTick()
     const qint64 bps = m_qdx->BytesPerSecond();
     if (len <= 1 || bps <= 0) {
         if (!m_qdx->Playing()) { // the file answered late, and could not be played
-            report(QStringLiteral("file:") + m_qdx->Tag,
-                   QStringLiteral("skipped %1: it cannot be played (%2)").arg(m_qdx->Tag, m_qdx->lastError()));
+            report(
+                QStringLiteral("file:") + m_qdx->Tag,
+                QStringLiteral("skipped %1: it cannot be played (%2)").arg(m_qdx->Tag, m_qdx->lastError()));
             advance(false);
         }
         return;
     }
-    EndCheck(int(m_qdx->PositionBytes() / bps), int(len / bps));
+    EndCheck(double(m_qdx->PositionBytes()) / double(bps), double(len) / double(bps));
 }
 
 void MusicPlayout::onClipTick()
@@ -693,11 +703,28 @@ void MusicPlayout::onStopTick()
     tmStop.stop();
     m_qdx->setVolume(100);
     endItem();
+    if (m_phase == Phase::Announcing)
+        abandonTime();
     m_phase = Phase::Idle;
-    m_waitingForTime = false;
-    tmHora.stop();
     setOnAir(false);
     Q_EMIT controlsChanged();
+}
+
+void MusicPlayout::abandonTime()
+{
+    m_waitingForTime = false;
+    tmHora.stop();
+    m_onAir.announcer().stop();
+    if (const int at = m_list.indexOf(m_timeUid))
+        m_list.remove(at);
+    m_timeUid = 0;
+    m_playAfterTime = false;
+    if (m_talkOn) {
+        m_talkOn = false;
+        tmHabla.stop();
+        tmHabla.setInterval(100);
+    }
+    m_phase = Phase::Idle;
 }
 
 void MusicPlayout::onTalkTick()
@@ -724,15 +751,23 @@ void MusicPlayout::onBreakFadeTick()
         m_clip->setVolume(clipVolume(v));
     if (m_phase == Phase::Announcing)
         return; // the time is said to its end first
-    if (v <= 0 || !soundsOnAir())
+    if (v <= 0 || !sounding())
         finishBreakFade();
 }
 
-bool MusicPlayout::soundsOnAir() const
+bool MusicPlayout::sounding() const
 {
-    const bool songSounds = m_phase == Phase::Song && m_qdx->Playing();
-    const bool clipSounds = m_phase == Phase::Clip && m_clip && !m_clip->finished();
-    return songSounds || clipSounds;
+    switch (m_phase) {
+    case Phase::Song:
+        return m_qdx && (m_qdx->Playing() || m_qdx->Halted());
+    case Phase::Clip:
+        return m_clip && !m_clip->finished();
+    case Phase::Announcing:
+        return true;
+    case Phase::Idle:
+        break;
+    }
+    return false;
 }
 
 void MusicPlayout::finishBreakFade()
@@ -773,14 +808,25 @@ void MusicPlayout::fadeOutForBreak(std::function<void()> faded)
         return;
     m_break = Handover::Fading;
     tmChek.start(); // from now on it only looks for the end of what fades
+    if (!sounding()) { // nothing to fade: the break need not wait
+        finishBreakFade();
+        return;
+    }
     tmAire2toAire1.start();
 }
 
 void MusicPlayout::resumeAfterBreak()
 {
-    if (m_break == Handover::Fading) { // the break did not wait for the fade
+    if (m_break == Handover::Fading) { // the break ended before the fade: the music comes back
         tmAire2toAire1.stop();
         m_faded = {};
+        m_break = Handover::None;
+        m_qdx->setVolume(m_talkOn ? 1 : 100);
+        if (m_clip)
+            m_clip->setVolume(0);
+        if (!m_manual)
+            tmChek.start();
+        return;
     }
     if (m_break == Handover::None)
         return;
@@ -825,6 +871,8 @@ bool MusicPlayout::play()
         m_clip.reset();
         tmPisador.stop();
     }
+    if (m_phase == Phase::Announcing)
+        abandonTime();
     setOnAir(true);
     if (m_openState != OpenState::Open)
         m_openState = OpenState::Open;

@@ -63,15 +63,15 @@ struct AiredItem
 // What the now-playing area shows, as data (the window picks fonts, colours and pictures).
 struct NowPlaying
 {
-    QString artist, title; // whole texts; the window cuts them to its labels
-    QString lengthText;    // lbTotTmIt, "mm:ss"
-    QString positionText;  // lbTmItem, minutes ":" seconds "." tenths
-    QString leftText;      // lbTmLeft, the same form
-    QString mp3Inf;        // "128 Kbps 44.1 Khz"
-    bool stereo = false;   // ImgStereo 2 (else 1)
-    QString cover;         // the cover picture when its file exists; empty: ImgNoCover
-    qint64 cueMax = 0;     // CueBar.Maximo: LengthBytes / 100
-    qint64 cuePos = 0;     // CueBar.Posicion: PositionBytes / 100
+    QString artist, title;             // whole texts; the window cuts them to its labels
+    QString lengthText;                // lbTotTmIt, "mm:ss"
+    QString positionText;              // lbTmItem, minutes ":" seconds "." tenths
+    QString leftText;                  // lbTmLeft, the same form
+    QString mp3Inf;                    // "128 Kbps 44.1 Khz"
+    bool stereo = false;               // ImgStereo 2 (else 1)
+    QString cover;                     // the cover picture when its file exists; empty: ImgNoCover
+    qint64 cueMax = 0;                 // CueBar.Maximo: LengthBytes / 100
+    qint64 cuePos = 0;                 // CueBar.Posicion: PositionBytes / 100
     int levelLeft = 0, levelRight = 0; // VuLeft, VuRight (full scale 128)
     QString totalAudio;                // lbTotAudio, "Total Audio: " and the rows
 };
@@ -129,17 +129,17 @@ public:
     MusicList& list() { return m_list; }
     BreakBuilder& builder() { return *m_builder; }
     PlayHistory& history() { return m_history; }
-    audio::QDX& player() { return *m_qdx; }
+    audio::QDX* player() const { return m_qdx.get(); } // nullptr before open()
 
     // The operator. Play, Fade, Talk and seeking work in manual operation only; Stop always.
     bool ManualMode() const { return m_manual; }
     void setManualMode(bool manual);
     bool TalkOn() const { return m_talkOn; }
-    bool play();                  // BtPlay: the selected row, or row 1
-    void stop();                  // BtStop: the Stop ramp
-    bool fade();                  // BtFade
-    bool talk();                  // BtTalk: talk-over on / off
-    bool seek(qint64 cueValue);   // CueBar moved: PositionBytes = value x 100
+    bool play();                // BtPlay: the selected row, or row 1
+    void stop();                // BtStop: the Stop ramp
+    bool fade();                // BtFade
+    bool talk();                // BtTalk: talk-over on / off
+    bool seek(qint64 cueValue); // CueBar moved: PositionBytes = value x 100
     bool fadeEnabled() const { return m_manual && !TmFade.isActive(); }
     bool cueEnabled() const { return m_manual && m_cueEnabled; }
 
@@ -157,7 +157,9 @@ public:
     void RemoverItem(bool handOver);
     void StartFirstRow();
     void RefreshSalida(int i);
-    void EndCheck(int pos, int len);
+    // pos and len in seconds of the song on air: the next row starts CrossFadeSeconds before the
+    // end, a clip when the song has ended.
+    void EndCheck(double pos, double len);
     // Writes the play history's pending lines to the activity log (when AuditMusic is 1).
     bool WriteMusicLog();
 
@@ -211,11 +213,13 @@ private:
     bool startClip(int i);
     bool startTime(int i);
     void timeSpoken();
+    // The spoken time is cut short (Play, Stop, closing): its row goes, nothing follows by itself.
+    void abandonTime();
+    // Whatever is on air still sounds (or, a file still opening, will).
+    bool sounding() const;
     // The row on air is done: the next one starts.
     void advance(bool handOver);
     void finishBreakFade();
-    // The song or clip on air still sounds (a break's fade ends as soon as it does not).
-    bool soundsOnAir() const;
     bool buildBreak(int minutes);
     bool refill();
     void setIcons();

@@ -505,10 +505,11 @@ bool LibraryDb::readArtistsOfGenres(const QStringList& genres, const QString& se
     if (alternatives.isEmpty())
         alternatives.append(QStringLiteral("1 = 0"));
     values.append(server);
-    std::optional<QSqlQuery> q = run(m_db,
-                                     QStringLiteral("SELECT Artista, Nom_Fisico FROM Musik WHERE (%1) AND Server = ?")
-                                         .arg(alternatives.join(QStringLiteral(" OR "))),
-                                     values, error);
+    std::optional<QSqlQuery> q =
+        run(m_db,
+            QStringLiteral("SELECT Artista, Nom_Fisico FROM Musik WHERE (%1) AND Server = ?")
+                .arg(alternatives.join(QStringLiteral(" OR "))),
+            values, error);
     if (!q)
         return false;
     while (q->next())

@@ -44,28 +44,30 @@ QString resolveCaseInsensitive(const QString& path)
     return current;
 }
 
-FolderIndex::FolderIndex(const QString& folder) : m_folder(resolveCaseInsensitive(folder))
-{
-    DIR* dir = m_folder.isEmpty() ? nullptr : opendir(QFile::encodeName(m_folder).constData());
-    if (!dir)
-        return;
-    while (const dirent* e = readdir(dir)) {
-        if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN && e->d_type != DT_LNK)
-            continue;
-        const QString name = QFile::decodeName(e->d_name);
-        m_names.insert(name);
-        m_folded.insert(name.toLower());
-    }
-    closedir(dir);
-}
+FolderFiles::FolderFiles(const QString& folder) : m_folder(resolveCaseInsensitive(folder)) {}
 
-bool FolderIndex::contains(const QString& name) const
+bool FolderFiles::contains(const QString& name) const
 {
-    if (name.isEmpty())
+    if (name.isEmpty() || m_folder.isEmpty())
         return false;
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+    if (QFileInfo(m_folder + QLatin1Char('/') + name).isFile())
+        return true;
+    if (name.contains(QLatin1Char('/')))
         return QFileInfo(resolveCaseInsensitive(m_folder + QLatin1Char('/') + name)).isFile();
-    return m_names.contains(name) || m_folded.contains(name.toLower());
+    if (!m_listed) {
+        m_listed = true;
+        if (DIR* dir = opendir(QFile::encodeName(m_folder).constData())) {
+            while (const dirent* e = readdir(dir)) {
+                if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN && e->d_type != DT_LNK)
+                    continue;
+                const QString n = QFile::decodeName(e->d_name);
+                m_folded.insert(n.toLower(), n);
+            }
+            closedir(dir);
+        }
+    }
+    const auto it = m_folded.constFind(name.toLower());
+    return it != m_folded.constEnd() && QFileInfo(m_folder + QLatin1Char('/') + *it).isFile();
 }
 
 bool makePath(const QString& path)

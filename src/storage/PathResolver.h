@@ -3,7 +3,7 @@
 // records say ("radio" vs "Radio", "Imgs" vs "imgs"): each path component that does not exist
 // as written is matched case-insensitively against its folder's entries.
 
-#include <QSet>
+#include <QHash>
 #include <QString>
 
 namespace kelvaro {
@@ -12,20 +12,18 @@ namespace kelvaro {
 // exact name is missing; components that match nothing are kept as written.
 QString resolveCaseInsensitive(const QString& path);
 
-// The names in one folder, read once, for testing many files of it without asking the file
-// system each time. A name is found as written, else ignoring letter case.
-class FolderIndex
+// Regular files of one folder, tested many at a time: a name is looked up on the disk as written;
+// when it is not there, the folder's names are read once and it is found ignoring letter case.
+class FolderFiles
 {
 public:
-    explicit FolderIndex(const QString& folder);
-    // Whether name (a file name, without folder) is a regular file there; a name with a path
-    // separator is looked up on the disk.
+    explicit FolderFiles(const QString& folder);
     bool contains(const QString& name) const;
 
 private:
     QString m_folder;
-    QSet<QString> m_names;
-    QSet<QString> m_folded; // the names in lower case
+    mutable bool m_listed = false;
+    mutable QHash<QString, QString> m_folded; // the folder's names by their lower case
 };
 
 // Creates the folders of path that are missing. Existing folders are found as
