@@ -439,7 +439,8 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         QStringLiteral("blocks"),    QStringLiteral("weekly"),  QStringLiteral("schedule"),
         QStringLiteral("programme"), QStringLiteral("onair"),   QStringLiteral("simulate")};
     QString error;
-    if (onStation.contains(args[0]) && !Station(c.stationRoot).checkDatabase(&error)) {
+    const bool help = args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
+    if (onStation.contains(args[0]) && !help && !Station(c.stationRoot).checkDatabase(&error)) {
         err << "kelvaroctl " << args[0] << ": " << error << "\n";
         return 1;
     }

@@ -218,6 +218,10 @@ bool CommercialPlayout::loadFor(const QString& nameIn, const QDate& day, const Q
             break;
         }
     }
+    if (!loaded.found)
+        reportOnce(QStringLiteral("no commercial schedule %1 (%2): no breaks until another is loaded")
+                       .arg(name.isEmpty() ? QStringLiteral("named") : name,
+                            path.isEmpty() ? QStringLiteral("no name in the settings") : path));
     Q_EMIT scheduleLoaded(name, loaded.found);
     if (m_mode == Mode::Automatic)
         m_tmCheck.start();

@@ -467,6 +467,23 @@ private Q_SLOTS:
         QCOMPARE(rig.aired, QStringList{"Spot A"});
     }
 
+    void anUnwritableLogStopsNothingAndLosesNothing()
+    {
+        Rig rig(QDateTime(kMonday, QTime(8, 13, 50)));
+        rig.schedule(daily(kMonday), {{QStringLiteral("Spot A&Spot B&"), QStringLiteral("08:15")}});
+        const QString logFile = StationFolder(rig.t.root()).activityLogFile(QStringLiteral("ana"), kMonday);
+        QVERIFY(QDir().mkpath(logFile)); // a folder where the day's log should be
+        rig.start();
+        QSignalSpy failures(rig.playout.get(), &CommercialPlayout::failure);
+        rig.runNextBreak();
+        QCOMPARE(rig.aired, (QStringList{"Spot A", "Spot B"}));
+        QCOMPARE(failures.count(), 1); // said once, not once per line
+        QVERIFY(!rig.playout->flushLogs());
+        QVERIFY(QDir().rmdir(logFile));
+        QVERIFY(rig.playout->flushLogs());
+        QCOMPARE(rig.logLines(kMonday).filter(QStringLiteral("Pauta ejecutada")).size(), 2);
+    }
+
     void theOperatorsCalls()
     {
         Rig rig(QDateTime(kMonday, QTime(8, 10)));
