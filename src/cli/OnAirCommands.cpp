@@ -149,12 +149,15 @@ int onair(Context& c, const QStringList& argsIn)
         if (!session.isFinished() && ++waited < 50)
             return;
         ending.stop();
+        const bool finished = session.isFinished();
         const bool written = session.close();
-        if (!written)
+        if (!finished)
+            c.err << "kelvaroctl onair: the air did not end in time; the logs are not all written\n";
+        else if (!written)
             c.err << "kelvaroctl onair: some activity-log lines could not be written\n";
         c.out.flush();
         c.err.flush();
-        QCoreApplication::exit(0);
+        QCoreApplication::exit(written ? 0 : 1);
     });
     QObject::connect(&watcher, &SignalWatcher::terminate, &session, [&](int) {
         if (ending.isActive())

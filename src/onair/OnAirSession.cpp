@@ -128,6 +128,8 @@ bool OnAirSession::isFinished() const
 
 bool OnAirSession::close()
 {
+    if (!isFinished())
+        return false;
     bool written = true;
     if (m_music->openState() != MusicPlayout::OpenState::Closed) {
         m_music->close();

@@ -47,7 +47,8 @@ public:
     void stop();
     bool isFinished() const;
     // Closes both players (the music log still pending is written) and writes the commercial
-    // lines still pending; false when some log could not be written.
+    // lines still pending. False when refused (still on air: stop() first) or when some log line
+    // could not be written.
     bool close();
 
     // The as-run figures: items counted in the log, missed commercials, relaxed draws. Dead air

@@ -4,6 +4,7 @@
 #include "TestStation.h"
 
 #include "onair/Simulation.h"
+#include "onair/audio/QDX.h"
 #include "programming/ProgrammeFiles.h"
 #include "storage/ActivityLog.h"
 
@@ -17,6 +18,34 @@ class TestOnAirSession : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void bothPlayersShareOneEngine()
+    {
+        TestStation t;
+        const QDate day(2026, 3, 6);
+        QVERIFY(HostileStation::build(t, day));
+        ManualClock clock(QDateTime(day, QTime(10, 0)));
+        test::OnAirStation air(t, &clock);
+        QVERIFY(air.station->LoadAll());
+        RandomSource random(5);
+        std::weak_ptr<audio::AudioEngine> engine;
+        {
+            OnAirSession session(*air.onAir, random, QStringLiteral("ana"));
+            QVERIFY(session.start());
+            QVERIFY(air.onAir->Aire1OnAir && air.onAir->Aire2OnAir);
+            QVERIFY(session.music().player()->engine());
+            QCOMPARE(session.commercials().player().engine(), session.music().player()->engine());
+            engine = air.onAir->audio().engine(air.onAir->airDevice);
+            QVERIFY(!session.close()); // refused while on air
+            session.stop();
+            for (int i = 0; i < 20 && !session.isFinished(); ++i)
+                session.music().tmStop.fire();
+            QVERIFY(session.isFinished());
+            QVERIFY(session.close());
+            QVERIFY(!air.onAir->Aire1OnAir && !air.onAir->Aire2OnAir);
+        }
+        QVERIFY(engine.expired()); // the last to close let it go
+    }
+
     void aHostileDayOverMidnight()
     {
         TestStation t;
