@@ -465,6 +465,7 @@ void CommercialPlayout::PlayRow(int row)
         reportOnce(QStringLiteral("commercial %1 not aired: %2").arg(r.name, why));
         Q_EMIT notAired(r.name, r.blockTime, why);
     }
+    showNowPlaying();
     m_TmPlayer.start();
 }
 
@@ -477,7 +478,27 @@ void CommercialPlayout::onTmPlayer()
         }
         if (rowEnded())
             commercialOver();
+        else
+            showNowPlaying();
     });
+}
+
+void CommercialPlayout::showNowPlaying()
+{
+    m_now.name = m_onAirName;
+    m_now.block = m_runningBlock;
+    const int rate = m_qdx.SampleRate();
+    m_now.mp3Inf = rate > 0 ? QString::number(rate / 1000.0, 'g', 6) + QStringLiteral(" Khz") : QString();
+    const int length = m_qdx.LengthSeconds();
+    const int position = m_qdx.PositionSeconds();
+    m_now.sliderMax = length;
+    m_now.sliderPos = position;
+    m_now.positionText = MinSec(position);
+    m_now.leftText = MinSec(qMax(0, length - position));
+    m_now.lengthText = MinSec(length);
+    m_now.levelLeft = m_qdx.LevelLeft();
+    m_now.levelRight = m_qdx.LevelRight();
+    Q_EMIT nowPlayingChanged();
 }
 
 bool CommercialPlayout::rowEnded()

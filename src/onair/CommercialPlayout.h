@@ -40,6 +40,20 @@ class MusicHandOver;
 class OnAirRuntime;
 class Station;
 
+// What the commercial window shows of the commercial on air, as data.
+struct CommercialNowPlaying
+{
+    QString name;                      // lbNombre (after text 37 and ": ")
+    QString block;                     // lbBloque (after text 18 and ": ")
+    QString mp3Inf;                    // the sample rate in kilohertz: "44.1 Khz"
+    QString positionText;              // "mm:ss"
+    QString leftText;                  // "mm:ss"
+    QString lengthText;                // "mm:ss"
+    int sliderMax = 0;                 // LengthSeconds
+    int sliderPos = 0;                 // PositionSeconds
+    int levelLeft = 0, levelRight = 0; // full scale 128
+};
+
 class CommercialPlayout : public QObject
 {
     Q_OBJECT
@@ -143,6 +157,8 @@ public:
     // Text 193 instead of the list.
     bool showsNoItems() const { return m_list.isEmpty(); }
     const audio::QDX& player() const { return m_qdx; }
+    // The commercial on air: figures refreshed every TmPlayer tick while it plays.
+    const CommercialNowPlaying& nowPlaying() const { return m_now; }
 
     const Counts& counts() const { return m_counts; }
     // Writes the activity-log lines that could not be written yet; false while some still cannot.
@@ -157,6 +173,7 @@ Q_SIGNALS:
     void breakStarted(const QString& block);
     void breakEnded(const QString& block);
     void countdownChanged(int seconds);
+    void nowPlayingChanged();
     void currentRowChanged(int row);
     // A commercial went on air, and later left it (item.end set).
     void itemStarted(const AsRunItem& item);
@@ -208,6 +225,7 @@ private:
     void endOfBreak();
     void handBack();
     void cutRest();
+    void showNowPlaying();
     void setState(State s);
     void setCurrentRow(int row);
     void markAired(const Block& b);
@@ -236,6 +254,7 @@ private:
     int m_remaining = 0;
     QString m_runningBlock;
     QString m_onAirName;
+    CommercialNowPlaying m_now;
 
     QString m_scheduleName;
     QDate m_scheduleDate;

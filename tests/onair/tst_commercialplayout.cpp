@@ -501,6 +501,15 @@ private Q_SLOTS:
         QVERIFY(rig.playout->playRow(3));
         QCOMPARE(rig.playout->runningBlock(), QStringLiteral("08:15"));
         QCOMPARE(rig.playout->commercialName(), QStringLiteral("Spot B"));
+        rig.run(2);
+        const CommercialNowPlaying& now = rig.playout->nowPlaying();
+        QCOMPARE(now.name, QStringLiteral("Spot B"));
+        QCOMPARE(now.mp3Inf, QStringLiteral("44.1 Khz"));
+        QCOMPARE(now.lengthText, QStringLiteral("00:04"));
+        QCOMPARE(now.sliderMax, 4);
+        QCOMPARE(now.positionText, QStringLiteral("00:02"));
+        QCOMPARE(now.leftText, QStringLiteral("00:02"));
+        QVERIFY(now.levelLeft > 0);
         rig.runUntilIdle();
         QCOMPARE(rig.aired, QStringList{"Spot B"});
         QCOMPARE(rig.music.fades, 0);
