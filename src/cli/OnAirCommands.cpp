@@ -186,12 +186,11 @@ int simulate(Context& c, const QStringList& argsIn)
     }
     const bool json = takeFlag(args, QStringLiteral("--json"));
     bool missing = false;
-    const QDateTime from =
-        QDateTime::fromString(takeOption(args, QStringLiteral("--from"), &missing).value_or(QString()),
-                              QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QString fromText = takeOption(args, QStringLiteral("--from"), &missing).value_or(QString());
+    const QDateTime from = QDateTime::fromString(fromText, QStringLiteral("yyyy-MM-dd HH:mm"));
     bool hoursOk = false;
-    const double hours =
-        takeOption(args, QStringLiteral("--hours"), &missing).value_or(QString()).toDouble(&hoursOk);
+    const QString hoursText = takeOption(args, QStringLiteral("--hours"), &missing).value_or(QString());
+    const double hours = hoursText.toDouble(&hoursOk);
     const std::optional<QString> user = takeOption(args, QStringLiteral("--user"), &missing);
     bool seedOk = false;
     const std::optional<QString> seedText = takeOption(args, QStringLiteral("--seed"), &missing);
@@ -199,6 +198,12 @@ int simulate(Context& c, const QStringList& argsIn)
     constexpr double kMaxHours = 24.0 * 31;
     if (missing || !args.isEmpty() || !from.isValid() || !hoursOk || !std::isfinite(hours) || hours <= 0 ||
         hours > kMaxHours || !seedOk || (user && user->trimmed().isEmpty())) {
+        if (!fromText.isEmpty() && !from.isValid())
+            c.err << "kelvaroctl simulate: --from \"" << fromText
+                  << "\" is no date and time of this machine's clock (YYYY-MM-DD HH:MM, local time)\n";
+        if (!hoursText.isEmpty() && !(hoursOk && std::isfinite(hours) && hours > 0 && hours <= kMaxHours))
+            c.err << "kelvaroctl simulate: --hours \"" << hoursText
+                  << "\" is not a number of hours above 0 and up to " << kMaxHours << "\n";
         c.err << kSimulateUsage;
         return 2;
     }
