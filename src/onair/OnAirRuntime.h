@@ -34,6 +34,8 @@ public:
     // running.
     bool announceTime();
 
+    // The output both on-air players take their shared engine from (-1: the default output).
+    int airDevice = -1;
     // Whether the commercial window (frmAire1) and the music window (frmAire2) are on air.
     bool Aire1OnAir = false;
     bool Aire2OnAir = false;
