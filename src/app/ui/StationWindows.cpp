@@ -2,6 +2,7 @@
 
 #include "GuideWindow.h"
 
+#include "onair/ui/OnAirWindows.h"
 #include "programming/ui/ProgrammingWindows.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
@@ -15,6 +16,7 @@ WindowCatalogue stationWindows()
         return new GuideWindow(c.station.folder(), c.station.texts());
     });
     addProgrammingWindows(catalogue);
+    addOnAirWindows(catalogue);
     return catalogue;
 }
 
