@@ -3,6 +3,7 @@
 #include "library/GenreCatalog.h"
 #include "library/LibraryModel.h"
 #include "library/Mp3Reader.h"
+#include "programming/ProgrammeFiles.h"
 #include "station/Station.h"
 #include "storage/Helpers.h"
 #include "storage/LibraryDb.h"
@@ -79,6 +80,11 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
     station.settings.IdentEverySongs = 3;
     station.settings.JinglesPerIdent = 1;
     station.settings.CrossFadeSeconds = 3;
+    // The commercials run by the weekday and weekend schedules written below, so a break is
+    // always coming whatever the day.
+    station.settings.CommercialScheduleType = 1;
+    station.settings.WeekdaySchedule = QStringLiteral("Semana  ");
+    station.settings.WeekendSchedule = QStringLiteral("Finde   ");
     if (!SaveOps(station.settings, station.folder().opsFile(), error) ||
         !SaveServers(station.servers, station.folder().serversFile(), station.settings.MainServerCode, error))
         return false;
@@ -106,6 +112,7 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
             return false;
         ++summary.music;
     }
+    QStringList commercials;
     const auto addClips = [&](const QString& folder, const QString& prefix, GenreType type,
                               const QString& genre, int& count) {
         for (const QString& f : audioFiles(folder)) {
@@ -116,15 +123,28 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
                 clsAudios::newAudioId(QString(genreLetter(type))), title, seconds, f, srv.Code, genre};
             if (!db.insertClip(type, row, error))
                 return false;
+            if (type == GenreType::Commercial)
+                commercials.append(title);
             ++count;
         }
         return true;
     };
     const QString radio = resolveCaseInsensitive(music + QStringLiteral("/radio"));
-    return addClips(radio, QStringLiteral("id"), GenreType::Jingle, ids, summary.jingles) &&
-           addClips(radio, QStringLiteral("spot"), GenreType::Commercial, spots, summary.commercials) &&
-           addClips(resolveCaseInsensitive(radio + QStringLiteral("/Xsound")), QString(), GenreType::Other,
-                    fx, summary.others);
+    if (!addClips(radio, QStringLiteral("id"), GenreType::Jingle, ids, summary.jingles) ||
+        !addClips(radio, QStringLiteral("spot"), GenreType::Commercial, spots, summary.commercials) ||
+        !addClips(resolveCaseInsensitive(radio + QStringLiteral("/Xsound")), QString(), GenreType::Other, fx,
+                  summary.others))
+        return false;
+    // A break every quarter of an hour, all day, with every commercial.
+    QList<PautaRec> blocks;
+    QString items;
+    for (const QString& c : std::as_const(commercials))
+        items += c + QLatin1Char('&');
+    if (!items.isEmpty())
+        for (int minute = 0; minute < 24 * 60; minute += 15)
+            blocks.append({items, QTime(minute / 60, minute % 60).toString(QStringLiteral("HH:mm"))});
+    return saveSchedule(station.folder().scheduleFile(QStringLiteral("Semana")), blocks, error) &&
+           saveSchedule(station.folder().scheduleFile(QStringLiteral("Finde")), blocks, error);
 }
 
 } // namespace kelvaro

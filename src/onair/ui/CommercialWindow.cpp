@@ -203,7 +203,7 @@ CommercialWindow::CommercialWindow(Station& station, OnAirRuntime& onAir, const 
     connect(m_player, &CommercialPlayout::breakStarted, this, &CommercialWindow::showNowPlaying);
     connect(m_player, &CommercialPlayout::currentRowChanged, this, [this](int row) {
         if (row >= 1)
-            m_list->scrollTo(m_list->model()->index(row - 1, 0));
+            m_list->scrollTo(m_list->model()->index(row - 1, 0), QAbstractItemView::PositionAtTop);
     });
     connect(&m_player->list(), &CommercialList::reset, this, &CommercialWindow::showList);
     connect(&m_player->list(), &CommercialList::selectionChanged, this, [this](int row) {
@@ -216,6 +216,8 @@ CommercialWindow::CommercialWindow(Station& station, OnAirRuntime& onAir, const 
     showNowPlaying();
     showCountdown();
     showControls();
+    if (m_player->currentRow() >= 1 && m_player->currentRow() <= m_player->list().count())
+        m_list->scrollTo(m_list->model()->index(m_player->currentRow() - 1, 0), QAbstractItemView::PositionAtTop);
     // Blocks given twice in the schedule loaded as the window opened.
     for (const ScheduleProblem& p : m_player->problems())
         if (p.kind == ScheduleProblem::Kind::RepeatedBlock)
@@ -251,11 +253,13 @@ void CommercialWindow::showNowPlaying()
     m_pos->setText(playing ? n.positionText : QStringLiteral("00:00"));
     m_left->setText(playing ? n.leftText : QStringLiteral("00:00"));
     m_len->setText(playing ? n.lengthText : QStringLiteral("00:00"));
-    if (n.sliderMax > 1 && n.sliderMax != m_cueMax) {
-        m_cueMax = n.sliderMax;
-        m_cueBar->setMaximo(n.sliderMax);
+    // Idle, the thumb stands at the start.
+    const int max = playing && n.sliderMax > 1 ? n.sliderMax : 1000;
+    if (max != m_cueMax) {
+        m_cueMax = max;
+        m_cueBar->setMaximo(max);
     }
-    m_cueBar->setPosicion(n.sliderPos);
+    m_cueBar->setPosicion(playing ? n.sliderPos : m_cueBar->Minimo());
     m_vuLeft->setValue(playing ? n.levelLeft : 0);
     m_vuRight->setValue(playing ? n.levelRight : 0);
 }

@@ -224,6 +224,7 @@ MusicWindow::MusicWindow(Station& station, OnAirRuntime& onAir, const QString& u
 
     m_cueBar = new SliderBar(this);
     m_cueBar->setObjectName(QStringLiteral("CueBar"));
+    m_cueBar->setPosicion(m_cueBar->Minimo()); // nothing played yet: at the start
     root->addWidget(m_cueBar);
     connect(m_cueBar, &SliderBar::CambioPosicion, this, [this](int v) { m_player->seek(v); });
 
@@ -303,8 +304,7 @@ MusicWindow::MusicWindow(Station& station, OnAirRuntime& onAir, const QString& u
     view->header()->setStretchLastSection(false);
     view->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     view->header()->setSectionResizeMode(1, QHeaderView::Stretch);
-    view->header()->setSectionResizeMode(2, QHeaderView::Fixed);
-    view->header()->resizeSection(2, 56);
+    view->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     m_list = view;
     m_history = new QListWidget(stack);
     m_history->setObjectName(QStringLiteral("lstHistorial"));
