@@ -20,10 +20,10 @@ double measure(QDX& qdx, const QString& file, bool waitForDecoder)
     qdx.Open(file);
     if (waitForDecoder)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const uint64_t before = qdx.mainVoice()->framesPlayed.load();
+    const uint64_t before = qdx.mainVoice().framesPlayed();
     const auto start = std::chrono::steady_clock::now();
     qdx.Play();
-    while (qdx.mainVoice()->framesPlayed.load() == before)
+    while (qdx.mainVoice().framesPlayed() == before)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -85,7 +85,7 @@ int main(int argc, char** argv)
             qdx.Play();
         }
     }
-    const uint64_t underruns = qdx.mainVoice()->underruns.load() + qdx.fadeVoice()->underruns.load();
+    const uint64_t underruns = qdx.mainVoice().underruns() + qdx.fadeVoice().underruns();
     out << "Soak: " << seconds << " s real time, " << n << " crossfades, " << jingles
         << " jingles each stalling its first read 2 s: the songs had " << underruns
         << " underruns (target 0); longest control call " << QString::number(longestCall, 'f', 1)

@@ -4,6 +4,7 @@
 #include "storage/StationFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace kelvaro {
@@ -40,7 +41,10 @@ QList<WindowPlace> LayoutStore::LoadLayout(const QString& userId) const
 {
     QList<WindowPlace> places;
     const QString path = filePath(userId);
-    if (!QFile::exists(path))
+    // Only a regular file of a sane size is read: a FIFO would hold up the login, a huge file
+    // its memory.
+    const QFileInfo file(path);
+    if (!file.isFile() || file.size() > kMaxFileBytes)
         return places;
     QSettings ini(path, QSettings::IniFormat);
     const QStringList known = windowname::inLayouts();

@@ -21,6 +21,7 @@ class LayoutStore
 {
 public:
     static constexpr int kTwipsPerPixel = 15;
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024; // far more than any layout holds
 
     explicit LayoutStore(const StationFolder& station);
 
@@ -28,7 +29,8 @@ public:
     // Replaces the user's file with these places, numbered per desktop in the order given.
     bool SaveLayout(const QString& userId, const QList<WindowPlace>& places) const;
     // The places of the user's file, desktop A first; names not in windowname::inLayouts() and
-    // positions that do not fit 16 bits are skipped. Empty when there is no file.
+    // positions that do not fit 16 bits are skipped. Empty when there is no file, or it is no
+    // regular file of at most kMaxFileBytes.
     QList<WindowPlace> LoadLayout(const QString& userId) const;
 
 private:

@@ -1,12 +1,14 @@
 // kelvaro: the station program.
 #include "app/ui/AppController.h"
 #include "app/ui/Theme.h"
+#include "controls/ui/DialogFrame.h"
 #include "onair/OnAirRuntime.h"
 #include "onair/audio/AudioSystem.h"
 #include "station/LanguageSetting.h"
 #include "station/Station.h"
 #include "storage/StationFolder.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
@@ -59,17 +61,25 @@ int main(int argc, char** argv)
     parser.addOption(stationOption);
     parser.addOption(loadOnly);
     parser.process(app);
+    if (parser.isSet(stationOption) && parser.value(stationOption).trimmed().isEmpty()) {
+        QTextStream(stderr) << "Kelvaro: --station needs the station's folder\n";
+        return 2;
+    }
     const QString root = kelvaro::StationFolder::chooseRoot(parser.value(stationOption));
-    // A station whose database is gone is told so and not started: nothing may run on a new,
-    // empty library (only "kelvaroctl init" makes one).
-    QString missing;
-    if (!kelvaro::Station(root).checkDatabase(&missing)) {
-        QTextStream(stderr) << "Kelvaro: " << missing << "\n";
+    // A station that cannot be opened (above all one whose database is gone) is told so and not
+    // started: nothing may run on a new, empty library (only "kelvaroctl init" makes one).
+    if (const std::optional<kelvaro::OpenFailure> failure = kelvaro::Station(root).check()) {
+        QTextStream(stderr) << "Kelvaro: " << failure->toString() << "\n";
         if (parser.isSet(loadOnly))
             return 1;
-        auto* box =
-            new QMessageBox(QMessageBox::Critical, QStringLiteral("Kelvaro"), missing, QMessageBox::Ok);
+        const kelvaro::Texts texts(
+            kelvaro::languageFromStoredText(kelvaro::RegReadText(QStringLiteral("Lang")))
+                .value_or(kelvaro::TextTable::kSpanish));
+        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Kelvaro"), texts(*failure),
+                                    QMessageBox::Ok);
+        box->button(QMessageBox::Ok)->setText(texts(kelvaro::TextId::Ok));
         box->setAttribute(Qt::WA_DeleteOnClose);
+        kelvaro::ui::DialogFrame::frame(box, nullptr);
         QObject::connect(box, &QMessageBox::finished, &app, [] { QCoreApplication::exit(1); });
         box->show();
         return app.exec();

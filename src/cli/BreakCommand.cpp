@@ -64,10 +64,6 @@ int musicBreak(Context& c, const QStringList& argsIn)
     ManualClock clock(at);
     Station station(c.stationRoot, &clock);
     QString error;
-    if (!station.checkDatabase(&error)) {
-        c.err << "kelvaroctl break: " << error << "\n";
-        return 1;
-    }
     if (!station.LoadAll(&error))
         c.err << "kelvaroctl break: " << error << "\n";
     station.LanguageBase =

@@ -31,12 +31,24 @@ void printJson(QTextStream& out, const QJsonValue& v)
     out << QString::fromUtf8(doc.toJson(QJsonDocument::Indented));
 }
 
+// A text as a terminal line can show it: control characters (the NULs of an unset field) written
+// as escapes.
+QString printable(const QString& text)
+{
+    QString out;
+    for (QChar c : text)
+        out += c.unicode() < 0x20 || c.unicode() == 0x7f
+                   ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                   : QString(c);
+    return out;
+}
+
 void printFields(QTextStream& out, const QJsonObject& o, const QString& indent = QString())
 {
     for (auto it = o.begin(); it != o.end(); ++it) {
         const QJsonValue v = it.value();
-        out << indent << it.key() << ": " << (v.isString() ? v.toString() : QString::number(v.toDouble()))
-            << "\n";
+        out << indent << it.key() << ": "
+            << (v.isString() ? printable(v.toString()) : QString::number(v.toDouble())) << "\n";
     }
 }
 
@@ -412,6 +424,12 @@ int programme(Context& c, const QStringList& argsIn)
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     QStringList args = arguments;
+    // A station named empty, or not named after --station, is a mistake, never the default station.
+    const qsizetype stationAt = args.indexOf(QStringLiteral("--station"));
+    if (stationAt >= 0 && (stationAt + 1 >= args.size() || args[stationAt + 1].trimmed().isEmpty())) {
+        err << "kelvaroctl: --station needs the station's folder\n" << kUsage;
+        return 2;
+    }
     Context c{StationFolder::chooseRoot(takeOption(args, QStringLiteral("--station"))), out, err};
     if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("help")) {
         (args.isEmpty() ? err : out) << kUsage;
@@ -437,13 +455,14 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     static const QStringList onStation = {
         QStringLiteral("settings"),  QStringLiteral("library"), QStringLiteral("formats"),
         QStringLiteral("blocks"),    QStringLiteral("weekly"),  QStringLiteral("schedule"),
-        QStringLiteral("programme"), QStringLiteral("onair"),   QStringLiteral("simulate")};
-    QString error;
+        QStringLiteral("programme"), QStringLiteral("break"),   QStringLiteral("onair"),
+        QStringLiteral("simulate")};
     const bool help = args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
-    if (onStation.contains(args[0]) && !help && !Station(c.stationRoot).checkDatabase(&error)) {
-        err << "kelvaroctl " << args[0] << ": " << error << "\n";
-        return 1;
-    }
+    if (onStation.contains(args[0]) && !help)
+        if (const std::optional<OpenFailure> failure = Station(c.stationRoot).check()) {
+            err << "kelvaroctl " << args[0] << ": " << failure->toString() << "\n";
+            return 1;
+        }
     return it->second(c, args.mid(1));
 }
 

@@ -44,15 +44,45 @@ ServerRecord demoServer(const Station& station)
             station.folder().path(QStringLiteral("music")), 0};
 }
 
+namespace {
+bool failed(const SaveError& e, QString* error)
+{
+    if (error)
+        *error = e.toString();
+    return false;
+}
+
+// The demo server's folder must fit the server file.
+bool serverFits(const Station& station, QString* error)
+{
+    SaveError refused;
+    return !demoServer(station).toBytes(&refused).isEmpty() || failed(refused, error);
+}
+} // namespace
+
 bool canMakeDemoStation(const Station& station, QString* error)
 {
-    return !demoServer(station).toBytes(error).isEmpty(); // its folder must fit the server file
+    // On a station that exists the demo would replace its servers and settings and register every
+    // audio file once more: a demo is made in a new folder only.
+    const StationFolder& folder = station.folder();
+    const std::optional<OpenFailure> notOpened = station.check();
+    const bool hasDatabase = !notOpened || (notOpened->kind != OpenFailure::Kind::NoStation &&
+                                            notOpened->kind != OpenFailure::Kind::DatabaseMissing);
+    if (hasDatabase || QFileInfo::exists(folder.opsFile()) || QFileInfo::exists(folder.serversFile())) {
+        if (error)
+            *error =
+                QStringLiteral("there is a station in %1 already; a demo station is made in a new folder "
+                               "only")
+                    .arg(QDir::toNativeSeparators(folder.root()));
+        return false;
+    }
+    return serverFits(station, error);
 }
 
 bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
 {
     const ServerRecord srv = demoServer(station);
-    if (!canMakeDemoStation(station, error))
+    if (!serverFits(station, error))
         return false;
     const QString music = srv.Path;
     makePath(music + QStringLiteral("/radio/Xsound"));
@@ -71,8 +101,9 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
         genres.Agregar(QStringLiteral("Comerciales"), QStringLiteral("Spots"), 0, 1, 1)->CodGenero;
     const QString fx =
         genres.Agregar(QStringLiteral("Efectos"), QStringLiteral("Effects"), 0, 3, 3)->CodGenero;
-    if (!genres.Salvar(station.folder().catalogueFile(srv.Code), error))
-        return false;
+    SaveError notSaved;
+    if (!genres.Salvar(station.folder().catalogueFile(srv.Code), &notSaved))
+        return failed(notSaved, error);
 
     station.settings.MainServerCode = srv.Code;
     station.settings.IdentGenre = ids;
@@ -85,9 +116,10 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
     station.settings.CommercialScheduleType = 1;
     station.settings.WeekdaySchedule = QStringLiteral("Semana  ");
     station.settings.WeekendSchedule = QStringLiteral("Finde   ");
-    if (!SaveOps(station.settings, station.folder().opsFile(), error) ||
-        !SaveServers(station.servers, station.folder().serversFile(), station.settings.MainServerCode, error))
-        return false;
+    if (!SaveOps(station.settings, station.folder().opsFile(), &notSaved) ||
+        !SaveServers(station.servers, station.folder().serversFile(), station.settings.MainServerCode,
+                     &notSaved))
+        return failed(notSaved, error);
 
     LibraryDb db(station.folder(), station.config());
     if (!db.open(error))
@@ -143,8 +175,10 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
     if (!items.isEmpty())
         for (int minute = 0; minute < 24 * 60; minute += 15)
             blocks.append({items, QTime(minute / 60, minute % 60).toString(QStringLiteral("HH:mm"))});
-    return saveSchedule(station.folder().scheduleFile(QStringLiteral("Semana")), blocks, error) &&
-           saveSchedule(station.folder().scheduleFile(QStringLiteral("Finde")), blocks, error);
+    if (!saveSchedule(station.folder().scheduleFile(QStringLiteral("Semana")), blocks, &notSaved) ||
+        !saveSchedule(station.folder().scheduleFile(QStringLiteral("Finde")), blocks, &notSaved))
+        return failed(notSaved, error);
+    return true;
 }
 
 } // namespace kelvaro

@@ -17,8 +17,8 @@ struct DemoSummary
     int others = 0;
 };
 
-// False (error set) when the station's folder cannot be the demo server's: its path holds
-// characters the server file cannot store.
+// False (error set) when the folder holds a station already (its database, settings or servers),
+// or cannot be the demo server's: its path holds characters the server file cannot store.
 bool canMakeDemoStation(const Station& station, QString* error);
 bool makeDemoStation(Station& station, DemoSummary& summary, QString* error);
 

@@ -6,9 +6,14 @@
 
 namespace kelvaro {
 
+int clEstrucGenero::textBytes() const
+{
+    return int(cp1252::encode(sNombre).size() + cp1252::encode(sDescrip).size());
+}
+
 bool clEstrucGenero::fits() const
 {
-    return cp1252::encode(sNombre).size() + cp1252::encode(sDescrip).size() <= kMaxTextBytes;
+    return textBytes() <= kMaxTextBytes;
 }
 
 clEstrucGenero* clGeneros::Agregar(const QString& sNombre, const QString& sDescrip, qint32 sImg, quint8 bTipo,
@@ -32,34 +37,33 @@ void clGeneros::CargarGeneros(const QString& UbikcionDt)
 {
     if (!FileExists(UbikcionDt))
         return;
-    const QList<QByteArray> records = slotfile::split(readFileBytes(UbikcionDt));
-    for (const QByteArray& slot : records) {
-        RecordReader r(slot);
-        r.fixedText(6); // the stored code is not used: codes follow the record order
-        const QString name = r.varText();
-        const QString description = r.varText();
-        const qint32 img = r.long32();
-        const quint8 type = r.byte();
-        if (r.overrun() || !Agregar(name, description, img, type, type))
-            return;
-    }
+    // No more than the catalogue can number is read, and the slots are read in place.
+    slotfile::forEach(readFileBytes(UbikcionDt, qint64(kMaxGenres) * slotfile::kSlotSize),
+                      [this](int, QByteArrayView slot) {
+                          RecordReader r(slot.toByteArray());
+                          r.fixedText(6); // the stored code is not used: codes follow the record order
+                          const QString name = r.varText();
+                          const QString description = r.varText();
+                          const qint32 img = r.long32();
+                          const quint8 type = r.byte();
+                          return !r.overrun() && Agregar(name, description, img, type, type);
+                      });
 }
 
-bool clGeneros::Salvar(const QString& Ubicacion, QString* error) const
+bool clGeneros::Salvar(const QString& Ubicacion, SaveError* error) const
 {
     QList<QByteArray> records;
     for (const clEstrucGenero& g : m_items) {
         if (!g.fits()) {
             if (error)
-                *error = QStringLiteral("Genre %1: name and description exceed %2 characters together")
-                             .arg(g.CodGenero)
-                             .arg(clEstrucGenero::kMaxTextBytes);
+                *error = SaveError::tooLong(StoredField::GenreTexts, g.textBytes(),
+                                            clEstrucGenero::kMaxTextBytes, g.CodGenero);
             return false;
         }
         RecordWriter w;
-        w.putFixedText(g.CodGenero, 6, QStringLiteral("genre code"));
-        w.putVarText(g.sNombre, QStringLiteral("genre name"));
-        w.putVarText(g.sDescrip, QStringLiteral("genre description"));
+        w.putFixedText(g.CodGenero, 6, StoredField::GenreCode);
+        w.putVarText(g.sNombre, StoredField::GenreName);
+        w.putVarText(g.sDescrip, StoredField::GenreDescription);
         w.putLong(g.sImg);
         w.putByte(g.bTipo);
         if (!w.stored(error))

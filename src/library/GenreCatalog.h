@@ -5,6 +5,7 @@
 
 #include "KeyedList.h"
 
+#include "storage/Failures.h"
 #include "storage/GenreType.h"
 
 #include <QString>
@@ -21,6 +22,7 @@ struct clEstrucGenero
 
     static constexpr int kMaxTextBytes = 113; // code, two lengths, Long and Byte fill the rest
     bool fits() const;
+    int textBytes() const;
     // The kind of genre bTipo stores; nothing for a number that is no kind.
     std::optional<GenreType> type() const { return genreTypeFromNumber(bTipo); }
 };
@@ -28,6 +30,9 @@ struct clEstrucGenero
 class clGeneros
 {
 public:
+    // The most genres a catalogue holds: codes have five digits.
+    static constexpr int kMaxGenres = 99999;
+
     // Appends a genre; its code is the letter of Prefijo and the count of genres added so far.
     // nullptr when Prefijo is not a genre type.
     clEstrucGenero* Agregar(const QString& sNombre, const QString& sDescrip, qint32 sImg, quint8 bTipo,
@@ -37,11 +42,11 @@ public:
     clEstrucGenero* Item(int position) const { return m_items.at(position); }
 
     // Loads the catalogue file, renumbering codes by record; stops quietly at the first record
-    // that cannot be read, keeping the genres read so far.
+    // that cannot be read, keeping the genres read so far, and after kMaxGenres.
     void CargarGeneros(const QString& UbikcionDt);
     // Writes every genre as a record; refuses (and leaves the file as it was) when a genre's texts
     // do not fit its slot or the file cannot be written.
-    bool Salvar(const QString& Ubicacion, QString* error = nullptr) const;
+    bool Salvar(const QString& Ubicacion, SaveError* error = nullptr) const;
 
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }

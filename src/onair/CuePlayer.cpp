@@ -56,11 +56,8 @@ bool CuePlayer::SetData(const QString& rowTag, QString* error)
     m_qdx.setDevice(device());
     m_qdx.Init(false, false, 44100);
     const QString file = resolveCaseInsensitive(server->SrvPath + QLatin1Char('/') + audio->Path);
-    if (!m_qdx.Open(file)) {
-        if (error)
-            *error = m_qdx.lastError();
+    if (!m_qdx.Open(file, error))
         return false;
-    }
     m_ready = true;
     return true;
 }

@@ -21,6 +21,8 @@ namespace {
 
 // How often an automatic player with nothing left to play tries again to build a break.
 constexpr qint64 kRetryEmptyMs = 10000;
+// How long a file found missing is taken as missing without looking again.
+constexpr qint64 kRecheckMissingMs = 5 * 60 * 1000;
 
 enum class RowKind
 {
@@ -241,6 +243,7 @@ void MusicPlayout::startRow(int i)
             break;
         }
         if (started) {
+            m_reported.remove(QStringLiteral("starved"));
             if (!m_manual && i >= m_list.count() - 3)
                 refill();
             m_now.totalAudio = QStringLiteral("Total Audio: ") + QString::number(m_list.count());
@@ -290,7 +293,21 @@ QString MusicPlayout::audioFile(const QString& server, const QString& genre, con
         folder += QStringLiteral("/radio/Xsound");
         break;
     }
-    return resolveCaseInsensitive(folder + QLatin1Char('/') + fileName);
+    // A file not there as written is looked for ignoring letter case, which reads its folders;
+    // one found missing is not looked for again for a while.
+    const QString path = folder + QLatin1Char('/') + fileName;
+    if (QFileInfo::exists(path))
+        return path;
+    const qint64 now = m_station.clock().now().toMSecsSinceEpoch();
+    const auto missing = m_missingSince.constFind(path);
+    if (missing != m_missingSince.constEnd() && qAbs(now - *missing) < kRecheckMissingMs)
+        return path;
+    const QString found = resolveCaseInsensitive(path);
+    if (FileExists(found))
+        m_missingSince.remove(path);
+    else
+        m_missingSince.insert(path, now);
+    return found;
 }
 
 void MusicPlayout::skipRow(int i, const QString& key, const QString& why)
@@ -383,10 +400,10 @@ bool MusicPlayout::startClip(int i)
         file = audioFile(tag.server(), genre, audio->Path);
     }
     auto clip = std::make_unique<audio::MediaGraph>(m_onAir.audio());
-    if (!clip->RenderFile(file)) {
+    QString why;
+    if (!clip->RenderFile(file, &why)) {
         skipRow(i, QStringLiteral("file:") + file,
-                QStringLiteral("skipped the clip %1: %2 cannot be played (%3)")
-                    .arg(name, file, clip->lastError()));
+                QStringLiteral("skipped the clip %1: %2 cannot be played (%3)").arg(name, file, why));
         return false;
     }
     endItem();

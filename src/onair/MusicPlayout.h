@@ -22,6 +22,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -266,6 +267,7 @@ private:
     NowPlaying m_now;
     IntroCountdown m_intro;
     QSet<QString> m_reported;
+    mutable QHash<QString, qint64> m_missingSince; // files found missing, when
 };
 
 } // namespace kelvaro

@@ -71,9 +71,9 @@ bool QuickPlay::play()
     m_playingFile.clear();
     const QString path = pathOf(m_slots[m_current].file);
     auto graph = std::make_unique<audio::MediaGraph>(m_audio);
-    if (path.isEmpty() || !graph->RenderFile(path)) {
-        qCWarning(lcOnAir).noquote() << "QuickPlay cannot play" << m_slots[m_current].file << ":"
-                                     << graph->lastError();
+    QString why = QStringLiteral("a file name outside the clip folder");
+    if (path.isEmpty() || !graph->RenderFile(path, &why)) {
+        qCWarning(lcOnAir).noquote() << "QuickPlay cannot play" << m_slots[m_current].file << ":" << why;
         return false;
     }
     graph->Run();

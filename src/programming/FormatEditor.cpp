@@ -23,7 +23,7 @@ QStringList FormatEditor::names() const
     return n;
 }
 
-bool FormatEditor::select(int index, QString* error)
+bool FormatEditor::select(int index, SaveError* error)
 {
     if (index == m_selected)
         return true;
@@ -85,18 +85,23 @@ int FormatEditor::moveDown(int row)
     return row + 1;
 }
 
-bool FormatEditor::newFormat(const QString& typed)
+bool FormatEditor::newFormat(const QString& typed, std::optional<SaveError>* refused)
 {
     const QString name = FmtRec::paddedName(typed);
     if (name.trimmed().isEmpty())
         return false;
+    if (std::optional<SaveError> problem = checkFormatName(typed.left(10))) { // the part stored
+        if (refused)
+            *refused = std::move(problem);
+        return false;
+    }
     m_formats.append({QString(), name, false});
     m_selected = int(m_formats.size()) - 1;
     m_pending = true;
     return true;
 }
 
-bool FormatEditor::deleteSelected(QString* error)
+bool FormatEditor::deleteSelected(SaveError* error)
 {
     if (m_selected < 0)
         return false;
@@ -107,7 +112,7 @@ bool FormatEditor::deleteSelected(QString* error)
     return true;
 }
 
-bool FormatEditor::save(QString* error)
+bool FormatEditor::save(SaveError* error)
 {
     if (!SalvaFMT(m_path, m_formats, error))
         return false;

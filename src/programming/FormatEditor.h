@@ -29,7 +29,7 @@ public:
     int selected() const { return m_selected; }
     // Selecting another format saves pending changes first, without asking; false (error set)
     // when that save failed (the changes stay pending, the selection moves all the same).
-    bool select(int index, QString* error = nullptr);
+    bool select(int index, SaveError* error = nullptr);
     QStringList genresIn() const
     {
         return m_selected >= 0 ? m_formats[m_selected].rotation() : QStringList();
@@ -43,11 +43,13 @@ public:
     int moveUp(int row);
     int moveDown(int row);
 
-    // A new format named by the typed text (cut to 10, padded); false for a blank name.
-    bool newFormat(const QString& typed);
+    // A new format named by the typed text (cut to 10, padded); false for a blank name, and
+    // (refused set) for a name the files cannot hold or one with "&", which would split the hour
+    // blocks' lines.
+    bool newFormat(const QString& typed, std::optional<SaveError>* refused = nullptr);
     // Deletes the selected format, saves and reloads.
-    bool deleteSelected(QString* error = nullptr);
-    bool save(QString* error = nullptr);
+    bool deleteSelected(SaveError* error = nullptr);
+    bool save(SaveError* error = nullptr);
 
     bool pending() const { return m_pending; }
 

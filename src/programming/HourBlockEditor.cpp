@@ -123,7 +123,7 @@ bool HourBlockEditor::remove(int row)
     return true;
 }
 
-bool HourBlockEditor::write(QString* error)
+bool HourBlockEditor::write(SaveError* error)
 {
     if (!SalvaPrg(m_path, m_blocks, error))
         return false;

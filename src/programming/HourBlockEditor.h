@@ -65,7 +65,8 @@ public:
     // The caption the window gives that list: texts 161, 162, "FMT", 165, 166, 167.
     static QString fieldCaption(Field f, const Texts& texts);
     bool remove(int row);
-    bool write(QString* error = nullptr);
+    // Writes the blocks; false (error set, the file as it was) when they cannot be stored.
+    bool write(SaveError* error = nullptr);
     int editedRow() const { return m_editRow; }
 
 private:

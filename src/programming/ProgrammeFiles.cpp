@@ -35,26 +35,46 @@ bool readTextRecords(const QString& path, int texts, QList<QStringList>& out,
     return true;
 }
 
-// A text and the name it goes by in an error message.
+// A text, the field it is in an error message, and what that field belongs to.
 struct NamedText
 {
     QString text;
-    QString field;
+    StoredField field;
+    QString owner = {};
 };
 
-bool writeTextRecords(const QString& path, const QList<QList<NamedText>>& records, QString* error)
+// One record per list of texts; a record too long for its slot is named by its first text.
+bool writeTextRecords(const QString& path, const QList<QList<NamedText>>& records, SaveError* error)
 {
     QList<QByteArray> encoded;
     for (const QList<NamedText>& fields : records) {
         RecordWriter w;
         for (const NamedText& t : fields)
-            w.putVarText(t.text, t.field);
+            w.putVarText(t.text, t.field, t.owner);
         if (!w.stored(error))
             return false;
+        if (w.size() > slotfile::kSlotSize) {
+            if (error)
+                *error = SaveError::tooLong(fields.first().field, w.size(), slotfile::kSlotSize,
+                                            fields.first().owner);
+            return false;
+        }
         encoded.append(w.bytes());
     }
     QByteArray file;
     return slotfile::join(encoded, file, error) && writeFileAtomically(path, file, error);
+}
+
+// Fails with the refusal when text cannot go into field.
+bool storable(const QString& text, StoredField field, const QString& forbidden, const QString& owner,
+              SaveError* error)
+{
+    if (const std::optional<SaveError> refused = checkStorable(text, field, forbidden, owner)) {
+        if (error)
+            *error = *refused;
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -83,15 +103,21 @@ bool LoadFmts(const QString& path, QList<FmtRec>& formats)
     return ok;
 }
 
-bool SalvaFMT(const QString& path, const QList<FmtRec>& formats, QString* error)
+bool SalvaFMT(const QString& path, const QList<FmtRec>& formats, SaveError* error)
 {
     QList<QList<NamedText>> records;
-    for (const FmtRec& f : formats)
-        if (!f.deleted)
-            records.append(
-                {{f.sGeneros, QStringLiteral("genre list of the format \"%1\"").arg(f.sNombre.trimmed())},
-                 {f.sNombre, QStringLiteral("format name")}});
+    for (const FmtRec& f : formats) {
+        if (f.deleted)
+            continue;
+        records.append({{f.sGeneros, StoredField::FormatGenres, f.sNombre.trimmed()},
+                        {f.sNombre, StoredField::FormatName}});
+    }
     return writeTextRecords(path, records, error);
+}
+
+std::optional<SaveError> checkFormatName(const QString& name)
+{
+    return checkStorable(name, StoredField::FormatName, QString(kFormatNameForbidden));
 }
 
 std::optional<FmtRec> findFormat(const QList<FmtRec>& formats, const QString& name)
@@ -124,11 +150,14 @@ std::optional<HourBlock> HourBlock::fromLine(const QString& line)
     HourBlock b;
     b.Desde = span[0];
     b.Hasta = span[1];
-    b.Fmt = f[1];
-    b.InsHr = f[2] == QLatin1String("1");
-    b.Cada = f[3];
-    b.Cantidad = f[4];
-    b.Categoria = f[5];
+    // The last four fields are the time flag, interval, count and category; a line written before
+    // format names were kept free of "&" has the format's pieces in between.
+    const qsizetype n = f.size();
+    b.Fmt = f.mid(1, n - 5).join(QLatin1Char('&'));
+    b.InsHr = f[n - 4] == QLatin1String("1");
+    b.Cada = f[n - 3];
+    b.Cantidad = f[n - 2];
+    b.Categoria = f[n - 1];
     return b;
 }
 
@@ -165,11 +194,16 @@ QList<HourBlock> parseBlocks(const QStringList& lines)
     return blocks;
 }
 
-bool SalvaPrg(const QString& path, const QList<HourBlock>& blocks, QString* error)
+bool SalvaPrg(const QString& path, const QList<HourBlock>& blocks, SaveError* error)
 {
     QList<QList<NamedText>> records;
-    for (const HourBlock& b : blocks)
-        records.append({{b.line(), QStringLiteral("hour block %1").arg(b.span())}});
+    for (const HourBlock& b : blocks) {
+        // A field holding "&" would split the line into more fields than it has.
+        for (const QString& field : {b.Desde, b.Hasta, b.Fmt, b.Cada, b.Cantidad, b.Categoria})
+            if (!storable(field, StoredField::HourBlock, QStringLiteral("&"), b.span(), error))
+                return false;
+        records.append({{b.line(), StoredField::HourBlock, b.span()}});
+    }
     return writeTextRecords(path, records, error);
 }
 
@@ -216,31 +250,21 @@ bool LoadPrgDia(const QString& path, QStringList& entries)
     return entries.size() >= 7;
 }
 
-namespace {
-const char* const kDayNames[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                  "Friday", "Saturday", "Sunday"};
-}
-
-bool saveWeeklyProgramme(const QString& path, const QStringList& entries, QString* error)
+bool saveWeeklyProgramme(const QString& path, const QStringList& entries, SaveError* error)
 {
     QStringList days;
     for (int i = 0; i < 7; ++i) {
         const QString e = i < entries.size() ? entries[i] : QString();
-        if (e.contains(QLatin1Char(','))) {
+        if (std::optional<SaveError> refused =
+                checkStorable(e, StoredField::WeeklyEntry, QStringLiteral(","))) {
+            refused->day = i; // a "," would shift the days after it
             if (error)
-                *error = QStringLiteral("\"%1\": a day's entry cannot contain a comma").arg(e);
-            return false;
-        }
-        const QString problem = unrepresentableText(e, QStringLiteral("entry for %1").arg(kDayNames[i]));
-        if (!problem.isEmpty()) {
-            if (error)
-                *error = problem;
+                *error = *refused;
             return false;
         }
         days.append(e.isEmpty() ? QStringLiteral("Random") : e);
     }
-    return writeTextRecords(path, {{{days.join(QLatin1Char(',')), QStringLiteral("weekly programme")}}},
-                            error);
+    return writeTextRecords(path, {{{days.join(QLatin1Char(',')), StoredField::WeeklyProgramme}}}, error);
 }
 
 // --- commercial schedules ---
@@ -263,12 +287,12 @@ bool loadSchedule(const QString& path, QList<PautaRec>& blocks)
     return ok;
 }
 
-bool saveSchedule(const QString& path, const QList<PautaRec>& blocks, QString* error)
+bool saveSchedule(const QString& path, const QList<PautaRec>& blocks, SaveError* error)
 {
     QList<QList<NamedText>> records;
     for (const PautaRec& b : blocks)
-        records.append({{b.sItems, QStringLiteral("commercials of the block %1").arg(b.sBloque)},
-                        {b.sBloque, QStringLiteral("block time")}});
+        records.append(
+            {{b.sItems, StoredField::ScheduleCommercials, b.sBloque}, {b.sBloque, StoredField::BlockTime}});
     return writeTextRecords(path, records, error);
 }
 

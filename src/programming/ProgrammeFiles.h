@@ -6,6 +6,8 @@
 // StationFolder. Functions the station's own documents name keep those names (LoadFmts,
 // SalvaFMT, LoadBloques, SalvaPrg, LlenaCboHrs, ValidarBloque, LoadPrgDia); the others are plain.
 
+#include "storage/Failures.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -32,8 +34,14 @@ struct FmtRec
 // Reads the format file. Empty (and false) when the file is missing, shorter than 8 bytes, or a
 // record cannot be read (the records read before it are kept).
 bool LoadFmts(const QString& path, QList<FmtRec>& formats);
-// Writes every format not marked deleted. False (file untouched) when a record does not fit.
-bool SalvaFMT(const QString& path, const QList<FmtRec>& formats, QString* error = nullptr);
+// What a format name cannot hold: "&" separates the fields of an hour block's line.
+constexpr char kFormatNameForbidden[] = "&";
+// Nothing when name can be a format's; the refusal otherwise.
+std::optional<SaveError> checkFormatName(const QString& name);
+// Writes every format not marked deleted. False (file untouched) when a record does not fit or a
+// text cannot be stored. (A name with "&" made before such names were refused is kept: it is the
+// hour blocks' line it cannot go into.)
+bool SalvaFMT(const QString& path, const QList<FmtRec>& formats, SaveError* error = nullptr);
 // The first format whose name equals name exactly; nothing for "Random" or an unknown name.
 std::optional<FmtRec> findFormat(const QList<FmtRec>& formats, const QString& name);
 
@@ -49,7 +57,8 @@ struct HourBlock
 
     QString span() const { return Desde + QLatin1Char('-') + Hasta; }
     QString line() const;
-    // A stored line; nothing when it has fewer than six fields or a malformed span.
+    // A stored line; nothing when it has fewer than six fields or a malformed span. A line of
+    // more fields holds a format name with "&" (written before such names were refused).
     static std::optional<HourBlock> fromLine(const QString& line);
     // Whether the block covers the time "HH:MM"; an end not after the start reaches past midnight.
     bool covers(const QString& hhmm) const;
@@ -58,7 +67,8 @@ struct HourBlock
 // Reads the block lines. An existing empty file is deleted; false when missing or empty.
 bool LoadBloques(const QString& path, QStringList& lines);
 QList<HourBlock> parseBlocks(const QStringList& lines);
-bool SalvaPrg(const QString& path, const QList<HourBlock>& blocks, QString* error = nullptr);
+// Writes the blocks' lines. False (file untouched) when a field holds "&" or a line does not fit.
+bool SalvaPrg(const QString& path, const QList<HourBlock>& blocks, SaveError* error = nullptr);
 // The last block of the file that covers t.
 std::optional<HourBlock> blockAt(const QList<HourBlock>& blocks, const QTime& t);
 // The times offered after start: start + k x step for every k x step within length minutes
@@ -73,7 +83,7 @@ std::optional<int> ValidarBloque(const QList<HourBlock>& blocks, const QString& 
 // fewer than seven (the entries there are still returned).
 bool LoadPrgDia(const QString& path, QStringList& entries);
 // Writes the seven entries; empty ones become "Random", an entry containing "," is refused.
-bool saveWeeklyProgramme(const QString& path, const QStringList& entries, QString* error = nullptr);
+bool saveWeeklyProgramme(const QString& path, const QStringList& entries, SaveError* error = nullptr);
 // Monday = 0 ... Sunday = 6.
 inline int weekdayIndex(const QDate& d)
 {
@@ -93,7 +103,7 @@ struct PautaRec
 // False when the file is missing or a record cannot be read; the blocks read before stay.
 bool loadSchedule(const QString& path, QList<PautaRec>& blocks);
 // A commercial name with "&" cannot be stored (it would split); refused like a record too long.
-bool saveSchedule(const QString& path, const QList<PautaRec>& blocks, QString* error = nullptr);
+bool saveSchedule(const QString& path, const QList<PautaRec>& blocks, SaveError* error = nullptr);
 QString dailyScheduleName(const QDate& d); // "dd-MM-yyyy"
 // The schedule the commercial player uses on date d; commercialScheduleType is the setting's
 // whole number (toWhole).

@@ -2,7 +2,6 @@
 
 #include "storage/ActivityLog.h"
 #include "storage/Cp1252.h"
-#include "storage/RecordCodec.h"
 #include "storage/StationFolder.h"
 
 #include <QRegularExpression>
@@ -66,15 +65,11 @@ ScheduleEditor::AddResult ScheduleEditor::insertCommercial(const QString& name, 
 {
     if (m_noBlock || m_selected < 0)
         return AddResult::NeedsBlock;
-    if (name.contains(QLatin1Char('&'))) {
+    // "&" would split the name in two when the schedule is read again.
+    if (const std::optional<SaveError> refused =
+            checkStorable(name, StoredField::CommercialName, QStringLiteral("&"))) {
         if (error)
-            *error = m_texts(OwnText::NameWithAmpersand).arg(name);
-        return AddResult::Refused;
-    }
-    if (const QString problem = unrepresentableText(name, QStringLiteral("commercial name"));
-        !problem.isEmpty()) {
-        if (error)
-            *error = problem;
+            *error = m_texts(*refused);
         return AddResult::Refused;
     }
     const QString time = m_rows[m_selected].time;
@@ -158,13 +153,26 @@ QList<PautaRec> ScheduleEditor::records() const
     return out;
 }
 
-bool ScheduleEditor::save(const QString& name, const QString& userId, const QDateTime& now, QString* error)
+bool ScheduleEditor::save(const QString& name, const QString& userId, const QDateTime& now, SaveError* error)
 {
-    if (!saveSchedule(pathOf(name), records(), error))
+    const QString saved = StationFolder::scheduleName(name);
+    if (const std::optional<SaveError> refused = checkStorable(saved, StoredField::ScheduleName)) {
+        if (error)
+            *error = *refused;
+        return false;
+    }
+    if (!saveSchedule(pathOf(saved), records(), error))
         return false;
     // The log line is part of the save: a change nobody can trace is reported as failed.
-    return ActivityLog(m_folder).WriteLog(userId, now.date(),
-                                          logtext::scheduleSaved(userId, now.time(), name.trimmed()), error);
+    const ActivityLog log(m_folder);
+    QString failure;
+    if (!log.WriteLog(userId, now.date(), logtext::scheduleSaved(userId, now.time(), saved), &failure)) {
+        if (error)
+            *error =
+                SaveError::notWritable(log.filePath(userId, now.date()), failure, StoredField::ActivityLog);
+        return false;
+    }
+    return true;
 }
 
 QString ScheduleEditor::weeklyName(const QString& prefix, const QString& answer)

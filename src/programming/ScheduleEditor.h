@@ -64,9 +64,10 @@ public:
     int moveDown(int row);
 
     QList<PautaRec> records() const;
-    // Writes the schedule and the log line of the user; false (error set) when either cannot be
-    // written.
-    bool save(const QString& name, const QString& userId, const QDateTime& now, QString* error = nullptr);
+    // Writes the schedule under the name its file goes by (StationFolder::scheduleName) and the
+    // log line of the user naming it; false (error set) when either cannot be written, or the name
+    // holds characters the station's files (the settings, the log) cannot.
+    bool save(const QString& name, const QString& userId, const QDateTime& now, SaveError* error = nullptr);
     QString pathOf(const QString& name) const;
     const StationFolder& folder() const { return m_folder; }
 

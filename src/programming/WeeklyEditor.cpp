@@ -13,21 +13,9 @@ QStringList WeeklyEditor::load(QString* problem) const
     return entries;
 }
 
-bool WeeklyEditor::save(const QStringList& entries, QString* error) const
+bool WeeklyEditor::save(const QStringList& entries, SaveError* error) const
 {
-    for (int i = 0; i < 7 && i < entries.size(); ++i)
-        if (entries[i].contains(QLatin1Char(','))) {
-            if (error)
-                *error = m_texts(OwnText::WeeklyComma).arg(entries[i], m_texts(TextId::Monday, i));
-            return false;
-        }
-    QString failure;
-    if (!saveWeeklyProgramme(m_path, entries, &failure)) {
-        if (error)
-            *error = m_texts(OwnText::SaveFailed) + QLatin1Char('\n') + failure;
-        return false;
-    }
-    return true;
+    return saveWeeklyProgramme(m_path, entries, error);
 }
 
 } // namespace kelvaro

@@ -1,7 +1,7 @@
 #pragma once
 // What the weekly-programme window does, without it: the seven entries read at opening and
-// saving them. An entry holding "," is refused with a message naming the day; a stored
-// programme of fewer than seven days is reported. Messages are in the language given. UI thread.
+// saving them. An entry holding "," is refused naming the day; a stored programme of fewer than
+// seven days is reported in the language given. UI thread.
 
 #include "station/Texts.h"
 
@@ -17,9 +17,9 @@ public:
     // The stored entries, Monday first (fewer than seven, or none, as the file holds them).
     // problem: set when the file holds some days but fewer than seven.
     QStringList load(QString* problem = nullptr) const;
-    // Writes the seven entries (an empty one is "Random"). False, with the message, when an
-    // entry holds "," or the file cannot be written; the old file is then kept.
-    bool save(const QStringList& entries, QString* error = nullptr) const;
+    // Writes the seven entries (an empty one is "Random"). False (error set) when an entry holds
+    // "," or text the file cannot hold, or the file cannot be written; the old file is then kept.
+    bool save(const QStringList& entries, SaveError* error = nullptr) const;
 
 private:
     QString m_path;

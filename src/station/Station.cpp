@@ -6,6 +6,7 @@
 #include "storage/LibraryDb.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace kelvaro {
 
@@ -39,7 +40,11 @@ bool Station::initialise(QString* error)
     }
     if (!m_config.writeMissingKeys(m_folder)) {
         if (error)
-            *error = QStringLiteral("cannot write %1").arg(StationConfig::filePath(m_folder));
+            *error =
+                StationConfig::readable(m_folder)
+                    ? QStringLiteral("cannot write %1").arg(StationConfig::filePath(m_folder))
+                    : OpenFailure{OpenFailure::Kind::ConfigUnreadable, StationConfig::filePath(m_folder), {}}
+                          .toString();
         return false;
     }
     m_config = StationConfig::load(m_folder);
@@ -53,16 +58,27 @@ bool Station::initialise(QString* error)
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
     LoadOps(settings, m_folder.opsFile());
-    if (!SaveOps(settings, m_folder.opsFile(), error))
+    SaveError notSaved;
+    if (!SaveOps(settings, m_folder.opsFile(), &notSaved)) {
+        if (error)
+            *error = notSaved.toString();
         return false;
+    }
     LibraryDb db(m_folder, m_config);
     return db.create(error);
 }
 
-bool Station::checkDatabase(QString* error) const
+std::optional<OpenFailure> Station::check() const
 {
+    if (!QFileInfo(m_folder.root()).isDir())
+        return OpenFailure{OpenFailure::Kind::NoStation, m_folder.root(), {}};
+    if (!StationConfig::readable(m_folder))
+        return OpenFailure{OpenFailure::Kind::ConfigUnreadable, StationConfig::filePath(m_folder), {}};
     LibraryDb db(m_folder, m_config);
-    return db.open(error);
+    OpenFailure failure;
+    if (!db.open(failure))
+        return failure;
+    return std::nullopt;
 }
 
 } // namespace kelvaro

@@ -45,9 +45,9 @@ public:
     // Creates data/ with the database, ops.dat with its defaults and kelvaro.conf. The only place
     // a database is ever created.
     bool initialise(QString* error = nullptr);
-    // Whether the station's database can be opened; error says why not (a missing database
-    // above all). The program and every command on a station check this first.
-    bool checkDatabase(QString* error = nullptr) const;
+    // Whether the station can be opened: its folder, its configuration and its database; nothing
+    // when it can. The program and every command on a station check this first.
+    std::optional<OpenFailure> check() const;
 
 private:
     StationFolder m_folder;

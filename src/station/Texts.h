@@ -7,6 +7,7 @@
 
 #include "TextTable.h"
 #include "station/TextIds.h"
+#include "storage/Failures.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -29,15 +30,31 @@ enum class OwnText
     NoCueDevice,        // the cue window without a second output
     StopAirAndClose,    // %1 the window's caption
     WrongCredentials,
-    SaveFailed,        // followed by a line with the description of the failure
-    WeeklyFewerDays,   //
-    WeeklyComma,       // %1 the entry, %2 the day
-    FormatFull,        // %1 the format
-    BlockFull,         // %1 the block's time
-    NameWithAmpersand, // %1 the commercial
-    NotADate,          //
-    NotARealDate,      // %1 the answer
-    FieldNotChosen,    // %1 the field's caption
+    SaveFailed,         // followed by a line with the description of the failure
+    CloseWithoutSaving, // after a failed save
+    SaveTarget,         // %1 the schedule a save question saves
+    WeeklyFewerDays,    //
+    FormatFull,         // %1 the format
+    BlockFull,          // %1 the block's time
+    NotADate,           //
+    NotARealDate,       // %1 the answer
+    FieldNotChosen,     // %1 the field's caption
+    LoginNotRecorded,   // followed by a line with the description of the failure
+    // A text a file cannot hold (SaveError): %1 the field, %2 the text, %3 the characters.
+    TextUnrepresentable,
+    TextForbidden,
+    TextTooLong, // %1 the field, %2 its bytes, %3 what the record holds
+    FileNotWritable,
+    FolderNotWritable,
+    WriteFailed, // %1 the file, %2 the system's words
+    ActivityLogNotWritten,
+    // Why the station cannot be opened (OpenFailure): %1 the folder or file.
+    NoStation,
+    ConfigUnreadable,
+    DatabaseMissing,
+    NotADatabase,
+    NoStationTables,
+    DatabaseUnavailable, // %2 the driver's words
 };
 
 class Texts
@@ -56,6 +73,11 @@ public:
         return TextTable::builtIn().text(m_base, int(first) + offset);
     }
     QString operator()(OwnText t) const;
+    // A refused save, and a station that cannot be opened, in this language.
+    QString operator()(const SaveError& e) const;
+    QString operator()(const OpenFailure& f) const;
+    // The field a refusal names, with its article ("el nombre del formato").
+    QString fieldName(const SaveError& e) const;
 
     // Month and day names of calendars and dates.
     QLocale locale() const;

@@ -215,12 +215,23 @@ LibraryDb::~LibraryDb()
 
 bool LibraryDb::open(QString* error)
 {
-    return connect(false, error);
+    OpenFailure failure;
+    if (open(failure))
+        return true;
+    return failWith(error, failure.toString());
+}
+
+bool LibraryDb::open(OpenFailure& failure)
+{
+    return connect(false, failure);
 }
 
 bool LibraryDb::create(QString* error)
 {
-    return connect(true, error);
+    OpenFailure failure;
+    if (connect(true, failure))
+        return true;
+    return failWith(error, failure.toString());
 }
 
 QString LibraryDb::describe() const
@@ -231,25 +242,39 @@ QString LibraryDb::describe() const
                                    : QStringLiteral("%1 on %2").arg(m_config.name, m_config.host);
 }
 
-bool LibraryDb::connect(bool create, QString* error)
+namespace {
+// Whether a file is an SQLite database or may become one: empty, or starting with SQLite's header.
+bool sqliteOrEmpty(const QString& path)
 {
-    const auto fail = [&](const QString& message) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return true; // the driver says why it cannot be opened
+    const QByteArray head = f.read(16);
+    return head.isEmpty() || head == QByteArray("SQLite format 3\0", 16);
+}
+} // namespace
+
+bool LibraryDb::connect(bool create, OpenFailure& failure)
+{
+    const auto fail = [&](OpenFailure::Kind kind, const QString& detail = {}) {
         if (m_db.isValid())
             m_db.close();
-        return failWith(error, message);
+        failure = {kind, describe(), detail};
+        return false;
     };
     if (!m_sqlitePath.isEmpty()) {
         const QFileInfo file(m_sqlitePath);
         if (!create && !file.isFile())
-            return fail(QStringLiteral("The library database %1 is missing. Restore it from a backup, or "
-                                       "create a new, empty one with \"kelvaroctl init\".")
-                            .arg(m_sqlitePath));
+            return fail(file.exists() ? OpenFailure::Kind::NotADatabase : OpenFailure::Kind::DatabaseMissing);
+        if (file.exists() && (!file.isFile() || !sqliteOrEmpty(m_sqlitePath)))
+            return fail(OpenFailure::Kind::NotADatabase); // never replaced: it may be a damaged library
         if (create && !file.exists()) {
             // Made here, owner-only, so SQLite's journals (which copy its mode) are private too.
             QFile f(m_sqlitePath);
             if (!makePath(file.absolutePath()) ||
                 !f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
-                return fail(QStringLiteral("cannot create %1: %2").arg(m_sqlitePath, f.errorString()));
+                return fail(OpenFailure::Kind::DatabaseUnavailable,
+                            QStringLiteral("cannot create it: %1").arg(f.errorString()));
         }
         if (create)
             QFile::setPermissions(m_sqlitePath, QFile::ReadOwner | QFile::WriteOwner);
@@ -265,12 +290,20 @@ bool LibraryDb::connect(bool create, QString* error)
         m_db.setUserName(m_config.user);
     }
     if (!m_db.isValid())
-        return fail(QStringLiteral("database driver %1 is not available").arg(m_config.driver));
+        return fail(OpenFailure::Kind::DatabaseUnavailable,
+                    QStringLiteral("database driver %1 is not available").arg(m_config.driver));
     if (!m_db.open())
-        return fail(m_db.lastError().text());
+        return fail(OpenFailure::Kind::DatabaseUnavailable, m_db.lastError().text());
+    const bool fresh = !m_db.tables().contains(QStringLiteral("Usrs"), Qt::CaseInsensitive);
+    if (!fresh)
+        return true;
+    if (m_db.lastError().isValid() && m_db.lastError().type() != QSqlError::NoError)
+        return fail(OpenFailure::Kind::DatabaseUnavailable, m_db.lastError().text());
+    if (!create)
+        return fail(OpenFailure::Kind::NoStationTables);
     QString why;
-    if (!ensureSchema(create, &why))
-        return fail(why);
+    if (!makeSchema(&why))
+        return fail(OpenFailure::Kind::DatabaseUnavailable, why);
     return true;
 }
 
@@ -279,18 +312,8 @@ bool LibraryDb::isOpen() const
     return m_db.isValid() && m_db.isOpen();
 }
 
-bool LibraryDb::ensureSchema(bool create, QString* error)
+bool LibraryDb::makeSchema(QString* error)
 {
-    const bool fresh = !m_db.tables().contains(QStringLiteral("Usrs"), Qt::CaseInsensitive);
-    if (!fresh)
-        return true;
-    if (m_db.lastError().isValid() && m_db.lastError().type() != QSqlError::NoError)
-        return failWith(error, m_db.lastError().text());
-    if (!create)
-        return failWith(error,
-                        QStringLiteral("The library database %1 holds no station tables. Restore it from a "
-                                       "backup, or create a new, empty one with \"kelvaroctl init\".")
-                            .arg(describe()));
     m_db.transaction();
     for (const char* sql : kSchema) {
         QSqlQuery q(m_db);

@@ -7,6 +7,7 @@
 // Callers get rows, never a query. Each window or loader opens its own LibraryDb and drops it
 // when done; the connection closes with the object. UI thread only.
 
+#include "Failures.h"
 #include "GenreType.h"
 #include "StationConfig.h"
 
@@ -78,7 +79,10 @@ public:
 
     // Opens the station's existing database.
     bool open(QString* error = nullptr);
+    // The same, telling what is wrong in a form a window words in its language.
+    bool open(OpenFailure& failure);
     // Opens the database, creating the file, the schema and its seed rows when they are missing.
+    // A file that holds something else than a database is never replaced.
     bool create(QString* error = nullptr);
     bool isOpen() const;
 
@@ -131,9 +135,9 @@ public:
     static QString tableOf(GenreType type);
 
 private:
-    bool connect(bool create, QString* error);
+    bool connect(bool create, OpenFailure& failure);
     QString describe() const;
-    bool ensureSchema(bool create, QString* error);
+    bool makeSchema(QString* error);
     bool seed(QString* error);
 
     QString m_connectionName;

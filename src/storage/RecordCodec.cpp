@@ -32,45 +32,32 @@ void RecordWriter::putByte(quint8 v)
     m_bytes.append(char(v));
 }
 
-QString unrepresentableText(const QString& text, const QString& field)
+bool RecordWriter::stored(SaveError* error) const
 {
-    if (cp1252::representable(text))
-        return {};
-    QString missing;
-    for (QChar c : text)
-        if (!cp1252::representable(QStringView(&c, 1)) && !missing.contains(c))
-            missing += c;
-    return QStringLiteral("The %1 \"%2\" cannot be saved: the station's files (Windows-1252) cannot hold "
-                          "the characters \"%3\".")
-        .arg(field.isEmpty() ? QStringLiteral("text") : field, text, missing);
-}
-
-bool RecordWriter::stored(QString* error) const
-{
-    if (m_error.isEmpty())
+    if (!m_error)
         return true;
     if (error)
-        *error = m_error;
+        *error = *m_error;
     return false;
 }
 
-QByteArray RecordWriter::encodeText(const QString& text, const QString& field)
+QByteArray RecordWriter::encodeText(const QString& text, StoredField field, const QString& owner)
 {
-    if (m_error.isEmpty())
-        m_error = unrepresentableText(text, field);
+    if (!m_error && !cp1252::representable(text))
+        m_error = SaveError::unrepresentable(field, text, owner);
     return cp1252::encode(text);
 }
 
-void RecordWriter::putFixedText(const QString& text, int width, const QString& field)
+void RecordWriter::putFixedText(const QString& text, int width, StoredField field, const QString& owner)
 {
-    QByteArray b = encodeText(text.left(width), field); // one byte per character
+    QByteArray b = encodeText(text.left(width), field, owner); // one byte per character
     b.append(QByteArray(width - b.size(), ' '));
     m_bytes.append(b);
 }
 
-void RecordWriter::putVarText(const QString& text, const QString& field)
+void RecordWriter::putVarText(const QString& text, StoredField field, const QString& owner)
 {
-    const QByteArray b = encodeText(text, field).left(0xFFFF);
+    const QByteArray b = encodeText(text, field, owner).left(0xFFFF);
     char len[2];
     qToLittleEndian<quint16>(quint16(b.size()), len);
     m_bytes.append(len, 2);
@@ -129,25 +116,15 @@ QString RecordReader::varText()
 
 namespace slotfile {
 
-QList<QByteArray> split(const QByteArray& file, int slotSize)
-{
-    QList<QByteArray> out;
-    for (qsizetype at = 0; at < file.size(); at += slotSize)
-        out.append(file.mid(at, slotSize));
-    return out;
-}
-
-bool join(const QList<QByteArray>& records, QByteArray& out, QString* error, int slotSize)
+bool join(const QList<QByteArray>& records, QByteArray& out, SaveError* error, int slotSize)
 {
     out.clear();
     for (qsizetype i = 0; i < records.size(); ++i) {
         const QByteArray& r = records[i];
         if (r.size() > slotSize) {
             if (error)
-                *error = QStringLiteral("record %1 needs %2 bytes, more than its %3-byte slot")
-                             .arg(i + 1)
-                             .arg(r.size())
-                             .arg(slotSize);
+                *error = SaveError::tooLong(StoredField::Text, int(r.size()), slotSize,
+                                            QStringLiteral("record %1").arg(i + 1));
             out.clear();
             return false;
         }
@@ -157,15 +134,23 @@ bool join(const QList<QByteArray>& records, QByteArray& out, QString* error, int
     return true;
 }
 
+void forEach(const QByteArray& file, const std::function<bool(int, QByteArrayView)>& slot, int slotSize)
+{
+    int index = 0;
+    for (qsizetype at = 0; at < file.size(); at += slotSize)
+        if (!slot(index++, QByteArrayView(file).sliced(at, qMin<qsizetype>(slotSize, file.size() - at))))
+            return;
+}
+
 } // namespace slotfile
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, SaveError* error)
 {
     makePath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(path, f.errorString());
+            *error = SaveError::notWritable(path, f.errorString());
         return false;
     }
     return true;

@@ -6,10 +6,13 @@
 // A text with a character Windows-1252 cannot hold is never written as "?": the writer notes the
 // first such field, and every file writer refuses the record (keeping the old file).
 
+#include "Failures.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kelvaro {
@@ -20,28 +23,24 @@ public:
     void putSingle(float v);
     void putLong(qint32 v);
     void putByte(quint8 v);
-    // Exactly width bytes: cut, or padded on the right with blanks. field names the text in the
-    // error when it holds a character the code page lacks.
-    void putFixedText(const QString& text, int width, const QString& field);
+    // Exactly width bytes: cut, or padded on the right with blanks. field (and its owner) name
+    // the text in the error when it holds a character the code page lacks.
+    void putFixedText(const QString& text, int width, StoredField field, const QString& owner = {});
     // 2-byte length, then the characters (at most 65535 bytes are kept).
-    void putVarText(const QString& text, const QString& field);
+    void putVarText(const QString& text, StoredField field, const QString& owner = {});
 
     const QByteArray& bytes() const { return m_bytes; }
     int size() const { return int(m_bytes.size()); }
     // Whether every text could be stored; when not, error names the first field that could not
     // (its bytes are then no record to write).
-    bool stored(QString* error = nullptr) const;
+    bool stored(SaveError* error = nullptr) const;
 
 private:
-    QByteArray encodeText(const QString& text, const QString& field);
+    QByteArray encodeText(const QString& text, StoredField field, const QString& owner);
 
     QByteArray m_bytes;
-    QString m_error;
+    std::optional<SaveError> m_error;
 };
-
-// Empty when every character of text has a byte in Windows-1252; otherwise the message that
-// names the field, the text and the characters it cannot hold.
-QString unrepresentableText(const QString& text, const QString& field);
 
 // Reads fields in order from a byte range. Reading past the end yields zero bytes, as a record
 // read from a short file does; overrun() tells that it happened.
@@ -71,19 +70,21 @@ namespace slotfile {
 
 constexpr int kSlotSize = 128;
 
-// The file's records, one byte range per slot; the last may be shorter than the slot.
-QList<QByteArray> split(const QByteArray& file, int slotSize = kSlotSize);
-
 // Joins records into a slot file: every record is padded with zeros to the slot size, the last
 // one too (readers also accept a file that ends right after the last record's data). Fails
 // (empty result, error set) when a record does not fit its slot.
-bool join(const QList<QByteArray>& records, QByteArray& out, QString* error, int slotSize = kSlotSize);
+bool join(const QList<QByteArray>& records, QByteArray& out, SaveError* error, int slotSize = kSlotSize);
+
+// Calls slot(index, bytes) for each slot of file in order, the last one possibly shorter, until
+// it returns false; no slot is copied.
+void forEach(const QByteArray& file, const std::function<bool(int index, QByteArrayView slot)>& slot,
+             int slotSize = kSlotSize);
 
 } // namespace slotfile
 
 // Writes a whole file through a temporary file and a rename, so the previous file survives any
 // failure. Returns false with error set when the file could not be written.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, SaveError* error = nullptr);
 
 // The most any record file is read: far beyond what a station keeps, small enough that a huge or
 // endless file cannot exhaust the memory.

@@ -10,25 +10,25 @@
 namespace kelvaro {
 
 namespace {
-QByteArray bytesOf(const RecordWriter& w, QString* error)
+QByteArray bytesOf(const RecordWriter& w, SaveError* error)
 {
     return w.stored(error) ? w.bytes() : QByteArray();
 }
 } // namespace
 
-QByteArray Settings::toBytes(QString* error) const
+QByteArray Settings::toBytes(SaveError* error) const
 {
     RecordWriter w;
     w.putSingle(QuickInfo);
     w.putSingle(AuditCommercials);
     w.putSingle(AuditMusic);
-    w.putFixedText(MainServerCode, 6, QStringLiteral("main server code"));
-    w.putFixedText(IdentGenre, 6, QStringLiteral("jingle genre"));
-    w.putFixedText(PlayOverGenre, 6, QStringLiteral("play-over genre"));
-    w.putFixedText(Reserved1, 20, QStringLiteral("reserved field 1"));
-    w.putFixedText(Reserved2, 20, QStringLiteral("reserved field 2"));
-    w.putFixedText(Reserved3, 36, QStringLiteral("reserved field 3"));
-    w.putFixedText(Reserved4, 20, QStringLiteral("reserved field 4"));
+    w.putFixedText(MainServerCode, 6, StoredField::MainServerCode);
+    w.putFixedText(IdentGenre, 6, StoredField::JingleGenre);
+    w.putFixedText(PlayOverGenre, 6, StoredField::PlayOverGenre);
+    w.putFixedText(Reserved1, 20, StoredField::ReservedField);
+    w.putFixedText(Reserved2, 20, StoredField::ReservedField);
+    w.putFixedText(Reserved3, 36, StoredField::ReservedField);
+    w.putFixedText(Reserved4, 20, StoredField::ReservedField);
     w.putSingle(AirDevice);
     w.putSingle(CueDevice);
     w.putSingle(BlockMinutes);
@@ -41,8 +41,8 @@ QByteArray Settings::toBytes(QString* error) const
     w.putByte(PlayOverOnSong);
     w.putByte(RepeatAfterMinutes);
     w.putSingle(CommercialScheduleType);
-    w.putFixedText(WeekdaySchedule, 8, QStringLiteral("Monday-Friday schedule"));
-    w.putFixedText(WeekendSchedule, 8, QStringLiteral("Saturday-Sunday schedule"));
+    w.putFixedText(WeekdaySchedule, 8, StoredField::WeekdaySchedule);
+    w.putFixedText(WeekendSchedule, 8, StoredField::WeekendSchedule);
     Q_ASSERT(w.size() == kRecordSize);
     return bytesOf(w, error);
 }
@@ -112,26 +112,30 @@ void LoadOps(Settings& settings, const QString& path)
         settings.TimeAnnounceMinutes = 15;
 }
 
-bool SaveOps(const Settings& settings, const QString& path, QString* error)
+bool SaveOps(const Settings& settings, const QString& path, SaveError* error)
 {
     const QByteArray bytes = settings.toBytes(error);
     return !bytes.isEmpty() && writeFileAtomically(path, bytes, error);
 }
 
-bool ServerRecord::fits() const
+int ServerRecord::textBytes() const
 {
-    const qsizetype bytes = cp1252::encode(Code).size() + cp1252::encode(Name).size() +
-                            cp1252::encode(Description).size() + cp1252::encode(Path).size();
-    return bytes <= kMaxTextBytes;
+    return int(cp1252::encode(Code).size() + cp1252::encode(Name).size() +
+               cp1252::encode(Description).size() + cp1252::encode(Path).size());
 }
 
-QByteArray ServerRecord::toBytes(QString* error) const
+bool ServerRecord::fits() const
+{
+    return textBytes() <= kMaxTextBytes;
+}
+
+QByteArray ServerRecord::toBytes(SaveError* error) const
 {
     RecordWriter w;
-    w.putVarText(Code, QStringLiteral("server code"));
-    w.putVarText(Name, QStringLiteral("server name"));
-    w.putVarText(Description, QStringLiteral("server description"));
-    w.putVarText(Path, QStringLiteral("server path"));
+    w.putVarText(Code, StoredField::ServerCode);
+    w.putVarText(Name, StoredField::ServerName);
+    w.putVarText(Description, StoredField::ServerDescription);
+    w.putVarText(Path, StoredField::ServerPath);
     w.putLong(MaxAudios);
     return bytesOf(w, error);
 }
@@ -157,23 +161,23 @@ void LoadServers(ServerTable& table, const QString& path, const QString& mainSer
     table.MainServer = ServerRecord();
     if (!FileExists(path))
         return;
-    const QList<QByteArray> records = slotfile::split(readFileBytes(path));
-    for (const QByteArray& slot : records) {
+    slotfile::forEach(readFileBytes(path), [&](int, QByteArrayView slot) {
         bool complete = false;
-        const ServerRecord rec = ServerRecord::fromBytes(slot, &complete);
+        const ServerRecord rec = ServerRecord::fromBytes(slot.toByteArray(), &complete);
         if (!complete)
-            break; // a record running past its slot: the rest of the file cannot be trusted
+            return false; // a record running past its slot: the rest of the file cannot be trusted
         if (rec.isUnused())
-            continue;
+            return true;
         if (table.ServerCount == ServerTable::kMaxServers)
-            break; // the table holds ten; further records cannot be held
+            return false; // the table holds ten; further records cannot be held
         table.at(++table.ServerCount) = rec;
         if (rec.Code == mainServerCode)
             table.MainServer = rec;
-    }
+        return true;
+    });
 }
 
-bool SaveServers(ServerTable& table, const QString& path, const QString& mainServerCode, QString* error)
+bool SaveServers(ServerTable& table, const QString& path, const QString& mainServerCode, SaveError* error)
 {
     QList<QByteArray> records;
     for (int i = 1; i <= table.ServerCount; ++i) {
@@ -182,9 +186,8 @@ bool SaveServers(ServerTable& table, const QString& path, const QString& mainSer
             continue;
         if (!rec.fits()) {
             if (error)
-                *error = QStringLiteral("Server %1: its texts exceed %2 characters together")
-                             .arg(rec.Code)
-                             .arg(ServerRecord::kMaxTextBytes);
+                *error = SaveError::tooLong(StoredField::ServerTexts, rec.textBytes(),
+                                            ServerRecord::kMaxTextBytes, rec.Code);
             return false;
         }
         const QByteArray bytes = rec.toBytes(error);
@@ -205,13 +208,13 @@ bool SaveServers(ServerTable& table, const QString& path, const QString& mainSer
     return true;
 }
 
-QByteArray WeatherSettings::toBytes(QString* error) const
+QByteArray WeatherSettings::toBytes(SaveError* error) const
 {
     RecordWriter w;
     w.putLong(CountryIndex);
     w.putLong(CityIndex);
     w.putLong(Units);
-    w.putFixedText(LocationCode, 9, QStringLiteral("weather location code"));
+    w.putFixedText(LocationCode, 9, StoredField::WeatherLocation);
     return bytesOf(w, error);
 }
 
@@ -237,7 +240,7 @@ void LoadWeather(WeatherSettings& weather, const QString& path)
     weather = WeatherSettings::fromBytes(readFileBytes(path, WeatherSettings::kRecordSize));
 }
 
-bool SaveWeather(const WeatherSettings& weather, const QString& path, QString* error)
+bool SaveWeather(const WeatherSettings& weather, const QString& path, SaveError* error)
 {
     const QByteArray bytes = weather.toBytes(error);
     return !bytes.isEmpty() && writeFileAtomically(path, bytes, error);

@@ -2,6 +2,8 @@
 // The station's settings records: ops.dat (the 178-byte settings record), dtsrv.dat (the music
 // servers, one 128-byte slot each) and weather.dat (the weather monitor's 21-byte record).
 
+#include "Failures.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -41,7 +43,7 @@ struct Settings
     QString WeekendSchedule = QString(8, QLatin1Char(' '));
 
     // The 178 bytes; empty (error names the field) when a text cannot be stored.
-    QByteArray toBytes(QString* error = nullptr) const;
+    QByteArray toBytes(SaveError* error = nullptr) const;
     // Reads a record; missing bytes of a short record read as zeros.
     static Settings fromBytes(const QByteArray& bytes);
 };
@@ -49,7 +51,7 @@ struct Settings
 // Fills settings from the file when it exists (otherwise it keeps what it held, with blank text
 // fields), cuts the three genre/server codes at a NUL and applies the defaults of zero fields.
 void LoadOps(Settings& settings, const QString& path);
-bool SaveOps(const Settings& settings, const QString& path, QString* error = nullptr);
+bool SaveOps(const Settings& settings, const QString& path, SaveError* error = nullptr);
 
 struct ServerRecord
 {
@@ -66,8 +68,9 @@ struct ServerRecord
     bool isDeleted() const { return Name == kDeletedName; }
     // Whether the four texts fit the 128-byte slot.
     bool fits() const;
+    int textBytes() const;
     // The record's data; empty (error names the field) when a text cannot be stored.
-    QByteArray toBytes(QString* error = nullptr) const;
+    QByteArray toBytes(SaveError* error = nullptr) const;
     // Reads a record; complete is false when its data runs past the slot.
     static ServerRecord fromBytes(const QByteArray& slot, bool* complete = nullptr);
 };
@@ -92,7 +95,7 @@ void LoadServers(ServerTable& table, const QString& path, const QString& mainSer
 // Writes the records in use that are not marked deleted, then reloads the table. Refuses (and
 // writes nothing) when a record's texts do not fit its slot or hold characters the code page lacks.
 bool SaveServers(ServerTable& table, const QString& path, const QString& mainServerCode,
-                 QString* error = nullptr);
+                 SaveError* error = nullptr);
 
 struct WeatherSettings
 {
@@ -103,13 +106,13 @@ struct WeatherSettings
     qint32 Units = 0;
     QString LocationCode = QString(9, QChar(0));
 
-    QByteArray toBytes(QString* error = nullptr) const;
+    QByteArray toBytes(SaveError* error = nullptr) const;
     static WeatherSettings fromBytes(const QByteArray& bytes);
 };
 
 // Reads record 1 (a read-only file is read too); a missing file is created empty and reads as all
 // zeros.
 void LoadWeather(WeatherSettings& weather, const QString& path);
-bool SaveWeather(const WeatherSettings& weather, const QString& path, QString* error = nullptr);
+bool SaveWeather(const WeatherSettings& weather, const QString& path, SaveError* error = nullptr);
 
 } // namespace kelvaro

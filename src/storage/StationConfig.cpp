@@ -51,6 +51,15 @@ QStringList configKeys()
     return keys;
 }
 
+// A settings file QSettings may read: a regular file of a sane size, or none at all.
+bool readableIni(const QString& path, bool missingIsFine)
+{
+    const QFileInfo f(path);
+    if (!f.exists() && !f.isSymLink())
+        return missingIsFine;
+    return f.isFile() && f.size() <= StationConfig::kMaxFileBytes;
+}
+
 // Creates path empty and readable by its owner only when it does not exist; tightens it when it
 // does (it holds the station's keys).
 bool makePrivateFile(const QString& path)
@@ -77,11 +86,16 @@ QString StationConfig::legacyFilePath(const StationFolder& station)
     return station.legacyConfigFile();
 }
 
+bool StationConfig::readable(const StationFolder& station)
+{
+    return readableIni(filePath(station), true);
+}
+
 bool StationConfig::migrateLegacyFile(const StationFolder& station, QString* error)
 {
     const QString target = filePath(station);
     const QString legacyPath = legacyFilePath(station);
-    if (QFileInfo::exists(target) || !QFileInfo(legacyPath).isFile())
+    if (QFileInfo::exists(target) || !readableIni(legacyPath, false))
         return true;
     QStringList found;
     {
@@ -124,6 +138,8 @@ StationConfig StationConfig::load(const StationFolder& station)
                              ? filePath(station)
                              : legacyFilePath(station);
     StationConfig c;
+    if (!readableIni(path, true))
+        return c;
     QSettings ini(path, QSettings::IniFormat);
     for (const Key& k : textKeys()) {
         QString& field = k.text(c);
@@ -136,7 +152,7 @@ StationConfig StationConfig::load(const StationFolder& station)
 bool StationConfig::writeMissingKeys(const StationFolder& station) const
 {
     const QString path = filePath(station);
-    if (!makePrivateFile(path))
+    if (!readable(station) || !makePrivateFile(path))
         return false;
     StationConfig copy = *this;
     QSettings ini(path, QSettings::IniFormat);

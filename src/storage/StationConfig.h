@@ -39,17 +39,24 @@ struct StationConfig
     QString seedUserId = QStringLiteral("user");
     QString seedUserPassword = QStringLiteral("40917263");
 
+    // The most a configuration file may hold: far more than one ever does.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
     static QString filePath(const StationFolder& station);
+    // Whether the configuration can be read: missing (the defaults apply), or a regular file of
+    // at most kMaxFileBytes. Anything else (a FIFO, a folder, a huge file) is never opened.
+    static bool readable(const StationFolder& station);
     // Where older stations kept the configuration (now the name of user kelvaro's layout).
     static QString legacyFilePath(const StationFolder& station);
     // Reads the file, first moving a configuration out of the legacy file when kelvaro.conf does
-    // not exist yet.
+    // not exist yet. The defaults when the file is not readable.
     static StationConfig load(const StationFolder& station);
     // Moves the configuration's keys from the legacy file into kelvaro.conf, unless kelvaro.conf
     // exists. The legacy file goes when nothing else is left in it. False (error set) when a
     // configuration was found but could not be moved.
     static bool migrateLegacyFile(const StationFolder& station, QString* error = nullptr);
-    // Writes every key that the file does not hold yet, with its current value.
+    // Writes every key that the file does not hold yet, with its current value; false when the
+    // file is not readable or cannot be written.
     bool writeMissingKeys(const StationFolder& station) const;
 };
 

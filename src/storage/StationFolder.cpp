@@ -84,9 +84,14 @@ QString StationFolder::weeklyFile() const
     return dataFile(QStringLiteral("prgdia.prg"));
 }
 
+QString StationFolder::scheduleName(const QString& name)
+{
+    return fileNamePart(name);
+}
+
 QString StationFolder::scheduleFile(const QString& name) const
 {
-    return dataFile(fileNamePart(name) + QStringLiteral(".ppc"));
+    return dataFile(scheduleName(name) + QStringLiteral(".ppc"));
 }
 
 QStringList StationFolder::scheduleNames() const

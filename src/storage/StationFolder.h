@@ -35,8 +35,10 @@ public:
     QString formatFile(const QString& mainServerCode) const; // music formats: <code>.fmt
     QString blocksFile() const;                              // hour blocks: bloques.prg
     QString weeklyFile() const;                              // weekly programme: prgdia.prg
-    // A commercial schedule: <name>.ppc; a path separator in the name becomes "-".
+    // A commercial schedule: <name>.ppc, by the name scheduleName gives.
     QString scheduleFile(const QString& name) const;
+    // The name a schedule's file goes by: blanks around it dropped, a path separator made "-".
+    static QString scheduleName(const QString& name);
     // The names of the commercial schedules there, without extension.
     QStringList scheduleNames() const;
     // A user's window layout: <user>.ini (blanks around the id dropped).

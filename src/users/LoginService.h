@@ -41,9 +41,10 @@ public:
 
     explicit LoginService(Station& station);
 
-    // Checks id (blanks around it removed) and password. On success the user is current, the
-    // flags are set and the login line is written (a line that cannot be written is logged as a
-    // warning; the login stands). Failed: error says why (the database).
+    // Checks id (blanks around it removed) and password, and writes the login line. On success
+    // the user is current and the flags are set. Failed: error says why, in the station's
+    // language (the database, or a login line that cannot be written: such a login is refused
+    // and whoever was current stays so).
     Result Login(const QString& typedId, const QString& typedPassword, QString* error = nullptr);
     // The log-in/log-out command: when logged in, writes the logout line (or logs a warning that
     // it could not) and logs out. Returns true when it logged out (the login window is to be

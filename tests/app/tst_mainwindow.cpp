@@ -23,6 +23,7 @@
 #include "app/ui/DesktopFrame.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -427,6 +428,111 @@ private Q_SLOTS:
         QVERIFY(main->close());
         QVERIFY(!main->isVisible());
         QTRY_COMPARE(ended.size(), 1);
+    }
+
+    // An exit or a logout stopped by a window that cannot save, then tried again, saves the layout
+    // the operator had when it began: the windows the first try closed are in it.
+    void anInterruptedExitKeepsTheWholeLayout_data()
+    {
+        QTest::addColumn<bool>("logout");
+        QTest::newRow("exit") << false;
+        QTest::newRow("logout") << true;
+    }
+    void anInterruptedExitKeepsTheWholeLayout()
+    {
+        QFETCH(bool, logout);
+        TestStation t;
+        auto app = startedApp(t);
+        writeFormats(*app);
+        pressEnter(app->loginWindow()->passwordBox());
+        MainWindow* main = app->mainWindow();
+        for (const QString& name : {QString(windowname::frmGuide), QString(windowname::frmPrgMus),
+                                    QString(windowname::frmPrgDiaria), QString(windowname::frmFmtMusik)})
+            QVERIFY(main->openWindow(name));
+        subWindowOf(main->findWindow(windowname::frmGuide))->move(30, 20);
+        auto* weekly = qobject_cast<WeeklyWindow*>(main->findWindow(windowname::frmPrgDiaria));
+        weekly->day(0)->setCurrentText(QStringLiteral("x,y")); // cannot be stored
+        const auto leave = [&] {
+            if (logout)
+                main->usersMenu()->action(menucommands::LogInOut)->trigger();
+            else
+                main->close();
+        };
+        leave(); // the guide and the hour blocks close, the weekly window asks
+        QMessageBox* box = openBox(weekly);
+        QVERIFY(box);
+        box->button(QMessageBox::No)->click();
+        QCOMPARE(main->openWindows().size(), 2);
+        weekly->day(0)->setCurrentText(QStringLiteral("Random"));
+        leave();
+        QCOMPARE(app->login().state(),
+                 logout ? LoginService::State::LoggedOut : LoginService::State::LoggedIn);
+        QStringList saved;
+        for (const WindowPlace& p : LayoutStore(StationFolder(t.root())).LoadLayout(QStringLiteral("user"))) {
+            saved.append(p.name);
+            if (p.name == windowname::frmGuide)
+                QCOMPARE(QPoint(p.left, p.top), QPoint(30, 20));
+        }
+        QCOMPARE(saved, (QStringList{windowname::frmGuide, windowname::frmPrgMus, windowname::frmPrgDiaria,
+                                     windowname::frmFmtMusik}));
+        if (logout) {
+            pressEnter(app->loginWindow()->passwordBox());
+            QCOMPARE(main->openWindows().size(), 4);
+            main->close();
+        }
+    }
+
+    // Windows a layout puts partly beyond the desktop come back within its view, as new ones open.
+    void restoredWindowsStayWithinTheDesktop()
+    {
+        TestStation t;
+        QVERIFY(LayoutStore(StationFolder(t.root()))
+                    .SaveLayout(QStringLiteral("user"), {{0, windowname::frmPrgMus, 400, 552},
+                                                         {1, windowname::frmGuide, 2000, 2000},
+                                                         {0, windowname::frmPrgDiaria, -50, -80}}));
+        auto app = startedApp(t);
+        pressEnter(app->loginWindow()->passwordBox());
+        MainWindow* main = app->mainWindow();
+        QCOMPARE(main->openWindows().size(), 3);
+        const QRect view(QPoint(0, 0), main->desktop(0)->viewport()->size());
+        QVERIFY(view.width() > 300 && view.height() > 200);
+        for (QWidget* w : main->openWindows()) {
+            const QRect r = subWindowOf(w)->geometry();
+            QVERIFY2(view.contains(r) || (r.topLeft() == QPoint(0, 0) && view.contains(r.topLeft())),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                                    .arg(w->objectName())
+                                    .arg(r.x())
+                                    .arg(r.y())
+                                    .arg(r.width())
+                                    .arg(r.height())
+                                    .arg(view.width())
+                                    .arg(view.height())));
+        }
+        main->close();
+    }
+
+    // A login the activity log cannot record ends on the login window with the reason, in the
+    // interface's language; nobody is logged in and the main window does not open.
+    void aLoginTheLogCannotRecordIsRefused()
+    {
+        TestStation t;
+        auto app = startedApp(t);
+        const QString logFile =
+            ActivityLog(app->station().folder()).filePath(QStringLiteral("user"), QDate::currentDate());
+        QVERIFY(QDir().mkpath(logFile));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("login of.*refused")));
+        pressEnter(app->loginWindow()->passwordBox());
+        QVERIFY(!app->mainWindow());
+        QCOMPARE(app->login().state(), LoginService::State::LoggedOut);
+        QMessageBox* box = openBox(app->loginWindow());
+        QVERIFY(box);
+        QVERIFY2(box->text().startsWith(app->station().texts()(OwnText::LoginNotRecorded)),
+                 qPrintable(box->text()));
+        box->close();
+        QVERIFY(QDir().rmdir(logFile));
+        pressEnter(app->loginWindow()->passwordBox());
+        QVERIFY(app->mainWindow() && app->mainWindow()->isVisible());
+        app->mainWindow()->close();
     }
 };
 

@@ -11,10 +11,18 @@
 #include "station/Texts.h"
 #include "storage/StationConfig.h"
 
+#include "station/Station.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace kelvaro;
 using kelvaro::test::TestStation;
@@ -179,6 +187,74 @@ private Q_SLOTS:
         QCOMPARE(places[0].name, QStringLiteral("frmGuide"));
         QCOMPARE(places[0].top, 10);
         QCOMPARE(places[0].left, 20);
+    }
+
+    // The station's configuration and a user's layout are read only from a regular file of a
+    // sane size: a FIFO must not hold up the program or a command, a huge file not fill the
+    // memory. A configuration that cannot be read is reported; its defaults apply meanwhile.
+    void settingsFilesAreReadOnlyWhenRegularAndSmall_data()
+    {
+        QTest::addColumn<bool>("config");
+        QTest::addColumn<QString>("kind");
+        for (const bool config : {true, false})
+            for (const char* kind : {"fifo", "folder", "oversize"})
+                QTest::addRow("%s, %s", config ? "configuration" : "layout", kind)
+                    << config << QString::fromLatin1(kind);
+    }
+    void settingsFilesAreReadOnlyWhenRegularAndSmall()
+    {
+        QFETCH(bool, config);
+        QFETCH(QString, kind);
+        TestStation t;
+        QVERIFY(t.station()->initialise());
+        const StationFolder folder(t.root());
+        const QString path =
+            config ? StationConfig::filePath(folder) : LayoutStore(folder).filePath(QStringLiteral("ana"));
+        QFile::remove(path);
+        const QByteArray native = QFile::encodeName(path);
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else {
+            QFile big(path);
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            big.write("[hosts]\nweather=http://elsewhere\n");
+            QVERIFY(big.resize(8 * 1024 * 1024)); // sparse
+        }
+        // A reader stuck opening the FIFO is freed after a while, and the test fails.
+        std::atomic<bool> done = false, freed = false;
+        std::thread watchdog([&] {
+            for (int i = 0; i < 50 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!done && kind == QLatin1String("fifo")) {
+                const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
+                freed = fd >= 0;
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+        std::optional<OpenFailure> failure;
+        QString weatherHost;
+        int places = -1;
+        if (config) {
+            const Station station(t.root());
+            failure = station.check();
+            weatherHost = station.config().weatherHost;
+        } else {
+            places = int(LayoutStore(folder).LoadLayout(QStringLiteral("ana")).size());
+        }
+        done = true;
+        watchdog.join();
+        QVERIFY(!freed);
+        if (config) {
+            QVERIFY(failure);
+            QCOMPARE(failure->kind, OpenFailure::Kind::ConfigUnreadable);
+            QCOMPARE(weatherHost, StationConfig().weatherHost); // the defaults
+            QVERIFY(Texts(1000)(*failure).contains(QDir::toNativeSeparators(path)));
+        } else {
+            QCOMPARE(places, 0);
+        }
     }
 
     void spokenTimeSequences_data()

@@ -245,6 +245,123 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(db));
     }
 
+    // A station that cannot be opened is named for what is wrong, by every command and the
+    // program; nothing is created or replaced.
+    void aStationThatCannotBeOpenedIsSaidSo_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no folder") << "none"
+                                   << "There is no station in";
+        QTest::newRow("a file") << "file"
+                                << "There is no station in";
+        QTest::newRow("a FIFO") << "fifo"
+                                << "There is no station in";
+        QTest::newRow("damaged database") << "damaged"
+                                          << "is not a database, or is damaged";
+        QTest::newRow("configuration a FIFO") << "config-fifo"
+                                              << "configuration";
+    }
+    void aStationThatCannotBeOpenedIsSaidSo()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, says);
+        TestStation t;
+        QString station = t.file(QStringLiteral("station"));
+        if (kind == QLatin1String("file"))
+            t.writeFile(QStringLiteral("station"), "x");
+        else if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(station).constData(), 0600), 0);
+        else if (kind != QLatin1String("none")) {
+            QCOMPARE(runOn(t, station, {QStringLiteral("init")}).code, 0);
+            const QString file =
+                station + (kind == QLatin1String("damaged") ? QStringLiteral("/data/kelvaro.db")
+                                                            : QStringLiteral("/data/kelvaro.conf"));
+            QVERIFY(QFile::remove(file));
+            if (kind == QLatin1String("damaged")) {
+                QFile f(file);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(QByteArray(4096, 'z'));
+            } else {
+                QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+            }
+        }
+        for (const QStringList& args :
+             {QStringList{QStringLiteral("library")}, QStringList{QStringLiteral("settings")},
+              QStringList{QStringLiteral("weekly")}}) {
+            const Result r = runOn(t, station, args);
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(says), qPrintable(r.err));
+        }
+        const Result program = runOn(t, station, {QStringLiteral("--load-only")}, KELVARO_PATH);
+        QCOMPARE(program.code, 1);
+        QVERIFY2(program.err.contains(says), qPrintable(program.err));
+        if (kind == QLatin1String("none"))
+            QVERIFY(!QFileInfo::exists(station)); // nothing made
+        if (kind == QLatin1String("damaged")) {
+            // init does not replace what may be a damaged library, and says the same.
+            const Result init = runOn(t, station, {QStringLiteral("init")});
+            QCOMPARE(init.code, 1);
+            QVERIFY2(init.err.contains(says), qPrintable(init.err));
+            QCOMPARE(readFileBytes(station + QStringLiteral("/data/kelvaro.db")), QByteArray(4096, 'z'));
+        }
+    }
+
+    void anEmptyStationArgumentIsAnError()
+    {
+        TestStation t;
+        for (const char* program : {KELVAROCTL_PATH, KELVARO_PATH}) {
+            const Result r = runOn(t, QString(), {QStringLiteral("--load-only")}, program);
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.contains(QLatin1String("--station")), qPrintable(r.err));
+        }
+        QCOMPARE(runOn(t, QString(), {QStringLiteral("settings")}).code, 2);
+    }
+
+    // init --demo makes a demo station in a new folder only; on a station that exists it changes
+    // nothing. Plain init leaves an existing station as it is.
+    void demoRefusesAStationThatExists()
+    {
+        TestStation t;
+        const QString station = t.file(QStringLiteral("demo"));
+        QVERIFY(QDir().mkpath(station + QStringLiteral("/music")));
+        QVERIFY(kelvaro::test::writeSine(station + QStringLiteral("/music/Band - Song.wav"), 44100, 2, 440,
+                                         0.5, 1));
+        QCOMPARE(runOn(t, station, {QStringLiteral("init"), QStringLiteral("--demo")}).code, 0);
+        const auto snapshot = [&] {
+            QStringList files;
+            for (const QFileInfo& f :
+                 QDir(station + QStringLiteral("/data")).entryInfoList(QDir::Files, QDir::Name))
+                files.append(f.fileName() + QLatin1Char(':') +
+                             QString::fromLatin1(readFileBytes(f.filePath()).toHex()));
+            return files;
+        };
+        const QStringList before = snapshot();
+        QVERIFY(before.size() >= 5);
+        const Result again = runOn(t, station, {QStringLiteral("init"), QStringLiteral("--demo")});
+        QCOMPARE(again.code, 1);
+        QVERIFY2(again.err.contains(QLatin1String("there is a station")), qPrintable(again.err));
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(runOn(t, station, {QStringLiteral("init")}).code, 0);
+        QCOMPARE(snapshot(), before);
+
+        const QString plain = t.file(QStringLiteral("plain"));
+        QCOMPARE(runOn(t, plain, {QStringLiteral("init")}).code, 0);
+        QCOMPARE(runOn(t, plain, {QStringLiteral("init"), QStringLiteral("--demo")}).code, 1);
+        QVERIFY(!QFileInfo::exists(plain + QStringLiteral("/data/dtsrv.dat")));
+    }
+
+    void settingsPrintNoControlCharacters()
+    {
+        TestStation t;
+        QCOMPARE(run(t, {QStringLiteral("init")}).code, 0);
+        const Result r = run(t, {QStringLiteral("settings")});
+        QCOMPARE(r.code, 0);
+        for (QChar c : r.out)
+            QVERIFY2(c == QLatin1Char('\n') || c.unicode() >= 0x20, qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("LocationCode: \\x00\\x00")), qPrintable(r.out));
+    }
+
     void initUsesTheStationsOwnDataFolder()
     {
         TestStation t;

@@ -2,12 +2,16 @@
 // the core's segments, the cell editor writes back and steps, the tooltip keeps default colours.
 #include "controls/ui/CTooltip.h"
 #include "controls/ui/CellEditor.h"
+#include "controls/ui/DialogFrame.h"
+#include "controls/ui/Messages.h"
 #include "controls/ui/SliderBar.h"
 #include "controls/ui/VuMeter.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -20,6 +24,53 @@ class TestControlWidgets : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Message boxes, questions and prompts show their title in the program's own strip, have no
+    // frame of the window system (no minimise or maximise buttons), and stand over the window
+    // they belong to: the same with or without a window manager.
+    void dialogsShowTheirTitleOverTheirWindow_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("message") << QStringLiteral("message");
+        QTest::newRow("question") << QStringLiteral("question");
+        QTest::newRow("prompt") << QStringLiteral("prompt");
+    }
+    void dialogsShowTheirTitleOverTheirWindow()
+    {
+        QFETCH(QString, kind);
+        const Texts texts(TextTable::kSpanish);
+        QWidget top;
+        top.setGeometry(40, 30, 700, 500);
+        auto* window = new QWidget(&top); // a working window, off the centre of its top-level
+        window->setGeometry(380, 260, 300, 220);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        const QString title = texts(TextId::Saving);
+        QDialog* d = nullptr;
+        if (kind == QLatin1String("message"))
+            d = showMessage(window, texts, title, QStringLiteral("Texto"));
+        else if (kind == QLatin1String("question"))
+            d = askYesNo(window, texts, title, QStringLiteral("¿Seguro?"), [](bool) {});
+        else {
+            d = textPrompt(window, texts, title, QStringLiteral("Nombre"), QString());
+            d->open();
+        }
+        QVERIFY(d->isVisible());
+        QVERIFY(d->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(!(d->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        DialogFrame* frame = DialogFrame::of(d);
+        QVERIFY(frame);
+        QCOMPARE(frame->caption()->text(), title);
+        QVERIFY(frame->caption()->isVisible());
+        const QRect over(window->mapToGlobal(QPoint(0, 0)), window->size());
+        QVERIFY2((d->geometry().center() - over.center()).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("dialog centre %1,%2, window centre %3,%4")
+                                .arg(d->geometry().center().x())
+                                .arg(d->geometry().center().y())
+                                .arg(over.center().x())
+                                .arg(over.center().y())));
+        d->close();
+    }
+
     void sliderDragReportsOnceOnRelease()
     {
         SliderBar s;

@@ -75,9 +75,9 @@ private Q_SLOTS:
             {QStringLiteral("Rock"), 0}, {QStringLiteral("IDs"), 2}, {QStringLiteral("Pop"), 0}};
         for (const auto& g : genres) {
             RecordWriter w;
-            w.putFixedText(QStringLiteral("X99999"), 6, QString());
-            w.putVarText(g.first, QString());
-            w.putVarText(QStringLiteral("desc"), QString());
+            w.putFixedText(QStringLiteral("X99999"), 6, StoredField::GenreCode);
+            w.putVarText(g.first, StoredField::GenreName);
+            w.putVarText(QStringLiteral("desc"), StoredField::GenreDescription);
             w.putLong(7);
             w.putByte(quint8(g.second));
             records.append(w.bytes());
@@ -118,11 +118,30 @@ private Q_SLOTS:
         QVERIFY(c.Salvar(path));
         const QByteArray before = readFileBytes(path);
         c.Agregar(QString(60, QLatin1Char('n')), QString(54, QLatin1Char('d')), 0, 0, 0); // 114 > 113
-        QString error;
+        SaveError error;
         QVERIFY(!c.Salvar(path, &error));
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(error.field, StoredField::GenreTexts);
+        QCOMPARE(error.owner, QStringLiteral("M00002"));
         QCOMPARE(readFileBytes(path), before);
         QCOMPARE(c.Total(), 2);
+    }
+
+    // Codes have five digits: a catalogue file of more records than they can number is read no
+    // further (a huge file must not become hundreds of thousands of genres).
+    void catalogueReadsNoMoreThanItsCodesCanNumber()
+    {
+        TestStation t;
+        clGeneros one;
+        one.Agregar(QStringLiteral("Rock"), QString(), 0, 0, 0);
+        const QString path = t.file(QStringLiteral("data/Srv-01.dat"));
+        QVERIFY(one.Salvar(path));
+        const QByteArray slot = readFileBytes(path);
+        QCOMPARE(slot.size(), 128);
+        t.writeFile(QStringLiteral("data/Srv-01.dat"), slot.repeated(clGeneros::kMaxGenres + 5));
+        clGeneros c;
+        c.CargarGeneros(path);
+        QCOMPARE(c.Total(), clGeneros::kMaxGenres);
+        QCOMPARE(c.Item(c.Total())->CodGenero, QStringLiteral("M99999"));
     }
 
     void catalogueStopsAtTheFirstBadRecord()
@@ -136,9 +155,9 @@ private Q_SLOTS:
         QByteArray bytes = readFileBytes(path);
         bytes.append(QByteArray((128 - bytes.size() % 128) % 128, '\0'));
         RecordWriter bad;
-        bad.putFixedText(QStringLiteral("M00003"), 6, QString());
-        bad.putVarText(QStringLiteral("x"), QString());
-        bad.putVarText(QString(), QString());
+        bad.putFixedText(QStringLiteral("M00003"), 6, StoredField::GenreCode);
+        bad.putVarText(QStringLiteral("x"), StoredField::GenreName);
+        bad.putVarText(QString(), StoredField::GenreDescription);
         bad.putLong(0);
         bad.putByte(9); // no such type
         bytes.append(bad.bytes());

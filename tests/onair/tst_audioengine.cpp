@@ -272,17 +272,17 @@ private Q_SLOTS:
         qdx.engine()->pump(2205);
         QCOMPARE(qdx.FadePositionBytes(), handOver + 2205 * 4);
         QVERIFY(qdx.FadePlaying());
-        QVERIFY(std::fabs(qdx.fadeVoice()->peakLeft.load() - 0.5f) < 0.05f); // A near full level
+        QVERIFY(std::fabs(qdx.fadeVoice().peakLeft() - 0.5f) < 0.05f); // A near full level
         qdx.engine()->pump(22050 - 2205);
-        const float half = qdx.fadeVoice()->peakLeft.load();
+        const float half = qdx.fadeVoice().peakLeft();
         QVERIFY2(half > 0.2f && half < 0.3f, qPrintable(QString::number(half))); // halfway down
-        QVERIFY(std::fabs(qdx.mainVoice()->peakLeft.load() - 0.25f) < 0.01f);    // B throughout
+        QVERIFY(std::fabs(qdx.mainVoice().peakLeft() - 0.25f) < 0.01f);          // B throughout
 
         qdx.engine()->pump(22050 + 2048);
         QVERIFY(!qdx.FadePlaying());
-        QCOMPARE(qdx.fadeVoice()->peakLeft.load(), 0.0f);
+        QCOMPARE(qdx.fadeVoice().peakLeft(), 0.0f);
         qdx.engine()->decodeAll();
-        QVERIFY(!qdx.engine()->hasSource(const_cast<Voice*>(qdx.fadeVoice()))); // its file is freed
+        QVERIFY(!qdx.fadeVoice().hasSource()); // its file is freed
         const std::vector<float> after = channel(qdx.engine()->pump(8820), 0);
         QVERIFY(std::fabs(frequency(after) - 1000.0) < 1.0);
         QVERIFY(std::fabs(peak(after) - 0.25f) < 0.01f);
@@ -308,7 +308,7 @@ private Q_SLOTS:
         const std::vector<float> out = qdx.engine()->pump(512);
         const long at = 1000 + 1024 + 300 - long(Mixer::kLatencyFrames);
         QCOMPARE(out[300 * 2], test::rampValue(at)); // from where it was asked to start
-        QCOMPARE(qdx.PositionBytes(), mainAt);                      // the main voice stays put
+        QCOMPARE(qdx.PositionBytes(), mainAt);       // the main voice stays put
         QVERIFY(qdx.FadePlaying());
     }
 
@@ -415,7 +415,10 @@ private Q_SLOTS:
         AudioSystem audio(AudioSystem::Kind::NullManual);
         QDX qdx(audio);
         QVERIFY(qdx.Init());
-        QVERIFY(!qdx.Open(path));
+        QString error;
+        QVERIFY(!qdx.Open(path, &error));
+        QCOMPARE(error, qdx.lastError());
+        QVERIFY(!error.isEmpty());
         QCOMPARE(qdx.LengthBytes(), qint64(0));
         QCOMPARE(qdx.PositionBytes(), qdx.LengthBytes()); // the caller's "ended" check holds
         qdx.Play();
@@ -423,11 +426,12 @@ private Q_SLOTS:
         QCOMPARE(peak(channel(qdx.engine()->pump(4096), 0)), 0.0f);
 
         MediaGraph g(audio);
-        QVERIFY(!g.RenderFile(path));
+        QString clipError;
+        QVERIFY(!g.RenderFile(path, &clipError));
+        QCOMPARE(clipError, error);
         g.Run();
         QCOMPARE(g.Duration(), 0.0);
         QCOMPARE(peak(channel(g.engine()->pump(4096), 0)), 0.0f);
-        QVERIFY(!g.lastError().isEmpty());
     }
 
     void truncatedFilePlaysWhatItHas()
@@ -497,7 +501,7 @@ private Q_SLOTS:
         const std::vector<float> out = playToTheEnd(qdx, size_t(content * 2));
         QVERIFY(!qdx.Playing());
         QCOMPARE(qdx.PositionBytes(), qdx.LengthBytes());
-        QCOMPARE(long(qdx.mainVoice()->framesPlayed.load()), length);
+        QCOMPARE(long(qdx.mainVoice().framesPlayed()), length);
         // The tone sounds to within one frame of the end.
         long lastLoud = 0;
         for (size_t i = 0; i < out.size(); ++i)
@@ -535,6 +539,162 @@ private Q_SLOTS:
         clip.engine()->pump(44100 * 3);
         QVERIFY(clip.finished());
         QCOMPARE(clip.CurrentPosition(), 4.0);
+    }
+
+    void aHandleHoldsItsVoiceUntilItGoes()
+    {
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        const std::shared_ptr<AudioEngine> engine = audio.engine(-1);
+        std::vector<VoiceHandle> taken;
+        for (size_t i = 0; i < Mixer::kVoices; ++i) {
+            taken.push_back(engine->acquireVoice());
+            QVERIFY(taken.back());
+        }
+        VoiceHandle none = engine->acquireVoice(); // all taken: an empty handle that does nothing
+        QVERIFY(!none);
+        QString error;
+        QCOMPARE(none.open(file(QStringLiteral("a440.wav")), &error), SourceState::Failed);
+        QVERIFY(!error.isEmpty());
+        none.play();
+        QVERIFY(!none.playing());
+        QCOMPARE(none.position(), int64_t(0));
+
+        // Moved, a voice stays taken; only the last holder gives it back.
+        QCOMPARE(taken[0].open(file(QStringLiteral("a440.wav"))), SourceState::Ready);
+        VoiceHandle moved = std::move(taken[0]);
+        QVERIFY(!taken[0]);
+        taken[0] = VoiceHandle();
+        QVERIFY(!engine->acquireVoice());
+        QCOMPARE(moved.state(), SourceState::Ready);
+        moved.reset();
+        QVERIFY(!moved);
+        VoiceHandle again = engine->acquireVoice();
+        QVERIFY(again);
+        QCOMPARE(again.state(), SourceState::Closed); // given back closed
+        taken.clear();
+    }
+
+    void positionIsTheNewStartUntilTheOutputGetsThere_data()
+    {
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<qint64>("frame");
+        QTest::newRow("frame") << int(StartPoint::Unit::Frame) << 150000.0 << qint64(150000);
+        QTest::newRow("second") << int(StartPoint::Unit::Second) << 2.5 << qint64(110250);
+        QTest::newRow("mono 16-bit byte") << int(StartPoint::Unit::DecodedByte) << 14.0 << qint64(7);
+        QTest::newRow("past the end") << int(StartPoint::Unit::Frame) << 1e9 << qint64(200000);
+    }
+    void positionIsTheNewStartUntilTheOutputGetsThere()
+    {
+        QFETCH(int, unit);
+        QFETCH(double, value);
+        QFETCH(qint64, frame);
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        const std::shared_ptr<AudioEngine> engine = audio.engine(-1);
+        VoiceHandle voice = engine->acquireVoice();
+        QCOMPARE(voice.open(file(QStringLiteral("ramp.wav"))), SourceState::Ready);
+        voice.play();
+        engine->pump(20000);
+        QCOMPARE(voice.position(), int64_t(20000));
+
+        // The output still plays the old position until its next block; the voice reports the new.
+        voice.seek(StartPoint{StartPoint::Unit(unit), value});
+        QVERIFY(voice.halted());
+        QCOMPARE(voice.position(), int64_t(frame));
+        engine->pump(1024);
+        QVERIFY(!voice.halted());
+        QCOMPARE(voice.position(), std::min<int64_t>(frame + 1024, 200000));
+        QCOMPARE(voice.ended(), frame == 200000);
+
+        // Opened anew: the start, whatever the old sound's position.
+        QCOMPARE(voice.open(file(QStringLiteral("a440.wav"))), SourceState::Ready);
+        QCOMPARE(voice.position(), int64_t(0));
+    }
+
+    void deadAirIsCountedAtTheMixer()
+    {
+        const QString quarter = file(QStringLiteral("quarter.wav")); // 11025 frames
+        QVERIFY(test::writeSine(quarter, 44100, 2, 440, 0.5, 0.25));
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        const std::shared_ptr<AudioEngine> engine = audio.engine(-1);
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+
+        // A song, then nothing: silent before it and after it, never starved.
+        QVERIFY(qdx.Open(quarter));
+        engine->pump(1000); // opened, not playing
+        QCOMPARE(engine->silentFrames(), uint64_t(1000));
+        QCOMPARE(engine->silentRun(), uint64_t(1000));
+        qdx.Play();
+        engine->pump(11025 + 5000);
+        QVERIFY(!qdx.Playing());
+        QCOMPARE(engine->silentFrames(), uint64_t(6000));
+        QCOMPARE(engine->underrunFrames(), uint64_t(0));
+        QCOMPARE(engine->silentRun(), uint64_t(5000));
+        QCOMPARE(engine->longestSilentRun(), uint64_t(5000));
+
+        // A gap between two songs, counted from a reset; the second plays at volume 0, which is
+        // no dead air for the engine.
+        engine->resetDeadAir();
+        QCOMPARE(engine->silentFrames(), uint64_t(0)); // until the output's next block
+        QVERIFY(qdx.Open(quarter));
+        qdx.Play();
+        engine->pump(11025 + 3000);
+        QCOMPARE(engine->silentRun(), uint64_t(3000));
+        QVERIFY(qdx.Open(quarter));
+        qdx.setVolume(0);
+        qdx.Play();
+        QCOMPARE(peak(channel(engine->pump(11025), 0, 512)), 0.0f); // past the old gain's ramp
+        QCOMPARE(engine->silentFrames(), uint64_t(3000));
+        QCOMPARE(engine->longestSilentRun(), uint64_t(3000));
+        QCOMPARE(engine->silentRun(), uint64_t(0));
+        QCOMPARE(engine->underrunFrames(), uint64_t(0));
+    }
+
+    void aStalledSourceIsDeadAirOnlyWhenNothingElseSounds()
+    {
+        // The output renders while the feeders get nothing done, as when a share stalls.
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        const std::shared_ptr<AudioEngine> engine = audio.engine(-1);
+        NullOutput& output = *engine->manualOutput();
+        QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        MediaGraph bed(audio);
+        QVERIFY(bed.RenderFile(file(QStringLiteral("b1000.wav"))));
+        QVERIFY(qdx.Open(file(QStringLiteral("a440.wav"))));
+        qdx.Play();
+        bed.Run();
+        engine->pump(8192);
+        engine->resetDeadAir();
+
+        // The song's new position is not there yet, but the bed sounds: no dead air.
+        qdx.setPositionBytes(176400);
+        output.render(8192);
+        QCOMPARE(engine->silentFrames(), uint64_t(0));
+        // With the bed stopped the song, still waiting, leaves the air dead: an underrun.
+        bed.Stop();
+        output.render(4096);
+        QCOMPARE(engine->silentFrames(), uint64_t(4096));
+        QCOMPARE(engine->underrunFrames(), uint64_t(4096));
+        engine->pump(4096);
+        QCOMPARE(engine->silentRun(), uint64_t(0));
+
+        // Its feeder falls behind mid-song: it plays what its ring holds, then the air goes dead.
+        const uint64_t before = qdx.mainVoice().framesPlayed();
+        for (int i = 0; i < 86; ++i)
+            output.render(1024);
+        const uint64_t played = qdx.mainVoice().framesPlayed() - before;
+        QVERIFY2(played > 16384 && played < 86 * 1024, qPrintable(QString::number(played)));
+        const uint64_t starved = 86 * 1024 - played;
+        QVERIFY(qdx.Playing());
+        QVERIFY(qdx.mainVoice().underruns() > 0);
+        QCOMPARE(engine->silentFrames(), 4096 + starved);
+        QCOMPARE(engine->underrunFrames(), 4096 + starved);
+        QCOMPARE(engine->silentRun(), starved);
+        QCOMPARE(engine->longestSilentRun(), starved);
+        engine->pump(4096); // the feeder catches up: the song sounds again
+        QCOMPARE(engine->silentRun(), uint64_t(0));
+        QCOMPARE(engine->silentFrames(), 4096 + starved);
     }
 
     void onAirWindowsShareOneEngine()
@@ -625,7 +785,7 @@ private Q_SLOTS:
         std::this_thread::sleep_for(std::chrono::milliseconds(rest));
         QVERIFY(song.Playing());
         QVERIFY(song.PositionBytes() > 2 * 176400);
-        QCOMPARE(song.mainVoice()->underruns.load(), uint64_t(0));
+        QCOMPARE(song.mainVoice().underruns(), uint64_t(0));
     }
 
     void slowOpenIsAnsweredLater()
@@ -649,12 +809,17 @@ private Q_SLOTS:
         QCOMPARE(qdx.PositionBytes(), qint64(0));
         qdx.Play();
         QVERIFY(qdx.Playing());
+        qdx.engine()->resetDeadAir();
         // Once the file answers, it is described and plays from its start.
         QVERIFY(waitFor([&] { return !qdx.Halted(); }, 2000));
         QCOMPARE(qdx.LengthBytes(), qint64(3 * 176400));
         QCOMPARE(qdx.SampleRate(), 44100);
         QVERIFY(waitFor([&] { return qdx.PositionBytes() > 176400 / 5; }, 2000));
-        QCOMPARE(qdx.engine()->underruns(), uint64_t(0));
+        QCOMPARE(qdx.engine()->underruns(), uint64_t(0)); // not yet started is no gap in the song...
+        // ...but the air was dead meanwhile, the song playing with nothing to give.
+        QVERIFY(qdx.engine()->underrunFrames() >= 4410);
+        QCOMPARE(qdx.engine()->silentFrames(), qdx.engine()->underrunFrames());
+        QCOMPARE(qdx.engine()->silentRun(), uint64_t(0));
 
         // One that answers late and then is not there: it never plays, and says why.
         QVERIFY(qdx.Open(lost));
@@ -795,7 +960,7 @@ private Q_SLOTS:
                 qdx.engine()->pump(256);
         }
         QVERIFY(!qdx.Playing());
-        QCOMPARE(qdx.mainVoice()->framesPlayed.load(), uint64_t(20 * 2205));
+        QCOMPARE(qdx.mainVoice().framesPlayed(), uint64_t(20 * 2205));
     }
 
     void stalledMainThreadCausesNoUnderrun()

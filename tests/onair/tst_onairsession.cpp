@@ -1,9 +1,12 @@
 // The whole station on air in simulated time: music and commercials handed over at every block,
 // a day over midnight on a station that does everything wrong.
+#include "AudioFiles.h"
 #include "HostileStation.h"
 #include "TestStation.h"
 
+#include "onair/AirMeter.h"
 #include "onair/Simulation.h"
+#include "onair/audio/AudioSystem.h"
 #include "onair/audio/QDX.h"
 #include "programming/ProgrammeFiles.h"
 #include "storage/ActivityLog.h"
@@ -18,6 +21,42 @@ class TestOnAirSession : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Dead air is the mixer's: no voice sounding, counted only on air; a voice at volume 0 is
+    // still quiet at the air bus.
+    void theMeterCountsSilenceOnAirOnly()
+    {
+        TestStation t;
+        const QString tone = t.file(QStringLiteral("tone.wav"));
+        QVERIFY(test::writeSine(tone, 44100, 2, 440, 0.5, 1.0));
+        audio::AudioSystem audio(audio::AudioSystem::Kind::NullManual);
+        audio::QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        AirMeter meter(audio.engine(-1));
+        meter.runMs(500, false); // before the air: not counted
+        QCOMPARE(meter.deadAirMs(), 0);
+        QVERIFY(qdx.Open(tone));
+        qdx.Play();
+        meter.runMs(1000, true); // the tone, whole
+        QVERIFY2(meter.deadAirMs() < 15, qPrintable(QString::number(meter.deadAirMs())));
+        meter.runMs(700, true); // then nothing
+        QVERIFY(qAbs(meter.deadAirMs() - 700) < 15);
+        QVERIFY(qAbs(meter.longestGapMs() - 700) < 15);
+        meter.runMs(2000, false); // off the air again
+        QVERIFY(qAbs(meter.deadAirMs() - 700) < 15);
+        QVERIFY(qAbs(meter.quietMs() - meter.deadAirMs()) < 15);
+
+        QVERIFY(qdx.Open(tone));
+        qdx.setVolume(0);
+        qdx.Play();
+        meter.runMs(500, true); // playing, unheard
+        QVERIFY(qAbs(meter.deadAirMs() - 700) < 15);
+        QVERIFY(qAbs(meter.quietMs() - 1200) < 15);
+        meter.runMs(1100, true); // its second half, then 600 ms of dead air after the earlier span
+        QVERIFY(qAbs(meter.deadAirMs() - 1300) < 15);
+        QVERIFY(qAbs(meter.quietMs() - 2300) < 15);
+        QVERIFY(qAbs(meter.longestGapMs() - 700) < 15);
+    }
+
     void bothPlayersShareOneEngine()
     {
         TestStation t;
@@ -68,8 +107,10 @@ private Q_SLOTS:
         QVERIFY(sim.finish(sink));
         const AsRunLog::Summary s = sim.summary();
 
-        // Never silent: under 100 ms of dead air per hour, at the air bus.
+        // Never silent: under 100 ms of dead air per hour, by the mixer's count, and nothing
+        // playing unheard either.
         QVERIFY2(s.deadAirMs < 100 * 24, qPrintable(QString::number(s.deadAirMs)));
+        QVERIFY2(sim.meter().quietMs() < 100 * 24, qPrintable(QString::number(sim.meter().quietMs())));
         QVERIFY(s.songs > 24 * 50);
         QVERIFY(s.jingles > 0);
         // One artist only: the repeat rule cannot hold, every draw past the first is relaxed.

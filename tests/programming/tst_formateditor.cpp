@@ -77,22 +77,30 @@ private Q_SLOTS:
         QVERIFY(e.save());
     }
 
-    void aNameTheFileCannotHoldIsNotSavedAndSaysWhy()
+    // A name the files cannot hold, or with the "&" that separates an hour block's fields, is
+    // refused when it is given: nothing is added, nothing is pending.
+    void namesTheFilesCannotHoldAreRefusedAtOnce_data()
     {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("Cyrillic") << QStringLiteral("Музыка1") << int(SaveError::Kind::Unrepresentable);
+        QTest::newRow("ampersand") << QStringLiteral("R&B") << int(SaveError::Kind::ForbiddenCharacter);
+    }
+    void namesTheFilesCannotHoldAreRefusedAtOnce()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, kind);
         TestStation t;
-        const QString path = t.file(QStringLiteral("data/Srv-01.fmt"));
-        FormatEditor e(path);
+        FormatEditor e(t.file(QStringLiteral("data/Srv-01.fmt")));
         e.load();
-        QVERIFY(e.newFormat(QStringLiteral("Rock")));
-        QVERIFY(e.save());
-        const QByteArray before = readFileBytes(path);
-        QVERIFY(e.newFormat(QStringLiteral("Музыка")));
-        QString error;
-        QVERIFY(!e.select(0, &error)); // the save that selecting runs
-        QVERIFY2(error.contains(QStringLiteral("format name \"Музыка    \"")), qPrintable(error));
-        QVERIFY(e.pending());
-        QVERIFY(!e.save(&error));
-        QCOMPARE(readFileBytes(path), before);
+        std::optional<SaveError> refused;
+        QVERIFY(!e.newFormat(typed, &refused));
+        QVERIFY(refused);
+        QCOMPARE(int(refused->kind), kind);
+        QCOMPARE(refused->field, StoredField::FormatName);
+        QVERIFY(e.formats().isEmpty());
+        QVERIFY(!e.pending());
+        QVERIFY(e.newFormat(QStringLiteral("R and B"), &refused));
     }
 };
 

@@ -92,9 +92,12 @@ private Q_SLOTS:
         const qint64 before = QFileInfo(path).size();
         QList<FmtRec> tooLong{
             {QString(115, QLatin1Char('g')), FmtRec::paddedName(QStringLiteral("Max")), false}};
-        QString error;
+        SaveError error;
         QVERIFY(!SalvaFMT(path, tooLong, &error));
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(error.kind, SaveError::Kind::TooLong);
+        QCOMPARE(error.field, StoredField::FormatGenres);
+        QCOMPARE(error.owner, QStringLiteral("Max"));
+        QCOMPARE(error.bytes, 129);
         QCOMPARE(QFileInfo(path).size(), before); // the old file stands
     }
 
@@ -127,6 +130,17 @@ private Q_SLOTS:
         QCOMPARE(ValidarBloque(blocks, QStringLiteral("09:00"), QStringLiteral("09:30")),
                  std::optional<int>(1));
         QVERIFY(!ValidarBloque(blocks, QStringLiteral("09:00"), QStringLiteral("09:45")));
+
+        // A format name with "&" in a line written before such names were refused reads whole;
+        // such a block is not written again (its line would split).
+        const std::optional<HourBlock> old =
+            HourBlock::fromLine(QStringLiteral("08:00-10:00&R&B       &1&3&1&S00004"));
+        QVERIFY(old);
+        QCOMPARE(old->Fmt, QStringLiteral("R&B       "));
+        QCOMPARE(old->Cada, QStringLiteral("3"));
+        QCOMPARE(old->Categoria, QStringLiteral("S00004"));
+        QVERIFY(!SalvaPrg(path, {*old}));
+        QVERIFY(LoadBloques(path, lines)); // the file as it was
 
         QVERIFY(SalvaPrg(path, {}));
         QVERIFY(!LoadBloques(path, lines)); // an empty file is deleted
@@ -167,8 +181,7 @@ private Q_SLOTS:
         QCOMPARE(days[weekdayIndex(QDate(2026, 12, 13))], QStringLiteral("Sunday")); // a Sunday: the seventh
         QCOMPARE(days[weekdayIndex(QDate(2026, 12, 14))],
                  QStringLiteral("Rock      ")); // a Monday: the first
-        QString error;
-        QVERIFY(!saveWeeklyProgramme(path, {QStringLiteral("a,b")}, &error));
+        QVERIFY(!saveWeeklyProgramme(path, {QStringLiteral("a,b")}));
         t.writeFile(QStringLiteral("data/prgdia.prg"), record({"Rock,Pop"}));
         QVERIFY(!LoadPrgDia(path, days)); // fewer than seven
         QCOMPARE(days.size(), 2);

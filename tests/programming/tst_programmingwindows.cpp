@@ -4,6 +4,7 @@
 // chooser and the hour-block editor say nothing chosen is nothing.
 #include "TestStation.h"
 
+#include "controls/ui/DialogFrame.h"
 #include "programming/ui/BlockTimeChooser.h"
 #include "programming/ui/FormatEditorWindow.h"
 #include "programming/ui/HourBlockWindow.h"
@@ -11,10 +12,12 @@
 #include "programming/ui/WeeklyWindow.h"
 #include "station/TextTable.h"
 #include "storage/ActivityLog.h"
+#include "storage/RecordCodec.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -105,7 +108,8 @@ private Q_SLOTS:
                  QStringLiteral("Rock      ,Random,Random,Random,Random,Random,Random"));
         delete w;
 
-        // A day that cannot be stored: the close box says why and the window stays open.
+        // A day that cannot be stored: the close box says why, and the window stays open unless
+        // the operator chooses to close without saving.
         WeeklyWindow again(path, {QStringLiteral("Rock      ")}, kSpanish);
         again.show();
         QCOMPARE(again.day(0)->currentText(), QStringLiteral("Rock      "));
@@ -117,14 +121,92 @@ private Q_SLOTS:
         QVERIFY2(box->text().contains(QLatin1String("Martes")) &&
                      box->text().contains(QLatin1String("Pop,Rock")),
                  qPrintable(box->text()));
-        QCOMPARE(box->button(QMessageBox::Ok)->text(), QStringLiteral("Aceptar"));
-        box->close();
+        box->button(QMessageBox::No)->click();
+        QVERIFY(again.isVisible());
         QVERIFY(LoadPrgDia(path, days));
         QCOMPARE(days[1], QStringLiteral("Random")); // the stored programme is kept
         again.day(1)->setCurrentText(QStringLiteral("Rock      "));
         QVERIFY(again.close());
         QVERIFY(LoadPrgDia(path, days));
         QCOMPARE(days[1], QStringLiteral("Rock      "));
+    }
+
+    // Every window that saves on closing: when the save fails (here its file's place is taken by a
+    // folder), the operator is asked, in the interface's language, whether to close without
+    // saving. No keeps the window and its changes; Yes closes it and leaves the file alone.
+    void aFailedSaveOffersToCloseWithoutSaving_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("asksFirst"); // a save question comes before the save
+        QTest::newRow("weekly") << QStringLiteral("weekly") << false;
+        QTest::newRow("hour blocks") << QStringLiteral("blocks") << false;
+        QTest::newRow("formats") << QStringLiteral("formats") << true;
+        QTest::newRow("commercial schedule") << QStringLiteral("schedule") << true;
+    }
+    void aFailedSaveOffersToCloseWithoutSaving()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, asksFirst);
+        TestStation t;
+        ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+        auto station = t.station(&clock);
+        station->LanguageBase = 1000;
+        const StationFolder& folder = station->folder();
+        std::unique_ptr<QWidget> w;
+        QString file;
+        if (window == QLatin1String("weekly")) {
+            file = folder.weeklyFile();
+            w = std::make_unique<WeeklyWindow>(file, QStringList{QStringLiteral("Rock      ")}, kSpanish);
+        } else if (window == QLatin1String("blocks")) {
+            file = folder.blocksFile();
+            auto* blocks = new HourBlockWindow(file, {{QStringLiteral("S00002"), QStringLiteral("IDs")}},
+                                               {QStringLiteral("Rock      ")}, 15, 60, kSpanish);
+            w.reset(blocks);
+            blocks->editor().startNew();
+            QCOMPARE(blocks->editor().save({QStringLiteral("08:00"), QStringLiteral("09:00"),
+                                            QStringLiteral("Random"), false, QStringLiteral("1"),
+                                            QStringLiteral("1"), QStringLiteral("S00002")}),
+                     HourBlockEditor::SaveResult::Saved);
+        } else if (window == QLatin1String("formats")) {
+            file = folder.formatFile(QStringLiteral("Srv-01"));
+            auto* formats = new FormatEditorWindow(file, {QStringLiteral("Rock")}, kSpanish);
+            w.reset(formats);
+            QVERIFY(formats->editor().newFormat(QStringLiteral("Hits")));
+        } else {
+            file = folder.scheduleFile(QStringLiteral("02-03-2026"));
+            auto* schedule = new ScheduleWindow(folder, station->clock(), station->texts(),
+                                                {{QStringLiteral("Spot A"), 30}}, QStringLiteral("ana"));
+            w.reset(schedule);
+            QVERIFY(schedule->editor().insertBlock(QStringLiteral("08:00")));
+            schedule->dropCommercial(QStringLiteral("Spot A"));
+        }
+        QVERIFY(QDir().mkpath(file)); // the file cannot be written
+        w->show();
+        const auto close = [&] {
+            QVERIFY(!w->close());
+            if (asksFirst) {
+                QMessageBox* save = openBox(w.get());
+                QVERIFY(save);
+                save->button(QMessageBox::Yes)->click();
+            }
+        };
+        close();
+        QMessageBox* box = openBox(w.get());
+        QVERIFY(box);
+        QVERIFY2(box->text().startsWith(kSpanish(OwnText::SaveFailed)) &&
+                     box->text().endsWith(kSpanish(OwnText::CloseWithoutSaving)) &&
+                     box->text().contains(QStringLiteral("No se puede escribir el archivo")),
+                 qPrintable(box->text()));
+        QCOMPARE(box->button(QMessageBox::Yes)->text(), QStringLiteral("Sí"));
+        box->button(QMessageBox::No)->click();
+        QVERIFY(w->isVisible()); // stays, with its changes
+
+        close();
+        box = openBox(w.get());
+        QVERIFY(box);
+        box->button(QMessageBox::Yes)->click();
+        QVERIFY(!w->isVisible());
+        QVERIFY(QFileInfo(file).isDir()); // nothing written in its place
     }
 
     void commercialScheduleByDragAndChooser()
@@ -152,6 +234,9 @@ private Q_SLOTS:
         auto* chooser = w.findChild<BlockTimeChooser*>();
         QVERIFY(chooser);
         QCOMPARE(chooser->list()->item(0)->text(), QStringLiteral("01:00"));
+        // Its caption in the program's own strip, shown with or without a window manager.
+        QVERIFY(DialogFrame::of(chooser) && chooser->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(DialogFrame::of(chooser)->caption()->text(), QStringLiteral("New Break"));
         chooser->list()->setCurrentRow(29); // 08:15
         chooser->accept();
         QCOMPARE(w.scheduleList()->topLevelItemCount(), 2);
@@ -205,6 +290,51 @@ private Q_SLOTS:
         QList<PautaRec> saved;
         QVERIFY(loadSchedule(t.file(QStringLiteral("data/02-03-2026.ppc")), saved));
         QCOMPARE(saved.first().sItems, QStringLiteral("Spot A&"));
+    }
+
+    // A new schedule is no longer the one opened from the list: its save goes to the daily
+    // schedule of the date shown, and every save question names where the answer Yes writes.
+    void newScheduleForgetsTheOpenedOne()
+    {
+        TestStation t;
+        ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+        auto station = t.station(&clock);
+        station->LanguageBase = 2000;
+        const QString opened = t.file(QStringLiteral("data/lva-b.ppc"));
+        QVERIFY(saveSchedule(opened, {{QStringLiteral("Spot A&"), QStringLiteral("08:00")},
+                                      {QStringLiteral("Spot B&"), QStringLiteral("09:00")}}));
+        const QByteArray before = readFileBytes(opened);
+        ScheduleWindow w(station->folder(), station->clock(), station->texts(),
+                         {{QStringLiteral("Corner Bakery"), 30}}, QStringLiteral("ana"));
+        w.show();
+        w.openSchedule(QStringLiteral("lva-b"));
+        QCOMPARE(w.caption()->text(), QStringLiteral("Schedule List - lva-b"));
+        w.dropCommercial(QStringLiteral("Corner Bakery"));
+        w.newProgramme(); // changes to lva-b: asked, naming it
+        QMessageBox* box = openBox(&w);
+        QVERIFY(box);
+        QVERIFY2(box->text().contains(kEnglish(OwnText::SaveTarget).arg(QStringLiteral("lva-b"))),
+                 qPrintable(box->text()));
+        box->button(QMessageBox::No)->click();
+        QCOMPARE(w.scheduleList()->topLevelItemCount(), 0);
+        QVERIFY(w.editor().opened().isEmpty());
+        QCOMPARE(w.caption()->text(), QStringLiteral("Schedule List - Mar-02-2026"));
+
+        QVERIFY(w.editor().insertBlock(QStringLiteral("03:00")));
+        w.dropCommercial(QStringLiteral("Corner Bakery"));
+        QVERIFY(!w.close());
+        box = openBox(&w);
+        QVERIFY(box);
+        QVERIFY2(box->text().contains(kEnglish(OwnText::SaveTarget).arg(QStringLiteral("Mar-02-2026"))) &&
+                     !box->text().contains(QLatin1String("lva-b")),
+                 qPrintable(box->text()));
+        box->button(QMessageBox::Yes)->click();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(readFileBytes(opened), before); // lva-b keeps its blocks
+        QList<PautaRec> saved;
+        QVERIFY(loadSchedule(t.file(QStringLiteral("data/02-03-2026.ppc")), saved));
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved[0].sBloque, QStringLiteral("03:00"));
     }
 
     void chooserWithNothingChosenGivesNothing()

@@ -1,6 +1,7 @@
 #include "TestStation.h"
 
 #include "programming/ScheduleEditor.h"
+#include "station/Texts.h"
 #include "storage/ActivityLog.h"
 
 #include <QDir>
@@ -106,22 +107,76 @@ private Q_SLOTS:
         const ActivityLog log{StationFolder(t.root())};
         QVERIFY(
             QDir().mkpath(log.filePath(QStringLiteral("ana"), now.date()))); // a folder where the log goes
-        QString error;
+        SaveError error;
         QVERIFY(!e.save(QStringLiteral("lvSemana"), QStringLiteral("ana"), now, &error));
-        QVERIFY2(error.contains(QLatin1String("ana&01-03-2026.bck")), qPrintable(error));
+        QCOMPARE(error.field, StoredField::ActivityLog);
+        QCOMPARE(error.cause, SaveError::Cause::File);
+        QVERIFY2(error.path.endsWith(QLatin1String("ana&01-03-2026.bck")), qPrintable(error.path));
+        QVERIFY2(Texts(1000)(error).contains(QLatin1String("registro de actividad")),
+                 qPrintable(Texts(1000)(error)));
     }
 
+    void commercialNamesTheFileCannotHoldAreRefusedOnDrop_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("Cyrillic") << QStringLiteral("Кафе")
+                                  << QStringLiteral("El nombre del comercial «Кафе» no se puede guardar");
+        QTest::newRow("ampersand") << QStringLiteral("Pan&Vino")
+                                   << QStringLiteral(
+                                          "El nombre del comercial «Pan&Vino» no puede contener «&».");
+    }
     void commercialNamesTheFileCannotHoldAreRefusedOnDrop()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, said);
         TestStation t;
-        ScheduleEditor e{StationFolder(t.root())};
+        ScheduleEditor e{StationFolder(t.root()), Texts(1000)};
         e.insertBlock(QStringLiteral("08:00"));
         QString error;
-        QCOMPARE(e.insertCommercial(QStringLiteral("Кафе"), &error), ScheduleEditor::AddResult::Refused);
-        QVERIFY2(error.contains(QStringLiteral("commercial name \"Кафе\"")), qPrintable(error));
+        QCOMPARE(e.insertCommercial(name, &error), ScheduleEditor::AddResult::Refused);
+        QVERIFY2(error.startsWith(said), qPrintable(error));
         QCOMPARE(e.rows().size(), 1);
         QVERIFY(!e.pending());
         QCOMPARE(e.insertCommercial(QStringLiteral("Café"), &error), ScheduleEditor::AddResult::Added);
+    }
+
+    // The name saved is one the settings' schedule fields and the log can hold, and the log
+    // names the file that was written.
+    void scheduleNamesAreSavedAsTheirFilesAndLogged_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("saved"); // empty: refused
+        QTest::newRow("plain") << QStringLiteral("Semana") << QStringLiteral("lvSemana");
+        QTest::newRow("separator") << QStringLiteral("a/b") << QStringLiteral("lva-b");
+        QTest::newRow("backslash") << QStringLiteral("a\\b") << QStringLiteral("lva-b");
+        QTest::newRow("Cyrillic") << QStringLiteral("Ж1") << QString();
+    }
+    void scheduleNamesAreSavedAsTheirFilesAndLogged()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, saved);
+        TestStation t;
+        const StationFolder folder(t.root());
+        ScheduleEditor e{folder};
+        e.insertBlock(QStringLiteral("08:00"));
+        const QDateTime now(QDate(2026, 3, 1), QTime(10, 5));
+        SaveError error;
+        const bool ok = e.save(ScheduleEditor::weeklyName(QStringLiteral("lv"), answer),
+                               QStringLiteral("ana"), now, &error);
+        const QStringList lines = ActivityLog(folder).readLines(QStringLiteral("ana"), now.date());
+        if (saved.isEmpty()) {
+            QVERIFY(!ok);
+            QCOMPARE(error.kind, SaveError::Kind::Unrepresentable);
+            QCOMPARE(error.field, StoredField::ScheduleName);
+            QVERIFY(folder.scheduleNames().isEmpty());
+            QVERIFY(lines.isEmpty());
+            return;
+        }
+        QVERIFY(ok);
+        QCOMPARE(folder.scheduleNames(), QStringList{saved});
+        QCOMPARE(lines,
+                 QStringList{QStringLiteral("ana     ,Pautas Comerciales,10:05,Pauta modificada: ") + saved});
     }
 
     void removingKeepsASelectionInTheBlock()

@@ -19,11 +19,17 @@ private Q_SLOTS:
         const QString path = t.file(QStringLiteral("data/prgdia.prg"));
         const WeeklyEditor spanish(path, Texts(1000));
         QVERIFY(spanish.save({QStringLiteral("Rock      "), QString()}));
-        QString error;
+        // The refusal names the day as the interface does, in either language.
+        SaveError error;
         QVERIFY(!spanish.save({QStringLiteral("Rock"), QString(), QStringLiteral("Pop,Rock")}, &error));
-        QCOMPARE(error, QStringLiteral("\"Pop,Rock\" (Miercoles) no puede contener una coma."));
+        QCOMPARE(Texts(1000)(error),
+                 QStringLiteral("La entrada del Miercoles «Pop,Rock» no puede contener «,»."));
+        QVERIFY(!spanish.save({QStringLiteral("Rock"), QStringLiteral("Музыка")}, &error));
+        QVERIFY2(Texts(1000)(error).startsWith(
+                     QStringLiteral("La entrada del Martes «Музыка» no se puede guardar")),
+                 qPrintable(Texts(1000)(error)));
         QVERIFY(!WeeklyEditor(path, Texts(2000)).save({QStringLiteral("a,b")}, &error));
-        QCOMPARE(error, QStringLiteral("\"a,b\" (Monday) cannot contain a comma."));
+        QCOMPARE(Texts(2000)(error), QStringLiteral("The entry for Monday \"a,b\" cannot contain \",\"."));
         QStringList days;
         QVERIFY(LoadPrgDia(path, days)); // the stored programme is kept
         QCOMPARE(days.first(), QStringLiteral("Rock      "));

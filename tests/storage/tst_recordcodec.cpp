@@ -33,8 +33,8 @@ private Q_SLOTS:
         w.putSingle(15.0f);
         w.putLong(-2);
         w.putByte(200);
-        w.putFixedText(QStringLiteral("Srv"), 6, QString());
-        w.putVarText(QStringLiteral("Música"), QString());
+        w.putFixedText(QStringLiteral("Srv"), 6, StoredField::Text);
+        w.putVarText(QStringLiteral("Música"), StoredField::Text);
         QCOMPARE(w.bytes().toHex(), QByteArray("00007041"
                                                "feffffff"
                                                "c8"
@@ -56,7 +56,7 @@ private Q_SLOTS:
     void fixedTextIsCutToWidth()
     {
         RecordWriter w;
-        w.putFixedText(QStringLiteral("ABCDEFGHIJ"), 4, QString());
+        w.putFixedText(QStringLiteral("ABCDEFGHIJ"), 4, StoredField::Text);
         QCOMPARE(w.bytes(), QByteArray("ABCD"));
     }
 
@@ -76,30 +76,49 @@ private Q_SLOTS:
         QCOMPARE(file.size(), 2 * 128);
         QCOMPARE(file.mid(2, 126), QByteArray(126, '\0'));
         QCOMPARE(file.mid(128 + 3), QByteArray(125, '\0'));
-        QCOMPARE(slotfile::split(file), (QList<QByteArray>{QByteArray("aa") + QByteArray(126, '\0'),
-                                                           QByteArray("bbb") + QByteArray(125, '\0')}));
-        // A file that ends right after its last record's data still splits into its records.
-        QCOMPARE(slotfile::split(file.left(128 + 3)), (QList<QByteArray>{file.left(128), "bbb"}));
+        const auto slotsOf = [](const QByteArray& f, int stopAfter = 100) {
+            QList<QByteArray> out;
+            slotfile::forEach(f, [&](int index, QByteArrayView slot) {
+                out.append(slot.toByteArray());
+                return index + 1 < stopAfter;
+            });
+            return out;
+        };
+        QCOMPARE(slotsOf(file), (QList<QByteArray>{QByteArray("aa") + QByteArray(126, '\0'),
+                                                   QByteArray("bbb") + QByteArray(125, '\0')}));
+        // A file that ends right after its last record's data still gives its records.
+        QCOMPARE(slotsOf(file.left(128 + 3)), (QList<QByteArray>{file.left(128), "bbb"}));
+        QCOMPARE(slotsOf(file, 1).size(), 1); // the reader stops when it is told
 
-        QString error;
+        SaveError error;
         QVERIFY(!slotfile::join({QByteArray(129, 'x')}, file, &error));
         QVERIFY(file.isEmpty());
-        QVERIFY(error.contains(QLatin1String("129")));
+        QCOMPARE(error.kind, SaveError::Kind::TooLong);
+        QCOMPARE(error.bytes, 129);
+        QCOMPARE(error.limit, 128);
     }
 
     void textsTheCodePageCannotHoldAreRefused()
     {
         RecordWriter w;
-        w.putVarText(QStringLiteral("Música €"), QStringLiteral("first"));
-        w.putFixedText(QStringLiteral("Srv-01日本"), 6, QStringLiteral("cut")); // the cut part is not stored
+        w.putVarText(QStringLiteral("Música €"), StoredField::ServerName);
+        w.putFixedText(QStringLiteral("Srv-01日本"), 6,
+                       StoredField::ServerCode); // the cut part is not stored
         QVERIFY(w.stored());
-        w.putVarText(QStringLiteral("/srv/Музыка"), QStringLiteral("server path"));
-        w.putVarText(QStringLiteral("日"), QStringLiteral("later"));
-        QString error;
+        w.putVarText(QStringLiteral("/srv/Музыка"), StoredField::ServerPath);
+        w.putVarText(QStringLiteral("日"), StoredField::ServerDescription);
+        SaveError error;
         QVERIFY(!w.stored(&error));
-        QVERIFY2(error.contains(QStringLiteral("server path \"/srv/Музыка\"")), qPrintable(error));
-        QVERIFY(error.contains(QStringLiteral("\"Музыка\""))); // each character it cannot hold, once
-        QVERIFY(unrepresentableText(QStringLiteral("Año"), QStringLiteral("x")).isEmpty());
+        QCOMPARE(error.kind, SaveError::Kind::Unrepresentable);
+        QCOMPARE(error.field, StoredField::ServerPath); // the first field that could not be stored
+        QCOMPARE(error.text, QStringLiteral("/srv/Музыка"));
+        QCOMPARE(error.characters, QStringLiteral("Музыка")); // each character it cannot hold, once
+        QVERIFY2(error.toString().contains(QStringLiteral("server path \"/srv/Музыка\"")),
+                 qPrintable(error.toString()));
+        QVERIFY(!checkStorable(QStringLiteral("Año"), StoredField::Text));
+        QCOMPARE(
+            checkStorable(QStringLiteral("R&B"), StoredField::FormatName, QStringLiteral("&,"))->characters,
+            QStringLiteral("&"));
     }
 
     void readsOnlyRegularFiles()
@@ -121,9 +140,11 @@ private Q_SLOTS:
         QVERIFY(writeFileAtomically(path, "first"));
         QVERIFY(writeFileAtomically(path, "second"));
         QCOMPARE(readFileBytes(path), QByteArray("second"));
-        QString error;
+        SaveError error;
         QVERIFY(!writeFileAtomically(path + QStringLiteral("/below-a-file.dat"), "x", &error));
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(error.kind, SaveError::Kind::NotWritable);
+        QCOMPARE(error.cause, SaveError::Cause::Folder); // no folder there to write in
+        QVERIFY(!error.detail.isEmpty());
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "library/GenreCatalog.h"
 #include "programming/ProgrammeFiles.h"
+#include "station/Texts.h"
 #include "storage/RecordCodec.h"
 #include "storage/SettingsFiles.h"
 
@@ -24,13 +25,15 @@ using kelvaro::test::TestStation;
 namespace {
 
 // Writes the file with text in one of its fields.
-using Writer = std::function<bool(const QString& path, const QString& text, QString* error)>;
+using Writer = std::function<bool(const QString& path, const QString& text, SaveError* error)>;
 
 struct WriterCase
 {
     const char* name;
     const char* file;
-    const char* field; // as the error names it
+    StoredField field;     // as the refusal names it
+    const char* english;   // the field's name in an English message
+    const char* forbidden; // a character the field cannot hold because it separates the file's fields
     Writer write;
 };
 
@@ -45,56 +48,68 @@ ServerTable serversWith(const QString& name, const QString& path)
 const QList<WriterCase>& writerCases()
 {
     static const QList<WriterCase> cases{
-        {"server path", "dtsrv.dat", "server path",
-         [](const QString& p, const QString& text, QString* e) {
+        {"server path", "dtsrv.dat", StoredField::ServerPath, "server path", "",
+         [](const QString& p, const QString& text, SaveError* e) {
              ServerTable t = serversWith(QStringLiteral("Main"), text);
              return SaveServers(t, p, QString(), e);
          }},
-        {"server name", "dtsrv.dat", "server name",
-         [](const QString& p, const QString& text, QString* e) {
+        {"server name", "dtsrv.dat", StoredField::ServerName, "server name", "",
+         [](const QString& p, const QString& text, SaveError* e) {
              ServerTable t = serversWith(text, QStringLiteral("/srv"));
              return SaveServers(t, p, QString(), e);
          }},
-        {"weekday schedule", "ops.dat", "Monday-Friday schedule",
-         [](const QString& p, const QString& text, QString* e) {
+        {"weekday schedule", "ops.dat", StoredField::WeekdaySchedule, "Monday-Friday schedule", "",
+         [](const QString& p, const QString& text, SaveError* e) {
              Settings s;
              s.WeekdaySchedule = text;
              return SaveOps(s, p, e);
          }},
-        {"weather location", "weather.dat", "weather location code",
-         [](const QString& p, const QString& text, QString* e) {
+        {"weather location", "weather.dat", StoredField::WeatherLocation, "weather location code", "",
+         [](const QString& p, const QString& text, SaveError* e) {
              WeatherSettings w;
              w.LocationCode = text;
              return SaveWeather(w, p, e);
          }},
-        {"genre name", "Srv-01.dat", "genre name",
-         [](const QString& p, const QString& text, QString* e) {
+        {"genre name", "Srv-01.dat", StoredField::GenreName, "genre name", "",
+         [](const QString& p, const QString& text, SaveError* e) {
              clGeneros c;
              c.Agregar(QStringLiteral("Rock"), QStringLiteral("d"), 0, 0, 0);
              c.Agregar(text, QStringLiteral("d"), 0, 0, 0);
              return c.Salvar(p, e);
          }},
-        {"format name", "Srv-01.fmt", "format name",
-         [](const QString& p, const QString& text, QString* e) {
+        {"format name", "Srv-01.fmt", StoredField::FormatName, "format name", "",
+         [](const QString& p, const QString& text, SaveError* e) {
              return SalvaFMT(p, {{QStringLiteral("Rock"), FmtRec::paddedName(text), false}}, e);
          }},
-        {"format genres", "Srv-01.fmt", "genre list of the format \"Mix\"",
-         [](const QString& p, const QString& text, QString* e) {
+        {"format genres", "Srv-01.fmt", StoredField::FormatGenres, "genre list of the format \"Mix\"", "",
+         [](const QString& p, const QString& text, SaveError* e) {
              return SalvaFMT(
                  p, {{QStringLiteral("Rock,") + text, FmtRec::paddedName(QStringLiteral("Mix")), false}}, e);
          }},
-        {"hour block format", "bloques.prg", "hour block 08:00-10:00",
-         [](const QString& p, const QString& text, QString* e) {
+        {"hour block format", "bloques.prg", StoredField::HourBlock, "hour block 08:00-10:00", "&",
+         [](const QString& p, const QString& text, SaveError* e) {
              HourBlock b{QStringLiteral("08:00"), QStringLiteral("10:00"), FmtRec::paddedName(text), true,
                          QStringLiteral("3"),     QStringLiteral("1"),     QStringLiteral("S00001")};
              return SalvaPrg(p, {b}, e);
          }},
-        {"weekly entry", "prgdia.prg", "entry for Tuesday",
-         [](const QString& p, const QString& text, QString* e) {
+        {"hour block category", "bloques.prg", StoredField::HourBlock, "hour block 08:00-10:00", "&",
+         [](const QString& p, const QString& text, SaveError* e) {
+             HourBlock b{QStringLiteral("08:00"),
+                         QStringLiteral("10:00"),
+                         QStringLiteral("Rock      "),
+                         true,
+                         QStringLiteral("3"),
+                         QStringLiteral("1"),
+                         text};
+             return SalvaPrg(p, {b}, e);
+         }},
+        {"weekly entry", "prgdia.prg", StoredField::WeeklyEntry, "entry for Tuesday", ",",
+         [](const QString& p, const QString& text, SaveError* e) {
              return saveWeeklyProgramme(p, {QStringLiteral("Rock      "), text}, e);
          }},
-        {"schedule commercials", "lvSemana.ppc", "commercials of the block 08:00",
-         [](const QString& p, const QString& text, QString* e) {
+        {"schedule commercials", "lvSemana.ppc", StoredField::ScheduleCommercials,
+         "commercials of the block 08:00", "",
+         [](const QString& p, const QString& text, SaveError* e) {
              return saveSchedule(
                  p, {{QStringLiteral("Spot&") + text + QLatin1Char('&'), QStringLiteral("08:00")}}, e);
          }},
@@ -180,6 +195,8 @@ private Q_SLOTS:
             QTest::addRow("%s, emoji", writerCases()[i].name) << i << QStringLiteral("Hit🎵");
         }
     }
+    // The refusal names the field and the characters, in English for the logs and in the
+    // interface's language for the operator; the old file stands.
     void textsWindows1252CannotHoldAreRefused()
     {
         QFETCH(int, index);
@@ -187,15 +204,49 @@ private Q_SLOTS:
         const WriterCase& c = writerCases()[index];
         TestStation t;
         const QString path = t.file(QStringLiteral("data/") + QLatin1String(c.file));
-        QString error;
-        QVERIFY2(c.write(path, QStringLiteral("Añejo"), &error), qPrintable(error)); // Windows-1252 holds it
+        SaveError error;
+        QVERIFY2(c.write(path, QStringLiteral("Añejo"), &error), qPrintable(error.toString())); // it holds ñ
         const QByteArray before = readFileBytes(path);
         QVERIFY(!before.isEmpty());
 
         QVERIFY(!c.write(path, text, &error));
-        QVERIFY2(error.contains(QLatin1String(c.field)), qPrintable(error));
-        QVERIFY2(error.contains(text), qPrintable(error));
+        QCOMPARE(error.kind, SaveError::Kind::Unrepresentable);
+        QCOMPARE(error.field, c.field);
+        QVERIFY(error.text.contains(text));
+        QVERIFY2(error.toString().contains(QLatin1String(c.english)), qPrintable(error.toString()));
+        const QString spanish = Texts(TextTable::kSpanish)(error);
+        QVERIFY2(spanish.contains(error.characters) &&
+                     spanish.contains(QStringLiteral("no se puede guardar")),
+                 qPrintable(spanish));
+        QVERIFY2(!spanish.contains(QLatin1String(c.english)), qPrintable(spanish));
         QCOMPARE(readFileBytes(path), before); // the old file stands
+    }
+
+    // A character that separates a file's fields is refused in the fields it would split.
+    void separatorsAreRefusedWhereTheyWouldSplitAField_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < writerCases().size(); ++i)
+            if (*writerCases()[i].forbidden)
+                QTest::addRow("%s", writerCases()[i].name) << i;
+    }
+    void separatorsAreRefusedWhereTheyWouldSplitAField()
+    {
+        QFETCH(int, index);
+        const WriterCase& c = writerCases()[index];
+        TestStation t;
+        const QString path = t.file(QStringLiteral("data/") + QLatin1String(c.file));
+        QVERIFY(c.write(path, QStringLiteral("Rock"), nullptr));
+        const QByteArray before = readFileBytes(path);
+        const QString text = QStringLiteral("R") + QLatin1String(c.forbidden) + QStringLiteral("B");
+        SaveError error;
+        QVERIFY(!c.write(path, text, &error));
+        QCOMPARE(error.kind, SaveError::Kind::ForbiddenCharacter);
+        QCOMPARE(error.field, c.field);
+        QCOMPARE(error.characters, QLatin1String(c.forbidden));
+        QVERIFY2(Texts(TextTable::kEnglish)(error).contains(QLatin1String("cannot contain")),
+                 qPrintable(Texts(TextTable::kEnglish)(error)));
+        QCOMPARE(readFileBytes(path), before);
     }
 
     // Readers open regular files only, and read a file no further than the record files' cap.

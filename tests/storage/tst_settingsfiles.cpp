@@ -174,9 +174,12 @@ private Q_SLOTS:
         QVERIFY(SaveServers(table, path, QString()));
         QCOMPARE(readFileBytes(path).size(), 128);
         table.at(1).Path = QString(106, QLatin1Char('p'));
-        QString error;
+        SaveError error;
         QVERIFY(!SaveServers(table, path, QString(), &error));
-        QVERIFY(error.contains(QLatin1String("116")));
+        QCOMPARE(error.kind, SaveError::Kind::TooLong);
+        QCOMPARE(error.field, StoredField::ServerTexts);
+        QCOMPARE(error.bytes, 117);
+        QCOMPARE(error.limit, 116);
         ServerTable stored;
         LoadServers(stored, path, QString());
         QCOMPARE(stored.at(1).Path.size(), 105); // the file still holds the last good table

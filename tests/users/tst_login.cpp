@@ -1,6 +1,7 @@
 #include "TestStation.h"
 
 #include "app/IconMenu.h"
+#include "station/Station.h"
 #include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
 #include "users/LoginService.h"
@@ -101,11 +102,13 @@ private Q_SLOTS:
         QString error;
         QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263"), &error),
                  LoginService::Result::Failed);
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(error, station->texts()(OpenFailure{
+                            OpenFailure::Kind::NotADatabase, t.file(QStringLiteral("data/kelvaro.db")), {}}));
     }
 
-    // A login line that cannot be written does not keep the operator out, and is reported.
-    void unwritableLoginLineIsReported()
+    // A login the activity log cannot record ends with a message in the interface's language,
+    // and nobody is logged in; the logout line is written when it can be, and the logout stands.
+    void unwritableLoginLineEndsTheAttempt()
     {
         TestStation t;
         ManualClock clock(QDateTime(QDate(2007, 12, 25), QTime(9, 5, 7)));
@@ -113,16 +116,28 @@ private Q_SLOTS:
         station->LanguageBase = 1000;
         QVERIFY(station->initialise());
         // A folder where the day's log file goes.
-        QVERIFY(
-            QDir().mkpath(ActivityLog(station->folder()).filePath(QStringLiteral("user"), clock.today())));
+        const QString logFile =
+            ActivityLog(station->folder()).filePath(QStringLiteral("user"), clock.today());
+        QVERIFY(QDir().mkpath(logFile));
         LoginService login(*station);
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("entro al sistema.*not written")));
+        QString error;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("login of.*refused")));
+        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263"), &error),
+                 LoginService::Result::Failed);
+        QCOMPARE(login.state(), LoginService::State::LoggedOut);
+        QVERIFY(login.currentUser().Id.isEmpty());
+        QVERIFY2(error.startsWith(Texts(1000)(OwnText::LoginNotRecorded)), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("No se puede escribir el archivo")), qPrintable(error));
+
+        QVERIFY(QDir().rmdir(logFile));
         QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263")),
                  LoginService::Result::LoggedIn);
+        QVERIFY(QFile::remove(logFile));
+        QVERIFY(QDir().mkpath(logFile));
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("salio del sistema.*not written")));
         QVERIFY(login.DoLogin());
+        QCOMPARE(login.state(), LoginService::State::LoggedOut);
     }
 };
 

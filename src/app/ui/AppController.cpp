@@ -58,9 +58,9 @@ void AppController::showLogin()
         connect(m_loginWindow.get(), &LoginWindow::loggedIn, this, &AppController::onLoggedIn);
         connect(m_loginWindow.get(), &LoginWindow::quitRequested, this, &AppController::quit);
     }
-    QString error; // the file exists from the first start on
+    SaveError error; // the file exists from the first start on
     if (!SaveOps(m_station.settings, m_station.folder().opsFile(), &error))
-        qCWarning(lcApp) << "the settings record was not written:" << error;
+        qCWarning(lcApp) << "the settings record was not written:" << error.toString();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_loginWindow->setGeometry(screen->geometry()); // also without a window manager
     m_loginWindow->showFullScreen();
@@ -87,10 +87,11 @@ void AppController::onLoggedIn()
         connect(m_main.get(), &MainWindow::closed, this, &AppController::finished);
     }
     m_loginWindow->hide(); // gives the keyboard back before the main window takes it
-    m_main->applyLogin();
+    // Shown first, so the layout's windows are placed within the desktops' real size.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_main->setGeometry(screen->availableGeometry());
     m_main->showMaximized();
+    m_main->applyLogin();
 }
 
 void AppController::quit()

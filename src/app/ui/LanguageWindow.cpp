@@ -1,5 +1,6 @@
 #include "LanguageWindow.h"
 
+#include "controls/ui/DialogFrame.h"
 #include "station/WindowNames.h"
 
 #include <QLabel>
@@ -38,6 +39,7 @@ LanguageWindow::LanguageWindow(QWidget* parent) : QDialog(parent)
         accept();
     });
     resize(420, 200);
+    DialogFrame::frame(this, parent); // its title shows also without a window manager
 }
 
 } // namespace kelvaro::ui

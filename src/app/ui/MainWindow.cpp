@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kelvaro::ui {
 
 namespace {
@@ -205,15 +207,31 @@ QMdiSubWindow* MainWindow::openInCurrentDesktop(QWidget* w)
     const QSize wanted = w->size() + QSize(2, DesktopFrame::kStripHeight + 2);
     QMdiSubWindow* sub = m_desktops[m_current]->addSubWindow(frame, Qt::SubWindow | Qt::FramelessWindowHint);
     sub->resize(wanted);
-    // Keep it within the desktop's view, so nothing opens half out of sight.
-    const QSize view = m_desktops[m_current]->viewport()->size();
-    if (view.isValid() && !view.isEmpty())
-        sub->move(qBound(0, sub->x(), qMax(0, view.width() - sub->width())),
-                  qBound(0, sub->y(), qMax(0, view.height() - sub->height())));
+    keepInView(sub, sub->pos());
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(w->windowTitle());
     sub->show();
     return sub;
+}
+
+QSize MainWindow::desktopView() const
+{
+    // Both desktops fill the same place; only the one shown has its size kept up to date.
+    return qobject_cast<QMdiArea*>(m_stack->currentWidget())->viewport()->size();
+}
+
+void MainWindow::keepInView(QMdiSubWindow* sub, const QPoint& wanted) const
+{
+    // Within the desktop's view, so nothing stands half out of sight: as much of the window as
+    // fits, its title strip and left edge first.
+    const QSize view = desktopView();
+    if (!view.isValid() || view.isEmpty()) {
+        sub->move(wanted);
+        return;
+    }
+    sub->resize(sub->size().boundedTo(view));
+    sub->move(qBound(0, wanted.x(), qMax(0, view.width() - sub->width())),
+              qBound(0, wanted.y(), qMax(0, view.height() - sub->height())));
 }
 
 namespace {
@@ -313,33 +331,75 @@ void MainWindow::closeUserWindows(std::function<void(bool)> done)
     QList<Step> steps;
     for (QWidget* window : openWindows()) {
         QPointer<QWidget> w = window;
-        steps.append([w](Continuation goOn) {
+        const QString name = window->objectName();
+        steps.append([this, w, name](Continuation goOn) {
+            // A window this round closes stays in the layout should the round stop later.
+            const auto closed = [this, name, goOn](bool ok) {
+                if (ok)
+                    m_closedInRound.append(name);
+                goOn(ok);
+            };
             if (!w)
-                return goOn(true);
+                return closed(true);
             if (auto* asking = dynamic_cast<ClosesAsking*>(w.data()))
-                return asking->closeThen(goOn);
+                return asking->closeThen(closed);
             closeWorkingWindow(w);
-            goOn(!w || !w->isVisible());
+            closed(!w || !w->isVisible());
         });
     }
     runInTurn(std::move(steps), [this, done](bool allClosed) {
         m_closing = false;
-        if (allClosed)
+        if (allClosed) {
+            m_layoutAtClose.clear(); // the next round starts from the windows open then
+            m_closedInRound.clear();
             setEnabled(false); // nobody is logged in until the next login
+        }
         if (done)
             done(allClosed);
     });
+}
+
+QList<WindowPlace> MainWindow::currentPlaces() const
+{
+    QList<WindowPlace> places;
+    for (int d = 0; d < 2; ++d)
+        for (QMdiSubWindow* sub : m_desktops[d]->subWindowList(QMdiArea::CreationOrder))
+            if (QWidget* w = contentOf(sub))
+                places.append({d, w->objectName(), sub->y(), sub->x()});
+    return places;
+}
+
+QList<WindowPlace> MainWindow::layoutToSave()
+{
+    const QList<WindowPlace> now = currentPlaces();
+    if (m_layoutAtClose.isEmpty() && m_closedInRound.isEmpty()) {
+        m_layoutAtClose = now; // the layout the operator had when the exit or logout began
+        return now;
+    }
+    // An exit or logout that stopped at a window is tried again: the windows it closed keep
+    // their places from before, the ones still open are where they are now.
+    QList<WindowPlace> places;
+    for (const WindowPlace& p : m_layoutAtClose) {
+        const auto open =
+            std::find_if(now.begin(), now.end(), [&](const WindowPlace& o) { return o.name == p.name; });
+        if (open != now.end())
+            places.append(*open);
+        else if (m_closedInRound.contains(p.name))
+            places.append(p);
+    }
+    for (const WindowPlace& o : now)
+        if (std::none_of(places.begin(), places.end(),
+                         [&](const WindowPlace& p) { return p.name == o.name; }))
+            places.append(o);
+    m_layoutAtClose = places;
+    return places;
 }
 
 void MainWindow::SaveLayout()
 {
     if (m_login.state() != LoginService::State::LoggedIn)
         return; // nobody's layout to save
-    QList<WindowPlace> places;
-    for (int d = 0; d < 2; ++d)
-        for (QMdiSubWindow* sub : m_desktops[d]->subWindowList(QMdiArea::CreationOrder))
-            if (QWidget* w = contentOf(sub))
-                places.append({d, w->objectName(), sub->y(), sub->x()});
+    const QList<WindowPlace> places = layoutToSave();
     if (!LayoutStore(m_station.folder()).SaveLayout(m_login.currentUser().trimmedId(), places))
         qCWarning(lcApp) << "the window layout of" << m_login.currentUser().trimmedId() << "was not saved";
 }
@@ -356,8 +416,7 @@ void MainWindow::LoadLayout()
         QWidget* w = m_windows.make(p.name, context());
         if (!w)
             continue;
-        QMdiSubWindow* sub = openInCurrentDesktop(w);
-        sub->move(p.left, p.top);
+        keepInView(openInCurrentDesktop(w), QPoint(p.left, p.top));
     }
     m_current = before;
 }

@@ -91,6 +91,14 @@ private:
     QMdiSubWindow* subWindowOf(const QString& name, int* desktop = nullptr) const;
     // The menu entries and buttons the user may use.
     void enableEntries();
+    // The size of the desktops' view, and a window placed as near wanted as it fits into it.
+    QSize desktopView() const;
+    void keepInView(QMdiSubWindow* sub, const QPoint& wanted) const;
+    // Where the working windows stand now, desktop A first.
+    QList<WindowPlace> currentPlaces() const;
+    // The layout an exit or logout saves: the one the operator had when it began, also when it is
+    // tried again after a window refused to close.
+    QList<WindowPlace> layoutToSave();
 
     // What the windows of the catalogue are made from.
     WindowContext context() const { return {m_station, m_login, m_onAir}; }
@@ -114,8 +122,10 @@ private:
     // The schedules menu's entries and the windows they open.
     QList<std::pair<QAction*, QString>> m_scheduleEntries;
     ClockWidget* m_clock = nullptr;
-    bool m_closing = false;      // closing the user's windows (logout or exit)
-    bool m_readyToClose = false; // the program's exit may go on
+    bool m_closing = false;             // closing the user's windows (logout or exit)
+    QList<WindowPlace> m_layoutAtClose; // what the first round of an exit or logout saved
+    QStringList m_closedInRound;        // the windows rounds closed since
+    bool m_readyToClose = false;        // the program's exit may go on
     bool m_inCloseEvent = false;
 };
 

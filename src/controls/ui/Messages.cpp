@@ -1,5 +1,7 @@
 #include "Messages.h"
 
+#include "DialogFrame.h"
+
 #include <QAbstractButton>
 #include <QInputDialog>
 #include <QMdiSubWindow>
@@ -22,6 +24,7 @@ QMessageBox* showMessage(QWidget* parent, const Texts& texts, const QString& tit
     auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
     box->button(QMessageBox::Ok)->setText(texts(TextId::Ok));
     box->setAttribute(Qt::WA_DeleteOnClose);
+    DialogFrame::frame(box, parent);
     box->open();
     return box;
 }
@@ -31,6 +34,18 @@ QMessageBox* showSaveFailure(QWidget* parent, const Texts& texts, const QString&
 {
     return showMessage(parent, texts, title, texts(OwnText::SaveFailed) + QLatin1Char('\n') + description,
                        QMessageBox::Warning);
+}
+
+QMessageBox* askCloseWithoutSaving(QWidget* parent, const Texts& texts, const QString& title,
+                                   const QString& description, std::function<void(bool)> answered)
+{
+    QMessageBox* box = askYesNo(parent, texts, title,
+                                texts(OwnText::SaveFailed) + QLatin1Char('\n') + description +
+                                    QStringLiteral("\n\n") + texts(OwnText::CloseWithoutSaving),
+                                std::move(answered));
+    box->setIcon(QMessageBox::Warning);
+    box->setDefaultButton(QMessageBox::No); // losing the changes takes a choice
+    return box;
 }
 
 QMessageBox* askYesNo(QWidget* parent, const Texts& texts, const QString& title, const QString& text,
@@ -43,6 +58,7 @@ QMessageBox* askYesNo(QWidget* parent, const Texts& texts, const QString& title,
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, box,
                      [answered = std::move(answered)](int result) { answered(result == QMessageBox::Yes); });
+    DialogFrame::frame(box, parent);
     box->open();
     return box;
 }
@@ -57,6 +73,7 @@ QInputDialog* textPrompt(QWidget* parent, const Texts& texts, const QString& tit
     d->setTextValue(initial);
     d->setOkButtonText(texts(TextId::Ok));
     d->setCancelButtonText(texts(TextId::Cancel));
+    DialogFrame::frame(d, parent);
     return d;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Message boxes that do not block: shown window-modal and deleted when closed, so no nested
 // event loop runs while the operator reads them (the station's timers go on). Their buttons
-// speak the interface's language.
+// speak the interface's language; they stand framed over their window (DialogFrame).
 
 #include "station/Texts.h"
 
@@ -18,6 +18,11 @@ QMessageBox* showMessage(QWidget* parent, const Texts& texts, const QString& tit
 // A failed save: text SaveFailed and the description of the failure.
 QMessageBox* showSaveFailure(QWidget* parent, const Texts& texts, const QString& title,
                              const QString& description);
+
+// After a failed save: text SaveFailed, the description, and whether to close without saving;
+// answered(true) on Yes (close and lose the changes).
+QMessageBox* askCloseWithoutSaving(QWidget* parent, const Texts& texts, const QString& title,
+                                   const QString& description, std::function<void(bool close)> answered);
 
 // A Yes/No question; answered(true) on Yes.
 QMessageBox* askYesNo(QWidget* parent, const Texts& texts, const QString& title, const QString& text,

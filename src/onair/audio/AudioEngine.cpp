@@ -4,6 +4,8 @@
 #include "NullOutput.h"
 #include "VoiceFeeder.h"
 
+#include "storage/Logging.h"
+
 namespace kelvaro::audio {
 
 AudioEngine::AudioEngine(std::unique_ptr<AudioOutput> output, bool feederThreads)
@@ -11,7 +13,9 @@ AudioEngine::AudioEngine(std::unique_ptr<AudioOutput> output, bool feederThreads
 {
     for (Voice& v : m_mixer.voices())
         m_feeders.push_back(std::make_unique<VoiceFeeder>(v));
-    m_output->start([this](float* out, size_t frames) { m_mixer.process(out, frames); });
+    QString error;
+    if (!m_output->start([this](float* out, size_t frames) { m_mixer.process(out, frames); }, &error))
+        qCWarning(lcAudio) << "the output" << m_output->name() << "did not start:" << error;
 }
 
 AudioEngine::~AudioEngine()
@@ -32,7 +36,7 @@ VoiceFeeder& AudioEngine::feeder(Voice* v)
     return *m_feeders[size_t(v - m_mixer.voices().data())];
 }
 
-Voice* AudioEngine::acquireVoice()
+VoiceHandle AudioEngine::acquireVoice()
 {
     // A voice whose feeder is still busy (say, stuck reading its last user's file from a stalled
     // share) is taken only when no other is free.
@@ -51,10 +55,10 @@ Voice* AudioEngine::acquireVoice()
             v.ended = false;
             if (m_threads)
                 feeder(&v).startThread();
-            return &v;
+            return VoiceHandle(*this, v);
         }
     }
-    return nullptr;
+    return {};
 }
 
 void AudioEngine::releaseVoice(Voice* v)
@@ -82,6 +86,7 @@ SourceState AudioEngine::open(Voice* v, const QString& path, QString* error)
     {
         std::lock_guard lock(v->mutex);
         stop(v);
+        v->requestedFrame.store(0, std::memory_order_release); // before the serial that halts the voice
         requestChanged(v);
         serial = v->request.serial;
         v->request.openSerial = serial;
@@ -89,7 +94,6 @@ SourceState AudioEngine::open(Voice* v, const QString& path, QString* error)
         v->request.start = StartPoint{};
         v->request.hook = m_readHook;
         v->report = VoiceReport{serial, SourceState::Opening, {}, {}};
-        v->requestedFrame.store(0, std::memory_order_release);
         v->releaseWhenEnded.store(false, std::memory_order_release);
         v->autoFadeFrames.store(0);
         v->autoFadeSerial.fetch_add(1);
@@ -112,12 +116,12 @@ void AudioEngine::close(Voice* v)
     {
         std::lock_guard lock(v->mutex);
         stop(v);
+        v->requestedFrame.store(0, std::memory_order_release);
         requestChanged(v);
         v->request.openSerial = v->request.serial;
         v->request.path.clear();
         v->request.start = StartPoint{};
         v->report = VoiceReport{v->request.serial, SourceState::Closed, {}, {}};
-        v->requestedFrame.store(0, std::memory_order_release);
     }
     v->changed.notify_all();
     if (!m_threads)
@@ -130,10 +134,10 @@ void AudioEngine::seek(Voice* v, StartPoint start)
         std::lock_guard lock(v->mutex);
         if (v->request.path.isEmpty())
             return;
-        requestChanged(v);
-        v->request.start = start;
         const bool known = v->report.state == SourceState::Ready;
         v->requestedFrame.store(known ? start.frameIn(v->report.info) : -1, std::memory_order_release);
+        requestChanged(v);
+        v->request.start = start;
     }
     v->changed.notify_all();
     if (!m_threads)

@@ -1,12 +1,19 @@
 #pragma once
-// One engine per output device: a fixed set of voices, the mixer the output's callback runs, and a
-// feeder per voice that opens the voice's file and keeps its ring ahead of play on a thread of its
-// own. Control calls come from the UI thread and never touch a file nor wait for one, except that
-// open() waits a moment for the answer (see there). In hand-pumped mode (tests) there are no
-// threads: the feeders run on the caller's thread, in control calls and in pump().
+// One engine per output device: a fixed set of voices (Mixer::kVoices), the mixer the output's
+// callback runs, and a feeder per voice (VoiceFeeder) that opens the voice's file and keeps the
+// voice's ring (two of about 0.75 s, see Voice) filled ahead of play on a thread of its own. The
+// players hold their voices as VoiceHandles. There is no command queue between the threads: a
+// control call (UI thread) sets a voice's atomics at once (play, stop, gain, pan, fade-out) or,
+// for what needs the file (open, close, seek), writes the voice's request under the voice's mutex
+// and bumps the request's serial in the voice's command word; the feeder serves the latest
+// request, and the output plays nothing of the voice until its ring holds that serial's sound.
+// Control calls never touch a file nor wait for one, except that open() waits a moment for the
+// feeder's answer. In hand-pumped mode (tests) there are no threads: the feeders run on the
+// caller's thread, the request part in the control calls and the decoding in pump() and advance().
 
 #include "AudioOutput.h"
 #include "Mixer.h"
+#include "VoiceHandle.h"
 
 #include <QString>
 
@@ -36,35 +43,9 @@ public:
     // The hand-pumped null output, or nullptr.
     NullOutput* manualOutput();
 
-    // Voices (UI thread).
-    Voice* acquireVoice();
-    void releaseVoice(Voice* v);
-    // Opens path on the voice at its start, stopped. The voice's feeder opens the file; this waits
-    // up to kOpenWait for it and returns Ready or Failed (the voice then empty, error set), or
-    // Opening when the file has not answered yet: the voice is then halted until it does, and a
-    // play() meanwhile starts it as soon as its sound is there.
-    SourceState open(Voice* v, const QString& path, QString* error = nullptr);
-    void close(Voice* v);
-    // Moves the voice to a new start; the voice keeps playing or not as it did.
-    void seek(Voice* v, StartPoint start);
-    void seek(Voice* v, int64_t sourceFrame)
-    {
-        seek(v, StartPoint{StartPoint::Unit::Frame, double(sourceFrame)});
-    }
-    void play(Voice* v) { v->command.fetch_or(1, std::memory_order_acq_rel); }
-    void stop(Voice* v) { v->command.fetch_and(~uint64_t(1), std::memory_order_acq_rel); }
-    void setGain(Voice* v, float gain) { v->gain.store(gain, std::memory_order_relaxed); }
-    void setPan(Voice* v, int pan);
-    // Ramps the voice to silence over frames output frames, then ends it and frees its file.
-    void fadeOutAndRelease(Voice* v, int64_t frames);
-
-    // What the voice's feeder said about the latest open: its state, the sound's format and real
-    // length (Ready only; zeros otherwise) and, when it failed, why.
-    SourceState state(Voice* v);
-    SourceInfo info(Voice* v);
-    QString error(Voice* v);
-    // Whether the voice's feeder holds a file open.
-    bool hasSource(Voice* v) const { return v->sourceOpen.load(std::memory_order_acquire); }
+    // A free voice, held by the handle until it goes; an empty handle when all are taken.
+    // (UI thread.)
+    VoiceHandle acquireVoice();
 
     // Hand-pumped mode: run the feeders, then render frames to the null output; returns exactly
     // those frames (interleaved stereo).
@@ -75,12 +56,44 @@ public:
     // the feeders have threads.
     void decodeAll();
 
+    // Output blocks in which a voice ran dry after it had started sounding, over every voice.
     uint64_t underruns();
+
+    // Dead air, counted by the mixer (what leaves the limiter is its 2 ms look-ahead later).
+    // silentFrames: output frames in which no voice sounded. A voice sounds in a frame when it is
+    // playing and its ring has that frame for it; its volume does not count (a voice playing at
+    // volume 0 sounds: the on-air core judges volumes itself). underrunFrames: the silent frames
+    // in which a voice was playing all the same with nothing in its ring: its new file or
+    // position not yet there, or its feeder behind (a stalled share); the rest had nothing
+    // playing (stopped, at its end, nothing open). silentRun: the silence going on now (0 while
+    // a voice sounds); longestSilentRun: the longest. Totals since the engine started or since
+    // resetDeadAir(), which takes effect at the output's next block (the figures read 0 until
+    // then). Any thread; the output callback keeps them with atomics alone.
+    uint64_t silentFrames() const { return m_mixer.silence().silentFrames(); }
+    uint64_t underrunFrames() const { return m_mixer.silence().underrunFrames(); }
+    uint64_t silentRun() const { return m_mixer.silence().silentRun(); }
+    uint64_t longestSilentRun() const { return m_mixer.silence().longestSilentRun(); }
+    void resetDeadAir() { m_mixer.silence().reset(); }
 
     // Called before every open and read of a file from now on (tests stall a source with it).
     void setReadHook(ReadHook hook) { m_readHook = std::move(hook); }
 
 private:
+    // What a VoiceHandle does to its voice.
+    friend class VoiceHandle;
+    void releaseVoice(Voice* v);
+    SourceState open(Voice* v, const QString& path, QString* error);
+    void close(Voice* v);
+    void seek(Voice* v, StartPoint start);
+    void play(Voice* v) { v->command.fetch_or(1, std::memory_order_acq_rel); }
+    void stop(Voice* v) { v->command.fetch_and(~uint64_t(1), std::memory_order_acq_rel); }
+    void setGain(Voice* v, float gain) { v->gain.store(gain, std::memory_order_relaxed); }
+    void setPan(Voice* v, int pan);
+    void fadeOutAndRelease(Voice* v, int64_t frames);
+    SourceState state(Voice* v);
+    SourceInfo info(Voice* v);
+    QString error(Voice* v);
+
     VoiceFeeder& feeder(Voice* v);
     // Records a new request (the voice's mutex held by the caller) and wakes the feeder.
     void requestChanged(Voice* v);

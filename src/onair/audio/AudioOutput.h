@@ -15,7 +15,8 @@ class AudioOutput
 public:
     using Render = std::function<void(float* out, size_t frames)>;
     virtual ~AudioOutput() = default;
-    virtual bool start(Render render) = 0;
+    // Starts calling render; false, the reason in error, when the output cannot be opened.
+    virtual bool start(Render render, QString* error = nullptr) = 0;
     virtual void stop() = 0;
     virtual int periodFrames() const = 0;
     virtual QString name() const = 0;

@@ -3,7 +3,7 @@
 #include "NullOutput.h"
 #include "PortAudioOutput.h"
 
-#include <QtGlobal>
+#include "storage/Logging.h"
 
 #include <portaudio.h>
 
@@ -53,7 +53,10 @@ AudioSystem::AudioSystem(Kind kind) : m_kind(kind)
 {
     if (kind == Kind::Auto) {
         QuietStandardError quiet;
-        m_portAudio = Pa_Initialize() == paNoError;
+        const PaError e = Pa_Initialize();
+        m_portAudio = e == paNoError;
+        if (!m_portAudio)
+            m_noOutputReason = QString::fromLocal8Bit(Pa_GetErrorText(e));
     }
 }
 
@@ -86,18 +89,22 @@ std::unique_ptr<AudioOutput> AudioSystem::makeOutput(int device)
     if (m_kind == Kind::Auto && m_portAudio) {
         const QList<int> indexes = outputIndexes();
         const int pa = device >= 0 && device < indexes.size() ? indexes[device] : Pa_GetDefaultOutputDevice();
+        m_noOutputReason = QStringLiteral("no output device");
         if (pa != paNoDevice && pa >= 0) {
             auto out =
                 std::make_unique<PortAudioOutput>(pa, QString::fromLocal8Bit(Pa_GetDeviceInfo(pa)->name));
             // Opened here only to see that it works; the engine starts it again.
             QuietStandardError quiet;
-            if (out->start([](float* b, size_t n) { std::fill_n(b, n * 2, 0.0f); })) {
+            if (out->start([](float* b, size_t n) { std::fill_n(b, n * 2, 0.0f); }, &m_noOutputReason)) {
                 out->stop();
                 return out;
             }
         }
+    }
+    if (m_kind == Kind::Auto) {
         if (!m_warned)
-            qWarning("kelvaro: no sound output could be opened; playing to the null output");
+            qCWarning(lcAudio).noquote()
+                << "no sound output could be opened (" + m_noOutputReason + "); playing to the null output";
         m_warned = true;
     }
     return std::make_unique<NullOutput>(NullOutput::Mode::RealTime);

@@ -1,7 +1,8 @@
 #pragma once
 // The station's sound outputs: lists the output devices and hands out one shared engine per
 // device (-1 = the default output), started by the first user and stopped when the last lets go.
-// Without any sound card the engines run on the null output in real time, and that is said once.
+// Without any sound card the engines run on the null output in real time, and that is said once,
+// as a warning in kelvaro.audio with PortAudio's reason.
 // Tests build it in manual mode: every engine then runs on a hand-pumped null output.
 
 #include "AudioEngine.h"
@@ -52,6 +53,7 @@ private:
     bool m_portAudio = false;
     bool m_warned = false;
     int m_nullOutputs = 0;
+    QString m_noOutputReason; // why the last output could not be opened
     std::map<int, std::weak_ptr<AudioEngine>> m_engines;
 };
 

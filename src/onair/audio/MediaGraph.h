@@ -5,7 +5,7 @@
 // (0 = no attenuation, -10000 = silent). Several may sound at once; destroying one ends its
 // sound. UI thread; the file is opened by the voice's feeder thread, as for QDX: RenderFile
 // waits briefly for it, and a file that has not answered by then reports 0 seconds until it has
-// (Run is remembered meanwhile).
+// (Run is remembered meanwhile). One that then fails never plays: run, it is finished at once.
 
 #include "AudioSystem.h"
 
@@ -23,9 +23,9 @@ public:
     MediaGraph(const MediaGraph&) = delete;
     MediaGraph& operator=(const MediaGraph&) = delete;
 
-    // False when the file cannot be played; the graph then stays silent, reports 0 seconds, and
-    // lastError says why.
-    bool RenderFile(const QString& path);
+    // False when the file cannot be played, the reason in error; the graph then stays silent and
+    // reports 0 seconds.
+    bool RenderFile(const QString& path, QString* error = nullptr);
     void Run();
     void Stop();
     void StopWhenReady();
@@ -36,13 +36,12 @@ public:
     void setVolume(long hundredthsDb);
     // The clip has played to its end (or, run, turned out not to play at all).
     bool finished() const;
-    QString lastError() const;
 
     AudioEngine* engine() const { return m_engine.get(); }
 
 private:
-    std::shared_ptr<AudioEngine> m_engine;
-    Voice* m_voice = nullptr;
+    std::shared_ptr<AudioEngine> m_engine; // ahead of the voice: it goes first
+    VoiceHandle m_voice;
     long m_volume = 0;
 };
 

@@ -21,9 +21,12 @@ void Mixer::processBlock(float* out, size_t frames)
 {
     float* mix = m_limiter.input();
     std::fill_n(mix, frames * 2, 0.0f);
+    size_t sounding = 0;
+    bool starved = false;
     for (Voice& v : m_voices)
         if (v.inUse.load(std::memory_order_acquire))
-            mixVoice(v, mix, frames);
+            sounding = std::max(sounding, mixVoice(v, mix, frames, starved));
+    m_silence.count(frames, sounding, starved);
     m_limiter.process(out, frames);
 }
 
@@ -94,7 +97,7 @@ void Mixer::mixRun(Voice& v, const float* in, float* out, size_t n, float& peakL
     peakR = std::max(peakR, inR * std::fabs(gr));
 }
 
-void Mixer::mixVoice(Voice& v, float* out, size_t frames)
+size_t Mixer::mixVoice(Voice& v, float* out, size_t frames, bool& starved)
 {
     const uint32_t published = v.flushRequest.load(std::memory_order_acquire);
     if (published != v.seenFlush) {
@@ -112,11 +115,12 @@ void Mixer::mixVoice(Voice& v, float* out, size_t frames)
     }
     uint64_t command = v.command.load(std::memory_order_acquire);
     // Stopped, or what the ring holds is no longer what was asked for (the new file or position
-    // is not there yet): silence, and nothing counted as a gap.
+    // is not there yet): silence, and no gap in the voice's own sound (but, playing, dead air).
     if (!Voice::playingOf(command) || Voice::serialOf(command) != v.seenFlush) {
         v.peakLeft.store(0.0f, std::memory_order_relaxed);
         v.peakRight.store(0.0f, std::memory_order_relaxed);
-        return;
+        starved = starved || Voice::playingOf(command);
+        return 0;
     }
     const uint32_t fadeSerial = v.autoFadeSerial.load(std::memory_order_acquire);
     if (fadeSerial != v.seenFadeSerial) {
@@ -161,6 +165,8 @@ void Mixer::mixVoice(Voice& v, float* out, size_t frames)
         v.position.store(pos, std::memory_order_release);
     else if (endVoice(v, command, pos))
         ring.discardTo(ring.writeIndex()); // nothing more to play: the next sound finds room
+    starved = starved || (!ended && n < frames);
+    return n;
 }
 
 bool Mixer::endVoice(Voice& v, uint64_t command, int64_t position)

@@ -1,9 +1,10 @@
 #pragma once
 // Mixes the engine's voices into one stereo block and puts it through the air bus's limiter. Runs
 // on the output's thread: no lock, no allocation, no file access; it reads each voice's ring and
-// atomics and publishes position, end and peak levels back through atomics.
+// atomics, publishes position, end and peak levels back through atomics, and counts the dead air.
 
 #include "Limiter.h"
+#include "SilenceMeter.h"
 #include "Voice.h"
 
 #include <array>
@@ -24,18 +25,23 @@ public:
     Mixer();
     std::array<Voice, kVoices>& voices() { return m_voices; }
     void process(float* out, size_t frames);
+    const SilenceMeter& silence() const { return m_silence; }
+    SilenceMeter& silence() { return m_silence; }
     // The last step of mixing a voice whose sound has ended (seen playing with command): tells
     // the end unless a request came since. Public for tests, which cannot interleave it otherwise.
     static bool endVoice(Voice& v, uint64_t command, int64_t position);
 
 private:
     void processBlock(float* out, size_t frames);
-    void mixVoice(Voice& v, float* out, size_t frames);
+    // Returns how many frames the voice sounded, from the block's start; starved is set when it
+    // plays but gave fewer than frames without having ended.
+    size_t mixVoice(Voice& v, float* out, size_t frames, bool& starved);
     // Adds n frames of in to out with the voice's gains, ramps and fade; tracks the peaks.
     static void mixRun(Voice& v, const float* in, float* out, size_t n, float& peakL, float& peakR);
 
     std::array<Voice, kVoices> m_voices;
     Limiter m_limiter;
+    SilenceMeter m_silence;
 };
 
 } // namespace kelvaro::audio

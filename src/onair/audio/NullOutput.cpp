@@ -14,7 +14,7 @@ NullOutput::~NullOutput()
     stop();
 }
 
-bool NullOutput::start(Render render)
+bool NullOutput::start(Render render, QString*)
 {
     stop();
     m_render = std::move(render);

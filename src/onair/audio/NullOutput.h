@@ -22,7 +22,7 @@ public:
     explicit NullOutput(Mode mode, int periodFrames = 1024);
     ~NullOutput() override;
 
-    bool start(Render render) override;
+    bool start(Render render, QString* error = nullptr) override;
     void stop() override;
     int periodFrames() const override { return m_period; }
     QString name() const override { return QStringLiteral("null output"); }

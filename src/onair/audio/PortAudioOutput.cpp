@@ -24,13 +24,14 @@ PortAudioOutput::~PortAudioOutput()
     stop();
 }
 
-bool PortAudioOutput::start(Render render)
+bool PortAudioOutput::start(Render render, QString* error)
 {
     stop();
     m_render = std::move(render);
     const PaDeviceInfo* info = Pa_GetDeviceInfo(m_device);
     if (!info) {
-        m_error = QStringLiteral("no such output device");
+        if (error)
+            *error = QStringLiteral("no such output device");
         return false;
     }
     PaStreamParameters p{};
@@ -43,7 +44,8 @@ bool PortAudioOutput::start(Render render)
     if (e == paNoError)
         e = Pa_StartStream(m_stream);
     if (e != paNoError) {
-        m_error = QString::fromLocal8Bit(Pa_GetErrorText(e));
+        if (error)
+            *error = QString::fromLocal8Bit(Pa_GetErrorText(e));
         if (m_stream)
             Pa_CloseStream(m_stream);
         m_stream = nullptr;

@@ -15,11 +15,10 @@ public:
     PortAudioOutput(int paDevice, QString name, int periodFrames = 512);
     ~PortAudioOutput() override;
 
-    bool start(Render render) override;
+    bool start(Render render, QString* error = nullptr) override;
     void stop() override;
     int periodFrames() const override { return m_period; }
     QString name() const override { return m_name; }
-    QString lastError() const { return m_error; }
 
 private:
     int m_device;
@@ -27,7 +26,6 @@ private:
     int m_period;
     Render m_render;
     PaStream* m_stream = nullptr;
-    QString m_error;
 };
 
 } // namespace kelvaro::audio

@@ -22,7 +22,8 @@ QDX::~QDX()
     Shutdown();
 }
 
-bool QDX::Init(bool, bool, int, void*)
+bool QDX::Init([[maybe_unused]] bool mono, [[maybe_unused]] bool eightBit, [[maybe_unused]] int sampleRate,
+               [[maybe_unused]] void* window)
 {
     Shutdown();
     m_engine = m_audio.engine(m_device);
@@ -40,9 +41,8 @@ void QDX::Shutdown()
 {
     if (!m_engine)
         return;
-    m_engine->releaseVoice(m_main);
-    m_engine->releaseVoice(m_fade);
-    m_main = m_fade = nullptr;
+    m_main.reset();
+    m_fade.reset();
     m_engine.reset();
     m_mainPath.clear();
     m_deferredFade.clear();
@@ -57,47 +57,36 @@ void QDX::setDevice(int device)
         Init(); // the voices move to the new output; what was open there is closed
 }
 
-bool QDX::Open(const QString& path)
+bool QDX::Open(const QString& path, QString* error)
 {
-    if (!m_engine)
+    if (!m_engine) {
+        if (error)
+            *error = QStringLiteral("the player is not initialised");
         return false;
+    }
     if (!m_deferredFade.isEmpty()) // the fade voice was promised this voice's song: give it a copy
         openFadeVoice(m_deferredFade);
-    const SourceState state = m_engine->open(m_main, path);
+    const SourceState state = m_main.open(path, error);
     m_mainPath = state != SourceState::Failed ? path : QString();
     m_volume = 100;
     applyGains();
     return state != SourceState::Failed;
 }
 
-bool QDX::usable(Voice* v) const
-{
-    const SourceState s = m_engine->state(v);
-    return s == SourceState::Ready || s == SourceState::Opening;
-}
-
-SourceInfo QDX::mainInfo() const
-{
-    return m_engine ? m_engine->info(m_main) : SourceInfo{};
-}
-
 SourceInfo QDX::fadeInfo() const
 {
-    if (!m_engine)
-        return {};
-    return m_deferredFade.isEmpty() ? m_engine->info(m_fade) : m_engine->info(m_main);
+    return m_deferredFade.isEmpty() ? m_fade.info() : m_main.info();
 }
 
 void QDX::Play(bool)
 {
-    if (m_engine && usable(m_main))
-        m_engine->play(m_main);
+    if (m_main.hasSound())
+        m_main.play();
 }
 
 void QDX::Stop()
 {
-    if (m_engine)
-        m_engine->stop(m_main);
+    m_main.stop();
 }
 
 void QDX::Close()
@@ -106,14 +95,14 @@ void QDX::Close()
         return;
     if (!m_deferredFade.isEmpty())
         openFadeVoice(m_deferredFade);
-    m_engine->close(m_main);
+    m_main.close();
     m_mainPath.clear();
 }
 
 bool QDX::openFadeVoice(QString path)
 {
     m_deferredFade.clear();
-    return m_engine->open(m_fade, path) != SourceState::Failed;
+    return m_fade.open(path) != SourceState::Failed;
 }
 
 bool QDX::LoadFade(const QString& path)
@@ -122,9 +111,9 @@ bool QDX::LoadFade(const QString& path)
         return false;
     m_fadeVolume = m_volume; // carries on at the level the main voice had
     bool ok = true;
-    if (!path.isEmpty() && path == m_mainPath && usable(m_main)) {
+    if (!path.isEmpty() && path == m_mainPath && m_main.hasSound()) {
         m_deferredFade = path;
-        m_engine->stop(m_fade); // whatever the fade voice still played gives way
+        m_fade.stop(); // whatever the fade voice still played gives way
     } else {
         ok = openFadeVoice(path);
     }
@@ -141,28 +130,28 @@ void QDX::PlayFade(bool)
             // Hand the song over: the voices swap roles and the song plays on untouched.
             std::swap(m_main, m_fade);
             m_deferredFade.clear();
-            m_engine->close(m_main);
+            m_main.close();
             m_mainPath.clear();
             applyGains();
             startFadeOut();
-            m_engine->play(m_fade);
+            m_fade.play();
             return;
         }
         openFadeVoice(m_deferredFade);
     }
-    if (!usable(m_fade))
+    if (!m_fade.hasSound())
         return;
-    m_engine->seek(m_fade, StartPoint{StartPoint::Unit::DecodedByte, double(FadePosition)});
+    m_fade.seek(StartPoint{StartPoint::Unit::DecodedByte, double(FadePosition)});
     startFadeOut();
-    m_engine->play(m_fade);
+    m_fade.play();
 }
 
 void QDX::startFadeOut()
 {
     if (m_crossFadeSeconds > 0)
-        m_engine->fadeOutAndRelease(m_fade, qint64(m_crossFadeSeconds) * kEngineRate);
+        m_fade.fadeOutAndRelease(qint64(m_crossFadeSeconds) * kEngineRate);
     else
-        m_engine->fadeOutAndRelease(m_fade, std::numeric_limits<int64_t>::max());
+        m_fade.fadeOutAndRelease(std::numeric_limits<int64_t>::max());
 }
 
 void QDX::setVolume(int volume)
@@ -175,8 +164,8 @@ void QDX::setFadeVolume(int volume)
 {
     m_fadeVolume = std::clamp(volume, 0, 100);
     applyGains();
-    if (m_fadeVolume == 0 && m_engine && m_fade->isPlaying())
-        m_engine->fadeOutAndRelease(m_fade, int64_t(Mixer::kRampFrames)); // silent: let it go
+    if (m_fadeVolume == 0 && m_fade.playing())
+        m_fade.fadeOutAndRelease(int64_t(Mixer::kRampFrames)); // silent: let it go
 }
 
 void QDX::setPan(int pan)
@@ -187,66 +176,60 @@ void QDX::setPan(int pan)
 
 void QDX::applyGains()
 {
-    if (!m_engine)
-        return;
-    m_engine->setGain(m_main, volumeGain(m_volume));
-    m_engine->setGain(m_fade, volumeGain(m_fadeVolume));
-    m_engine->setPan(m_main, m_pan);
-    m_engine->setPan(m_fade, m_pan);
+    m_main.setGain(volumeGain(m_volume));
+    m_fade.setGain(volumeGain(m_fadeVolume));
+    m_main.setPan(m_pan);
+    m_fade.setPan(m_pan);
 }
 
 int QDX::LevelLeft() const
 {
-    if (!m_engine)
-        return 0;
-    return meter(std::max(m_main->peakLeft.load(), m_fade->peakLeft.load()));
+    return meter(std::max(m_main.peakLeft(), m_fade.peakLeft()));
 }
 
 int QDX::LevelRight() const
 {
-    if (!m_engine)
-        return 0;
-    return meter(std::max(m_main->peakRight.load(), m_fade->peakRight.load()));
+    return meter(std::max(m_main.peakRight(), m_fade.peakRight()));
 }
 
 bool QDX::Playing() const
 {
-    return m_engine && m_main->isPlaying();
+    return m_main.playing();
 }
 
 bool QDX::Halted() const
 {
-    return m_engine && m_main->halted();
+    return m_main.halted();
 }
 
 bool QDX::Mono() const
 {
-    return mainInfo().channels == 1;
+    return m_main.info().channels == 1;
 }
 
 bool QDX::EightBit() const
 {
-    return mainInfo().eightBit;
+    return m_main.info().eightBit;
 }
 
 int QDX::SampleRate() const
 {
-    return mainInfo().sampleRate;
+    return m_main.info().sampleRate;
 }
 
 qint64 QDX::BytesPerSecond() const
 {
-    return mainInfo().bytesPerSecond();
+    return m_main.info().bytesPerSecond();
 }
 
 qint64 QDX::LengthBytes() const
 {
-    return mainInfo().lengthBytes();
+    return m_main.info().lengthBytes();
 }
 
 int QDX::LengthSeconds() const
 {
-    const SourceInfo info = mainInfo();
+    const SourceInfo info = m_main.info();
     return info.bytesPerSecond() > 0 ? int(info.lengthBytes() / info.bytesPerSecond()) : 0;
 }
 
@@ -258,40 +241,34 @@ int QDX::PositionSeconds() const
 
 qint64 QDX::PositionBytes() const
 {
-    const SourceInfo info = mainInfo();
-    if (info.frames <= 0)
-        return 0;
-    const int64_t frame =
-        m_main->halted() ? std::max<int64_t>(0, m_main->requestedFrame.load()) : m_main->position.load();
-    return frame * info.bytesPerFrame();
+    const SourceInfo info = m_main.info();
+    return info.frames > 0 ? m_main.position() * info.bytesPerFrame() : 0;
 }
 
 void QDX::setPositionBytes(qint64 bytes)
 {
-    if (!m_engine || !usable(m_main))
+    if (!m_main.hasSound())
         return;
-    const SourceInfo info = mainInfo();
+    const SourceInfo info = m_main.info();
     if (info.frames > 0 && bytes / info.bytesPerFrame() >= info.frames)
-        m_engine->stop(m_main); // the sound ends at once
-    m_engine->seek(m_main, StartPoint{StartPoint::Unit::DecodedByte, double(std::max<qint64>(0, bytes))});
+        m_main.stop(); // the sound ends at once
+    m_main.seek(StartPoint{StartPoint::Unit::DecodedByte, double(std::max<qint64>(0, bytes))});
 }
 
 qint64 QDX::FadePositionBytes() const
 {
     const SourceInfo info = fadeInfo();
-    if (info.frames <= 0)
-        return 0;
-    return m_fade->position.load() * info.bytesPerFrame();
+    return info.frames > 0 ? m_fade.position() * info.bytesPerFrame() : 0;
 }
 
 bool QDX::FadePlaying() const
 {
-    return m_engine && m_fade->isPlaying();
+    return m_fade.playing();
 }
 
 QString QDX::lastError() const
 {
-    return m_engine ? m_engine->error(m_main) : QString();
+    return m_main.error();
 }
 
 } // namespace kelvaro::audio

@@ -6,12 +6,13 @@
 //
 // Opening is done by the voice's feeder thread. Open waits briefly for it (AudioEngine::kOpenWait)
 // so that, for any file that answers in time, the format, length and position members describe
-// the sound as soon as Open returns, and Open returns false when it cannot be played. A file that
-// has not answered by then (a stalled share) leaves the player Halted: Open returns true, the
-// format and length members read 0, Play is remembered and starts the sound once it is there.
-// When it answers, Halted goes false and the members fill in; when it fails, LengthBytes stays 0,
-// Playing goes false and lastError says why. The length is the real one (see Mp3Source); a file
-// that turns out shorter than its header said has its length corrected when its end is read.
+// the sound as soon as Open returns, and Open returns false (saying why) when it cannot be played.
+// A file that has not answered by then (a stalled share) leaves the player Halted: Open returns
+// true, the format and length members read 0, Play is remembered and starts the sound once it is
+// there. When it answers, Halted goes false and the members fill in; when it fails, LengthBytes
+// stays 0, Playing goes false and lastError says why. The length is the real one (see Mp3Source);
+// a file that turns out shorter than its header said has its length corrected when its end is
+// read.
 
 #include "AudioSystem.h"
 
@@ -29,15 +30,18 @@ public:
     QDX(const QDX&) = delete;
     QDX& operator=(const QDX&) = delete;
 
-    // Takes the engine of Device (shared with every other user of that output) and two voices.
-    bool Init(bool = false, bool = false, int sampleRate = 44100, void* window = nullptr);
+    // Takes the engine of Device (shared with every other user of that output) and two voices;
+    // false when the engine has no two voices free. The arguments are the output format and the
+    // window the callers have always passed (false, false, 44100, the window); the engine plays
+    // every sound in stereo float at its own rate and needs no window, so they change nothing.
+    bool Init(bool mono = false, bool eightBit = false, int sampleRate = kEngineRate, void* window = nullptr);
     void Shutdown();
     bool isInitialised() const { return bool(m_engine); }
 
     // Opens path on the main voice, stopped at its start; Volume becomes 100. A file that cannot
-    // be played leaves the voice empty (LengthBytes 0) and returns false (see above for a file
-    // that does not answer in time).
-    bool Open(const QString& path);
+    // be played leaves the voice empty (LengthBytes 0) and returns false, the reason in error
+    // (see above for a file that does not answer in time).
+    bool Open(const QString& path, QString* error = nullptr);
     void Play(bool = false);
     void Stop();
     void Close();
@@ -76,7 +80,9 @@ public:
     qint64 LengthBytes() const;
     qint64 PositionBytes() const;
     void setPositionBytes(qint64 bytes);
-    // Why the last Open failed (missing, not a regular file, what the decoder said).
+    // Why the sound on the main voice cannot be played (missing, not a regular file, what the
+    // decoder said), empty while it can. Kept beside Open's error for a file that fails after
+    // Open returned: that answer comes later, and only a question asked later can get it.
     QString lastError() const;
 
     // How long the fade voice takes to die away after a hand-over (the station's crossfade).
@@ -86,23 +92,21 @@ public:
     bool FadePlaying() const;
 
     AudioEngine* engine() const { return m_engine.get(); }
-    // The two voices, for meters and diagnostics (nullptr before Init).
-    const Voice* mainVoice() const { return m_main; }
-    const Voice* fadeVoice() const { return m_fade; }
+    // The two voices, for meters and diagnostics (peaks, frames played, underruns); empty
+    // handles before Init. The fade voice is the one a hand-over moved the song to.
+    const VoiceHandle& mainVoice() const { return m_main; }
+    const VoiceHandle& fadeVoice() const { return m_fade; }
 
 private:
     void applyGains();
     bool openFadeVoice(QString path); // by value: callers pass m_deferredFade
     void startFadeOut();
-    // The voice has a sound open or opening.
-    bool usable(Voice* v) const;
-    SourceInfo mainInfo() const;
     SourceInfo fadeInfo() const;
 
     AudioSystem& m_audio;
-    std::shared_ptr<AudioEngine> m_engine;
-    Voice* m_main = nullptr;
-    Voice* m_fade = nullptr;
+    std::shared_ptr<AudioEngine> m_engine; // ahead of the voices: they go first
+    VoiceHandle m_main;
+    VoiceHandle m_fade;
     QString m_mainPath;
     QString m_deferredFade; // LoadFade of the main voice's own song, taken over at PlayFade
     int m_device = -1;

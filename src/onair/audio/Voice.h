@@ -1,7 +1,8 @@
 #pragma once
-// One voice of the engine: the state shared between the control side (UI thread), the voice's
-// feeder (which owns the voice's file and is the only writer of its rings) and the output
-// callback. The callback touches only the atomics and the rings.
+// One voice of the engine: the state shared between the control side (UI thread, through the
+// engine and a VoiceHandle), the voice's feeder (which owns the voice's file and is the only
+// writer of its rings) and the output callback. The callback touches only the atomics and the
+// rings; the control side and the feeder share the rest under the voice's mutex.
 
 #include "Decoder.h"
 #include "RingBuffer.h"
@@ -120,13 +121,14 @@ struct Voice
     std::atomic<int> sourceRate{kEngineRate};
     std::atomic<int64_t> lengthFrames{0};
 
-    // --- published by the callback
+    // --- published by the callback (ended, underruns and framesPlayed are cleared by the control
+    // side: ended with every request, the counters when the voice is taken)
     std::atomic<int64_t> position{0}; // source frames
     std::atomic<bool> ended{false};
     std::atomic<float> peakLeft{0.0f};
     std::atomic<float> peakRight{0.0f};
-    std::atomic<uint64_t> underruns{0};
-    std::atomic<uint64_t> framesPlayed{0}; // output frames since the voice was taken
+    std::atomic<uint64_t> underruns{0};    // blocks that ran dry after the sound had started
+    std::atomic<uint64_t> framesPlayed{0}; // output frames mixed since the voice was taken
 
     // --- callback-local
     int consumerRing = 0;

@@ -1,5 +1,6 @@
 #include "BlockTimeChooser.h"
 
+#include "controls/ui/DialogFrame.h"
 #include "programming/ProgrammeFiles.h"
 #include "station/WindowNames.h"
 
@@ -28,6 +29,7 @@ BlockTimeChooser::BlockTimeChooser(const QString& caption, const QString& label,
             [this] { m_list->selectedItems().isEmpty() ? reject() : accept(); });
     connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     resize(240, 360);
+    DialogFrame::frame(this, parent);
 }
 
 QString BlockTimeChooser::chosen() const

@@ -67,9 +67,9 @@ FormatEditorWindow::FormatEditorWindow(const QString& formatFile, const QStringL
     grid->addLayout(buttons, 2, 0, 1, 4);
 
     connect(m_formats, &QListWidget::currentRowChanged, this, [this](int row) {
-        QString error;
+        SaveError error;
         if (!m_editor.select(row, &error))
-            showSaveFailure(this, m_text, m_text(TextId::FormatEditorCaption), error);
+            showSaveFailure(this, m_text, m_text(TextId::FormatEditorCaption), m_text(error));
         refreshRotation();
         showPending();
     });
@@ -80,9 +80,9 @@ FormatEditorWindow::FormatEditorWindow(const QString& formatFile, const QStringL
             [this] { refreshRotation(m_editor.moveDown(m_rotation->currentRow())); });
     connect(add, &QPushButton::clicked, this, &FormatEditorWindow::askNewName);
     connect(m_save, &QPushButton::clicked, this, [this] {
-        QString error;
+        SaveError error;
         if (!m_editor.save(&error))
-            showSaveFailure(this, m_text, m_text(TextId::FormatEditorCaption), error);
+            showSaveFailure(this, m_text, m_text(TextId::FormatEditorCaption), m_text(error));
         showPending();
     });
     connect(del, &QPushButton::clicked, this, &FormatEditorWindow::askDeleteFormat);
@@ -158,8 +158,12 @@ void FormatEditorWindow::askNewName()
     QInputDialog* dialog = textPrompt(this, m_text, m_text(TextId::FormatEditorCaption),
                                       m_text(TextId::NewFormatName), QString());
     connect(dialog, &QInputDialog::textValueSelected, this, [this](const QString& typed) {
-        if (m_editor.newFormat(typed))
+        std::optional<SaveError> refused;
+        if (m_editor.newFormat(typed, &refused))
             refreshFormats();
+        else if (refused)
+            showMessage(this, m_text, m_text(TextId::FormatEditorCaption), m_text(*refused),
+                        QMessageBox::Warning);
     });
     dialog->open();
 }
@@ -185,9 +189,9 @@ void FormatEditorWindow::askDeleteFormat()
     askYesNo(this, m_text, m_text(TextId::Removing),
              m_text(TextId::AskRemove) + m_editor.formats()[m_editor.selected()].sNombre + QLatin1Char('?'),
              [this](bool yes) {
-                 QString error;
+                 SaveError error;
                  if (yes && !m_editor.deleteSelected(&error))
-                     showSaveFailure(this, m_text, m_text(TextId::FormatEditorCaption), error);
+                     showSaveFailure(this, m_text, m_text(TextId::FormatEditorCaption), m_text(error));
                  refreshFormats();
              });
 }
@@ -203,11 +207,11 @@ void FormatEditorWindow::prepareToClose(std::function<void(bool)> ready)
     if (!m_editor.pending())
         return ready(true);
     askYesNo(this, m_text, m_text(TextId::Saving), m_text(TextId::AskSaveChanges), [this, ready](bool yes) {
-        QString error;
+        SaveError error;
         if (yes && !m_editor.save(&error)) {
-            showSaveFailure(this, m_text, m_text(TextId::FormatEditorCaption), error);
             showPending();
-            return ready(false);
+            askCloseWithoutSaving(this, m_text, m_text(TextId::FormatEditorCaption), m_text(error), ready);
+            return;
         }
         ready(true);
     });

@@ -199,10 +199,10 @@ void HourBlockWindow::closeEvent(QCloseEvent* e)
 
 void HourBlockWindow::prepareToClose(std::function<void(bool)> ready)
 {
-    QString error;
+    SaveError error;
     if (m_editor.pending() && !m_editor.write(&error)) {
-        showSaveFailure(this, m_text, windowTitle(), error);
-        return ready(false);
+        askCloseWithoutSaving(this, m_text, windowTitle(), m_text(error), std::move(ready));
+        return;
     }
     ready(true);
 }

@@ -38,7 +38,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    // Pending changes are written without asking; a failed write keeps the window open.
+    // Pending changes are written without asking; after a failed write the operator chooses
+    // between closing without saving and staying.
     void prepareToClose(std::function<void(bool)> ready) override;
 
 private:

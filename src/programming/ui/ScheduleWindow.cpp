@@ -167,12 +167,14 @@ void ScheduleWindow::refreshSchedules()
     m_schedules->addItems(m_editor.folder().scheduleNames());
 }
 
-bool ScheduleWindow::saveUnder(const QString& name)
+bool ScheduleWindow::saveUnder(const QString& name, SaveError* error)
 {
-    QString error;
-    const bool saved = m_editor.save(name, m_user, m_clock.now(), &error);
-    if (!saved)
-        showSaveFailure(this, m_text, text(TextId::CommercialScheduleCaption), error);
+    SaveError failure;
+    const bool saved = m_editor.save(name, m_user, m_clock.now(), &failure);
+    if (!saved && error)
+        *error = failure;
+    else if (!saved)
+        showSaveFailure(this, m_text, text(TextId::CommercialScheduleCaption), m_text(failure));
     refreshSchedules();
     return saved;
 }
@@ -186,18 +188,30 @@ QString ScheduleWindow::pendingTarget() const
     return m_editor.noBlock() ? QString() : dailyScheduleName(m_shownDate);
 }
 
-void ScheduleWindow::askSaveThen(std::function<void(bool goOn)> then)
+void ScheduleWindow::askSaveThen(std::function<void(bool goOn)> then, bool closing)
 {
     const QString target = pendingTarget();
     if (target.isEmpty()) {
         then(true);
         return;
     }
+    // The question names the schedule the answer Yes writes.
     askYesNo(this, m_text, text(TextId::CommercialScheduleCaption),
-             text(TextId::ScheduleNotSaved) + QLatin1Char('\n') + text(TextId::AskSave),
-             [this, target, then](bool yes) {
-                 if (yes && !saveUnder(target))
-                     return then(false); // not saved: the schedule stays as it is, with its changes
+             text(TextId::ScheduleNotSaved) + QLatin1Char('\n') +
+                 m_text(OwnText::SaveTarget).arg(ScheduleEditor::shownName(target, m_text)) +
+                 QLatin1Char('\n') + text(TextId::AskSave),
+             [this, target, then, closing](bool yes) {
+                 SaveError error;
+                 if (yes && !saveUnder(target, closing ? &error : nullptr)) {
+                     // Not saved: the schedule stays as it is, with its changes; a window that
+                     // is closing may still close without them.
+                     if (closing)
+                         askCloseWithoutSaving(this, m_text, text(TextId::CommercialScheduleCaption),
+                                               m_text(error), then);
+                     else
+                         then(false);
+                     return;
+                 }
                  m_editor.setPending(false);
                  then(true);
              });
@@ -231,6 +245,10 @@ void ScheduleWindow::newProgramme()
             return;
         m_editor.clear();
         m_editor.setPending(false);
+        // A new schedule is no longer the one opened from the list: its changes are saved as the
+        // daily schedule of the date shown, or under a name of Save as.
+        m_editor.setOpened(QString());
+        m_caption->setText(text(TextId::ScheduleList) + QStringLiteral(" - ") + m_text.dateText(m_shownDate));
         refresh();
     });
 }
@@ -421,7 +439,7 @@ void ScheduleWindow::closeEvent(QCloseEvent* e)
 
 void ScheduleWindow::prepareToClose(std::function<void(bool)> ready)
 {
-    askSaveThen(std::move(ready));
+    askSaveThen(std::move(ready), true);
 }
 
 } // namespace kelvaro::ui

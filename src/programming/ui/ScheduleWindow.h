@@ -60,13 +60,15 @@ protected:
 private:
     void refresh();
     void refreshSchedules();
-    bool saveUnder(const QString& name);
+    // Saves the list as name; a failure is shown, or handed to error when one is given.
+    bool saveUnder(const QString& name, SaveError* error = nullptr);
     // The schedule the pending changes belong to: the one opened from the list, else the daily
     // schedule of the date shown; empty when nothing is pending.
     QString pendingTarget() const;
-    // The save question when changes are pending; then(false) when the answer was Yes and the
-    // schedule could not be saved.
-    void askSaveThen(std::function<void(bool goOn)> then);
+    // The save question, naming the schedule it saves, when changes are pending; then(false)
+    // when the answer was Yes and the schedule could not be saved, unless closing: the operator
+    // may then close without saving.
+    void askSaveThen(std::function<void(bool goOn)> then, bool closing = false);
     void askName(const QString& prefix);
     void askDate();
     void showPopup(const QPoint& at);

@@ -47,19 +47,6 @@ WeeklyWindow::WeeklyWindow(QString weeklyFile, const QStringList& formatNames, T
     resize(420, 360);
 }
 
-bool WeeklyWindow::save()
-{
-    QStringList entries;
-    for (QComboBox* d : m_days)
-        entries.append(d->currentText());
-    QString error;
-    if (!m_editor.save(entries, &error)) {
-        showMessage(this, m_text, windowTitle(), error, QMessageBox::Warning);
-        return false;
-    }
-    return true;
-}
-
 void WeeklyWindow::closeEvent(QCloseEvent* e)
 {
     if (mayClose(e))
@@ -68,7 +55,16 @@ void WeeklyWindow::closeEvent(QCloseEvent* e)
 
 void WeeklyWindow::prepareToClose(std::function<void(bool)> ready)
 {
-    ready(save()); // closing in any way saves what the lists show, or stays open saying why
+    // Closing in any way saves what the lists show; when that fails, the operator chooses.
+    QStringList entries;
+    for (QComboBox* d : m_days)
+        entries.append(d->currentText());
+    SaveError error;
+    if (!m_editor.save(entries, &error)) {
+        askCloseWithoutSaving(this, m_text, windowTitle(), m_text(error), std::move(ready));
+        return;
+    }
+    ready(true);
 }
 
 } // namespace kelvaro::ui

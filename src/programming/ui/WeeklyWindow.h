@@ -1,6 +1,7 @@
 #pragma once
 // frmPrgDiaria: the weekly programme, one editable format list per day. The button and every
-// other way of closing save; when saving fails the window says why and stays open.
+// other way of closing save; when saving fails the window says why and asks whether to close
+// without saving.
 
 #include "controls/ui/ClosesAsking.h"
 #include "programming/WeeklyEditor.h"
@@ -18,8 +19,6 @@ class WeeklyWindow : public QWidget, public ClosesAsking
 public:
     WeeklyWindow(QString weeklyFile, const QStringList& formatNames, Texts texts, QWidget* parent = nullptr);
     QComboBox* day(int i) const { return m_days[i]; }
-    // Writes the seven days; false (and a message) when they cannot be written.
-    bool save();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
