@@ -211,6 +211,23 @@ private Q_SLOTS:
         QVERIFY(!other.music(false)->findChild<ModeSwitch*>()->isEnabled());
     }
 
+    void aMissingServerFolderLeavesOnlyTheMeters()
+    {
+        Studio st;
+        QVERIFY(QDir(st.m.folder()).rename(st.m.folder(), st.m.folder() + QStringLiteral("-gone")));
+        MusicWindow* w = st.music();
+        QMessageBox* box = openMessage(w);
+        QVERIFY(box);
+        QVERIFY(box->text().startsWith(QStringLiteral("Server not Found:\nSrv-01\n")));
+        for (const char* name : {"BtPlay", "BtStop", "BtFade", "BtTalk", "BtFmts", "lstMusik", "CueBar"})
+            QVERIFY2(!w->findChild<QWidget*>(QLatin1String(name))->isEnabled(), name);
+        QVERIFY(!w->findChild<ModeSwitch*>()->isEnabled());
+        QVERIFY(w->findChild<QWidget*>(QStringLiteral("VuLeft"))->isEnabled());
+        QVERIFY(!st.s->onAir->Aire2OnAir);
+        box->close();
+        QVERIFY(w->close()); // it can be closed
+    }
+
     void timeRowHasNoMenuAndATitleOnlyBalloon()
     {
         Studio st;
