@@ -493,6 +493,10 @@ void MusicWindow::showNowPlaying()
     m_vuLeft->setValue(n.levelLeft);
     m_vuRight->setValue(n.levelRight);
     m_totAudio->setText(n.totalAudio);
+    // While its ramp runs the Fade button blinks.
+    const bool blink = m_player->TmFade.isActive() && !m_fade->property("lit").toBool();
+    m_fade->setProperty("lit", blink);
+    m_fade->setStyleSheet(blink ? QStringLiteral("background: #b8860b; color: black;") : QString());
     m_talk->setIcon(QIcon(GetPicture(m_station.LanguageBase, m_player->TalkOn() ? 11 : 10)));
 }
 
