@@ -37,4 +37,6 @@ awk '{printf "Playing one MP3 for 60 s on the null output: %.2f%% of one core (t
 "$b/bench_onair" --make "$work/onair" >/dev/null
 /usr/bin/time -f "%U %S %e" -o "$work/onair-cpu.txt" timeout -s TERM 60 \
   build-bench/src/kelvaroctl --station "$work/onair" onair --device null >/dev/null 2>&1 || true
-awk '{printf "The station on air for 60 s on the null output: %.2f%% of one core (target < 3%%)\n", ($1+$2)*100/$3}' "$work/onair-cpu.txt"
+# (time notes first that timeout ended the command: the figures are the last line.)
+tail -n 1 "$work/onair-cpu.txt" |
+  awk '{printf "The station on air for 60 s on the null output: %.2f%% of one core (target < 3%%)\n", ($1+$2)*100/$3}'

@@ -90,8 +90,9 @@ const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
                      "                            the rows of a music break built at that moment\n"
                      "  play FILE [--device N|null] [--seek SECONDS]\n"
                      "                            play a file to its end, printing position and levels\n"
-                     "  onair [--device N|null]   the station on air in real time, without windows\n"
-                     "  simulate --from \"YYYY-MM-DD HH:MM\" --hours H [--seed N] [--json]\n"
+                     "  onair [--device N|null] [--seed N] [--user ID]\n"
+                     "                            the station on air in real time, without windows\n"
+                     "  simulate --from \"YYYY-MM-DD HH:MM\" --hours H [--seed N] [--json] [--user ID]\n"
                      "                            the station on air for H simulated hours: the as-run log\n";
 
 } // namespace

@@ -77,6 +77,13 @@ quint32 seedOf(const std::optional<QString>& text, bool* ok)
     return text->toUInt(ok);
 }
 
+// A notice the window would show in a box, on one line.
+QString noticeText(const QString& title, const QString& text)
+{
+    const QString oneLine = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+    return title.isEmpty() ? oneLine : title + QStringLiteral(": ") + oneLine;
+}
+
 QString itemText(const AsRunItem& item, bool json)
 {
     return json ? QString::fromUtf8(QJsonDocument(item.json()).toJson(QJsonDocument::Compact)) : item.line();
@@ -125,11 +132,6 @@ int onair(Context& c, const QStringList& argsIn)
         c.out << item.line() << "\n";
         c.out.flush();
     });
-    QObject::connect(&session, &OnAirSession::notice, &session, [&c](const QString& text) {
-        c.err << "kelvaroctl onair: " << text << "\n";
-        c.err.flush();
-    });
-
     if (!session.start()) {
         for (const QString& p : session.problems())
             c.err << "kelvaroctl onair: " << p << "\n";
@@ -138,6 +140,13 @@ int onair(Context& c, const QStringList& argsIn)
     for (const QString& p : session.problems())
         c.err << "kelvaroctl onair: " << p << "\n";
     c.err.flush();
+    // What a window would show while on air; the commercial player's failures are on standard
+    // error already (kelvaro.onair), and what kept a player from starting was said just now.
+    QObject::connect(&session.music(), &MusicPlayout::notice, &session,
+                     [&c](const QString& title, const QString& text) {
+                         c.err << "kelvaroctl onair: " << noticeText(title, text) << "\n";
+                         c.err.flush();
+                     });
 
     // A signal fades the air out; once it is quiet (or after a few seconds whatever happens) the
     // logs are written and the command ends.
@@ -177,12 +186,11 @@ int simulate(Context& c, const QStringList& argsIn)
     }
     const bool json = takeFlag(args, QStringLiteral("--json"));
     bool missing = false;
-    const QDateTime from =
-        QDateTime::fromString(takeOption(args, QStringLiteral("--from"), &missing).value_or(QString()),
-                              QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QString fromText = takeOption(args, QStringLiteral("--from"), &missing).value_or(QString());
+    const QDateTime from = QDateTime::fromString(fromText, QStringLiteral("yyyy-MM-dd HH:mm"));
     bool hoursOk = false;
-    const double hours =
-        takeOption(args, QStringLiteral("--hours"), &missing).value_or(QString()).toDouble(&hoursOk);
+    const QString hoursText = takeOption(args, QStringLiteral("--hours"), &missing).value_or(QString());
+    const double hours = hoursText.toDouble(&hoursOk);
     const std::optional<QString> user = takeOption(args, QStringLiteral("--user"), &missing);
     bool seedOk = false;
     const std::optional<QString> seedText = takeOption(args, QStringLiteral("--seed"), &missing);
@@ -190,6 +198,12 @@ int simulate(Context& c, const QStringList& argsIn)
     constexpr double kMaxHours = 24.0 * 31;
     if (missing || !args.isEmpty() || !from.isValid() || !hoursOk || !std::isfinite(hours) || hours <= 0 ||
         hours > kMaxHours || !seedOk || (user && user->trimmed().isEmpty())) {
+        if (!fromText.isEmpty() && !from.isValid())
+            c.err << "kelvaroctl simulate: --from \"" << fromText
+                  << "\" is no date and time of this machine's clock (YYYY-MM-DD HH:MM, local time)\n";
+        if (!hoursText.isEmpty() && !(hoursOk && std::isfinite(hours) && hours > 0 && hours <= kMaxHours))
+            c.err << "kelvaroctl simulate: --hours \"" << hoursText
+                  << "\" is not a number of hours above 0 and up to " << kMaxHours << "\n";
         c.err << kSimulateUsage;
         return 2;
     }
@@ -204,13 +218,15 @@ int simulate(Context& c, const QStringList& argsIn)
     if (!seedText)
         c.err << "kelvaroctl simulate: seed " << seed << "\n";
     Simulation sim(station, clock, seed, user.value_or(station.config().loginDefaultId).trimmed());
-    QObject::connect(&sim.session(), &OnAirSession::notice, &sim.session(),
-                     [&c](const QString& text) { c.err << "kelvaroctl simulate: " << text << "\n"; });
     const bool started = sim.start();
     for (const QString& p : sim.problems())
         c.err << "kelvaroctl simulate: " << p << "\n";
     if (!started)
         return 1;
+    QObject::connect(&sim.session().music(), &MusicPlayout::notice, &sim.session(),
+                     [&c](const QString& title, const QString& text) {
+                         c.err << "kelvaroctl simulate: " << noticeText(title, text) << "\n";
+                     });
 
     const auto print = [&](const AsRunItem& item) { c.out << itemText(item, json) << "\n"; };
     const qint64 total = qint64(std::llround(hours * 3600.0 * 1000.0));

@@ -102,9 +102,16 @@ bool OnAirSession::start()
         }
     }
     QString error;
-    const bool commercials = m_commercials->start(m_onAir.airDevice, &error);
-    if (!commercials)
+    bool commercials = m_commercials->start(m_onAir.airDevice, &error);
+    if (!commercials) {
         m_problems << QStringLiteral("commercials: ") + error;
+    } else if (!music && m_commercials->list().isEmpty()) {
+        // No music and no schedule: the commercial player would wait in silence for a day.
+        m_onAir.Aire1OnAir = false;
+        m_commercials->close();
+        commercials = false;
+        m_problems << QStringLiteral("nothing can go on air: no music, and no commercial schedule for today");
+    }
     m_started = music || commercials;
     m_stopping = false;
     return m_started;

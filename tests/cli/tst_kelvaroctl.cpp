@@ -525,12 +525,22 @@ private Q_SLOTS:
     void simulateRefusesBadArguments_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("no start") << QStringList{"--hours", "1"};
-        QTest::newRow("bad start") << QStringList{"--from", "2026-02-30 10:00", "--hours", "1"};
-        QTest::newRow("no hours") << QStringList{"--from", "2026-03-06 10:00"};
-        QTest::newRow("zero hours") << QStringList{"--from", "2026-03-06 10:00", "--hours", "0"};
-        QTest::newRow("bad seed") << QStringList{"--from", "2026-03-06 10:00", "--hours", "1", "--seed", "x"};
-        QTest::newRow("stray") << QStringList{"--from", "2026-03-06 10:00", "--hours", "1", "extra"};
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no start") << QStringList{"--hours", "1"} << "";
+        QTest::newRow("bad start") << QStringList{"--from", "2026-02-30 10:00", "--hours", "1"}
+                                   << "--from \"2026-02-30 10:00\" is no date and time";
+        QTest::newRow("date only") << QStringList{"--from", "2026-03-06", "--hours", "1"}
+                                   << "--from \"2026-03-06\" is no date and time";
+        QTest::newRow("no hours") << QStringList{"--from", "2026-03-06 10:00"} << "";
+        QTest::newRow("zero hours") << QStringList{"--from", "2026-03-06 10:00", "--hours", "0"}
+                                    << "--hours \"0\" is not a number of hours";
+        QTest::newRow("negative hours") << QStringList{"--from", "2026-03-06 10:00", "--hours", "-2"}
+                                        << "--hours \"-2\" is not a number of hours";
+        QTest::newRow("endless") << QStringList{"--from", "2026-03-06 10:00", "--hours", "inf"}
+                                 << "--hours \"inf\" is not a number of hours";
+        QTest::newRow("bad seed") << QStringList{"--from", "2026-03-06 10:00", "--hours", "1", "--seed", "x"}
+                                  << "";
+        QTest::newRow("stray") << QStringList{"--from", "2026-03-06 10:00", "--hours", "1", "extra"} << "";
     }
     void simulateRefusesBadArguments()
     {
@@ -540,6 +550,41 @@ private Q_SLOTS:
         const Result r = run(t, QStringList{QStringLiteral("simulate")} + args);
         QCOMPARE(r.code, 2);
         QVERIFY(r.err.contains(QStringLiteral("usage: kelvaroctl simulate")));
+        QFETCH(QString, reason);
+        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+    }
+
+    // A station with nothing to play is refused with the reason; one whose main server folder is
+    // gone goes on without music and says why, its commercials (kept there too) counted as missed.
+    void theAirNeedsSomethingToPlay()
+    {
+        TestStation empty;
+        QCOMPARE(run(empty, {QStringLiteral("init")}).code, 0);
+        for (const QStringList& args : {QStringList{"simulate", "--from", "2026-03-06 10:00", "--hours", "1"},
+                                        QStringList{"onair", "--device", "null"}}) {
+            const Result r = run(empty, args);
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(QStringLiteral("music: the library has no server")), qPrintable(r.err));
+            QVERIFY(r.err.contains(QStringLiteral("nothing can go on air")));
+        }
+
+        TestStation t;
+        QVERIFY(kelvaro::test::HostileStation::build(t, QDate(2026, 3, 6)));
+        QVERIFY(QDir().rename(t.file(QStringLiteral("music")), t.file(QStringLiteral("moved"))));
+        const Result r =
+            run(t, {QStringLiteral("simulate"), QStringLiteral("--from"), QStringLiteral("2026-03-06 23:40"),
+                    QStringLiteral("--hours"), QStringLiteral("0.5"), QStringLiteral("--seed"),
+                    QStringLiteral("1"), QStringLiteral("--json")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains(QStringLiteral("music: the main server's folder is missing: ") +
+                                t.file(QStringLiteral("music"))),
+                 qPrintable(r.err));
+        const QJsonObject summary =
+            QJsonDocument::fromJson(r.out.trimmed().toUtf8()).object()[QStringLiteral("summary")].toObject();
+        QCOMPARE(summary[QStringLiteral("songs")].toInt(), 0);
+        QCOMPARE(summary[QStringLiteral("commercials")].toInt(), 0);
+        QCOMPARE(summary[QStringLiteral("missed_commercials")].toInt(), 2);
+        QVERIFY(summary[QStringLiteral("dead_air_ms")].toInt() > 29 * 60 * 1000);
     }
 
     void onairRunsUntilTold()
