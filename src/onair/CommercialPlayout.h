@@ -157,6 +157,7 @@ public:
     // Text 193 instead of the list.
     bool showsNoItems() const { return m_list.isEmpty(); }
     const audio::QDX& player() const { return m_qdx; }
+    audio::QDX& player() { return m_qdx; } // the mixer's volume and balance
     // The commercial on air: figures refreshed every TmPlayer tick while it plays.
     const CommercialNowPlaying& nowPlaying() const { return m_now; }
 
