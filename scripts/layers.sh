@@ -26,7 +26,8 @@ levels=(
   "cli"
   "cli/main"
   "controls/ui"
-  "users/ui programming/ui onair/ui library/ui"
+  "users/ui programming/ui library/ui"
+  "onair/ui"
   "app/ui"
   "app/main"
 )

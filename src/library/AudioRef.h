@@ -10,7 +10,7 @@
 namespace kelvaro {
 
 // The type of a dragged library row; its data is the row's tag in UTF-8.
-inline constexpr char kAudioRowMimeType[] = "application/x-kelvaro-audio-row";
+inline constexpr char kAudioRowMimeType[] = "application/x-kelvaro-rowtag";
 
 struct AudioRef
 {

@@ -27,7 +27,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
@@ -226,6 +228,30 @@ private Q_SLOTS:
         QVERIFY(!st.s->onAir->Aire2OnAir);
         box->close();
         QVERIFY(w->close()); // it can be closed
+    }
+
+    void propertySheetOpensForASongRow()
+    {
+        Studio st;
+        MusicWindow* w = st.music();
+        MusicList& list = w->player().list();
+        int song = 0;
+        for (int r = 1; r <= list.count() && !song; ++r)
+            if (list.row(r).kind == MusicRowKind::Song)
+                song = r;
+        QVERIFY(song > 0);
+        std::unique_ptr<QMenu> menu(w->openContextMenu(song, {}, false));
+        QAction* sheet = menu->actions().last();
+        QVERIFY(sheet->isEnabled());
+        sheet->trigger();
+        QWidget* opened = nullptr;
+        for (QWidget* top : QApplication::allWidgets())
+            if (top->objectName() == QLatin1String("frmPropMusik") && top->isVisible())
+                opened = top;
+        QVERIFY(opened);
+        const QString artist = list.row(song).Artista;
+        QCOMPARE(opened->findChild<QLineEdit*>(QStringLiteral("txtArtista"))->text(), artist);
+        delete opened;
     }
 
     void timeRowHasNoMenuAndATitleOnlyBalloon()

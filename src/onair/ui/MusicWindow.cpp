@@ -12,6 +12,8 @@
 #include "controls/ui/SliderBar.h"
 #include "controls/ui/VuMeter.h"
 #include "controls/ui/WindowOpener.h"
+#include "library/AudioRef.h"
+#include "library/ui/PropertySheetWindow.h"
 #include "onair/MusicPlayout.h"
 #include "onair/OnAirDesk.h"
 #include "onair/OnAirRuntime.h"
@@ -638,8 +640,14 @@ QMenu* MusicWindow::openContextMenu(int row, const QPoint& globalPos, bool show)
     menu->addSeparator();
     menu->addMenu(buildFormatMenu(menu));
     menu->addSeparator();
-    // The property sheet belongs to the library's windows, which this program does not have yet.
-    menu->addAction(ImageList::icon(QStringLiteral("info")), t(TextId::PropertySheet))->setEnabled(false);
+    // The sheet of a song row: the first three fields of its tag name the audio.
+    QAction* sheet = menu->addAction(ImageList::icon(QStringLiteral("info")), t(TextId::PropertySheet));
+    const QString tag = list.row(row).RowTag;
+    const std::optional<AudioRef> audio =
+        tag.startsWith(QStringLiteral("Hora")) ? std::nullopt : AudioRef::fromTag(tag);
+    sheet->setEnabled(audio.has_value());
+    if (audio)
+        connect(sheet, &QAction::triggered, this, [this, ref = *audio] { openPropertySheet(m_station, ref, this); });
     if (show)
         menu->popup(globalPos);
     return menu;
