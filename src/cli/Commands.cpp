@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "AdminCommands.h"
 #include "DemoStation.h"
 #include "JsonViews.h"
 
@@ -427,7 +428,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     }
     Context c{StationFolder::chooseRoot(takeOption(args, QStringLiteral("--station"))), out, err};
     if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("help")) {
-        (args.isEmpty() ? err : out) << kUsage;
+        (args.isEmpty() ? err : out) << kUsage << kAdminUsage;
         return args.isEmpty() ? 2 : 0;
     }
     static const std::map<QString, std::function<int(Context&, const QStringList&)>> commands = {
@@ -437,10 +438,13 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         {QStringLiteral("play"), play},         {QStringLiteral("formats"), formats},
         {QStringLiteral("blocks"), blocks},     {QStringLiteral("weekly"), weekly},
         {QStringLiteral("schedule"), schedule}, {QStringLiteral("programme"), programme},
+        {QStringLiteral("options"), options},   {QStringLiteral("servers"), servers},
+        {QStringLiteral("users"), users},       {QStringLiteral("audit"), audit},
+        {QStringLiteral("weather"), weather},
     };
     const auto it = commands.find(args[0]);
     if (it == commands.end()) {
-        err << "kelvaroctl: unknown command " << args[0] << "\n" << kUsage;
+        err << "kelvaroctl: unknown command " << args[0] << "\n" << kUsage << kAdminUsage;
         return 2;
     }
     // Commands on a station need its database; only init makes one. (inspect, text, devices and
@@ -448,7 +452,9 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     static const QStringList onStation = {QStringLiteral("settings"), QStringLiteral("library"),
                                           QStringLiteral("formats"),  QStringLiteral("blocks"),
                                           QStringLiteral("weekly"),   QStringLiteral("schedule"),
-                                          QStringLiteral("programme")};
+                                          QStringLiteral("programme"), QStringLiteral("options"),
+                                          QStringLiteral("servers"),  QStringLiteral("users"),
+                                          QStringLiteral("audit"),    QStringLiteral("weather")};
     if (onStation.contains(args[0]))
         if (const std::optional<OpenFailure> failure = Station(c.stationRoot).check()) {
             err << "kelvaroctl " << args[0] << ": " << failure->toString() << "\n";
