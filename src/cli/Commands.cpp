@@ -87,6 +87,8 @@ const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
                      "  formats | blocks | weekly  what the programme files hold\n"
                      "  schedule NAME             the blocks and commercials of a commercial schedule\n"
                      "  programme --at \"YYYY-MM-DD HH:MM\" [--json]  what applies at that moment\n"
+                     "  break --at \"YYYY-MM-DD HH:MM\" --minutes M [--seed N] [--json]\n"
+                     "                            the rows of a music break built at that moment\n"
                      "  play FILE [--device N|null] [--seek SECONDS]\n"
                      "                            play a file to its end, printing position and levels\n";
 
@@ -438,9 +440,9 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         {QStringLiteral("play"), play},         {QStringLiteral("formats"), formats},
         {QStringLiteral("blocks"), blocks},     {QStringLiteral("weekly"), weekly},
         {QStringLiteral("schedule"), schedule}, {QStringLiteral("programme"), programme},
-        {QStringLiteral("options"), options},   {QStringLiteral("servers"), servers},
-        {QStringLiteral("users"), users},       {QStringLiteral("audit"), audit},
-        {QStringLiteral("weather"), weather},
+        {QStringLiteral("break"), musicBreak},  {QStringLiteral("options"), options},
+        {QStringLiteral("servers"), servers},   {QStringLiteral("users"), users},
+        {QStringLiteral("audit"), audit},       {QStringLiteral("weather"), weather},
     };
     const auto it = commands.find(args[0]);
     if (it == commands.end()) {
@@ -452,9 +454,10 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     static const QStringList onStation = {QStringLiteral("settings"), QStringLiteral("library"),
                                           QStringLiteral("formats"),  QStringLiteral("blocks"),
                                           QStringLiteral("weekly"),   QStringLiteral("schedule"),
-                                          QStringLiteral("programme"), QStringLiteral("options"),
-                                          QStringLiteral("servers"),  QStringLiteral("users"),
-                                          QStringLiteral("audit"),    QStringLiteral("weather")};
+                                          QStringLiteral("programme"), QStringLiteral("break"),
+                                          QStringLiteral("options"),  QStringLiteral("servers"),
+                                          QStringLiteral("users"),    QStringLiteral("audit"),
+                                          QStringLiteral("weather")};
     if (onStation.contains(args[0]))
         if (const std::optional<OpenFailure> failure = Station(c.stationRoot).check()) {
             err << "kelvaroctl " << args[0] << ": " << failure->toString() << "\n";

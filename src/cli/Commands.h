@@ -26,6 +26,8 @@ int blocks(Context& c, const QStringList& args);
 int weekly(Context& c, const QStringList& args);
 int schedule(Context& c, const QStringList& args);
 int programme(Context& c, const QStringList& args);
+// kelvaroctl break (BreakCommand.cpp)
+int musicBreak(Context& c, const QStringList& args);
 
 // Dispatches argv (program name excluded); prints usage for an unknown command.
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err);

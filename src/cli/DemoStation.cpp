@@ -124,7 +124,7 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
     int n = 0;
     for (const QString& f : audioFiles(music)) {
         describe(music + QLatin1Char('/') + f, artist, title, seconds, tag);
-        MusicRow row{clsAudios::newAudioId(QStringLiteral("M")),
+        NewMusicRow row{clsAudios::newAudioId(QStringLiteral("M")),
                      title,
                      artist,
                      seconds,

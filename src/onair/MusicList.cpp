@@ -11,21 +11,34 @@ int RowTag::seconds(bool* ok) const
     return good ? s : 0;
 }
 
-void MusicList::append(const MusicRow& row)
+int MusicList::indexOf(quint64 uid) const
 {
-    insert(count() + 1, row);
+    if (uid == 0)
+        return 0;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].uid == uid)
+            return i + 1;
+    return 0;
 }
 
-void MusicList::insert(int i, const MusicRow& row)
+quint64 MusicList::append(const MusicRow& row)
+{
+    return insert(count() + 1, row);
+}
+
+quint64 MusicList::insert(int i, const MusicRow& row)
 {
     i = qBound(1, i, count() + 1);
     m_rows.insert(i - 1, row);
+    const quint64 uid = m_nextUid++;
+    m_rows[i - 1].uid = uid;
     if (m_selected >= i)
         ++m_selected;
     if (inBatch())
         m_changedInBatch = true;
     else
         Q_EMIT rowsInserted(i, i);
+    return uid;
 }
 
 void MusicList::remove(int i)

@@ -54,6 +54,9 @@ struct MusicRow
     QString icon;    // key of the shared small-icon list ("audio", "attach3", "mic", "clock", "awl", …)
     QString RowTag;
     int indent = 0; // 1 for both rows of a play-over pair
+    // Which row this is, whatever its position: given by the list when the row is inserted
+    // (never 0 in a list), kept when the row moves.
+    quint64 uid = 0;
 
     struct RowTag tag() const { return RowTag::parse(RowTag); }
 };
@@ -69,10 +72,13 @@ public:
     // Row i, 1 <= i <= count().
     const MusicRow& row(int i) const { return m_rows.at(i - 1); }
     const QList<MusicRow>& rows() const { return m_rows; }
+    // The position of the row with that uid; 0 when it is not in the list.
+    int indexOf(quint64 uid) const;
 
-    void append(const MusicRow& row);
+    // Both give the row a new uid, which they return.
+    quint64 append(const MusicRow& row);
     // Inserts before position i (1 … count() + 1).
-    void insert(int i, const MusicRow& row);
+    quint64 insert(int i, const MusicRow& row);
     void remove(int i);
     // Moves row from to position to (both 1-based, to counted in the list without the row).
     void move(int from, int to);
@@ -104,6 +110,7 @@ private:
     int m_selected = 0;
     int m_batch = 0;
     bool m_changedInBatch = false;
+    quint64 m_nextUid = 1;
 };
 
 } // namespace kelvaro

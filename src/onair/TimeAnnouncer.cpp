@@ -97,6 +97,14 @@ void TimeAnnouncer::startNext()
     Q_EMIT finished();
 }
 
+void TimeAnnouncer::stop()
+{
+    if (!isRunning())
+        return;
+    m_queue.clear();
+    startNext(); // nothing left: the graph goes and finished is said
+}
+
 void TimeAnnouncer::onTick()
 {
     if (m_graph && m_graph->finished())

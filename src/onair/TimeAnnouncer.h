@@ -41,6 +41,8 @@ public:
     QString playing() const { return m_current; }
 
     void onTick();
+    // Ends the running announcement at once; finished follows.
+    void stop();
 
 Q_SIGNALS:
     void clipStarted(const QString& path);

@@ -549,7 +549,32 @@ bool LibraryDb::readAllCovers(const std::function<void(const StoredCover&)>& row
     return true;
 }
 
-bool LibraryDb::insertMusic(const MusicRow& r, QString* error)
+bool LibraryDb::readArtistsOfGenres(const QStringList& genres, const QString& server,
+                                    const std::function<void(const QString&, const QString&)>& row,
+                                    QString* error)
+{
+    QStringList alternatives;
+    QVariantList values;
+    for (const QString& g : genres) {
+        alternatives.append(QStringLiteral("Cod_Gen = ?"));
+        values.append(g);
+    }
+    if (alternatives.isEmpty())
+        alternatives.append(QStringLiteral("1 = 0"));
+    values.append(server);
+    std::optional<QSqlQuery> q =
+        run(m_db,
+            QStringLiteral("SELECT Artista, Nom_Fisico FROM Musik WHERE (%1) AND Server = ?")
+                .arg(alternatives.join(QStringLiteral(" OR "))),
+            values, error);
+    if (!q)
+        return false;
+    while (q->next())
+        row(q->value(0).toString(), q->value(1).toString());
+    return true;
+}
+
+bool LibraryDb::insertMusic(const NewMusicRow& r, QString* error)
 {
     return run(m_db,
                QStringLiteral("INSERT INTO Musik (Id, Tema, Artista, Duracion, Cod_Gen, Server, Nom_Fisico, "

@@ -33,7 +33,7 @@ struct UserRow
 };
 
 // A Musik row to insert.
-struct MusicRow
+struct NewMusicRow
 {
     QString Id, Tema, Artista;
     qint32 Duracion = 0;
@@ -117,9 +117,14 @@ public:
     bool readMusicOfServer(const QString& server, const std::function<bool(const StoredMusic&)>& row,
                            QString* error = nullptr);
     bool readAllCovers(const std::function<void(const StoredCover&)>& row, QString* error = nullptr);
+    // Artista and Nom_Fisico of the music of the genres on the server, row by row (a Null reads
+    // as empty).
+    bool readArtistsOfGenres(const QStringList& genres, const QString& server,
+                             const std::function<void(const QString& artist, const QString& file)>& row,
+                             QString* error = nullptr);
 
     // Library changes
-    bool insertMusic(const MusicRow& row, QString* error = nullptr);
+    bool insertMusic(const NewMusicRow& row, QString* error = nullptr);
     bool insertClip(GenreType type, const ClipRow& row, QString* error = nullptr); // "Nada" as description
     bool updateMusicProperties(const QString& id, const QString& title, const QString& artist, qint32 intro,
                                qint32 outro, const QString& playOver, QString* error = nullptr);

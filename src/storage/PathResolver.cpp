@@ -1,8 +1,11 @@
 #include "PathResolver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <dirent.h>
 
 namespace kelvaro {
 
@@ -39,6 +42,32 @@ QString resolveCaseInsensitive(const QString& path)
         current = next;
     }
     return current;
+}
+
+FolderFiles::FolderFiles(const QString& folder) : m_folder(resolveCaseInsensitive(folder)) {}
+
+bool FolderFiles::contains(const QString& name) const
+{
+    if (name.isEmpty() || m_folder.isEmpty())
+        return false;
+    if (QFileInfo(m_folder + QLatin1Char('/') + name).isFile())
+        return true;
+    if (name.contains(QLatin1Char('/')))
+        return QFileInfo(resolveCaseInsensitive(m_folder + QLatin1Char('/') + name)).isFile();
+    if (!m_listed) {
+        m_listed = true;
+        if (DIR* dir = opendir(QFile::encodeName(m_folder).constData())) {
+            while (const dirent* e = readdir(dir)) {
+                if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN && e->d_type != DT_LNK)
+                    continue;
+                const QString n = QFile::decodeName(e->d_name);
+                m_folded.insert(n.toLower(), n);
+            }
+            closedir(dir);
+        }
+    }
+    const auto it = m_folded.constFind(name.toLower());
+    return it != m_folded.constEnd() && QFileInfo(m_folder + QLatin1Char('/') + *it).isFile();
 }
 
 bool makePath(const QString& path)

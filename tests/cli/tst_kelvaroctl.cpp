@@ -1,5 +1,6 @@
 // End to end through the real programs: a new station, then what kelvaroctl reports of it.
 #include "AudioFiles.h"
+#include "MusicStation.h"
 #include "TestStation.h"
 
 #include "programming/ProgrammeFiles.h"
@@ -91,7 +92,7 @@ private Q_SLOTS:
         {
             LibraryDb db(StationFolder(t.root()), StationConfig());
             QVERIFY(db.open());
-            MusicRow m;
+            NewMusicRow m;
             m.Id = QStringLiteral("M-0000ABCD");
             m.Tema = QStringLiteral("Song");
             m.Artista = QStringLiteral("Band");
@@ -162,6 +163,54 @@ private Q_SLOTS:
         QCOMPARE(run(t, {QStringLiteral("schedule"), QStringLiteral("../x")}).code, 2);
     }
 
+    // The rows a break gets at a moment, the same for the same seed.
+    void breakAtAMoment()
+    {
+        TestStation t;
+        test::MusicStation m(t);
+        const QString rock = m.addGenre(QStringLiteral("Rock"), GenreType::Music);
+        const QString over = m.addGenre(QStringLiteral("Pisadores"), GenreType::Jingle);
+        m.addClip(over, QStringLiteral("Hot"), 3);
+        for (int i = 0; i < 6; ++i)
+            m.addSong({rock, QStringLiteral("Band %1").arg(i), QStringLiteral("Song %1").arg(i), 300, 0,
+                       i == 0 ? QStringLiteral("Hot.wav") : QString()});
+        m.formats = {FmtRec{QStringLiteral("Rock"), FmtRec::paddedName(QStringLiteral("Rock"))}};
+        m.weekly = QStringList(7, FmtRec::paddedName(QStringLiteral("Rock")));
+        m.settings.MusicProgramType = 1;
+        m.settings.PlayOverGenre = over;
+        m.load(nullptr);
+        const QStringList args{
+            QStringLiteral("break"),     QStringLiteral("--at"),  QStringLiteral("2026-12-14 09:15"),
+            QStringLiteral("--minutes"), QStringLiteral("30"),    QStringLiteral("--seed"),
+            QStringLiteral("3"),         QStringLiteral("--json")};
+        const Result r = run(t, args);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(run(t, args).out, r.out);
+        const QJsonObject o = json(r);
+        QCOMPARE(o[QStringLiteral("format")].toString(), QStringLiteral("[Lunes-Viernes] Rock      "));
+        QStringList kinds;
+        int songsBeforeTime = -1;
+        for (const QJsonValue& v : o[QStringLiteral("rows")].toArray()) {
+            const QJsonObject row = v.toObject();
+            kinds << row[QStringLiteral("kind")].toString();
+            if (kinds.last() == QLatin1String("playover"))
+                QCOMPARE(row[QStringLiteral("indent")].toInt(), 1);
+            if (kinds.last() == QLatin1String("time") && songsBeforeTime < 0)
+                songsBeforeTime = int(kinds.count(QStringLiteral("song")));
+        }
+        QCOMPARE(kinds.count(QStringLiteral("song")), 6);
+        QCOMPARE(kinds.count(QStringLiteral("playover")), 1);
+        QCOMPARE(songsBeforeTime, 3); // every 15 minutes of songs
+        QCOMPARE(kinds.last(), QStringLiteral("time"));
+        const QJsonObject first = o[QStringLiteral("rows")].toArray().first().toObject();
+        QCOMPARE(first[QStringLiteral("Salida")].toString(), QStringLiteral("09:15"));
+        QVERIFY(first[QStringLiteral("RowTag")].toString().startsWith(QStringLiteral("Srv-01^M00001^M-")));
+        QCOMPARE(run(t, {QStringLiteral("break"), QStringLiteral("--at"), QStringLiteral("2026-12-14 09:15"),
+                         QStringLiteral("--minutes"), QStringLiteral("0")})
+                     .code,
+                 2);
+    }
+
     // Only init makes a database: every command on a station, and the program, says it is missing
     // and fails, creating nothing.
     void aMissingDatabaseIsReportedNeverRecreated_data()
@@ -175,6 +224,8 @@ private Q_SLOTS:
         QTest::newRow("weekly") << QStringList{"weekly"} << false;
         QTest::newRow("schedule") << QStringList{"schedule", "lvSemana"} << false;
         QTest::newRow("programme") << QStringList{"programme", "--at", "2026-12-14 09:15"} << false;
+        QTest::newRow("break") << QStringList{"break", "--at", "2026-12-14 09:15", "--minutes", "20"}
+                               << false;
         QTest::newRow("the program") << QStringList{"--load-only"} << true;
     }
     void aMissingDatabaseIsReportedNeverRecreated()

@@ -9,9 +9,9 @@ using namespace kelvaro;
 using kelvaro::test::TestStation;
 
 namespace {
-MusicRow music(const QString& id, const QString& genre, const QString& server)
+NewMusicRow music(const QString& id, const QString& genre, const QString& server)
 {
-    MusicRow r = kelvaro::test::musicRow(id, genre, server, QStringLiteral("Artist"));
+    NewMusicRow r = kelvaro::test::musicRow(id, genre, server, QStringLiteral("Artist"));
     r.Tema = QStringLiteral(" Title ") + id; // blanks around: trimmed on insert
     return r;
 }

@@ -139,9 +139,9 @@ WithoutFileOverride::~WithoutFileOverride()
         setFileOverride(true);
 }
 
-MusicRow musicRow(const QString& id, const QString& genre, const QString& server, const QString& artist)
+NewMusicRow musicRow(const QString& id, const QString& genre, const QString& server, const QString& artist)
 {
-    MusicRow r;
+    NewMusicRow r;
     r.Id = id;
     r.Tema = QStringLiteral("Song ") + id;
     r.Artista = artist;

@@ -64,7 +64,7 @@ private:
 };
 
 // A Musik row of 180 s at 128 kbit/s, 44100 Hz, titled "Song <id>", file "<id>.mp3".
-MusicRow musicRow(const QString& id, const QString& genre, const QString& server, const QString& artist);
+NewMusicRow musicRow(const QString& id, const QString& genre, const QString& server, const QString& artist);
 
 // A 4-byte MPEG audio header: version 1 or 2, layer 1..3, bit-rate index, frequency index,
 // padding, channel mode.

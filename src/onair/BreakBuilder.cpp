@@ -1,0 +1,579 @@
+#include "BreakBuilder.h"
+
+#include "library/GenreCatalog.h"
+#include "library/LibraryModel.h"
+#include "station/Station.h"
+#include "storage/ActivityLog.h"
+#include "storage/Helpers.h"
+#include "storage/LibraryDb.h"
+#include "storage/Logging.h"
+#include "storage/PathResolver.h"
+
+namespace kelvaro {
+namespace {
+
+QString salida(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("HH:mm"));
+}
+
+QString tagOf(const QString& server, const QString& genre, const QString& id, int seconds,
+              const QString& marker = QString())
+{
+    QStringList f{server, genre, id, QString::number(seconds)};
+    if (!marker.isEmpty())
+        f.append(marker);
+    return f.join(QLatin1Char('^'));
+}
+
+bool sameBlock(const std::optional<HourBlock>& a, const std::optional<HourBlock>& b)
+{
+    return a.has_value() == b.has_value() && (!a || a->line() == b->line());
+}
+
+int wholeField(const QString& text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? qMax(0, n) : 0;
+}
+
+} // namespace
+
+BreakBuilder::BreakBuilder(Station& station, MusicList& list, RandomSource& random, QObject* parent)
+    : QObject(parent), m_station(station), m_list(list), m_random(random)
+{
+}
+
+BreakBuilder::~BreakBuilder() = default;
+
+void BreakBuilder::setMusicLog(PlayHistory* history, const QString& userId)
+{
+    m_history = history;
+    m_userId = userId;
+}
+
+QDateTime BreakBuilder::now() const
+{
+    return m_station.clock().now();
+}
+
+int BreakBuilder::programType() const
+{
+    const int t = toWhole(m_station.settings.MusicProgramType);
+    return t == 1 || t == 2 ? t : 0;
+}
+
+clsSrv* BreakBuilder::mainServer() const
+{
+    return m_station.Biblio ? m_station.Biblio->Item(m_station.servers.MainServer.Code) : nullptr;
+}
+
+void BreakBuilder::start()
+{
+    const QHash<QString, QDateTime> keep = m_state.ArtistClock;
+    m_state = BreakState();
+    m_state.ArtistClock = keep;
+    m_programType = programType();
+    m_state.ProgrammingMode = m_programType;
+    m_state.BlockRecheck = m_programType;
+    m_jingleGenre.clear();
+    m_blockLooked = false;
+    useJingleSettings(m_station.settings.IdentGenre, toWhole(m_station.settings.IdentEverySongs),
+                      m_station.settings.JinglesPerIdent);
+    LoadJingleList(m_station.settings.PlayOverGenre, m_state.PlayOverList);
+    FillVGens();
+    LoadMusik();
+}
+
+void BreakBuilder::useJingleSettings(const QString& genre, int every, int count)
+{
+    if (every != m_identEvery || m_untilIdent <= 0) {
+        m_identEvery = qMax(0, every);
+        m_untilIdent = m_identEvery;
+    }
+    m_jinglesPerIdent = qMax(0, count);
+    const QString code = genre.trimmed();
+    if (code != m_jingleGenre) {
+        m_jingleGenre = code;
+        if (!LoadJingleList(code, m_state.JingleList))
+            m_state.JingleList.clear(); // never jingles of another genre under this one's code
+    }
+}
+
+void BreakBuilder::setFormatLabel(const QString& label)
+{
+    if (label == m_formatLabel)
+        return;
+    m_formatLabel = label;
+    Q_EMIT formatLabelChanged(label);
+}
+
+void BreakBuilder::applyRandom()
+{
+    m_state.FormatIndex = 0;
+    setFormatLabel(QStringLiteral("F m t : Random"));
+    m_state.GenreList.clear();
+    clGeneros catalogue;
+    catalogue.CargarGeneros(m_station.folder().catalogueFile(m_station.servers.MainServer.Code));
+    for (const clEstrucGenero& g : catalogue)
+        if (g.bTipo == quint8(GenreType::Music))
+            m_state.GenreList.append(g.sNombre);
+    m_state.RotationIndex = -1;
+}
+
+void BreakBuilder::FillVGens()
+{
+    const Settings& s = m_station.settings;
+    const QDateTime at = now();
+    switch (m_state.ProgrammingMode) {
+    case 1: {
+        m_programmeDay = at.date();
+        m_state.TimeRowsAllowed = true;
+        useJingleSettings(s.IdentGenre, toWhole(s.IdentEverySongs), s.JinglesPerIdent);
+        QStringList days;
+        LoadPrgDia(m_station.folder().weeklyFile(), days);
+        const int day = weekdayIndex(at.date());
+        const QString entry = days.value(day);
+        if (!entry.isEmpty() && entry != QLatin1String("Random") && SetEstilo(entry)) {
+            const Texts texts = m_station.texts();
+            setFormatLabel(QStringLiteral("[") + texts(day < 5 ? TextId::MondayToFriday : TextId::Weekend) +
+                           QStringLiteral("] ") + entry);
+            return;
+        }
+        break;
+    }
+    case 2: {
+        QStringList lines;
+        LoadBloques(m_station.folder().blocksFile(), lines);
+        m_state.CurrentBlock = blockAt(parseBlocks(lines), at.time());
+        m_blockLooked = true;
+        if (const std::optional<HourBlock>& b = m_state.CurrentBlock) {
+            // The block in force governs the jingles and the spoken time, whatever its format.
+            useJingleSettings(b->Categoria, wholeField(b->Cada), wholeField(b->Cantidad));
+            m_state.TimeRowsAllowed = b->InsHr;
+            if (b->Fmt != QLatin1String("Random")) {
+                setFormatLabel(QStringLiteral("F m t : ") + b->span() + QStringLiteral(" / ") + b->Fmt);
+                if (SetEstilo(b->Fmt))
+                    return;
+            }
+            applyRandom();
+            return;
+        }
+        useJingleSettings(s.IdentGenre, toWhole(s.IdentEverySongs), s.JinglesPerIdent);
+        break;
+    }
+    default:
+        useJingleSettings(s.IdentGenre, toWhole(s.IdentEverySongs), s.JinglesPerIdent);
+        break;
+    }
+    m_state.TimeRowsAllowed = true;
+    applyRandom();
+}
+
+bool BreakBuilder::SetEstilo(const QString& name)
+{
+    QList<FmtRec> formats;
+    LoadFmts(m_station.folder().formatFile(m_station.settings.MainServerCode), formats);
+    for (int p = 0; p < formats.size(); ++p) {
+        if (formats[p].sNombre != name)
+            continue;
+        m_state.FormatIndex = p + 1;
+        m_state.GenreList = formats[p].rotation();
+        m_state.RotationIndex = -1;
+        return true;
+    }
+    m_state.GenreList = QStringList{QString()};
+    m_state.RotationIndex = -1;
+    return false;
+}
+
+bool BreakBuilder::chooseFormat(const QString& name)
+{
+    QList<FmtRec> formats;
+    LoadFmts(m_station.folder().formatFile(m_station.settings.MainServerCode), formats);
+    if (!findFormat(formats, name))
+        return false;
+    SetEstilo(name);
+    setFormatLabel(QStringLiteral("F m t : ") + name);
+    LoadMusik();
+    return true;
+}
+
+void BreakBuilder::SetRandom()
+{
+    m_state.ProgrammingMode = 0;
+    FillVGens();
+    LoadMusik();
+}
+
+void BreakBuilder::followProgramme()
+{
+    if (m_programType == 2) {
+        QStringList lines;
+        LoadBloques(m_station.folder().blocksFile(), lines);
+        const std::optional<HourBlock> block = blockAt(parseBlocks(lines), now().time());
+        if (m_blockLooked && sameBlock(block, m_state.CurrentBlock))
+            return; // the same block: what is in force (the operator's choice too) holds
+        m_state.ProgrammingMode = 2;
+    } else if (m_programType == 1) {
+        if (m_programmeDay == now().date())
+            return;
+        m_state.ProgrammingMode = 1;
+    } else {
+        return;
+    }
+    FillVGens();
+    LoadMusik();
+}
+
+QStringList BreakBuilder::GenreCodesOf(QStringList& genreList) const
+{
+    clGeneros catalogue;
+    catalogue.CargarGeneros(m_station.folder().catalogueFile(m_station.servers.MainServer.Code));
+    QHash<QString, QString> codeOf;
+    for (const clEstrucGenero& g : catalogue)
+        if (g.bTipo == quint8(GenreType::Music) && !codeOf.contains(g.sNombre))
+            codeOf.insert(g.sNombre, g.CodGenero);
+    QStringList found, codes;
+    for (const QString& name : std::as_const(genreList)) {
+        const auto it = codeOf.constFind(name);
+        if (it == codeOf.constEnd())
+            continue;
+        found.append(name);
+        codes.append(*it);
+    }
+    genreList = found;
+    return codes;
+}
+
+QStringList BreakBuilder::withSongs(const QStringList& codes) const
+{
+    QStringList usable;
+    const clsSrv* srv = mainServer();
+    if (!srv)
+        return usable;
+    for (const QString& c : codes)
+        if (const clsGenre* g = srv->GensInSrv.Item(c); g && g->AudiosInGen.Count() > 0)
+            usable.append(c);
+    return usable;
+}
+
+int BreakBuilder::NextGenreIndex(int u)
+{
+    if (u < 0)
+        return 0;
+    if (m_state.ProgrammingMode == 0)
+        return qMin(u, int(m_random.next() * (u + 1))); // any of them, the first too
+    if (m_state.ProgrammingMode == 1 || m_state.ProgrammingMode == 2) {
+        int index = ++m_state.RotationIndex;
+        if (index > u)
+            index = 0; // the list got shorter since
+        m_state.RotationIndex = index >= u ? -1 : index;
+        return index;
+    }
+    return 0;
+}
+
+bool BreakBuilder::IsRecentArtist(const QString& artist, const QDateTime& at)
+{
+    const auto it = m_state.ArtistClock.find(artist.toLower());
+    if (it == m_state.ArtistClock.end())
+        return false;
+    const qint64 window = qint64(m_station.settings.RepeatAfterMinutes) * 60 * 1000;
+    if (it->isValid() && qAbs(it->msecsTo(at)) < window)
+        return true;
+    *it = at;
+    return false;
+}
+
+void BreakBuilder::recordPlayed(const QString& artist, const QDateTime& at)
+{
+    const auto it = m_state.ArtistClock.find(artist.toLower());
+    if (it != m_state.ArtistClock.end())
+        *it = at;
+}
+
+bool BreakBuilder::AddSongRow(const clsAudio& audio, QDateTime& clock, const QString& genre,
+                              const QString& server, bool checkRepeat, int position)
+{
+    if (checkRepeat && IsRecentArtist(audio.Artist, clock))
+        return false;
+    MusicRow r;
+    r.kind = MusicRowKind::Song;
+    r.Artista = audio.Artist;
+    r.Tema = audio.Title;
+    r.Salida = salida(clock);
+    r.icon = QStringLiteral("audio");
+    r.RowTag = tagOf(server, genre, audio.Id, audio.Seconds);
+    if (position > 0)
+        m_list.insert(position, r);
+    else
+        m_list.append(r);
+    clock = clock.addSecs(qMax(0, audio.Seconds));
+    return true;
+}
+
+QString BreakBuilder::playOverName(const QString& playOverFile) const
+{
+    for (const ClipRecord& c : m_state.PlayOverList)
+        if (c.NomFisico == playOverFile)
+            return c.Nombre;
+    return playOverFile;
+}
+
+bool BreakBuilder::AddPlayOverPair(const clsAudio& audio, QDateTime& clock, const QString& server,
+                                   const QString& genre, bool checkRepeat)
+{
+    if (checkRepeat && IsRecentArtist(audio.Artist, clock))
+        return false;
+    MusicRow marker;
+    marker.kind = MusicRowKind::PlayOverMarker;
+    marker.Artista = playOverName(audio.PlayOver);
+    marker.Tema = RowTag::kPlayOver;
+    marker.Salida = salida(clock);
+    marker.icon = QStringLiteral("attach3");
+    marker.RowTag = tagOf(server, genre, audio.Id, 3, RowTag::kPlayOver);
+    marker.indent = 1;
+    m_list.append(marker);
+    clock = clock.addSecs(3);
+    MusicRow song;
+    song.kind = MusicRowKind::Song;
+    song.Artista = audio.Artist;
+    song.Tema = audio.Title;
+    song.Salida = salida(clock);
+    song.icon = QStringLiteral("audio");
+    song.RowTag = tagOf(server, genre, audio.Id, audio.Seconds, RowTag::kPlayOver);
+    song.indent = 1;
+    m_list.append(song);
+    clock = clock.addSecs(qMax(0, audio.Seconds));
+    return true;
+}
+
+void BreakBuilder::countIdentification(QDateTime& clock, const QString& server)
+{
+    if (m_identEvery <= 0)
+        return;
+    --m_untilIdent;
+    // A refused draw counts too; still, one identification at most between two songs.
+    if (m_untilIdent > 0 || !m_songSinceIdent)
+        return;
+    addJingles(clock, server);
+    m_untilIdent = m_identEvery;
+    m_songSinceIdent = false;
+}
+
+void BreakBuilder::addJingles(QDateTime& clock, const QString& server)
+{
+    const QList<ClipRecord>& jingles = m_state.JingleList;
+    if (jingles.isEmpty())
+        return;
+    for (int j = 0; j < m_jinglesPerIdent; ++j) {
+        const ClipRecord& c = jingles[qMin(int(jingles.size()) - 1, int(m_random.next() * jingles.size()))];
+        MusicRow r;
+        r.kind = MusicRowKind::Jingle;
+        r.Artista = c.Nombre;
+        r.Tema = QStringLiteral("Jingles");
+        r.Salida = salida(clock);
+        r.icon = QStringLiteral("mic");
+        r.RowTag = tagOf(server, m_jingleGenre, c.Id, c.Duracion, RowTag::kIdentify);
+        m_list.append(r);
+        clock = clock.addSecs(qMax(0, c.Duracion));
+    }
+}
+
+void BreakBuilder::addTimeRow(QDateTime& clock)
+{
+    clock = clock.addSecs(3);
+    MusicRow r;
+    r.kind = MusicRowKind::Time;
+    r.Artista = m_station.texts()(TextId::ExactTime);
+    r.Salida = salida(clock);
+    r.icon = QStringLiteral("clock");
+    r.RowTag = RowTag::kTimeTag;
+    m_list.append(r);
+}
+
+const clsAudio* BreakBuilder::leastRecentlyPlayed(const clsGenre& genre)
+{
+    // An invalid time (never played) is older than any.
+    const auto compare = [](const QDateTime& a, const QDateTime& b) {
+        if (a.isValid() != b.isValid())
+            return a.isValid() ? 1 : -1;
+        return !a.isValid() || a == b ? 0 : (a < b ? -1 : 1);
+    };
+    const clsAudio* best = nullptr;
+    QDateTime bestTime;
+    int ties = 0;
+    for (const auto& audio : genre.AudiosInGen) {
+        const QDateTime t = m_state.ArtistClock.value(audio.Artist.toLower());
+        const int order = best ? compare(t, bestTime) : -1;
+        if (order < 0) {
+            best = &audio;
+            bestTime = t;
+            ties = 1;
+        } else if (order == 0 && m_random.next() * ++ties < 1.0) {
+            best = &audio; // one of the equally old ones, each as likely
+        }
+    }
+    return best;
+}
+
+void BreakBuilder::failed()
+{
+    const QStringList parts = m_station.texts()(TextId::BreakCannotBeBuilt).split(QLatin1Char('/'));
+    const QString text = parts.mid(0, 3).join(QLatin1Char('\n'));
+    const QString title = parts.value(3).trimmed();
+    qCWarning(lcOnAir).noquote() << "no music break could be built: no song in any music genre of"
+                                 << m_station.servers.MainServer.Code;
+    Q_EMIT notice(title, text);
+}
+
+bool BreakBuilder::BuildBreak(int minutes)
+{
+    const Settings& s = m_station.settings;
+    if (m_history && toWhole(s.AuditMusic) == 1) {
+        QString error;
+        if (!m_history->WriteMusicLog(ActivityLog(m_station.folder()), m_userId, now().date(), &error))
+            qCWarning(lcOnAir).noquote() << "the music log cannot be written:" << error;
+    }
+    followProgramme();
+    QStringList codes = withSongs(GenreCodesOf(m_state.GenreList));
+    if (codes.isEmpty() && m_state.FormatIndex != 0) {
+        qCWarning(lcOnAir).noquote()
+            << QStringLiteral("no song in the genres of the format in force (%1): random programming")
+                   .arg(m_formatLabel.trimmed());
+        applyRandom();
+        codes = withSongs(GenreCodesOf(m_state.GenreList));
+        LoadMusik();
+    }
+    clsSrv* srv = mainServer();
+    if (codes.isEmpty() || !srv) {
+        failed();
+        return false;
+    }
+    const QString server = srv->SrvName;
+    const int timeEvery = toWhole(s.TimeAnnounceMinutes) * 60;
+    QDateTime clock = now();
+    qint64 remaining = qint64(qBound(1, minutes, 24 * 60)) * 60;
+    int songs = 0;
+    int relaxed = 0;
+    int passes = 0;
+    m_list.beginBatch();
+    // Every genre of codes has songs, so every pass adds one.
+    while (remaining > 2 && songs < kMaxSongsPerBreak && passes++ < 4 * kMaxSongsPerBreak) {
+        const QString genreCode = codes.value(NextGenreIndex(int(codes.size()) - 1));
+        const clsGenre* genre = srv->GensInSrv.Item(genreCode);
+        const int c = genre ? genre->AudiosInGen.Count() : 0;
+        if (c == 0)
+            continue; // cannot be: withSongs looked
+        const auto add = [&](const clsAudio& a, bool checkRepeat) {
+            const QDateTime at = clock;
+            const bool ok = a.PlayOver.isEmpty() ? AddSongRow(a, clock, genreCode, server, checkRepeat, 0)
+                                                 : AddPlayOverPair(a, clock, server, genreCode, checkRepeat);
+            if (ok && !checkRepeat)
+                recordPlayed(a.Artist, at);
+            return ok;
+        };
+        const clsAudio* taken = nullptr;
+        bool refused = false;
+        for (int draw = 0; draw < kDrawsBeforeRelaxing && !taken; ++draw) {
+            const clsAudio* a = genre->AudiosInGen.Item(qMin(c, 1 + int(m_random.next() * c)));
+            if (!a)
+                continue;
+            if (add(*a, true))
+                taken = a;
+            else
+                refused = refused || a->PlayOver.isEmpty();
+        }
+        if (!taken) {
+            taken = leastRecentlyPlayed(*genre);
+            if (!taken)
+                continue;
+            add(*taken, false);
+            ++relaxed;
+            refused = false; // the song stands for its refused draws
+        }
+        m_songSinceIdent = true;
+        // The identification counts songs, and a refused draw before a song as one more; a
+        // play-over pair does not count.
+        if (taken->PlayOver.isEmpty()) {
+            if (refused)
+                countIdentification(clock, server);
+            countIdentification(clock, server);
+        }
+        ++songs;
+        remaining -= qMax(1, taken->Seconds);
+        if (m_state.ProgrammingMode != 0 && m_state.TimeRowsAllowed && timeEvery > 0) {
+            m_state.TimeTally += qMax(0, taken->Seconds);
+            if (m_state.TimeTally >= timeEvery) {
+                addTimeRow(clock);
+                m_state.TimeTally = 0;
+            }
+        }
+    }
+    m_list.endBatch();
+    if (relaxed > 0) {
+        m_relaxedDraws += relaxed;
+        qCInfo(lcOnAir).noquote() << "relaxed draws:" << relaxed << "of" << songs
+                                  << "songs had no artist free of the repeat rule";
+    }
+    return true;
+}
+
+void BreakBuilder::LoadMusik()
+{
+    QStringList genres = m_state.GenreList;
+    const QStringList codes = GenreCodesOf(genres);
+    const FolderFiles files(m_station.servers.MainServer.Path);
+    LibraryDb db(m_station.folder(), m_station.config());
+    QString error;
+    QHash<QString, QDateTime> artists;
+    QSet<QString> taken; // artists as the rows spell them, once one of their files was found
+    bool any = false;
+    const bool read = db.open(&error) && db.readArtistsOfGenres(
+                                             codes, m_station.servers.MainServer.Code,
+                                             [&](const QString& artist, const QString& file) {
+                                                 any = true;
+                                                 if (taken.contains(artist) || !files.contains(file))
+                                                     return;
+                                                 taken.insert(artist);
+                                                 const QString key = artist.toLower();
+                                                 if (artists.constFind(key) == artists.constEnd())
+                                                     artists.insert(key, m_state.ArtistClock.value(key));
+                                             },
+                                             &error);
+    if (!read) {
+        qCWarning(lcOnAir).noquote() << "the artists of the genres in force cannot be read:" << error;
+        return;
+    }
+    if (any)
+        m_state.ArtistClock = std::move(artists);
+}
+
+bool BreakBuilder::LoadJingleList(const QString& genre, QList<ClipRecord>& list) const
+{
+    const QString code = genre.trimmed();
+    if (code.isEmpty()) {
+        list.clear();
+        return true;
+    }
+    const std::optional<GenreType> type = genreTypeOfCode(code);
+    LibraryDb db(m_station.folder(), m_station.config());
+    QString error;
+    std::optional<QList<StoredClip>> rows;
+    if (db.open(&error))
+        rows = db.selectPlayOverClips(type.value_or(GenreType::Jingle), code, &error);
+    if (!rows) {
+        qCWarning(lcOnAir).noquote() << "the clips of genre" << code << "cannot be read:" << error;
+        return false;
+    }
+    list.clear();
+    for (const StoredClip& c : *rows)
+        list.append(ClipRecord{c.Id.value_or(QString()), c.Nombre.value_or(QString()),
+                               c.Descripcion.value_or(QString()), c.Duracion.value_or(0),
+                               c.NomFisico.value_or(QString())});
+    return true;
+}
+
+} // namespace kelvaro

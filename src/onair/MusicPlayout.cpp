@@ -1,0 +1,1038 @@
+#include "MusicPlayout.h"
+
+#include "OnAirRuntime.h"
+#include "TimeAnnouncer.h"
+
+#include "library/LibraryModel.h"
+#include "onair/audio/MediaGraph.h"
+#include "onair/audio/QDX.h"
+#include "station/Station.h"
+#include "storage/GenreType.h"
+#include "storage/Helpers.h"
+#include "storage/Logging.h"
+#include "storage/PathResolver.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace kelvaro {
+namespace {
+
+// How often an automatic player with nothing left to play tries again to build a break.
+constexpr qint64 kRetryEmptyMs = 10000;
+// How long a file found missing is taken as missing without looking again.
+constexpr qint64 kRecheckMissingMs = 5 * 60 * 1000;
+
+enum class RowKind
+{
+    Song,
+    Marker,
+    Jingle,
+    Time,
+};
+
+// What a row is, by the marks the list's rows carry: a time row by its tag, a marker or a jingle
+// by its Tema.
+RowKind kindOf(const MusicRow& row)
+{
+    if (row.tag().isTime())
+        return RowKind::Time;
+    if (row.Tema == RowTag::kPlayOver)
+        return RowKind::Marker;
+    if (row.Tema == QLatin1String("Jingles"))
+        return RowKind::Jingle;
+    return RowKind::Song;
+}
+
+// Hundredths of a decibel for a volume 0..100 (the clip players' scale).
+long clipVolume(int volume)
+{
+    if (volume <= 0)
+        return -10000;
+    return std::lround(2000.0 * std::log10(double(qMin(volume, 100)) / 100.0));
+}
+
+QString kiloHertz(const QString& freq)
+{
+    bool ok = false;
+    const double hz = freq.trimmed().toDouble(&ok);
+    return ok ? QString::number(hz / 1000.0, 'g', 6) : freq;
+}
+
+} // namespace
+
+QString airKindName(AirKind kind)
+{
+    switch (kind) {
+    case AirKind::Song:
+        return QStringLiteral("song");
+    case AirKind::Jingle:
+        return QStringLiteral("jingle");
+    case AirKind::PlayOver:
+        return QStringLiteral("playover");
+    case AirKind::Time:
+        return QStringLiteral("time");
+    }
+    return QString();
+}
+
+MusicPlayout::MusicPlayout(OnAirRuntime& onAir, RandomSource& random, const QString& userId, QObject* parent)
+    : QObject(parent), TmPlayer(QStringLiteral("TmPlayer"), 100, [this] { onPlayerTick(); }),
+      tmChek(QStringLiteral("tmChek"), 100, [this] { onCheckTick(); }),
+      TmFade(QStringLiteral("TmFade"), 100, [this] { onFadeTick(); }),
+      tmInOut(QStringLiteral("tmInOut"), 1000, [this] { onIntroTick(); }),
+      tmStop(QStringLiteral("tmStop"), 100, [this] { onStopTick(); }),
+      tmHabla(QStringLiteral("tmHabla"), 100, [this] { onTalkTick(); }),
+      tmPisador(QStringLiteral("tmPisador"), 100, [this] { onClipTick(); }),
+      tmAire2toAire1(QStringLiteral("tmAire2toAire1"), 500, [this] { onBreakFadeTick(); }),
+      tmHora(QStringLiteral("tmHora"), 100, [this] { onTimeTick(); }), m_onAir(onAir),
+      m_station(onAir.station()), m_random(random), m_userId(userId), m_log(m_station.folder())
+{
+    m_builder = std::make_unique<BreakBuilder>(m_station, m_list, m_random);
+    m_builder->setMusicLog(&m_history, m_userId);
+    connect(m_builder.get(), &BreakBuilder::notice, this, [this](const QString& title, const QString& text) {
+        if (m_breakNoticeShown)
+            return; // said once until a break can be built again
+        m_breakNoticeShown = true;
+        Q_EMIT notice(title, text);
+    });
+    connect(&m_onAir.announcer(), &TimeAnnouncer::finished, this, [this] {
+        if (m_waitingForTime)
+            timeSpoken();
+    });
+}
+
+MusicPlayout::~MusicPlayout()
+{
+    blockSignals(true); // nobody hears of rows ending while the player goes
+    if (m_openState != OpenState::Closed) {
+        setOnAir(false);
+        close();
+    }
+}
+
+QList<PartTimer*> MusicPlayout::timers()
+{
+    return {&TmPlayer, &tmChek, &TmFade, &tmInOut, &tmStop, &tmHabla, &tmPisador, &tmAire2toAire1, &tmHora};
+}
+
+// --- opening and closing ---
+
+bool MusicPlayout::open()
+{
+    if (m_openState == OpenState::Open)
+        return true;
+    if (!m_station.Biblio || m_station.Biblio->CountServer() == 0) {
+        m_openState = OpenState::NoServer;
+        return false;
+    }
+    m_history = PlayHistory(m_station.clock().today());
+    m_qdx = std::make_unique<audio::QDX>(m_onAir.audio());
+    m_qdx->setDevice(-1);
+    m_qdx->Init(false, false, 44100);
+    m_qdx->InitValue = 2.0f;
+    m_qdx->setCrossFadeSeconds(m_station.settings.CrossFadeSeconds);
+    const ServerRecord& main = m_station.servers.MainServer;
+    if (main.Path.isEmpty() || !QFileInfo(resolveCaseInsensitive(main.Path)).isDir()) {
+        m_openState = OpenState::ServerFolderMissing;
+        m_cueEnabled = false;
+        qCWarning(lcOnAir).noquote() << "the main server's folder is missing:" << main.Code << main.Path;
+        Q_EMIT notice(QString(), m_station.texts()(TextId::ServerNotFound) + QLatin1Char('\n') + main.Code +
+                                     QLatin1Char('\n') + main.Path);
+        Q_EMIT controlsChanged();
+        return false;
+    }
+    m_manual = false;
+    m_cueEnabled = true;
+    m_builder->start();
+    buildBreak(40);
+    tmChek.start();
+    if (m_list.isEmpty()) {
+        m_openState = OpenState::NothingToPlay;
+        return false;
+    }
+    m_openState = OpenState::Open;
+    setOnAir(true);
+    StartFirstRow();
+    return true;
+}
+
+bool MusicPlayout::close()
+{
+    if (m_onAir.Aire2OnAir)
+        return false;
+    for (PartTimer* t : timers())
+        t->stop();
+    if (m_phase == Phase::Announcing)
+        abandonTime();
+    m_clip.reset();
+    if (m_qdx) {
+        m_qdx->Stop();
+        m_qdx->Close();
+        m_qdx->Shutdown();
+    }
+    endItem();
+    m_phase = Phase::Idle;
+    m_break = Handover::None;
+    if (m_faded) // a break waiting for the music: there is none now
+        std::exchange(m_faded, {})();
+    WriteMusicLog();
+    m_list.clear();
+    m_openState = OpenState::Closed;
+    return true;
+}
+
+bool MusicPlayout::WriteMusicLog()
+{
+    if (toWhole(m_station.settings.AuditMusic) != 1)
+        return true;
+    QString error;
+    if (m_history.WriteMusicLog(m_log, m_userId, m_station.clock().today(), &error)) {
+        m_reported.remove(QStringLiteral("log"));
+        return true;
+    }
+    report(QStringLiteral("log"), QStringLiteral("the music log cannot be written: ") + error);
+    return false;
+}
+
+// --- the engine ---
+
+int MusicPlayout::onAirRow() const
+{
+    return m_list.indexOf(m_onAirUid);
+}
+
+void MusicPlayout::setIcons()
+{
+    if (m_list.count() >= 1)
+        m_list.setIcon(1, QStringLiteral("awl"));
+    if (m_list.count() >= 2)
+        m_list.setIcon(2, QStringLiteral("awd"));
+}
+
+void MusicPlayout::StartFirstRow()
+{
+    setIcons();
+    startRow(1);
+}
+
+void MusicPlayout::startRow(int i)
+{
+    // Rows that cannot be played are skipped one after the other (the next one slides into i),
+    // the list refilled when it runs out; never more than a few breaks' worth of attempts.
+    for (int attempt = 0; attempt < 4 * BreakBuilder::kMaxSongsPerBreak; ++attempt) {
+        if (i < 1 || i > m_list.count()) {
+            if (m_list.isEmpty() && !m_manual && refill()) {
+                i = 1;
+                continue;
+            }
+            break;
+        }
+        bool started = false;
+        switch (kindOf(m_list.row(i))) {
+        case RowKind::Song:
+            started = playSong(i, true);
+            break;
+        case RowKind::Marker:
+        case RowKind::Jingle:
+            started = startClip(i);
+            break;
+        case RowKind::Time:
+            started = startTime(i);
+            break;
+        }
+        if (started) {
+            m_reported.remove(QStringLiteral("starved"));
+            if (!m_manual && i >= m_list.count() - 3)
+                refill();
+            m_now.totalAudio = QStringLiteral("Total Audio: ") + QString::number(m_list.count());
+            Q_EMIT nowPlayingChanged();
+            return;
+        }
+    }
+    // Nothing playable: the automatic player tries again now and then (onCheckTick).
+    m_phase = Phase::Idle;
+    m_lastRetryMs = m_station.clock().now().toMSecsSinceEpoch();
+    if (!m_list.isEmpty() || !m_manual)
+        report(QStringLiteral("starved"), QStringLiteral("nothing in the music list can be played"));
+}
+
+void MusicPlayout::PlayMe(int i, bool start)
+{
+    if (i < 1 || i > m_list.count())
+        return;
+    if (kindOf(m_list.row(i)) == RowKind::Song)
+        playSong(i, start);
+    else
+        startRow(i);
+}
+
+const clsAudio* MusicPlayout::audioOf(const MusicRow& row) const
+{
+    const RowTag tag = row.tag();
+    if (!tag.namesAudio() || !m_station.Biblio)
+        return nullptr;
+    return m_station.Biblio->findAudio(tag.server(), tag.genre(), tag.id());
+}
+
+QString MusicPlayout::audioFile(const QString& server, const QString& genre, const QString& fileName) const
+{
+    const clsSrv* srv = m_station.Biblio ? m_station.Biblio->Item(server) : nullptr;
+    if (!srv || fileName.isEmpty())
+        return QString();
+    QString folder = srv->SrvPath;
+    switch (genreTypeOfCode(genre).value_or(GenreType::Music)) {
+    case GenreType::Music:
+        break;
+    case GenreType::Commercial:
+    case GenreType::Jingle:
+        folder += QStringLiteral("/radio");
+        break;
+    case GenreType::Other:
+        folder += QStringLiteral("/radio/Xsound");
+        break;
+    }
+    // A file not there as written is looked for ignoring letter case, which reads its folders;
+    // one found missing is not looked for again for a while.
+    const QString path = folder + QLatin1Char('/') + fileName;
+    if (QFileInfo::exists(path))
+        return path;
+    const qint64 now = m_station.clock().now().toMSecsSinceEpoch();
+    const auto missing = m_missingSince.constFind(path);
+    if (missing != m_missingSince.constEnd() && qAbs(now - *missing) < kRecheckMissingMs)
+        return path;
+    const QString found = resolveCaseInsensitive(path);
+    if (FileExists(found))
+        m_missingSince.remove(path);
+    else
+        m_missingSince.insert(path, now);
+    return found;
+}
+
+void MusicPlayout::skipRow(int i, const QString& key, const QString& why)
+{
+    report(key, why);
+    const quint64 uid = m_list.row(i).uid;
+    m_list.remove(i);
+    if (uid == m_onAirUid)
+        m_onAirUid = 0;
+    setIcons();
+}
+
+bool MusicPlayout::playSong(int i, bool start)
+{
+    const MusicRow row = m_list.row(i);
+    const RowTag tag = row.tag();
+    const clsAudio* audio = audioOf(row);
+    if (!audio) {
+        skipRow(i, QStringLiteral("audio:") + row.RowTag,
+                QStringLiteral("skipped a row that names no audio of the library: ") + row.RowTag);
+        return false;
+    }
+    const QString file = audioFile(tag.server(), tag.genre(), audio->Path);
+    if (!FileExists(file)) {
+        skipRow(
+            i, QStringLiteral("file:") + file,
+            QStringLiteral("skipped %1 - %2: the file %3 is missing").arg(audio->Artist, audio->Title, file));
+        return false;
+    }
+    if (!m_qdx->Open(file)) {
+        skipRow(i, QStringLiteral("file:") + file,
+                QStringLiteral("skipped %1 - %2: %3 cannot be played (%4)")
+                    .arg(audio->Artist, audio->Title, file, m_qdx->lastError()));
+        return false;
+    }
+    endItem();
+    m_clip.reset();
+    tmPisador.stop();
+    m_qdx->Tag = file;
+    const QDateTime now = m_station.clock().now();
+    m_builder->recordPlayed(audio->Artist, now);
+    m_history.appendSong(audio->Title, audio->Artist, now.time());
+    if (m_talkOn)
+        m_qdx->setVolume(1);
+    showNowPlaying(*audio);
+    m_introSeconds = audio->Intro;
+    m_intro = IntroCountdown{audio->Intro != 0, MinSec(audio->Intro), IntroCountdown::Colour::Normal};
+    if (audio->Intro != 0)
+        tmInOut.start();
+    else
+        tmInOut.stop();
+    Q_EMIT introChanged();
+    RefreshSalida(i);
+    m_onAirUid = row.uid;
+    m_phase = Phase::Song;
+    m_cueEnabled = true;
+    TmPlayer.start();
+    if (start)
+        m_qdx->Play();
+    beginItem(AiredItem{AirKind::Song, audio->Artist, audio->Title, tag.server(), tag.genre(), audio->Id,
+                        file, now});
+    Q_EMIT controlsChanged();
+    return true;
+}
+
+bool MusicPlayout::startClip(int i)
+{
+    const MusicRow row = m_list.row(i);
+    const RowTag tag = row.tag();
+    const bool playOver = kindOf(row) == RowKind::Marker;
+    const clsAudio* audio = audioOf(row);
+    if (!audio) {
+        skipRow(i, QStringLiteral("audio:") + row.RowTag,
+                QStringLiteral("skipped a clip row that names no audio of the library: ") + row.RowTag);
+        return false;
+    }
+    QString file, genre = tag.genre(), id = audio->Id, name = row.Artista;
+    if (playOver) {
+        genre = m_station.settings.PlayOverGenre.trimmed();
+        file = audioFile(tag.server(), genre, audio->PlayOver);
+        if (!FileExists(file)) // a play-over lies in radio/ whatever its genre
+            file = audioFile(tag.server(), QStringLiteral("S"), audio->PlayOver);
+        id.clear();
+        for (const ClipRecord& c : m_builder->state().PlayOverList)
+            if (c.NomFisico == audio->PlayOver) {
+                id = c.Id;
+                break;
+            }
+    } else {
+        file = audioFile(tag.server(), genre, audio->Path);
+    }
+    auto clip = std::make_unique<audio::MediaGraph>(m_onAir.audio());
+    QString why;
+    if (!clip->RenderFile(file, &why)) {
+        skipRow(i, QStringLiteral("file:") + file,
+                QStringLiteral("skipped the clip %1: %2 cannot be played (%3)").arg(name, file, why));
+        return false;
+    }
+    endItem();
+    clip->setVolume(m_break == Handover::Fading ? clipVolume(m_qdx->Volume()) : 0);
+    clip->Run();
+    m_clip = std::move(clip);
+    const QDateTime now = m_station.clock().now();
+    m_history.appendClip(row.Artista, now.time());
+    RefreshSalida(i);
+    m_onAirUid = row.uid;
+    m_phase = Phase::Clip;
+    m_cueEnabled = false;
+    tmPisador.start();
+    tmChek.stop();
+    TmPlayer.stop();
+    tmInOut.stop();
+    beginItem(AiredItem{playOver ? AirKind::PlayOver : AirKind::Jingle, name, QString(), tag.server(), genre,
+                        id, file, now});
+    Q_EMIT controlsChanged();
+    return true;
+}
+
+bool MusicPlayout::startTime(int i)
+{
+    const quint64 timeUid = m_list.row(i).uid;
+    const bool songOnAir = m_phase == Phase::Song && m_qdx->Playing();
+    if (songOnAir) { // the music ramps down fast under the spoken time
+        m_talkOn = true;
+        tmHabla.setInterval(2);
+        tmHabla.start();
+    }
+    const QDateTime now = m_station.clock().now();
+    if (!m_onAir.announceTime()) {
+        // Nothing to say (no clips for the language, or the time is being said already).
+        if (songOnAir) {
+            m_talkOn = false;
+            tmHabla.stop();
+            tmHabla.setInterval(100);
+            m_qdx->setVolume(100);
+        }
+        m_list.remove(i);
+        setIcons();
+        return false;
+    }
+    endItem();
+    m_timeUid = timeUid;
+    m_phase = Phase::Announcing;
+    m_cueEnabled = false;
+    tmInOut.stop();
+    beginItem(AiredItem{AirKind::Time, m_station.texts()(TextId::ExactTime),
+                        now.toString(QStringLiteral("HH:mm")), QString(), QString(), QString(),
+                        timeclips::folder(m_station.servers.MainServer.Path, m_station.LanguageBase), now});
+    if (!m_onAir.announcer().isRunning()) { // every clip was missing: said at once
+        timeSpoken();
+        return true;
+    }
+    m_waitingForTime = true;
+    tmHora.start();
+    Q_EMIT controlsChanged();
+    return true;
+}
+
+void MusicPlayout::timeSpoken()
+{
+    m_waitingForTime = false;
+    tmHora.stop();
+    if (m_phase != Phase::Announcing)
+        return;
+    endItem();
+    m_phase = Phase::Idle;
+    if (m_talkOn) { // the ramp goes up again (for the next song)
+        m_talkOn = false;
+        tmHabla.setInterval(100);
+        tmHabla.start();
+    }
+    // The song talked down under the time is over: both it and the time row leave the list
+    // before the next row plays.
+    m_qdx->Stop();
+    for (quint64 uid : {m_onAirUid, m_timeUid}) {
+        if (const int at = m_list.indexOf(uid))
+            m_list.remove(at);
+    }
+    m_onAirUid = m_timeUid = 0;
+    setIcons();
+    const bool playNext = m_playAfterTime || !m_manual;
+    m_playAfterTime = false;
+    if (m_break == Handover::None && m_onAir.Aire2OnAir && playNext)
+        startRow(1);
+    Q_EMIT controlsChanged();
+}
+
+void MusicPlayout::RemoverItem(bool handOver)
+{
+    // The row on air leaves the list; in automatic operation so do rows above it that the operator
+    // passed over.
+    const int at = onAirRow();
+    if (at > 0) {
+        const int first = m_manual ? at : 1;
+        for (int k = at; k >= first; --k)
+            m_list.remove(first);
+    }
+    m_onAirUid = 0;
+    setIcons();
+    if (handOver && m_qdx && m_qdx->LengthBytes() > 0) {
+        m_qdx->setCrossFadeSeconds(m_station.settings.CrossFadeSeconds);
+        m_qdx->LoadFade(m_qdx->Tag);
+        if (m_qdx->PositionBytes() != m_qdx->LengthBytes()) {
+            m_qdx->FadePosition = m_qdx->PositionBytes();
+            m_qdx->PlayFade();
+        }
+        m_qdx->Stop();
+    }
+}
+
+void MusicPlayout::advance(bool handOver)
+{
+    endItem();
+    RemoverItem(handOver);
+    m_phase = Phase::Idle;
+    startRow(1);
+}
+
+void MusicPlayout::RefreshSalida(int i)
+{
+    QDateTime t = m_station.clock().now();
+    for (int k = qMax(1, i); k <= m_list.count(); ++k) {
+        m_list.setSalida(k, t.toString(QStringLiteral("HH:mm")));
+        bool ok = false;
+        const int seconds = m_list.row(k).tag().seconds(&ok);
+        if (!ok)
+            break;
+        t = t.addSecs(seconds);
+    }
+}
+
+bool MusicPlayout::buildBreak(int minutes)
+{
+    const bool built = m_builder->BuildBreak(minutes);
+    if (built)
+        m_breakNoticeShown = false;
+    return built;
+}
+
+bool MusicPlayout::refill()
+{
+    if (m_manual)
+        return false;
+    const int before = m_list.count();
+    int minutes = toWhole(m_station.settings.BlockMinutes);
+    minutes = minutes <= 0 ? 15 : qMin(minutes, 240);
+    buildBreak(minutes);
+    return m_list.count() > before;
+}
+
+void MusicPlayout::EndCheck(double pos, double len)
+{
+    const int onAir = onAirRow();
+    const int next = onAir > 0 ? onAir + 1 : 1;
+    const RowKind kind = next <= m_list.count() ? kindOf(m_list.row(next)) : RowKind::Song;
+    if (kind == RowKind::Song || kind == RowKind::Time) {
+        // CrossFadeSeconds before the end (a song shorter than that still plays its first second).
+        if (pos < qMax(len - double(m_station.settings.CrossFadeSeconds), qMin(len, 1.0)))
+            return;
+        if (kind == RowKind::Time && next <= m_list.count()) {
+            // The song's row stays on top while the time is said; both go afterwards.
+            endItem();
+            if (!startTime(next))
+                advance(true); // nothing to say: on to the row after it
+            return;
+        }
+        advance(true);
+        return;
+    }
+    // A clip follows: when the song has ended.
+    if (pos >= len)
+        advance(false);
+}
+
+// --- timer ticks ---
+
+void MusicPlayout::onPlayerTick()
+{
+    if (!m_qdx || !m_qdx->isInitialised() || m_qdx->Halted())
+        return;
+    if (m_qdx->Playing()) {
+        m_now.levelLeft = m_qdx->LevelLeft();
+        m_now.levelRight = m_qdx->LevelRight();
+    }
+    showTimes();
+}
+
+void MusicPlayout::onCheckTick()
+{
+    if (m_manual || !m_qdx || m_break != Handover::None || tmStop.isActive())
+        return;
+    if (m_phase == Phase::Idle) {
+        // On air with nothing playable: try again now and then.
+        const qint64 now = m_station.clock().now().toMSecsSinceEpoch();
+        // (A clock set back counts as due: never an hour of silence after a change of time.)
+        if (m_onAir.Aire2OnAir &&
+            (m_lastRetryMs < 0 || now < m_lastRetryMs || now - m_lastRetryMs >= kRetryEmptyMs)) {
+            m_lastRetryMs = now;
+            if (m_list.isEmpty())
+                refill();
+            if (!m_list.isEmpty())
+                startRow(1);
+        }
+        return;
+    }
+    if (m_phase != Phase::Song || m_qdx->Halted())
+        return; // a clip or the time has its own wait; a file still opening is waited for
+    const qint64 len = m_qdx->LengthBytes();
+    const qint64 bps = m_qdx->BytesPerSecond();
+    if (len <= 1 || bps <= 0) {
+        if (!m_qdx->Playing()) { // the file answered late, and could not be played
+            report(
+                QStringLiteral("file:") + m_qdx->Tag,
+                QStringLiteral("skipped %1: it cannot be played (%2)").arg(m_qdx->Tag, m_qdx->lastError()));
+            advance(false);
+        }
+        return;
+    }
+    EndCheck(double(m_qdx->PositionBytes()) / double(bps), double(len) / double(bps));
+}
+
+void MusicPlayout::onClipTick()
+{
+    if (!m_clip) {
+        tmPisador.stop();
+        return;
+    }
+    const double duration = m_clip->Duration();
+    const bool ended = m_clip->finished() ||
+                       (duration > 0 && std::lround(m_clip->CurrentPosition()) >= std::lround(duration));
+    if (!ended)
+        return;
+    tmPisador.stop();
+    m_clip.reset();
+    TmPlayer.start();
+    if (m_break != Handover::None)
+        return; // the break fade sees it
+    if (m_manual) {
+        endItem();
+        m_phase = Phase::Idle;
+        return;
+    }
+    tmChek.start();
+    advance(false);
+}
+
+void MusicPlayout::onTimeTick()
+{
+    m_onAir.announcer().onTick();
+    if (m_waitingForTime && !m_onAir.announcer().isRunning())
+        timeSpoken();
+}
+
+void MusicPlayout::onFadeTick()
+{
+    const int v = m_qdx->FadeVolume();
+    if (v <= 0) {
+        TmFade.stop();
+        if (const int at = m_list.indexOf(m_fadedUid))
+            m_list.remove(at);
+        m_fadedUid = 0;
+        setIcons();
+        m_cueEnabled = true;
+        Q_EMIT controlsChanged();
+        return;
+    }
+    m_qdx->setFadeVolume(v - 5);
+}
+
+void MusicPlayout::onIntroTick()
+{
+    const int remaining = m_introSeconds - m_qdx->PositionSeconds();
+    if (m_introSeconds <= 0 || remaining <= 0) {
+        tmInOut.stop();
+        m_intro = IntroCountdown{};
+        Q_EMIT introChanged();
+        return;
+    }
+    const int p = remaining * 100 / m_introSeconds;
+    m_intro.visible = true;
+    m_intro.text = MinSec(remaining);
+    if (p > 25 && p < 50)
+        m_intro.colour = IntroCountdown::Colour::Blue;
+    else if (p <= 24)
+        m_intro.colour = IntroCountdown::Colour::Red;
+    Q_EMIT introChanged();
+}
+
+void MusicPlayout::onStopTick()
+{
+    const int v = m_qdx->Volume();
+    if (v > 10) {
+        m_qdx->setVolume(v - 10);
+        if (m_clip)
+            m_clip->setVolume(clipVolume(v - 10));
+        return;
+    }
+    m_qdx->Stop();
+    m_clip.reset();
+    tmPisador.stop();
+    tmInOut.stop();
+    TmPlayer.stop();
+    tmStop.stop();
+    m_qdx->setVolume(100);
+    endItem();
+    if (m_phase == Phase::Announcing)
+        abandonTime();
+    m_phase = Phase::Idle;
+    setOnAir(false);
+    Q_EMIT controlsChanged();
+}
+
+void MusicPlayout::abandonTime()
+{
+    m_waitingForTime = false;
+    tmHora.stop();
+    m_onAir.announcer().stop();
+    if (const int at = m_list.indexOf(m_timeUid))
+        m_list.remove(at);
+    m_timeUid = 0;
+    m_playAfterTime = false;
+    if (m_talkOn) {
+        m_talkOn = false;
+        tmHabla.stop();
+        tmHabla.setInterval(100);
+    }
+    m_phase = Phase::Idle;
+}
+
+void MusicPlayout::onTalkTick()
+{
+    int v = m_qdx->Volume();
+    if (m_talkOn) {
+        v -= 5;
+        if (v <= 1)
+            tmHabla.stop();
+    } else {
+        v += 5;
+        if (v >= 100)
+            tmHabla.stop();
+    }
+    m_qdx->setVolume(qBound(0, v, 100));
+}
+
+void MusicPlayout::onBreakFadeTick()
+{
+    TmPlayer.stop();
+    const int v = qMax(0, m_qdx->Volume() - 5);
+    m_qdx->setVolume(v);
+    if (m_clip)
+        m_clip->setVolume(clipVolume(v));
+    if (m_phase == Phase::Announcing)
+        return; // the time is said to its end first
+    if (v <= 0 || !sounding())
+        finishBreakFade();
+}
+
+bool MusicPlayout::sounding() const
+{
+    switch (m_phase) {
+    case Phase::Song:
+        return m_qdx && (m_qdx->Playing() || m_qdx->Halted());
+    case Phase::Clip:
+        return m_clip && !m_clip->finished();
+    case Phase::Announcing:
+        return true;
+    case Phase::Idle:
+        break;
+    }
+    return false;
+}
+
+void MusicPlayout::finishBreakFade()
+{
+    tmAire2toAire1.stop();
+    tmChek.stop();
+    tmPisador.stop();
+    tmInOut.stop();
+    if (m_qdx->LengthBytes() > 0)
+        m_qdx->setPositionBytes(m_qdx->LengthBytes()); // the song ends
+    m_clip.reset();
+    endItem();
+    m_break = Handover::HandedOver;
+    if (m_faded)
+        std::exchange(m_faded, {})();
+}
+
+// --- the commercial player's hand-over ---
+
+bool MusicPlayout::musicOnAir() const
+{
+    return m_onAir.Aire2OnAir;
+}
+
+void MusicPlayout::fadeOutForBreak(std::function<void()> faded)
+{
+    if (tmStop.isActive()) { // being stopped: done at once
+        m_qdx->setVolume(0);
+        onStopTick();
+    }
+    if (!m_onAir.Aire2OnAir || !m_qdx || m_break == Handover::HandedOver) {
+        if (faded)
+            faded();
+        return;
+    }
+    m_faded = std::move(faded);
+    if (m_break == Handover::Fading)
+        return;
+    m_break = Handover::Fading;
+    tmChek.stop();
+    if (!sounding()) { // nothing to fade: the break need not wait
+        finishBreakFade();
+        return;
+    }
+    tmAire2toAire1.start();
+}
+
+void MusicPlayout::resumeAfterBreak()
+{
+    if (m_break == Handover::Fading) { // the break ended before the fade: the music comes back
+        tmAire2toAire1.stop();
+        m_faded = {};
+        m_break = Handover::None;
+        m_qdx->setVolume(m_talkOn ? 1 : 100);
+        if (m_clip)
+            m_clip->setVolume(0);
+        if (!m_manual)
+            tmChek.start();
+        return;
+    }
+    if (m_break == Handover::None)
+        return;
+    m_break = Handover::None;
+    if (!m_onAir.Aire2OnAir)
+        return; // stopped meanwhile: nothing to resume
+    m_qdx->setVolume(m_talkOn ? 1 : 100);
+    endItem();
+    RemoverItem(false);
+    m_phase = Phase::Idle;
+    if (!m_manual)
+        tmChek.start();
+    startRow(1);
+}
+
+// --- the operator ---
+
+void MusicPlayout::setManualMode(bool manual)
+{
+    if (manual == m_manual)
+        return;
+    m_manual = manual;
+    if (manual) {
+        tmChek.stop();
+    } else {
+        if (const int at = m_list.indexOf(m_fadedUid)) { // a row being faded goes now
+            m_list.remove(at);
+            setIcons();
+        }
+        m_fadedUid = 0;
+        tmChek.start();
+    }
+    Q_EMIT controlsChanged();
+}
+
+bool MusicPlayout::play()
+{
+    if (!m_manual || m_list.isEmpty() || !m_qdx || m_openState == OpenState::ServerFolderMissing)
+        return false;
+    const int i = m_list.selected() > 0 ? m_list.selected() : 1;
+    if (m_phase == Phase::Clip) {
+        m_clip.reset();
+        tmPisador.stop();
+    }
+    if (m_phase == Phase::Announcing)
+        abandonTime();
+    setOnAir(true);
+    if (m_openState != OpenState::Open)
+        m_openState = OpenState::Open;
+    PlayMe(i, true);
+    return m_phase != Phase::Idle;
+}
+
+void MusicPlayout::stop()
+{
+    if (!m_qdx)
+        return;
+    tmStop.start();
+}
+
+bool MusicPlayout::fade()
+{
+    if (!m_manual || TmFade.isActive() || m_phase != Phase::Song || !m_qdx)
+        return false;
+    TmFade.start();
+    m_fadedUid = m_onAirUid;
+    m_qdx->LoadFade(m_qdx->Tag);
+    m_qdx->FadePosition = m_qdx->PositionBytes();
+    m_qdx->PlayFade();
+    m_qdx->Stop();
+    endItem();
+    m_phase = Phase::Idle;
+    m_cueEnabled = false;
+    const int onAir = onAirRow();
+    const int next = onAir > 0 ? onAir + 1 : 1;
+    if (next <= m_list.count()) {
+        switch (kindOf(m_list.row(next))) {
+        case RowKind::Time:
+            // The faded row goes now, so that only the time row stands before the next song.
+            if (onAir > 0)
+                m_list.remove(onAir);
+            m_fadedUid = m_onAirUid = 0;
+            setIcons();
+            m_playAfterTime = true;
+            startRow(next - (onAir > 0 ? 1 : 0));
+            break;
+        case RowKind::Marker:
+            // The song it announces starts, without its clip.
+            m_list.remove(next);
+            if (next <= m_list.count())
+                startRow(next);
+            break;
+        case RowKind::Song:
+            startRow(next);
+            break;
+        case RowKind::Jingle:
+            break; // nothing starts
+        }
+    }
+    Q_EMIT controlsChanged();
+    return true;
+}
+
+bool MusicPlayout::talk()
+{
+    if (!m_manual || !m_qdx)
+        return false;
+    m_talkOn = !m_talkOn;
+    tmHabla.setInterval(100);
+    tmHabla.start();
+    Q_EMIT controlsChanged();
+    return true;
+}
+
+bool MusicPlayout::seek(qint64 cueValue)
+{
+    if (!cueEnabled() || m_phase != Phase::Song)
+        return false;
+    m_qdx->setPositionBytes(cueValue * 100);
+    return true;
+}
+
+// --- what the window shows ---
+
+void MusicPlayout::showNowPlaying(const clsAudio& audio)
+{
+    m_now.artist = audio.Artist;
+    m_now.title = audio.Title;
+    m_now.lengthText = MinSec(m_qdx->LengthSeconds());
+    m_now.mp3Inf = audio.BitRate + QStringLiteral(" Kbps ") + kiloHertz(audio.Freq) + QStringLiteral(" Khz");
+    const QString channels = audio.Channels.toUpper();
+    m_now.stereo = channels == QLatin1String("STEREO") || channels == QLatin1String("JOINT STEREO") ||
+                   channels == QLatin1String("2 CHANNEL");
+    m_now.cover = !audio.Cover.isEmpty() && FileExists(audio.Cover) ? audio.Cover : QString();
+    m_now.cueMax = m_qdx->LengthBytes() / 100;
+    m_now.cuePos = 0;
+    m_now.positionText = MinSecTenths(0);
+    m_now.leftText = MinSecTenths(m_qdx->LengthSeconds());
+    Q_EMIT nowPlayingChanged();
+}
+
+void MusicPlayout::showTimes()
+{
+    const qint64 bps = m_qdx->BytesPerSecond();
+    if (bps <= 0)
+        return;
+    const double pos = double(m_qdx->PositionBytes()) / double(bps);
+    const double len = double(m_qdx->LengthBytes()) / double(bps);
+    m_now.cueMax = m_qdx->LengthBytes() / 100; // a file that answered late has its length now
+    m_now.lengthText = MinSec(m_qdx->LengthSeconds());
+    m_now.cuePos = std::llround(double(m_qdx->PositionBytes()) / 100.0);
+    m_now.positionText = MinSecTenths(pos);
+    m_now.leftText = MinSecTenths(qMax(0.0, len - pos));
+    Q_EMIT nowPlayingChanged();
+}
+
+QStringList MusicPlayout::historyLines() const
+{
+    QStringList lines;
+    for (const PlayHistoryEntry& e : m_history.entries())
+        lines.append(e.time + QStringLiteral(": ") + e.artist + QStringLiteral(" - ") + e.title);
+    return lines;
+}
+
+// --- bookkeeping ---
+
+void MusicPlayout::beginItem(const AiredItem& item)
+{
+    endItem();
+    m_item = item;
+    m_itemOnAir = true;
+    Q_EMIT rowStarted(m_item);
+}
+
+void MusicPlayout::endItem()
+{
+    if (!m_itemOnAir)
+        return;
+    m_itemOnAir = false;
+    Q_EMIT rowEnded(m_item);
+}
+
+void MusicPlayout::setOnAir(bool on)
+{
+    if (m_onAir.Aire2OnAir == on)
+        return;
+    m_onAir.Aire2OnAir = on;
+    Q_EMIT onAirChanged(on);
+}
+
+void MusicPlayout::report(const QString& key, const QString& message)
+{
+    if (m_reported.contains(key))
+        return;
+    m_reported.insert(key);
+    qCWarning(lcOnAir).noquote() << message;
+}
+
+} // namespace kelvaro

@@ -1,0 +1,591 @@
+// The music player on the air: songs crossfaded, clips after a song's end, the spoken time between
+// songs, the operator's ramps, rows that cannot be played, the hand-over to the commercial player,
+// and a stretch of automatic air measured at the mixer. Simulated time on a manual clock, the
+// engine pumped by hand in between.
+#include "AudioFiles.h"
+#include "MusicStation.h"
+
+#include "onair/MusicPlayout.h"
+#include "onair/OnAirRuntime.h"
+#include "onair/TimerDrivers.h"
+#include "onair/audio/AudioSystem.h"
+#include "onair/audio/QDX.h"
+#include "station/TextTable.h"
+
+#include <QtTest>
+
+#include <thread>
+
+using namespace kelvaro;
+using test::MusicStation;
+
+namespace {
+
+const QDateTime kStart(QDate(2026, 3, 2), QTime(10, 0)); // a Monday
+
+struct Aired
+{
+    bool started;
+    AirKind kind;
+    QString artist;
+    qint64 ms; // since the start
+};
+
+// A loaded station with its music player on timers run in simulated time.
+struct Air
+{
+    explicit Air(MusicStation& m, quint32 seed = 3) : clock(kStart), random(seed)
+    {
+        s = m.load(&clock);
+        s->station->LanguageBase = TextTable::kSpanish;
+        p = std::make_unique<MusicPlayout>(*s->onAir, random, QStringLiteral("ana"));
+        sim = std::make_unique<SimulatedTimers>(clock, [this](qint64 ms) { run(ms); });
+        for (PartTimer* t : p->timers())
+            sim->add(t);
+        QObject::connect(p.get(), &MusicPlayout::rowStarted, p.get(), [this](const AiredItem& i) {
+            log.append({true, i.kind, i.artist, sim->elapsedMs()});
+        });
+        QObject::connect(p.get(), &MusicPlayout::rowEnded, p.get(), [this](const AiredItem& i) {
+            log.append({false, i.kind, i.artist, sim->elapsedMs()});
+        });
+    }
+    ~Air() { p.reset(); }
+    // The engine runs for ms; with a level watch, every 5 ms block the mixer gives is looked at.
+    void run(qint64 ms)
+    {
+        audio::QDX* q = p->player();
+        if (!q || !q->engine())
+            return;
+        total += ms;
+        const qint64 frames = total * 44100 / 1000 - rendered;
+        rendered += frames;
+        if (!watchLevels) {
+            q->engine()->advance(size_t(frames));
+            return;
+        }
+        const std::vector<float>& out = q->engine()->pump(size_t(frames));
+        float peak = 0;
+        for (float v : out)
+            peak = qMax(peak, qAbs(v));
+        if (peak < 1e-4f) {
+            silentMs += ms;
+            longestSilenceMs = qMax(longestSilenceMs, silentMs);
+        } else {
+            silentMs = 0;
+        }
+    }
+    void advance(qint64 ms) { sim->advance(ms); }
+    // The first time something of kind started after the start.
+    qint64 startOf(AirKind kind, int nth = 1) const
+    {
+        for (const Aired& a : log)
+            if (a.started && a.kind == kind && --nth == 0)
+                return a.ms;
+        return -1;
+    }
+    int started() const
+    {
+        return int(std::count_if(log.begin(), log.end(), [](const Aired& a) { return a.started; }));
+    }
+    // Leaves the row on air and puts rows after it.
+    void comingRows(const QList<MusicRow>& rows)
+    {
+        MusicList& l = p->list();
+        while (l.count() > p->onAirRow())
+            l.remove(l.count());
+        for (const MusicRow& r : rows)
+            l.append(r);
+    }
+
+    ManualClock clock;
+    RandomSource random;
+    std::unique_ptr<test::OnAirStation> s;
+    std::unique_ptr<MusicPlayout> p;
+    std::unique_ptr<SimulatedTimers> sim;
+    QList<Aired> log;
+    qint64 total = 0, rendered = 0;
+    bool watchLevels = false;
+    qint64 silentMs = 0, longestSilenceMs = 0;
+};
+
+MusicRow songRow(const QString& genre, const QString& id, int seconds, const QString& artist = QString())
+{
+    MusicRow r;
+    r.Artista = artist.isEmpty() ? id : artist;
+    r.Tema = QStringLiteral("Song ") + id;
+    r.icon = QStringLiteral("audio");
+    r.RowTag = QStringLiteral("Srv-01^%1^%2^%3").arg(genre, id).arg(seconds);
+    return r;
+}
+
+MusicRow timeRow()
+{
+    MusicRow r;
+    r.kind = MusicRowKind::Time;
+    r.Artista = QStringLiteral("Hora Exacta");
+    r.icon = QStringLiteral("clock");
+    r.RowTag = RowTag::kTimeTag;
+    return r;
+}
+
+// A station of ten-second songs by artists of their own (RepeatAfterMinutes 1: the rule lets
+// them come round).
+struct TenSeconds
+{
+    explicit TenSeconds(int songs = 12, int seconds = 10)
+        : m(t), genre(m.addGenre(QStringLiteral("Pop"), GenreType::Music))
+    {
+        for (int i = 0; i < songs; ++i)
+            ids << m.addSong({genre, QStringLiteral("Artist %1").arg(i), QString(), seconds});
+        m.settings.RepeatAfterMinutes = 1;
+    }
+    test::TestStation t;
+    MusicStation m;
+    QString genre;
+    QStringList ids;
+};
+
+} // namespace
+
+class TestMusicPlayout : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("kelvaro.onair.info=false")); }
+
+    // Crossfade 3 s: the next song starts 3 s before the end of the one on air (at whole seconds
+    // when the song lasts whole seconds), and the old one goes on in the fade voice.
+    void crossfadeAtLengthLessThree_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("10 s") << 10.0;
+        QTest::newRow("10.6 s") << 10.6;
+    }
+    void crossfadeAtLengthLessThree()
+    {
+        QFETCH(double, seconds);
+        TenSeconds st;
+        for (const QString& id : std::as_const(st.ids))
+            QVERIFY(test::writeSine(st.m.folder() + QLatin1Char('/') + id + QStringLiteral(".wav"), 8000, 1, 440,
+                                    0.1, seconds));
+        const qint64 crossfadeAt = qRound64((seconds - 3) * 1000);
+        Air a(st.m);
+        QVERIFY(a.p->open());
+        QVERIFY(a.s->onAir->Aire2OnAir);
+        const QString first = a.p->list().row(1).RowTag;
+        const NowPlaying& now = a.p->nowPlaying();
+        QCOMPARE(now.artist, a.p->list().row(1).Artista);
+        QCOMPARE(now.lengthText, QStringLiteral("00:10"));
+        QCOMPARE(now.mp3Inf, QStringLiteral("128 Kbps 8 Khz"));
+        QVERIFY(now.stereo);
+        QVERIFY(now.cover.isEmpty());
+        QCOMPARE(now.cueMax, qRound64(seconds * 16000) / 100); // 8 kHz mono, 16 bits, in hundreds of bytes
+        a.advance(5000);
+        QCOMPARE(now.positionText, QStringLiteral("0:05.0"));
+        QCOMPARE(now.cuePos, qint64(800));
+        a.advance(crossfadeAt - 5000 - 10);
+        QCOMPARE(a.started(), 1);
+        a.advance(110);
+        QCOMPARE(a.started(), 2);
+        QVERIFY2(a.startOf(AirKind::Song, 2) >= crossfadeAt && a.startOf(AirKind::Song, 2) <= crossfadeAt + 100,
+                 qPrintable(QString::number(a.startOf(AirKind::Song, 2))));
+        QVERIFY(a.p->player()->FadePlaying());
+        QVERIFY(a.p->player()->Playing());
+        QVERIFY(a.p->list().row(1).RowTag != first); // the old row is gone
+        QCOMPARE(a.p->onAirRow(), 1);
+        QCOMPARE(a.p->list().row(1).icon, QStringLiteral("awl"));
+        QCOMPARE(a.p->list().row(2).icon, QStringLiteral("awd"));
+    }
+
+    // A jingle after a song: the song plays to its end, then the jingle; the next song starts
+    // when the jingle's rounded position reaches its rounded length.
+    void jingleAfterTheSongsEnd()
+    {
+        TenSeconds st;
+        const QString ids = st.m.addGenre(QStringLiteral("IDs"), GenreType::Jingle);
+        st.m.addClip(ids, QStringLiteral("Station ID"), 3.4);
+        st.m.settings.IdentGenre = ids;
+        st.m.settings.IdentEverySongs = 1;
+        st.m.settings.JinglesPerIdent = 1;
+        Air a(st.m);
+        QVERIFY(a.p->open());
+        QCOMPARE(a.p->list().row(2).kind, MusicRowKind::Jingle);
+        a.advance(13000);
+        QVERIFY2(a.startOf(AirKind::Jingle) >= 10000 && a.startOf(AirKind::Jingle) <= 10100,
+                 qPrintable(QString::number(a.startOf(AirKind::Jingle))));
+        const qint64 next = a.startOf(AirKind::Song, 2) - a.startOf(AirKind::Jingle);
+        QVERIFY2(next >= 2500 && next <= 2600, qPrintable(QString::number(next)));
+        QCOMPARE(a.p->history().entries().at(1).title, QStringLiteral("Jingle"));
+        QCOMPARE(a.p->history().entries().at(1).artist, QStringLiteral("Station ID"));
+    }
+
+    // Stop from 100 takes 10 ticks; the volume is 100 again afterwards. Talk-over reaches 0 in
+    // 20 ticks and comes back in 20.
+    void operatorRamps()
+    {
+        TenSeconds st(3, 60);
+        Air a(st.m);
+        QVERIFY(a.p->open());
+        QVERIFY(!a.p->talk()); // automatic operation
+        a.p->setManualMode(true);
+        QVERIFY(a.p->talk());
+        for (int i = 0; i < 19; ++i)
+            a.p->tmHabla.fire();
+        QCOMPARE(a.p->player()->Volume(), 5);
+        a.p->tmHabla.fire();
+        QCOMPARE(a.p->player()->Volume(), 0);
+        QVERIFY(!a.p->tmHabla.isActive());
+        QVERIFY(a.p->talk());
+        for (int i = 0; i < 20; ++i)
+            a.p->tmHabla.fire();
+        QCOMPARE(a.p->player()->Volume(), 100);
+        QVERIFY(!a.p->tmHabla.isActive());
+
+        a.p->stop();
+        a.advance(950); // nine ticks
+        QCOMPARE(a.p->player()->Volume(), 10);
+        QVERIFY(a.s->onAir->Aire2OnAir);
+        QVERIFY(!a.p->close()); // not while on air
+        a.advance(100);
+        QVERIFY(!a.s->onAir->Aire2OnAir);
+        QVERIFY(!a.p->player()->Playing());
+        QCOMPARE(a.p->player()->Volume(), 100);
+        QCOMPARE(a.log.last().started, false);
+        QVERIFY(a.p->close());
+    }
+
+    // Intro 20: blue at 9 s left (p = 45), red at 4 s left (p = 20).
+    void introCountdown()
+    {
+        test::TestStation t;
+        MusicStation m(t);
+        const QString g = m.addGenre(QStringLiteral("G"), GenreType::Music);
+        m.addSong({g, QStringLiteral("Intro"), QString(), 30, 20});
+        Air a(m);
+        QVERIFY(a.p->open());
+        QVERIFY(a.p->intro().visible);
+        QCOMPARE(a.p->intro().text, QStringLiteral("00:20"));
+        a.advance(10000);
+        QCOMPARE(a.p->intro().colour, IntroCountdown::Colour::Normal); // 10 left, p = 50
+        a.advance(1000);
+        QCOMPARE(a.p->intro().text, QStringLiteral("00:09"));
+        QCOMPARE(a.p->intro().colour, IntroCountdown::Colour::Blue);
+        a.advance(4000);
+        QCOMPARE(a.p->intro().colour, IntroCountdown::Colour::Blue); // p = 25: unchanged
+        a.advance(1000);
+        QCOMPARE(a.p->intro().colour, IntroCountdown::Colour::Red);
+        a.advance(4000);
+        QVERIFY(!a.p->intro().visible);
+        QVERIFY(!a.p->tmInOut.isActive());
+    }
+
+    // The list refills itself when the row put on air is within 3 of the last, only in
+    // automatic operation.
+    void refillWithinThreeRows_data()
+    {
+        QTest::addColumn<bool>("manual");
+        QTest::newRow("automatic") << false;
+        QTest::newRow("manual") << true;
+    }
+    void refillWithinThreeRows()
+    {
+        QFETCH(bool, manual);
+        TenSeconds st;
+        Air a(st.m);
+        QVERIFY(a.p->open());
+        a.comingRows({songRow(st.genre, st.ids[1], 10), songRow(st.genre, st.ids[2], 10)});
+        a.p->setManualMode(manual);
+        a.p->list().setSelected(2);
+        if (manual)
+            QVERIFY(a.p->play());
+        else
+            a.advance(7100);
+        QCOMPARE(a.started(), 2);
+        QCOMPARE(a.p->list().count() > 3, !manual);
+    }
+
+    // The time row: the music ramps down, the time is said, then the next song; the song's row
+    // and the time row are both gone before it starts.
+    void timeRowBetweenSongs()
+    {
+        TenSeconds st;
+        st.m.addSpanishTimeClips(0.5);
+        Air a(st.m);
+        QVERIFY(a.p->open());
+        const MusicRow next = songRow(st.genre, st.ids[5], 10);
+        a.comingRows({timeRow(), next});
+        QList<QStringList> listAtStart;
+        connect(a.p.get(), &MusicPlayout::rowStarted, a.p.get(), [&] {
+            QStringList tags;
+            for (const MusicRow& r : a.p->list().rows())
+                tags << r.RowTag;
+            listAtStart << tags;
+        });
+        a.advance(7100);
+        QVERIFY(a.startOf(AirKind::Time) >= 7000 && a.startOf(AirKind::Time) <= 7100);
+        a.advance(100);
+        QVERIFY(a.p->player()->Volume() <= 1); // talked down under the time
+        a.advance(1500);
+        const qint64 song = a.startOf(AirKind::Song, 2);
+        QVERIFY2(song >= a.startOf(AirKind::Time) + 1000 && song <= a.startOf(AirKind::Time) + 1300,
+                 qPrintable(QString::number(song)));
+        QCOMPARE(listAtStart.last().first(), next.RowTag);
+        QVERIFY(!listAtStart.last().contains(RowTag::kTimeTag));
+        QCOMPARE(a.p->player()->Volume(), 100);
+        QVERIFY(a.p->player()->Playing());
+    }
+
+    // The Fade button with a time row next: the faded row and the time row are both gone before
+    // row 1 plays.
+    void fadeWithTheTimeRowNext()
+    {
+        TenSeconds st(12, 30);
+        st.m.addSpanishTimeClips(0.5);
+        Air a(st.m);
+        QVERIFY(a.p->open());
+        const MusicRow next = songRow(st.genre, st.ids[5], 30);
+        a.comingRows({timeRow(), next, songRow(st.genre, st.ids[6], 30)});
+        a.p->setManualMode(true);
+        a.advance(2000);
+        QVERIFY(a.p->fade());
+        QVERIFY(!a.p->fadeEnabled());
+        QCOMPARE(a.p->list().row(1).RowTag, RowTag::kTimeTag); // the faded row went at once
+        QCOMPARE(a.log.last().kind, AirKind::Time);
+        a.advance(1300);
+        QCOMPARE(a.log.last().kind, AirKind::Song);
+        QCOMPARE(a.p->list().count(), 2);
+        QCOMPARE(a.p->list().row(1).RowTag, next.RowTag);
+        QCOMPARE(a.p->onAirRow(), 1);
+        a.advance(1000); // the fade ramp ends and takes no other row
+        QVERIFY(a.p->fadeEnabled());
+        QCOMPARE(a.p->list().count(), 2);
+    }
+
+    // A row whose file is missing, and one that cannot be played, are skipped and said; the
+    // next playable row follows at once.
+    void unplayableRowsAreSkipped()
+    {
+        TenSeconds st;
+        const QString bad = st.m.addGenre(QStringLiteral("Bad"), GenreType::Music); // never drawn: the format
+        const QString missing =
+            st.m.addSong({bad, QStringLiteral("Missing"), QString(), 10, 0, QString(), false});
+        const QString corrupt = st.m.addSong({bad, QStringLiteral("Corrupt"), QString(), 10});
+        st.m.corruptFile(corrupt + QStringLiteral(".wav"));
+        st.m.formats = {FmtRec{QStringLiteral("Pop"), FmtRec::paddedName(QStringLiteral("Pop"))}};
+        st.m.weekly = QStringList(7, FmtRec::paddedName(QStringLiteral("Pop")));
+        st.m.settings.MusicProgramType = 1;
+        Air a(st.m);
+        QVERIFY(a.p->open());
+        const MusicRow good = songRow(st.genre, st.ids[4], 10);
+        MusicRow shortTag = good;
+        shortTag.RowTag = QStringLiteral("Srv-01^") + st.genre; // fewer fields than a song's
+        a.comingRows({songRow(bad, missing, 10), songRow(bad, corrupt, 10),
+                      songRow(st.genre, QStringLiteral("M-DEADBEEF"), 10), shortTag, good});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Missing.*is missing")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Corrupt.*cannot be played")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("names no audio.*DEADBEEF")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("names no audio.*\\^M00001$")));
+        a.advance(7100);
+        QCOMPARE(a.started(), 2);
+        QCOMPARE(a.p->list().row(1).RowTag, good.RowTag);
+        QVERIFY(a.p->player()->Playing());
+    }
+
+    // The commercial player's hand-over: 5 off the volume every 500 ms; at 0 the song ends and
+    // the break may start; a song that ends first ends the fade with it. After the break the faded
+    // row goes and row 1 plays.
+    void handOverForABreak_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<qint64>("fadedAt");
+        QTest::addColumn<qint64>("slack"); // the fade's ticks are 500 ms apart
+        QTest::newRow("whole fade") << 40 << qint64(11000) << qint64(0);
+        QTest::newRow("song ends first") << 10 << qint64(10000) << qint64(500);
+    }
+    void handOverForABreak()
+    {
+        QFETCH(int, seconds);
+        QFETCH(qint64, fadedAt);
+        QFETCH(qint64, slack);
+        TenSeconds st(12, seconds);
+        Air a(st.m);
+        QVERIFY(a.p->open());
+        a.advance(1000);
+        MusicHandOver& music = *a.p;
+        QVERIFY(music.musicOnAir());
+        qint64 faded = -1;
+        music.fadeOutForBreak([&] { faded = a.sim->elapsedMs(); });
+        a.advance(fadedAt - 1000 - 500);
+        QCOMPARE(faded, qint64(-1));
+        a.advance(1000 + slack);
+        QVERIFY2(faded >= fadedAt && faded <= fadedAt + slack, qPrintable(QString::number(faded)));
+        QCOMPARE(a.log.last().started, false);
+        QCOMPARE(a.started(), 1); // nothing else started meanwhile
+        const QString next = a.p->list().row(2).RowTag;
+        a.advance(30000); // the break
+        QCOMPARE(a.started(), 1);
+        QCOMPARE(a.p->player()->PositionBytes(), a.p->player()->LengthBytes()); // the song has ended
+        music.resumeAfterBreak();
+        QCOMPARE(a.started(), 2);
+        QCOMPARE(a.p->list().row(1).RowTag, next);
+        QCOMPARE(a.p->player()->Volume(), 100);
+        QVERIFY(a.p->tmChek.isActive());
+
+        // Without music on air a break needs no fade and nothing resumes after it.
+        a.p->stop();
+        a.advance(1000);
+        bool at = false;
+        music.fadeOutForBreak([&] { at = true; });
+        QVERIFY(at);
+        music.resumeAfterBreak();
+        QCOMPARE(a.started(), 2);
+    }
+
+    void openingAndClosing()
+    {
+        { // the main server's folder is missing: said, and the music does not start
+            TenSeconds st;
+            Air a(st.m);
+            QDir(st.m.folder()).removeRecursively();
+            QSignalSpy notice(a.p.get(), &MusicPlayout::notice);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("folder is missing")));
+            QVERIFY(!a.p->open());
+            QCOMPARE(a.p->openState(), MusicPlayout::OpenState::ServerFolderMissing);
+            QCOMPARE(notice.size(), 1);
+            QCOMPARE(notice[0][1].toString(), QStringLiteral("Server not Found:\nSrv-01\n") + st.m.folder());
+            QVERIFY(!a.s->onAir->Aire2OnAir);
+            QVERIFY(a.p->close());
+        }
+        { // an empty library: text 181, nothing on air
+            test::TestStation t;
+            MusicStation m(t);
+            m.addGenre(QStringLiteral("Empty"), GenreType::Music);
+            Air a(m);
+            QSignalSpy notice(a.p.get(), &MusicPlayout::notice);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no music break")));
+            QVERIFY(!a.p->open());
+            QCOMPARE(a.p->openState(), MusicPlayout::OpenState::NothingToPlay);
+            QCOMPARE(notice.size(), 1);
+            QVERIFY(!a.s->onAir->Aire2OnAir);
+        }
+    }
+
+    // Twenty minutes of automatic air on a station with jingles, play-overs, the spoken time, a
+    // missing file, a corrupt one and a one-song genre, the clock put back and forward: every row
+    // that starts ends, and the mixer is never silent for more than a few ticks.
+    void automaticAirHasNoDeadAir()
+    {
+        test::TestStation t;
+        MusicStation m(t);
+        const QString pop = m.addGenre(QStringLiteral("Pop"), GenreType::Music);
+        const QString solo = m.addGenre(QStringLiteral("Solo"), GenreType::Music);
+        const QString ids = m.addGenre(QStringLiteral("IDs"), GenreType::Jingle);
+        const QString over = m.addGenre(QStringLiteral("Over"), GenreType::Jingle);
+        for (int i = 0; i < 10; ++i)
+            m.addSong({pop, QStringLiteral("Artist %1").arg(i), QString(), 8 + i});
+        m.addSong({pop, QStringLiteral("Hot"), QString(), 12, 0, QStringLiteral("over.wav")});
+        m.addSong({pop, QStringLiteral("Missing"), QString(), 12, 0, QString(), false});
+        m.corruptFile(m.addSong({pop, QStringLiteral("Corrupt"), QString(), 12}) + QStringLiteral(".wav"));
+        m.addSong({solo, QStringLiteral("Only"), QString(), 9});
+        m.addClip(ids, QStringLiteral("id1"), 2);
+        m.addClip(ids, QStringLiteral("id2"), 3);
+        m.addClip(over, QStringLiteral("over"), 2);
+        m.addSpanishTimeClips(0.4);
+        m.formats = {FmtRec{QStringLiteral("Pop,Solo,Pop"), FmtRec::paddedName(QStringLiteral("Mix"))}};
+        m.weekly = QStringList(7, FmtRec::paddedName(QStringLiteral("Mix")));
+        m.settings.MusicProgramType = 1;
+        m.settings.IdentGenre = ids;
+        m.settings.PlayOverGenre = over;
+        m.settings.IdentEverySongs = 4;
+        m.settings.JinglesPerIdent = 1;
+        m.settings.TimeAnnounceMinutes = 1;
+        m.settings.RepeatAfterMinutes = 1;
+        m.settings.BlockMinutes = 2;
+        Air a(m, 11);
+        a.watchLevels = true;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Missing.*is missing")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Corrupt.*cannot be played")));
+        QVERIFY(a.p->open());
+        for (int minute = 0; minute < 20; ++minute) {
+            a.advance(60000);
+            QVERIFY(a.p->list().count() > 0);
+            if (minute == 8) // the clock is put back an hour, and later forward two
+                a.clock.advanceMs(-3600 * 1000);
+            if (minute == 14)
+                a.clock.advanceMs(2 * 3600 * 1000);
+        }
+        QVERIFY(a.s->onAir->Aire2OnAir);
+        for (AirKind k : {AirKind::Song, AirKind::Jingle, AirKind::PlayOver, AirKind::Time})
+            QVERIFY2(a.startOf(k) >= 0, qPrintable(airKindName(k)));
+        QVERIFY2(a.longestSilenceMs <= 250, qPrintable(QString::number(a.longestSilenceMs)));
+        // Every start is followed by the end of the same row before the next start.
+        for (int i = 0; i + 1 < a.log.size(); ++i)
+            QCOMPARE(a.log[i].started, !a.log[i + 1].started);
+        QVERIFY(a.started() > 100);
+    }
+
+    // A file that the engine opens late is waited for, not skipped; one that then turns out not
+    // to play is skipped. Real-time output: the feeders run on threads of their own.
+    void lateFilesAreWaitedFor()
+    {
+        TenSeconds st;
+        const QString slow = st.m.addSong({st.genre, QStringLiteral("Slow"), QString(), 10});
+        const QString broken = st.m.addSong({st.genre, QStringLiteral("Broken"), QString(), 10});
+        st.m.corruptFile(broken + QStringLiteral(".wav"));
+        ManualClock clock(kStart);
+        auto loaded = st.m.load(&clock); // the station as written; a runtime of its own below
+        std::unique_ptr<Station> station = std::move(loaded->station);
+        loaded.reset();
+        OnAirRuntime onAir(*station,
+                           std::make_unique<audio::AudioSystem>(audio::AudioSystem::Kind::NullRealTime));
+        RandomSource random(5);
+        MusicPlayout p(onAir, random, QStringLiteral("ana"));
+        QVERIFY(p.open());
+        p.player()->engine()->setReadHook(
+            std::make_shared<const std::function<void(const QString&, audio::FileAccess)>>(
+                [](const QString& path, audio::FileAccess access) {
+                    if (access == audio::FileAccess::Open && (path.contains(QLatin1String("M-0000000D")) ||
+                                                              path.contains(QLatin1String("M-0000000E"))))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                }));
+        QCOMPARE(slow, QStringLiteral("M-0000000D"));
+        const auto tick = [&](int ms) {
+            for (QElapsedTimer e; !e.isValid() || e.elapsed() < ms;) {
+                if (!e.isValid())
+                    e.start();
+                p.tmChek.fire();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        };
+        p.setManualMode(true);
+        p.list().insert(2, songRow(st.genre, slow, 10));
+        p.list().setSelected(2);
+        QVERIFY(p.play());
+        QVERIFY(p.player()->Halted());
+        p.setManualMode(false);
+        tick(200);
+        QCOMPARE(p.onAirRow(), 2); // still waited for
+        tick(600);
+        QVERIFY(!p.player()->Halted());
+        QCOMPARE(p.player()->LengthBytes(), qint64(160000));
+        QVERIFY(p.player()->Playing());
+
+        p.setManualMode(true);
+        const quint64 brokenRow = p.list().insert(3, songRow(st.genre, broken, 10));
+        p.list().setSelected(3);
+        QVERIFY(p.play());
+        p.setManualMode(false);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be played")));
+        tick(800);
+        QVERIFY(p.player()->Playing()); // the next row plays
+        QCOMPARE(p.onAirRow(), 1);
+        QCOMPARE(p.list().indexOf(brokenRow), 0);
+        p.stop();
+        for (int i = 0; i < 12; ++i)
+            p.tmStop.fire();
+        QVERIFY(p.close());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMusicPlayout)
+#include "tst_musicplayout.moc"
