@@ -12,7 +12,6 @@
 #include "weather/WeatherMonitor.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -420,12 +419,13 @@ int weather(Context& c, const QStringList& argsIn)
         config.weatherHost = config.translationHost = config.weatherImageHost = *host;
     const int base = lang.value_or(languageFromStoredText(RegReadText(QStringLiteral("Lang"))).value_or(1000));
     WeatherMonitor monitor(station.folder(), config, station.weather, station.clock(), base);
-    QEventLoop loop; // the command's own loop: nothing else runs in kelvaroctl
-    QObject::connect(&monitor, &WeatherMonitor::settled, &loop, &QEventLoop::quit);
+    // kelvaroctl's one event loop runs until the fetch has settled.
+    QObject::connect(&monitor, &WeatherMonitor::settled, QCoreApplication::instance(),
+                     [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     QTimer::singleShot(0, &monitor, &WeatherMonitor::fetchOnce);
-    loop.exec();
+    QCoreApplication::exec();
 
-    static const char* const states[] = {"no-data", "ok", "unreachable", "no-data", "no-location"};
+    static const char* const states[] = {"no-data", "ok", "unreachable", "no-data", "no-location", "no-key"};
     const QString state = QLatin1String(states[int(monitor.state())]);
     const weather::Values& v = monitor.values();
     const auto value = [](const std::optional<QString>& s) { return s ? QJsonValue(*s) : QJsonValue(); };

@@ -20,6 +20,19 @@ QString ServerRefusal::toString() const
     return {};
 }
 
+QString ServerRefusal::toText(const Texts& t) const
+{
+    switch (kind) {
+    case Kind::Blank:
+        return t(TextId::ServerNameAndPathRequired);
+    case Kind::Full:
+        return t(OwnText::ServersFull).arg(ServerTable::kMaxServers);
+    case Kind::NotStorable:
+        return t(error);
+    }
+    return {};
+}
+
 ServerList::ServerList(ServerTable& table, Settings& settings, clsBiblio* biblio, const StationFolder& station)
     : m_table(table), m_settings(settings), m_biblio(biblio), m_station(station)
 {

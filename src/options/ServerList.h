@@ -3,6 +3,7 @@
 // main server marked), adding, editing and removing servers with the library model kept in step,
 // choosing the main server, and saving the table when it changed. UI thread.
 
+#include "station/Texts.h"
 #include "storage/Failures.h"
 #include "storage/SettingsFiles.h"
 
@@ -38,6 +39,8 @@ struct ServerRefusal
     SaveError error;
 
     QString toString() const;
+    // In the interface's language.
+    QString toText(const Texts& texts) const;
 };
 
 class ServerList

@@ -119,6 +119,13 @@ Pair own(OwnText t)
                 "At least one user must be left who may manage users."};
     case OwnText::UsersNotSaved:
         return {"Los cambios de los usuarios no se pudieron guardar.", "The changes to the users were not saved."};
+    case OwnText::UsersNotRead:
+        return {"No se pudo leer la tabla de usuarios.", "The user table could not be read."};
+    case OwnText::NoInternet:
+        return {"¡No se encontró conexión a Internet!", "No internet connection found!!"};
+    case OwnText::NoWeatherKey:
+        return {"Falta la clave del servicio del clima (services/weatherKey en data/kelvaro.conf).",
+                "The weather service key is missing (services/weatherKey in data/kelvaro.conf)."};
     case OwnText::ServersFull:
         return {"No se pueden tener más de %1 servidores.", "There cannot be more than %1 servers."};
     case OwnText::LanguageNotSaved:

@@ -58,12 +58,16 @@ enum class OwnText
     DeleteSelf,         //
     LastAdministrator,  //
     UsersNotSaved,      // followed by a line with the database's words
+    UsersNotRead,       // followed by a line with the database's words
     // The servers page.
     ServersFull,        // %1 the most servers
     // The options dialog could not be saved; a line with the reason follows.
     OptionsNotSaved,
     LanguageNotSaved, // the language choice could not be stored
     DefaultOutput,    // the first entry of the sound-output lists
+    // The weather monitor.
+    NoInternet,       // the warning over the last values
+    NoWeatherKey,     // no key for the weather service in kelvaro.conf
 };
 
 class Texts

@@ -2,6 +2,7 @@
 
 #include "storage/ActivityLog.h"
 #include "storage/Cp1252.h"
+#include "storage/LibraryDb.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -28,6 +29,24 @@ QString shown(QString field)
     return field;
 }
 } // namespace
+
+std::optional<QStringList> userIds(const StationFolder& station, const StationConfig& config, QString* error)
+{
+    LibraryDb db(station, config);
+    if (!db.open(error))
+        return std::nullopt;
+    const auto rows = db.selectAllUsers(error);
+    if (!rows)
+        return std::nullopt;
+    QStringList ids;
+    for (const UserRow& r : *rows) {
+        QString id = r.Id;
+        while (id.endsWith(QLatin1Char(' ')))
+            id.chop(1);
+        ids.append(id);
+    }
+    return ids;
+}
 
 QList<QDate> days(const StationFolder& station, const QString& userId)
 {

@@ -4,6 +4,7 @@
 // AuditDayReader reads a day on a thread of its own and hands the rows over in batches on the
 // thread that asked (the audit viewer's UI thread).
 
+#include "storage/StationConfig.h"
 #include "storage/StationFolder.h"
 
 #include <QDate>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace kelvaro {
@@ -31,6 +33,11 @@ namespace audit {
 
 // The most characters of a field shown; the rest of a longer line is skipped.
 inline constexpr int kMaxFieldChars = 1024;
+
+// The ids of every user, in the table's order (blanks at the end removed); nothing (error set)
+// when the user table cannot be read.
+std::optional<QStringList> userIds(const StationFolder& station, const StationConfig& config,
+                                   QString* error = nullptr);
 
 // The days the user has a log file for ("<user>&dd-mm-yyyy.bck" with a real date), newest first.
 QList<QDate> days(const StationFolder& station, const QString& userId);

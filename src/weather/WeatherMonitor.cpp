@@ -128,12 +128,8 @@ void WeatherMonitor::afterCheck(bool ok)
         settleIfIdle();
         return;
     }
-    if (!weather::hasLocation(m_weather.LocationCode)) {
-        setState(State::NoLocation);
-        Q_EMIT updated();
-        settleIfIdle();
+    if (!canFetch())
         return;
-    }
     if (needsFetch()) {
         fetch();
         return;
@@ -148,6 +144,19 @@ void WeatherMonitor::afterCheck(bool ok)
     settleIfIdle();
 }
 
+bool WeatherMonitor::canFetch()
+{
+    const State missing = !weather::hasLocation(m_weather.LocationCode) ? State::NoLocation
+                          : m_config.weatherKey.trimmed().isEmpty()     ? State::NoKey
+                                                                         : State::Waiting;
+    if (missing == State::Waiting)
+        return true;
+    setState(missing);
+    Q_EMIT updated();
+    settleIfIdle();
+    return false;
+}
+
 bool WeatherMonitor::needsFetch() const
 {
     return m_lastFetchFailed || !m_lastFetch.isValid() ||
@@ -157,14 +166,8 @@ bool WeatherMonitor::needsFetch() const
 
 void WeatherMonitor::fetchOnce()
 {
-    if (busy())
+    if (busy() || !canFetch())
         return;
-    if (!weather::hasLocation(m_weather.LocationCode)) {
-        setState(State::NoLocation);
-        Q_EMIT updated();
-        settleIfIdle();
-        return;
-    }
     fetch();
 }
 

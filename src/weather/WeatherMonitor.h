@@ -38,6 +38,7 @@ public:
         Unreachable, // the check, the service or its answer failed (DNS, refused, timeout, HTTP error)
         NoData,      // the page holds none of the values
         NoLocation,  // no city chosen
+        NoKey,       // the station has no key for the weather service
     };
 
     // weather: the station's record (read at each step, so a new choice is seen at the next tick).
@@ -80,6 +81,8 @@ private:
     void translate();
     void afterTranslation(QNetworkReply* reply, const QString& english);
     bool needsFetch() const;
+    // Whether there is a place and a key to fetch for; otherwise the state says which is missing.
+    bool canFetch();
     void setState(State s);
     void settleIfIdle();
 

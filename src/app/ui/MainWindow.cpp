@@ -123,8 +123,10 @@ QWidget* MainWindow::buildUpperBar()
         m_desktopLabels[i] = new ClickLabel(m_station.texts()(TextId::DesktopA, i), bar);
         connect(m_desktopLabels[i], &ClickLabel::released, this, [this, i] { setCurrentDesktop(i); });
     }
-    auto* weather = new QLabel(text(TextId::WeatherMonitor), bar);
-    weather->setEnabled(false); // the weather window comes later
+    auto* weather = new ClickLabel(text(TextId::WeatherMonitor), bar);
+    weather->setObjectName(QStringLiteral("lbWeather"));
+    weather->setEnabled(m_windows.has(windowname::frmWeather));
+    connect(weather, &ClickLabel::released, this, [this] { openWindow(windowname::frmWeather); });
     auto* mixer = new QLabel(QStringLiteral("Mixer"), bar);
     mixer->setEnabled(false); // so does the mixer
     auto* onAir = new QLabel(QStringLiteral("● ON AIR"), bar);
@@ -311,7 +313,7 @@ void MainWindow::enableEntries()
 {
     for (const auto& [c, name] : commandWindows())
         if (QAction* a = c < 2000 ? m_stationMenu->action(c) : m_usersMenu->action(c))
-            a->setEnabled(mayOpen(name));
+            a->setEnabled(mayUse(c, name));
     for (const auto& [a, name] : m_scheduleEntries)
         a->setEnabled(mayOpen(name));
 }
@@ -425,8 +427,15 @@ void MainWindow::dispatch(int command)
         return;
     }
     for (const auto& [c, name] : commandWindows())
-        if (c == command)
-            openWindow(name);
+        if (c == command && mayUse(c, name))
+            if (QWidget* w = openWindow(name); w && command == menucommands::UserControl)
+                QMetaObject::invokeMethod(w, "showUsersPage");
+}
+
+bool MainWindow::mayUse(int command, const QString& window) const
+{
+    const std::optional<Permission> gate = commandGate(command);
+    return mayOpen(window) && (!gate || m_login.flags().granted(*gate));
 }
 
 void MainWindow::closeEvent(QCloseEvent* e)

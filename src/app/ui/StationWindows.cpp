@@ -2,9 +2,12 @@
 
 #include "GuideWindow.h"
 
+#include "options/ui/OptionsWindows.h"
 #include "programming/ui/ProgrammingWindows.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
+#include "users/ui/UsersWindows.h"
+#include "weather/ui/WeatherWindows.h"
 
 namespace kelvaro::ui {
 
@@ -15,6 +18,9 @@ WindowCatalogue stationWindows()
         return new GuideWindow(c.station.folder(), c.station.texts());
     });
     addProgrammingWindows(catalogue);
+    addOptionsWindows(catalogue);
+    addUsersWindows(catalogue);
+    addWeatherWindows(catalogue);
     return catalogue;
 }
 

@@ -52,6 +52,8 @@ public:
 
     OptionsSession& session() { return *m_session; }
     void showPage(Page p);
+    // The users page, when it is there (the users menu's user control).
+    Q_INVOKABLE void showUsersPage() { showPage(Page::Users); }
     bool hasPage(Page p) const;
     Page currentPage() const;
     QTreeWidget* tree() const { return m_tree; }
