@@ -75,7 +75,8 @@ QString ServerList::nextCode() const
 {
     for (int n = 1; n <= 99; ++n) {
         const QString code = QStringLiteral("Srv-%1").arg(n, 2, 10, QLatin1Char('0'));
-        bool used = false;
+        // A removed main server's code stays in MainServerCode: a new server must not take it.
+        bool used = code.compare(m_settings.MainServerCode.trimmed(), Qt::CaseInsensitive) == 0;
         for (int i = 1; i <= m_table.ServerCount && !used; ++i)
             used = m_table.at(i).Code.compare(code, Qt::CaseInsensitive) == 0;
         if (!used && !QFileInfo::exists(m_station.catalogueFile(code)))

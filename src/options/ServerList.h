@@ -57,8 +57,9 @@ public:
     const ServerRecord& record(int entry) const;
     int entryOf(const QString& code) const; // -1 when none
 
-    // The code a new server gets: the first "Srv-NN" that no server of the table uses and that
-    // names no catalogue file on disk.
+    // The code a new server gets: the first "Srv-NN" that no server of the table (removed ones
+    // too, until saved) uses, that MainServerCode does not name, and that names no catalogue
+    // file on disk.
     QString nextCode() const;
     // Adds a server (the texts lose surrounding blanks); its code on success.
     std::optional<ServerRefusal> add(const ServerFields& fields, QString* code = nullptr);

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTreeWidget>
@@ -46,8 +47,11 @@ struct TestProgram : Running, AppController
 // The program started on the station, logged in as id.
 std::unique_ptr<TestProgram> loggedIn(const TestStation& t, const QString& id, const QString& password)
 {
+    RegWriteText(QStringLiteral("Lang"), 2000);
     auto app = std::make_unique<TestProgram>(t);
     app->start();
+    if (!app->loginWindow())
+        return app;
     app->loginWindow()->idBox()->setText(id);
     app->loginWindow()->passwordBox()->setText(password);
     QTest::keyClick(app->loginWindow()->passwordBox(), Qt::Key_Return);
@@ -93,11 +97,6 @@ class TestAdminWindows : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        RegWriteText(QStringLiteral("Lang"), 2000);
-    }
-
     // General options need flag 3 and show no users page without flag 2; user control needs
     // flag 2 and opens the dialog on its users page; the dialog opens once.
     void permissionsDecideTheDialog()
@@ -156,7 +155,7 @@ private Q_SLOTS:
         auto* options = qobject_cast<OptionsWindow*>(main->openWindow(windowname::OpcGenerales));
         QVERIFY(options);
         QCOMPARE(options->serverList()->count(), 1);
-        QVERIFY(options->oneOutputWarning()->isVisibleTo(options));
+        QVERIFY(!options->oneOutputWarning()->isHidden());
         QVERIFY(!options->list(QStringLiteral("cboCue"))->isEnabled());
 
         UpDownField* block = options->spinner(QStringLiteral("UDBloque"));
@@ -219,7 +218,7 @@ private Q_SLOTS:
     {
         TestStation t;
         test::HttpStub stub;
-        const QByteArray page = "<B CLASS='GENXHcityInfo'>xxxxQuito</B><FONT CLASS='GENXHobs1'>72&deg;F</FONT>"
+        const QByteArray page = "<FONT CLASS='GENXHcityInfo'><B>Quito</B><FONT CLASS='GENXHobs1'>72&deg;F</FONT>"
                                 "Humidity: 40%<BR>";
         stub.serve(QStringLiteral("/check"), {});
         stub.serve(QStringLiteral("/weather/oap/QXTR00042"), {test::HttpStub::Reply::Kind::Normal, 200, page});

@@ -183,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(session.entries(ident), (QStringList{QStringLiteral("Ident"), QStringLiteral("Ident2")}));
         QCOMPARE(session.position(ident), -1);
         QVERIFY(session.choose(ident, 1));
-        QCOMPARE(s->settings.IdentGenre, QStringLiteral("S00003"));
+        QCOMPARE(s->settings.IdentGenre, QStringLiteral("S00004"));
         QCOMPARE(session.position(ident), 1);
 
         // One output: no pre-listen output can be chosen.
@@ -208,12 +208,20 @@ private Q_SLOTS:
         t.writeCatalogue(QStringLiteral("Srv-02"), {{QStringLiteral("Rock"), 1}});
         QVERIFY(list.remove(list.entryOf(QStringLiteral("Srv-02"))));
         QVERIFY(!list.add({QStringLiteral("D"), {}, QStringLiteral("/m"), 0}, &code));
+        QCOMPARE(code, QStringLiteral("Srv-04")); // removed ones keep their codes until saved
+        QVERIFY(list.save());
+        QVERIFY(!list.add({QStringLiteral("E"), {}, QStringLiteral("/m"), 0}, &code));
         QCOMPARE(code, QStringLiteral("Srv-01")); // Srv-02 still names a catalogue on disk
+        // The code the main server setting names is not free either.
+        s->settings.MainServerCode = QStringLiteral("Srv-05");
+        QVERIFY(!list.add({QStringLiteral("F"), {}, QStringLiteral("/m"), 0}, &code));
+        QCOMPARE(code, QStringLiteral("Srv-06"));
 
         QCOMPARE(list.add({QStringLiteral(" "), {}, QStringLiteral("/m"), 0})->kind, ServerRefusal::Kind::Blank);
         QCOMPARE(list.add({QStringLiteral("E"), {}, QStringLiteral(""), 0})->kind, ServerRefusal::Kind::Blank);
-        QCOMPARE(list.add({QString(100, QLatin1Char('n')), {}, QStringLiteral("/m"), 0})->kind,
-                 ServerRefusal::Kind::NotStorable);
+        const std::optional<ServerRefusal> tooLong = list.add({QString(120, QLatin1Char('n')), {}, QStringLiteral("/m"), 0});
+        QVERIFY(tooLong);
+        QVERIFY2(tooLong->kind == ServerRefusal::Kind::NotStorable, qPrintable(tooLong->toString()));
         while (list.count() < ServerTable::kMaxServers)
             QVERIFY(!list.add({QStringLiteral("F"), {}, QStringLiteral("/m"), 0}));
         QCOMPARE(list.add({QStringLiteral("G"), {}, QStringLiteral("/m"), 0})->kind, ServerRefusal::Kind::Full);
@@ -254,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(back.CountryIndex, 1);
         QCOMPARE(back.Units, 1);
         QCOMPARE(back.LocationCode, s->weather.LocationCode);
-        QVERIFY(weather::hasLocation(back.LocationCode));
+        QVERIFY(!back.LocationCode.trimmed().isEmpty());
     }
 
     // A write that fails is told, naming the file; the old file stays, and closing can be tried

@@ -141,8 +141,9 @@ private Q_SLOTS:
         QCOMPARE(admin.create(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral(" "))->kind,
                  UserProblem::Kind::CargoEmpty);
         const Texts es(1000);
-        QCOMPARE(UserProblem{UserProblem::Kind::IdEmpty, {}}.toText(es), es(TextId::UserNameRequired));
-        QCOMPARE(UserProblem{UserProblem::Kind::IdEmpty, {}}.title(es), es(TextId::DataRequired));
+        const UserProblem noId{UserProblem::Kind::IdEmpty, {}};
+        QCOMPARE(noId.toText(es), es(TextId::UserNameRequired));
+        QCOMPARE(noId.title(es), es(TextId::DataRequired));
     }
 
 private:

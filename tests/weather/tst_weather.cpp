@@ -20,14 +20,14 @@ const QString kObservation = QStringLiteral("/weather/oap/QXTR00042");
 
 QByteArray page(const QString& imageHost)
 {
-    return ("<HTML><TABLE><TR><TD><B CLASS='GENXHcityInfo'><FONT>Quito, Ecuador</B></TD></TR>"
+    return ("<HTML><TABLE><TR><TD><FONT CLASS='GENXHcityInfo'><B>Quito, Ecuador</B></FONT></TD></TR>"
             "<TR><TD><IMG SRC=\"" + imageHost + "/web/common/wxicons/31/28.gif\">"
             "<FONT CLASS='GENXHobs1'>72&deg;F</FONT><BR><FONT CLASS='GENXHobs2'>Mostly Cloudy</FONT>"
-            "<BR>Humidity: 40%<BR>Wind: From NNE at 5 mph</TD></TR></TABLE></HTML>")
+            "<BR>Humidity: 40%<BR>Wind:\n From NNE at 5 mph</TD></TR></TABLE></HTML>")
         .toUtf8();
 }
 
-QByteArray translation(const QString& text)
+QByteArray translationPage(const QString& text)
 {
     return ("<html><form><input type=hidden name=\"q\" value=\"" + text + "\"></form></html>").toUtf8();
 }
@@ -83,7 +83,7 @@ private Q_SLOTS:
         QCOMPARE(weather::observationUrl(QStringLiteral("http://h"), QStringLiteral("a/../b?c"), 0, QStringLiteral("k"))
                      .path(),
                  QStringLiteral("/weather/oap/a%2F..%2Fb%3Fc"));
-        QCOMPARE(weather::translationUrl(QStringLiteral("http://t"), QStringLiteral("Rain & Snow")).query(),
+        QCOMPARE(weather::translationUrl(QStringLiteral("http://t"), QStringLiteral("Rain & Snow")).query(QUrl::FullyEncoded),
                  QStringLiteral("lp=en_es&trtext=Rain%20%26%20Snow"));
     }
 
@@ -144,10 +144,10 @@ private Q_SLOTS:
     {
         Fixture f(1000);
         f.stub.serve(kObservation, {HttpStub::Reply::Kind::Normal, 200, page(f.stub.base())});
-        f.stub.serve(QStringLiteral("/tr"), {HttpStub::Reply::Kind::Normal, 200, translation(QStringLiteral("Mayormente nublado"))});
+        f.stub.serve(QStringLiteral("/tr"), {HttpStub::Reply::Kind::Normal, 200, translationPage(QStringLiteral("Mayormente nublado"))});
         QVERIFY(f.tick());
         QTRY_COMPARE(f.monitor->values().sky.value_or(QString()), QStringLiteral("Mayormente nublado"));
-        QCOMPARE(f.stub.requests().last().query(), QStringLiteral("lp=en_es&trtext=Mostly%20Cloudy"));
+        QCOMPARE(f.stub.requests().last().query(QUrl::FullyEncoded), QStringLiteral("lp=en_es&trtext=Mostly%20Cloudy"));
         const qsizetype asked = f.stub.requests().size();
         f.clock.advanceMs(60000);
         QVERIFY(f.tick()); // the stored page again: the cached translation, no new request for it
