@@ -69,8 +69,14 @@ AuditWindow::AuditWindow(const StationFolder& station, const QStringList& users,
         grid->addWidget(why, 5, 0, 1, 2);
     }
 
-    connect(m_users, &QListWidget::currentRowChanged, this, &AuditWindow::chooseUser);
-    connect(m_days, &QListWidget::currentRowChanged, this, &AuditWindow::chooseDay);
+    // A choice is a selected entry (a list that merely gets the focus chooses nothing).
+    const auto selectedRow = [](QListWidget* list) {
+        const QList<QListWidgetItem*> chosen = list->selectedItems();
+        return chosen.isEmpty() ? -1 : list->row(chosen.first());
+    };
+    connect(m_users, &QListWidget::itemSelectionChanged, this,
+            [this, selectedRow] { chooseUser(selectedRow(m_users)); });
+    connect(m_days, &QListWidget::itemSelectionChanged, this, [this, selectedRow] { chooseDay(selectedRow(m_days)); });
     connect(&m_reader, &AuditDayReader::rows, this, [this](const QList<AuditRow>& batch) {
         QList<QTreeWidgetItem*> items;
         items.reserve(batch.size());
@@ -107,7 +113,6 @@ void AuditWindow::chooseUser(int row)
     m_dayDates = audit::days(m_station, m_user);
     for (const QDate& d : m_dayDates)
         m_days->addItem(d.toString(QStringLiteral("dd-MM-yyyy")));
-    m_days->setCurrentRow(-1);
 }
 
 void AuditWindow::chooseDay(int row)

@@ -64,7 +64,7 @@ WeatherWindow::WeatherWindow(const Station& station, QWidget* parent)
     connect(m_update, &QTimer::timeout, &m_monitor, &WeatherMonitor::tick);
     m_update->start();
     QTimer::singleShot(0, &m_monitor, &WeatherMonitor::tick); // the opening's fetch
-    resize(300, 230);
+    resize(300, 200);
 }
 
 QLabel* WeatherWindow::label(const QString& name) const
