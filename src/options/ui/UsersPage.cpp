@@ -28,6 +28,9 @@ UsersPage::UsersPage(UserAdmin& admin, Texts texts, QWidget* parent)
 
     m_frame = new QGroupBox(this);
     m_frame->setObjectName(QStringLiteral("frPermisos"));
+    // A box granted by "all" (greyed) stands out from a cleared one: a light filled square.
+    m_frame->setStyleSheet(QStringLiteral("QCheckBox::indicator:indeterminate { background: #9aa0a8; "
+                                          "border: 1px solid #d0d4da; width: 11px; height: 11px; }"));
     auto* grid = new QGridLayout(m_frame);
     for (int i = 0; i < 9; ++i) {
         const QString caption = i < 8 ? m_text(TextId::PermissionCommercials, i)
