@@ -3,7 +3,9 @@
 #include "DialogFrame.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMdiSubWindow>
 
@@ -78,9 +80,11 @@ QInputDialog* textPrompt(QWidget* parent, const Texts& texts, const QString& tit
     return d;
 }
 
-QFileDialog* PickFolder(QWidget* owner, const Texts& texts, std::function<void(const QString&)> chosen)
+QFileDialog* PickFolder(QWidget* owner, const Texts& texts, const QString& startAt,
+                        std::function<void(const QString&)> chosen)
 {
-    auto* d = new QFileDialog(owner, QStringLiteral("Seleccion la Carpeta de Musica"));
+    auto* d = new QFileDialog(owner, QStringLiteral("Seleccion la Carpeta de Musica"),
+                              QFileInfo(startAt).isDir() ? startAt : QDir::homePath());
     d->setAttribute(Qt::WA_DeleteOnClose);
     // The toolkit's own browser, so it can stand in the program's frame.
     d->setOption(QFileDialog::DontUseNativeDialog);

@@ -444,7 +444,7 @@ void OptionsWindow::makeMainServer()
 void OptionsWindow::pickFolder()
 {
     QPointer<QLineEdit> path = m_path;
-    PickFolder(this, m_text, [path](const QString& folder) {
+    PickFolder(this, m_text, m_path->text().trimmed(), [path](const QString& folder) {
         if (path && !folder.isEmpty())
             path->setText(folder);
     });
