@@ -27,7 +27,7 @@ levels=(
   "cli"
   "cli/main"
   "controls/ui"
-  "users/ui programming/ui onair/ui options/ui weather/ui"
+  "users/ui programming/ui onair/ui library/ui options/ui weather/ui"
   "app/ui"
   "app/main"
 )

@@ -90,7 +90,16 @@ const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
                      "  break --at \"YYYY-MM-DD HH:MM\" --minutes M [--seed N] [--json]\n"
                      "                            the rows of a music break built at that moment\n"
                      "  play FILE [--device N|null] [--seek SECONDS]\n"
-                     "                            play a file to its end, printing position and levels\n";
+                     "                            play a file to its end, printing position and levels\n"
+                     "  genres --server S [--json]  the genres of a server\n"
+                     "  genre add --server S --name N --type 0-3 [--description D] --user U\n"
+                     "  genre set CODE --server S [--name N] [--type 0-3] [--description D]\n"
+                     "  import --server S --genre CODE [--no-tag] [--dry-run] [--json] [FILE|DIR...]\n"
+                     "                            read files of the genre's folder into the library\n"
+                     "  audios --server S --genre CODE [--json]  a genre's audios, whether each file exists\n"
+                     "  audio show|remove ID, audio set ID [--title T] [--artist A] [--album X]\n"
+                     "                            [--intro N] [--outro N] [--playover FILE]\n"
+                     "  cover search ID [--pick N]  look for the audio's album cover and save it\n";
 
 } // namespace
 
@@ -440,9 +449,13 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         {QStringLiteral("play"), play},         {QStringLiteral("formats"), formats},
         {QStringLiteral("blocks"), blocks},     {QStringLiteral("weekly"), weekly},
         {QStringLiteral("schedule"), schedule}, {QStringLiteral("programme"), programme},
-        {QStringLiteral("break"), musicBreak},  {QStringLiteral("options"), options},
-        {QStringLiteral("servers"), servers},   {QStringLiteral("users"), users},
-        {QStringLiteral("audit"), audit},       {QStringLiteral("weather"), weather},
+        {QStringLiteral("break"), musicBreak},
+        {QStringLiteral("genres"), genres},     {QStringLiteral("genre"), genre},
+        {QStringLiteral("import"), import},     {QStringLiteral("audios"), audios},
+        {QStringLiteral("audio"), audio},       {QStringLiteral("cover"), cover},
+        {QStringLiteral("options"), options},   {QStringLiteral("servers"), servers},
+        {QStringLiteral("users"), users},       {QStringLiteral("audit"), audit},
+        {QStringLiteral("weather"), weather},
     };
     const auto it = commands.find(args[0]);
     if (it == commands.end()) {
@@ -455,6 +468,9 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
                                           QStringLiteral("formats"),  QStringLiteral("blocks"),
                                           QStringLiteral("weekly"),   QStringLiteral("schedule"),
                                           QStringLiteral("programme"), QStringLiteral("break"),
+                                          QStringLiteral("genres"),   QStringLiteral("genre"),
+                                          QStringLiteral("import"),   QStringLiteral("audios"),
+                                          QStringLiteral("audio"),    QStringLiteral("cover"),
                                           QStringLiteral("options"),  QStringLiteral("servers"),
                                           QStringLiteral("users"),    QStringLiteral("audit"),
                                           QStringLiteral("weather")};

@@ -28,6 +28,13 @@ int schedule(Context& c, const QStringList& args);
 int programme(Context& c, const QStringList& args);
 // kelvaroctl break (BreakCommand.cpp)
 int musicBreak(Context& c, const QStringList& args);
+// The library's commands (LibraryCommands.cpp)
+int genres(Context& c, const QStringList& args);
+int genre(Context& c, const QStringList& args);
+int import(Context& c, const QStringList& args);
+int audios(Context& c, const QStringList& args);
+int audio(Context& c, const QStringList& args);
+int cover(Context& c, const QStringList& args);
 
 // Dispatches argv (program name excluded); prints usage for an unknown command.
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err);

@@ -42,10 +42,11 @@ std::vector<Key> textKeys()
 }
 
 const char* const kPortKey = "database/port";
+const char* const kCoverTimeoutKey = "services/coverSearchTimeoutSeconds";
 
 QStringList configKeys()
 {
-    QStringList keys{QLatin1String(kPortKey)};
+    QStringList keys{QLatin1String(kPortKey), QLatin1String(kCoverTimeoutKey)};
     for (const Key& k : textKeys())
         keys.append(QLatin1String(k.name));
     return keys;
@@ -146,6 +147,10 @@ StationConfig StationConfig::load(const StationFolder& station)
         field = ini.value(QLatin1String(k.name), field).toString();
     }
     c.database.port = ini.value(QLatin1String(kPortKey), c.database.port).toInt();
+    bool whole = false;
+    const int timeout = ini.value(QLatin1String(kCoverTimeoutKey)).toInt(&whole);
+    if (whole && timeout > 0 && timeout <= 600)
+        c.coverSearchTimeoutSeconds = timeout;
     return c;
 }
 
@@ -161,6 +166,8 @@ bool StationConfig::writeMissingKeys(const StationFolder& station) const
             ini.setValue(QLatin1String(k.name), k.text(copy));
     if (!ini.contains(QLatin1String(kPortKey)))
         ini.setValue(QLatin1String(kPortKey), database.port);
+    if (!ini.contains(QLatin1String(kCoverTimeoutKey)))
+        ini.setValue(QLatin1String(kCoverTimeoutKey), coverSearchTimeoutSeconds);
     ini.sync();
     // The settings writer replaces the file; keep the replacement private too.
     return ini.status() == QSettings::NoError &&

@@ -34,6 +34,7 @@ struct StationConfig
     // The weather service's key: the station's own, set by its administrator (none is built in).
     QString weatherKey;
     QString coverSearchSubscriptionId = QStringLiteral("Q7TKXW2RLPV5JC8DZS3M");
+    int coverSearchTimeoutSeconds = 15; // 1 … 600
 
     QString loginDefaultId = QStringLiteral("user");
     QString loginDefaultPassword = QStringLiteral("40917263");

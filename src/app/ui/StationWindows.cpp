@@ -2,6 +2,7 @@
 
 #include "GuideWindow.h"
 
+#include "library/ui/LibraryWindows.h"
 #include "options/ui/OptionsWindows.h"
 #include "programming/ui/ProgrammingWindows.h"
 #include "station/Station.h"
@@ -17,6 +18,7 @@ WindowCatalogue stationWindows()
     catalogue.add(windowname::frmGuide, std::nullopt, [](const WindowContext& c) {
         return new GuideWindow(c.station.folder(), c.station.texts());
     });
+    addLibraryWindows(catalogue);
     addProgrammingWindows(catalogue);
     addOptionsWindows(catalogue);
     addUsersWindows(catalogue);
