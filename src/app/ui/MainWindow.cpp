@@ -127,8 +127,10 @@ QWidget* MainWindow::buildUpperBar()
     weather->setObjectName(QStringLiteral("lbWeather"));
     weather->setEnabled(m_windows.has(windowname::frmWeather));
     connect(weather, &ClickLabel::released, this, [this] { openWindow(windowname::frmWeather); });
-    auto* mixer = new QLabel(QStringLiteral("Mixer"), bar);
-    mixer->setEnabled(false); // so does the mixer
+    m_mixerLabel = new ClickLabel(QStringLiteral("Mixer"), bar);
+    m_mixerLabel->setObjectName(QStringLiteral("lbMixer"));
+    m_mixerLabel->setEnabled(false); // until a user who may open it logs in
+    connect(m_mixerLabel, &ClickLabel::released, this, [this] { openWindow(windowname::frmMixer); });
     auto* onAir = new QLabel(QStringLiteral("● ON AIR"), bar);
     onAir->setStyleSheet(QStringLiteral("color: #5a1c1c; font-weight: bold;"));
     onAir->setToolTip(QStringLiteral("Aire"));
@@ -151,7 +153,7 @@ QWidget* MainWindow::buildUpperBar()
     l->addWidget(m_desktopLabels[1]);
     l->addStretch();
     l->addWidget(weather);
-    l->addWidget(mixer);
+    l->addWidget(m_mixerLabel);
     l->addSpacing(16);
     l->addWidget(onAir);
     l->addSpacing(16);
@@ -316,6 +318,7 @@ void MainWindow::enableEntries()
             a->setEnabled(mayUse(c, name));
     for (const auto& [a, name] : m_scheduleEntries)
         a->setEnabled(mayOpen(name));
+    m_mixerLabel->setEnabled(mayOpen(windowname::frmMixer));
 }
 
 void MainWindow::closeUserWindows(std::function<void(bool)> done)

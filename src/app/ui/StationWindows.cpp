@@ -3,6 +3,7 @@
 #include "GuideWindow.h"
 
 #include "library/ui/LibraryWindows.h"
+#include "onair/ui/OnAirWindows.h"
 #include "options/ui/OptionsWindows.h"
 #include "programming/ui/ProgrammingWindows.h"
 #include "station/Station.h"
@@ -20,6 +21,7 @@ WindowCatalogue stationWindows()
     });
     addLibraryWindows(catalogue);
     addProgrammingWindows(catalogue);
+    addOnAirWindows(catalogue);
     addOptionsWindows(catalogue);
     addUsersWindows(catalogue);
     addWeatherWindows(catalogue);
