@@ -25,6 +25,7 @@ trap 'rm -rf "$work"' EXIT
 awk -F: '/Maximum resident set size/ {printf "LoadAll peak memory: %.1f MB (target < 100 MB)\n", $2/1024}' "$work/time.txt"
 
 "$b/bench_breakbuilder"
+"$b/bench_audit"
 "$b/bench_playout"
 "$b/bench_latency"
 sox -n -r 44100 -c 2 "$work/minute.wav" synth 60 pinknoise gain -9

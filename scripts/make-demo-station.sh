@@ -57,3 +57,22 @@ if command -v espeak-ng >/dev/null; then
 fi
 
 "$ctl" --station "$station" init --demo
+
+# A few weather condition icons, named as the weather service names them (drawn here with
+# ImageMagick, so they are the project's own), when ImageMagick is there.
+if command -v convert >/dev/null; then
+  icons="$station/Imgs/WeatherImgs"
+  mkdir -p "$icons"
+  sun="-fill '#f5c400' -stroke '#d08a00' -strokewidth 2 -draw 'circle 32,30 32,14'"
+  cloud="-fill '#e8ecf0' -stroke '#7a8590' -strokewidth 2 -draw 'roundrectangle 10,30 54,50 10,10'"
+  cloud="$cloud -draw 'circle 26,32 26,20' -draw 'circle 40,30 40,16'"
+  rain="-stroke '#2f6fd0' -strokewidth 3 -draw 'line 20,52 16,60' -draw 'line 32,52 28,60' -draw 'line 44,52 40,60'"
+  snow="-fill '#9fc8ff' -stroke none -draw 'circle 20,57 20,54' -draw 'circle 32,57 32,54' -draw 'circle 44,57 44,54'"
+  draw() { eval convert -size 64x64 xc:none "$2" "$icons/$1.gif"; }
+  draw 32 "$sun"                       # sunny
+  draw 30 "$sun $cloud"                # partly cloudy
+  draw 28 "$cloud"                     # mostly cloudy
+  draw 26 "$cloud"                     # cloudy
+  draw 12 "$cloud $rain"               # rain
+  draw 16 "$cloud $snow"               # snow
+fi

@@ -39,4 +39,16 @@ QList<std::pair<int, QString>> commandWindows()
     };
 }
 
+std::optional<Permission> commandGate(int command)
+{
+    switch (command) {
+    case menucommands::GeneralOptions:
+        return Permission::GeneralOptions;
+    case menucommands::UserControl:
+        return Permission::ManageUsers;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace kelvaro

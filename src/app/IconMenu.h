@@ -4,9 +4,12 @@
 // (base + 200, starting a new column), then for each further entry i a separator ("-") or an
 // entry with command base + i. Also the window each command opens.
 
+#include "users/Permissions.h"
+
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 namespace kelvaro {
@@ -35,5 +38,8 @@ QList<IconMenuItem> buildIconMenu(const QString& entryList, int base);
 // The commands of both menus that open a window, and the name of the window each opens (the
 // window catalogue decides whether it exists and who may open it).
 QList<std::pair<int, QString>> commandWindows();
+// The permission a command needs beyond being allowed to open its window: the options dialog
+// opens from general options (flag 3) and from user control (flag 2, on its users page).
+std::optional<Permission> commandGate(int command);
 
 } // namespace kelvaro

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "AdminCommands.h"
 #include "DemoStation.h"
 #include "JsonViews.h"
 
@@ -442,7 +443,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     }
     Context c{StationFolder::chooseRoot(takeOption(args, QStringLiteral("--station"))), out, err};
     if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("help")) {
-        (args.isEmpty() ? err : out) << kUsage;
+        (args.isEmpty() ? err : out) << kUsage << kAdminUsage;
         return args.isEmpty() ? 2 : 0;
     }
     static const std::map<QString, std::function<int(Context&, const QStringList&)>> commands = {
@@ -457,10 +458,13 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         {QStringLiteral("genres"), genres},     {QStringLiteral("genre"), genre},
         {QStringLiteral("import"), import},     {QStringLiteral("audios"), audios},
         {QStringLiteral("audio"), audio},       {QStringLiteral("cover"), cover},
+        {QStringLiteral("options"), options},   {QStringLiteral("servers"), servers},
+        {QStringLiteral("users"), users},       {QStringLiteral("audit"), audit},
+        {QStringLiteral("weather"), weather},
     };
     const auto it = commands.find(args[0]);
     if (it == commands.end()) {
-        err << "kelvaroctl: unknown command " << args[0] << "\n" << kUsage;
+        err << "kelvaroctl: unknown command " << args[0] << "\n" << kUsage << kAdminUsage;
         return 2;
     }
     // Commands on a station need its database; only init makes one. (inspect, text, devices and
@@ -471,7 +475,8 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         QStringLiteral("programme"), QStringLiteral("break"),   QStringLiteral("onair"),
         QStringLiteral("simulate"),  QStringLiteral("genres"),  QStringLiteral("genre"),
         QStringLiteral("import"),    QStringLiteral("audios"),  QStringLiteral("audio"),
-        QStringLiteral("cover")};
+        QStringLiteral("cover"),     QStringLiteral("options"), QStringLiteral("servers"),
+        QStringLiteral("users"),     QStringLiteral("audit"),   QStringLiteral("weather")};
     const bool help = args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
     if (onStation.contains(args[0]) && !help)
         if (const std::optional<OpenFailure> failure = Station(c.stationRoot).check()) {

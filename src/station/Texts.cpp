@@ -110,6 +110,49 @@ Pair own(OwnText t)
     case OwnText::DatabaseUnavailable:
         return {"No se puede abrir la base de datos de la biblioteca %1: %2",
                 "The library database %1 cannot be opened: %2"};
+    case OwnText::UserIdTooLong:
+        return {"El Id de usuario admite como máximo %1 caracteres.", "A user id holds at most %1 characters."};
+    case OwnText::UserIdCharacters:
+        return {"El Id de usuario «%1» no puede contener «%2».", "The user id \"%1\" cannot contain \"%2\"."};
+    case OwnText::UserIdLeadingDot:
+        return {"El Id de usuario «%1» no puede empezar con un punto.",
+                "The user id \"%1\" cannot start with a dot."};
+    case OwnText::UserIdTaken:
+        return {"Ya existe un usuario «%1».", "There is a user \"%1\" already."};
+    case OwnText::PasswordTooLong:
+        return {"La clave admite como máximo %1 caracteres.", "A password holds at most %1 characters."};
+    case OwnText::CargoTooLong:
+        return {"El cargo admite como máximo %1 caracteres.", "A position holds at most %1 characters."};
+    case OwnText::UserUnrepresentable:
+        return {"«%1» no se puede guardar: los archivos de la emisora (Windows-1252) no admiten los "
+                "caracteres «%2».",
+                "\"%1\" cannot be saved: the station's files (Windows-1252) cannot hold the characters "
+                "\"%2\"."};
+    case OwnText::NoSuchUser:
+        return {"No existe el usuario «%1».", "There is no user \"%1\"."};
+    case OwnText::DeleteSelf:
+        return {"No puede borrar su propio usuario.", "You cannot remove your own user."};
+    case OwnText::LastAdministrator:
+        return {"Debe quedar al menos un usuario que pueda administrar usuarios.",
+                "At least one user must be left who may manage users."};
+    case OwnText::UsersNotSaved:
+        return {"Los cambios de los usuarios no se pudieron guardar.", "The changes to the users were not saved."};
+    case OwnText::UsersNotRead:
+        return {"No se pudo leer la tabla de usuarios.", "The user table could not be read."};
+    case OwnText::NoInternet:
+        return {"¡No se encontró conexión a Internet!", "No internet connection found!!"};
+    case OwnText::NoWeatherKey:
+        return {"Falta la clave del servicio del clima (services/weatherKey en data/kelvaro.conf).",
+                "The weather service key is missing (services/weatherKey in data/kelvaro.conf)."};
+    case OwnText::ServersFull:
+        return {"No se pueden tener más de %1 servidores.", "There cannot be more than %1 servers."};
+    case OwnText::LanguageNotSaved:
+        return {"No se pudo guardar la elección del idioma.", "The language choice could not be stored."};
+    case OwnText::DefaultOutput:
+        return {"Salida predeterminada", "Default output"};
+    case OwnText::OptionsNotSaved:
+        return {"Las opciones no se pudieron guardar; la ventana queda abierta.",
+                "The options were not saved; the window stays open."};
     }
     return {"", ""};
 }

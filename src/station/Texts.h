@@ -55,6 +55,28 @@ enum class OwnText
     NotADatabase,
     NoStationTables,
     DatabaseUnavailable, // %2 the driver's words
+    // The users page.
+    UserIdTooLong,      // %1 the most characters
+    UserIdCharacters,   // %1 the id, %2 the characters it may not hold
+    UserIdLeadingDot,   // %1 the id
+    UserIdTaken,        // %1 the id
+    PasswordTooLong,    // %1 the most characters
+    CargoTooLong,       // %1 the most characters
+    UserUnrepresentable, // %1 the text, %2 the characters
+    NoSuchUser,         // %1 the id
+    DeleteSelf,         //
+    LastAdministrator,  //
+    UsersNotSaved,      // followed by a line with the database's words
+    UsersNotRead,       // followed by a line with the database's words
+    // The servers page.
+    ServersFull,        // %1 the most servers
+    // The options dialog could not be saved; a line with the reason follows.
+    OptionsNotSaved,
+    LanguageNotSaved, // the language choice could not be stored
+    DefaultOutput,    // the first entry of the sound-output lists
+    // The weather monitor.
+    NoInternet,       // the warning over the last values
+    NoWeatherKey,     // no key for the weather service in kelvaro.conf
 };
 
 class Texts

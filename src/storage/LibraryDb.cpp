@@ -403,6 +403,40 @@ bool LibraryDb::updateUserPermissions(const UserRow& user, QString* error)
         .has_value();
 }
 
+bool LibraryDb::updateUsersPermissions(const QList<UserRow>& users, QString* error)
+{
+    if (users.isEmpty())
+        return true;
+    if (!m_db.transaction())
+        return failWith(error, m_db.lastError().text());
+    for (const UserRow& u : users) {
+        std::optional<QSqlQuery> q = run(
+            m_db, QStringLiteral("UPDATE Usrs SET Cargo = ?, Setting = ?, Todas = ?, \"None\" = ? WHERE Id = ?"),
+            {u.Cargo, u.Setting, u.Todas, u.None, u.Id}, error);
+        if (!q) {
+            m_db.rollback();
+            return false;
+        }
+    }
+    if (!m_db.commit()) {
+        const QString why = m_db.lastError().text();
+        m_db.rollback();
+        return failWith(error, why);
+    }
+    return true;
+}
+
+bool LibraryDb::setUserPassword(const QString& id, const QString& password, QString* error)
+{
+    std::optional<QSqlQuery> q =
+        run(m_db, QStringLiteral("UPDATE Usrs SET Pass = ? WHERE Id = ?"), {hashPassword(password), id}, error);
+    if (!q)
+        return false;
+    if (q->numRowsAffected() < 1)
+        return failWith(error, QStringLiteral("no user %1").arg(id));
+    return true;
+}
+
 bool LibraryDb::insertUser(const QString& id, const QString& password, const QString& cargo, QString* error)
 {
     return run(m_db, QStringLiteral("INSERT INTO Usrs (Id, Pass, Cargo, Setting) VALUES (?, ?, ?, ?)"),

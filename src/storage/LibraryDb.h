@@ -101,6 +101,10 @@ public:
                                                  QString* error = nullptr);
     std::optional<QList<UserRow>> selectAllUsers(QString* error = nullptr);
     bool updateUserPermissions(const UserRow& user, QString* error = nullptr);
+    // Cargo, Setting, Todas and None of each row, found by Id, all or none (one transaction).
+    bool updateUsersPermissions(const QList<UserRow>& users, QString* error = nullptr);
+    // Stores a new salted hash of password for the user; false (error set) when there is no such user.
+    bool setUserPassword(const QString& id, const QString& password, QString* error = nullptr);
     bool insertUser(const QString& id, const QString& password, const QString& cargo,
                     QString* error = nullptr);
     bool deleteUser(const QString& listedId, QString* error = nullptr);

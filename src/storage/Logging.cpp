@@ -11,6 +11,8 @@ Q_LOGGING_CATEGORY(lcProgramming, "kelvaro.programming")
 Q_LOGGING_CATEGORY(lcOnAir, "kelvaro.onair")
 Q_LOGGING_CATEGORY(lcAudio, "kelvaro.audio")
 Q_LOGGING_CATEGORY(lcApp, "kelvaro.app")
+Q_LOGGING_CATEGORY(lcOptions, "kelvaro.options")
+Q_LOGGING_CATEGORY(lcWeather, "kelvaro.weather")
 Q_LOGGING_CATEGORY(lcCli, "kelvaro.cli")
 
 } // namespace kelvaro

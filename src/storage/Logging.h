@@ -16,6 +16,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcProgramming) // kelvaro.programming: programme file
 Q_DECLARE_LOGGING_CATEGORY(lcOnAir)       // kelvaro.onair: on-air runtime, spoken time
 Q_DECLARE_LOGGING_CATEGORY(lcAudio)       // kelvaro.audio: the audio engine
 Q_DECLARE_LOGGING_CATEGORY(lcApp)         // kelvaro.app: start-up, main window, layouts
+Q_DECLARE_LOGGING_CATEGORY(lcOptions)     // kelvaro.options: the options dialog, servers, settings
+Q_DECLARE_LOGGING_CATEGORY(lcWeather)     // kelvaro.weather: the weather monitor (never its key)
 Q_DECLARE_LOGGING_CATEGORY(lcCli)         // kelvaro.cli: kelvaroctl
 
 } // namespace kelvaro

@@ -118,6 +118,13 @@ bool SaveOps(const Settings& settings, const QString& path, SaveError* error)
     return !bytes.isEmpty() && writeFileAtomically(path, bytes, error);
 }
 
+std::optional<int> playerDevice(float stored)
+{
+    if (!(stored >= 1.0f) || stored > 1.0e6f || stored != float(int(stored)))
+        return std::nullopt;
+    return int(stored) - 2;
+}
+
 int ServerRecord::textBytes() const
 {
     return int(cp1252::encode(Code).size() + cp1252::encode(Name).size() +

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace kelvaro {
 
@@ -52,6 +53,11 @@ struct Settings
 // fields), cuts the three genre/server codes at a NUL and applies the defaults of zero fields.
 void LoadOps(Settings& settings, const QString& path);
 bool SaveOps(const Settings& settings, const QString& path, SaveError* error = nullptr);
+
+// The output a player uses for a stored device value (AirDevice, CueDevice: the position in the
+// options dialog's list + 1, whose first entry is the default output): 0 (or anything that is not
+// a whole number from 1 on) none; 1 the default output (-1); k the output device k - 2.
+std::optional<int> playerDevice(float stored);
 
 struct ServerRecord
 {

@@ -31,7 +31,8 @@ struct StationConfig
     QString translationHost = QStringLiteral("http://translate.google.com");
     QString connectivityCheckUrl = QStringLiteral("http://www.debian.org/");
     QString coverSearchHost = QStringLiteral("http://webservices.amazon.com");
-    QString weatherKey = QStringLiteral("3ad0e86b1c45f29e0b7d68c2a4e1f590");
+    // The weather service's key: the station's own, set by its administrator (none is built in).
+    QString weatherKey;
     QString coverSearchSubscriptionId = QStringLiteral("Q7TKXW2RLPV5JC8DZS3M");
     int coverSearchTimeoutSeconds = 15; // 1 … 600
 

@@ -140,6 +140,37 @@ QString StationFolder::coverFolder() const
     return path(QStringLiteral("Imgs"));
 }
 
+QString StationFolder::weatherPage() const
+{
+    return path(QStringLiteral("weather.htm"));
+}
+
+QString StationFolder::weatherIconFile(const QString& name) const
+{
+    return path(QStringLiteral("Imgs/WeatherImgs/") + fileNamePart(name) + QStringLiteral(".gif"));
+}
+
+std::optional<StationFolder::LogFileName> StationFolder::readLogFileName(const QString& fileName)
+{
+    // user, "&", dd-mm-yyyy (10), ".bck" (4)
+    constexpr qsizetype kTail = 1 + 10 + 4;
+    if (fileName.size() <= kTail || !fileName.endsWith(QLatin1String(".bck")))
+        return std::nullopt;
+    const qsizetype amp = fileName.size() - kTail;
+    if (fileName[amp] != QLatin1Char('&'))
+        return std::nullopt;
+    const QStringView d = QStringView(fileName).mid(amp + 1, 10);
+    for (qsizetype i = 0; i < 10; ++i) {
+        const bool dash = i == 2 || i == 5;
+        if (dash ? d[i] != QLatin1Char('-') : !(d[i] >= QLatin1Char('0') && d[i] <= QLatin1Char('9')))
+            return std::nullopt;
+    }
+    const QDate date(d.mid(6, 4).toInt(), d.mid(3, 2).toInt(), d.mid(0, 2).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    return LogFileName{fileName.left(amp), date};
+}
+
 bool StationFolder::ensureExists() const
 {
     return makePath(m_root + QStringLiteral("/data"));

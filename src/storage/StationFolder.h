@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace kelvaro {
 
 class StationFolder
@@ -53,6 +55,18 @@ public:
     static QString guidePageName(bool english);
     // The cover pictures: Imgs/.
     QString coverFolder() const;
+    // The last observation page of the weather service: weather.htm, at the root.
+    QString weatherPage() const;
+    // A weather condition icon: Imgs/WeatherImgs/<name>.gif (name: letters, digits, "_", "-").
+    QString weatherIconFile(const QString& name) const;
+    // The folder of activity logs (data/) and how a log file's name reads: "<user>&dd-mm-yyyy.bck".
+    // Nothing for a name of another form, or a date that does not exist.
+    struct LogFileName
+    {
+        QString user;
+        QDate date;
+    };
+    static std::optional<LogFileName> readLogFileName(const QString& fileName);
 
     // Creates the root and data/ when missing (a "Data" or "DATA" already there is data/).
     bool ensureExists() const;

@@ -224,6 +224,7 @@ private Q_SLOTS:
                 QFontMetrics(bold).horizontalAdvance(QStringLiteral("Usuarios")) + 8);
 
         // The brightest text of a greyed entry is clearly darker than that of an enabled one.
+        users->action(menucommands::Audit)->setEnabled(false); // greyed as for a user who may not
         users->popup(QPoint(0, 0));
         const QImage image = users->grab().toImage();
         const auto brightest = [&image, users](QAction* a) {

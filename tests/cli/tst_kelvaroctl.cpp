@@ -61,6 +61,61 @@ class TestKelvaroctl : public QObject
     }
 
 private Q_SLOTS:
+    // The administration commands: users (passwords from stdin, never printed), options by the
+    // dialog's rules, servers, the audit log as JSON lines.
+    void administrationCommands()
+    {
+        TestStation t;
+        QCOMPARE(run(t, {QStringLiteral("init")}).code, 0);
+        QProcess add;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), t.file(QStringLiteral("config")));
+        add.setProcessEnvironment(env);
+        add.start(QStringLiteral(KELVAROCTL_PATH), {QStringLiteral("--station"), t.root(), QStringLiteral("users"),
+                                                    QStringLiteral("add"), QStringLiteral("ana"),
+                                                    QStringLiteral("--cargo"), QStringLiteral("DJ")});
+        add.write("s3cret\n");
+        add.closeWriteChannel();
+        QVERIFY(add.waitForFinished(60000));
+        QCOMPARE(add.exitCode(), 0);
+        const Result list = run(t, {QStringLiteral("users"), QStringLiteral("list"), QStringLiteral("--json")});
+        QCOMPARE(list.code, 0);
+        QVERIFY(list.out.contains(QStringLiteral("\"id\":\"ana\"")));
+        QVERIFY(!list.out.contains(QStringLiteral("s3cret")) && !list.out.contains(QStringLiteral("pass"), Qt::CaseInsensitive));
+        QCOMPARE(run(t, {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("a&b"), QStringLiteral("--cargo"),
+                         QStringLiteral("x")})
+                     .code,
+                 1);
+        QCOMPARE(run(t, {QStringLiteral("users"), QStringLiteral("remove"), QStringLiteral("user")}).code, 1);
+
+        const Result refused = run(t, {QStringLiteral("options"), QStringLiteral("set"), QStringLiteral("BlockMinutes"),
+                                       QStringLiteral("20")});
+        QCOMPARE(refused.code, 1);
+        QVERIFY(refused.err.contains(QStringLiteral("15 to 60 by 15")));
+        QCOMPARE(run(t, {QStringLiteral("options"), QStringLiteral("set"), QStringLiteral("BlockMinutes"),
+                         QStringLiteral("30")})
+                     .code,
+                 0);
+        QCOMPARE(run(t, {QStringLiteral("options"), QStringLiteral("get"), QStringLiteral("BlockMinutes")}).out,
+                 QStringLiteral("30\n"));
+
+        const Result added = run(t, {QStringLiteral("servers"), QStringLiteral("add"), QStringLiteral("Main"),
+                                     QStringLiteral("/music")});
+        QCOMPARE(added.code, 0);
+        QCOMPARE(added.out, QStringLiteral("Srv-01\n"));
+
+        t.writeFile(QStringLiteral("data/ana&05-12-2007.bck"), "ana     ,Login,09:05:07, entro al sistema\r\n");
+        t.writeFile(QStringLiteral("data/ana&x.bck"), "ana     ,Login,09:05:07, nothing\r\n");
+        const Result audit = run(t, {QStringLiteral("audit"), QStringLiteral("--user"), QStringLiteral("ana"),
+                                     QStringLiteral("--json")});
+        QCOMPARE(audit.code, 0);
+        const QJsonObject line = QJsonDocument::fromJson(audit.out.trimmed().toUtf8()).object();
+        QCOMPARE(line.value(QStringLiteral("date")).toString(), QStringLiteral("2007-12-05"));
+        QCOMPARE(line.value(QStringLiteral("event")).toString(), QStringLiteral("Login"));
+        QCOMPARE(line.value(QStringLiteral("details")).toString(), QStringLiteral("entro al sistema"));
+        QCOMPARE(audit.out.count(QLatin1Char('\n')), 1);
+    }
+
     void initThenSettings()
     {
         TestStation t;

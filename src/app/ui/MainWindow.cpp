@@ -123,8 +123,10 @@ QWidget* MainWindow::buildUpperBar()
         m_desktopLabels[i] = new ClickLabel(m_station.texts()(TextId::DesktopA, i), bar);
         connect(m_desktopLabels[i], &ClickLabel::released, this, [this, i] { setCurrentDesktop(i); });
     }
-    auto* weather = new QLabel(text(TextId::WeatherMonitor), bar);
-    weather->setEnabled(false); // the weather window comes later
+    auto* weather = new ClickLabel(text(TextId::WeatherMonitor), bar);
+    weather->setObjectName(QStringLiteral("lbWeather"));
+    weather->setEnabled(m_windows.has(windowname::frmWeather));
+    connect(weather, &ClickLabel::released, this, [this] { openWindow(windowname::frmWeather); });
     m_mixerLabel = new ClickLabel(QStringLiteral("Mixer"), bar);
     m_mixerLabel->setObjectName(QStringLiteral("lbMixer"));
     m_mixerLabel->setEnabled(false); // until a user who may open it logs in
@@ -313,7 +315,7 @@ void MainWindow::enableEntries()
 {
     for (const auto& [c, name] : commandWindows())
         if (QAction* a = c < 2000 ? m_stationMenu->action(c) : m_usersMenu->action(c))
-            a->setEnabled(mayOpen(name));
+            a->setEnabled(mayUse(c, name));
     for (const auto& [a, name] : m_scheduleEntries)
         a->setEnabled(mayOpen(name));
     m_mixerLabel->setEnabled(mayOpen(windowname::frmMixer));
@@ -428,8 +430,15 @@ void MainWindow::dispatch(int command)
         return;
     }
     for (const auto& [c, name] : commandWindows())
-        if (c == command)
-            openWindow(name);
+        if (c == command && mayUse(c, name))
+            if (QWidget* w = openWindow(name); w && command == menucommands::UserControl)
+                QMetaObject::invokeMethod(w, "showUsersPage");
+}
+
+bool MainWindow::mayUse(int command, const QString& window) const
+{
+    const std::optional<Permission> gate = commandGate(command);
+    return mayOpen(window) && (!gate || m_login.flags().granted(*gate));
 }
 
 void MainWindow::closeEvent(QCloseEvent* e)

@@ -52,6 +52,8 @@ public:
     QWidget* openWindow(const QString& name);
     // Whether the logged-in user may open the window.
     bool mayOpen(const QString& name) const;
+    // Whether the logged-in user may use a menu command that opens window.
+    bool mayUse(int command, const QString& window) const;
     // The open window of that name, or nullptr.
     QWidget* findWindow(const QString& name) const;
     // The working windows open on both desktops, desktop A first, in the order they were opened.

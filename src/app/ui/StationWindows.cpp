@@ -4,9 +4,12 @@
 
 #include "library/ui/LibraryWindows.h"
 #include "onair/ui/OnAirWindows.h"
+#include "options/ui/OptionsWindows.h"
 #include "programming/ui/ProgrammingWindows.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
+#include "users/ui/UsersWindows.h"
+#include "weather/ui/WeatherWindows.h"
 
 namespace kelvaro::ui {
 
@@ -19,6 +22,9 @@ WindowCatalogue stationWindows()
     addLibraryWindows(catalogue);
     addProgrammingWindows(catalogue);
     addOnAirWindows(catalogue);
+    addOptionsWindows(catalogue);
+    addUsersWindows(catalogue);
+    addWeatherWindows(catalogue);
     return catalogue;
 }
 

@@ -3,6 +3,9 @@
 #include "DialogFrame.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMdiSubWindow>
 
@@ -74,6 +77,33 @@ QInputDialog* textPrompt(QWidget* parent, const Texts& texts, const QString& tit
     d->setOkButtonText(texts(TextId::Ok));
     d->setCancelButtonText(texts(TextId::Cancel));
     DialogFrame::frame(d, parent);
+    return d;
+}
+
+QFileDialog* PickFolder(QWidget* owner, const Texts& texts, const QString& startAt,
+                        std::function<void(const QString&)> chosen)
+{
+    auto* d = new QFileDialog(owner, QStringLiteral("Seleccion la Carpeta de Musica"),
+                              QFileInfo(startAt).isDir() ? startAt : QDir::homePath());
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    // The toolkit's own browser, so it can stand in the program's frame.
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    d->setFileMode(QFileDialog::Directory);
+    d->setOption(QFileDialog::ShowDirsOnly);
+    d->setLabelText(QFileDialog::Accept, texts(TextId::Ok));
+    d->setLabelText(QFileDialog::Reject, texts(TextId::Cancel));
+    d->setWindowModality(Qt::WindowModal);
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(d, &QFileDialog::fileSelected, d, [chosen, answered](const QString& path) {
+        *answered = true;
+        chosen(path);
+    });
+    QObject::connect(d, &QDialog::finished, d, [chosen, answered](int) {
+        if (!*answered)
+            chosen(QString());
+    });
+    DialogFrame::frame(d, owner);
+    d->open();
     return d;
 }
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QFileDialog;
 class QInputDialog;
 
 namespace kelvaro::ui {
@@ -31,6 +32,12 @@ QMessageBox* askYesNo(QWidget* parent, const Texts& texts, const QString& title,
 // A text prompt (not yet open) with the language's Ok and Cancel; deleted when closed.
 QInputDialog* textPrompt(QWidget* parent, const Texts& texts, const QString& title, const QString& label,
                          const QString& initial);
+
+// PickFolder: the folder browser over owner, titled "Seleccion la Carpeta de Musica", window-modal,
+// opening at startAt when that folder exists (else the home folder); chosen(path) with the folder,
+// or with an empty text when the operator cancels.
+QFileDialog* PickFolder(QWidget* owner, const Texts& texts, const QString& startAt,
+                        std::function<void(const QString& path)> chosen);
 
 // Closes a working window: its desktop sub-window when it has one, else the window itself.
 void closeWorkingWindow(QWidget* window);

@@ -5,6 +5,7 @@
 
 #include "users/Permissions.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,8 @@ public:
 
     // Adds a window; gate: the permission a user needs to open it (none: everyone may).
     void add(const QString& name, std::optional<Permission> gate, Factory make);
+    // Adds a window that a user with any one of the permissions may open.
+    void add(const QString& name, const QList<Permission>& anyOf, Factory make);
 
     bool has(const QString& name) const { return m_entries.count(name) > 0; }
     // Whether a user with these flags may open the window; never for a window not added.
@@ -48,7 +51,7 @@ public:
 private:
     struct Entry
     {
-        std::optional<Permission> gate;
+        QList<Permission> anyOf; // empty: everyone
         Factory make;
     };
     std::map<QString, Entry> m_entries;

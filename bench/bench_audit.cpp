@@ -1,0 +1,127 @@
+// Reading the activity log back, on generated logs of 10 users over three years.
+//   bench_audit    prints: one user's year through the audit reader against reading the same files
+//                  whole (warm cache); listing a user's days against a bare listing of data/; the
+//                  time to the first rows of a 10 MB day; the peak memory of reading every log.
+#include "storage/ActivityLog.h"
+#include "storage/StationFolder.h"
+#include "users/Audit.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <sys/resource.h>
+
+using namespace kelvaro;
+
+namespace {
+constexpr int kUsers = 10;
+constexpr int kDays = 3 * 365;
+constexpr int kLinesPerDay = 60;
+const QDate kFirst(2005, 1, 1);
+
+QString user(int u)
+{
+    return QStringLiteral("dj%1").arg(u);
+}
+
+void makeLogs(const StationFolder& station)
+{
+    QDir().mkpath(station.dataDir());
+    QByteArray day;
+    for (int l = 0; l < kLinesPerDay; ++l)
+        day += "USER    ,Musica," + QByteArray::number(10 + l / 60) + ":" +
+               QByteArray::number(10 + l % 50) + ":00, Artist " + QByteArray::number(l) + " - Song title\r\n";
+    for (int u = 0; u < kUsers; ++u) {
+        QByteArray mine = day;
+        mine.replace("USER    ", logtext::paddedUser(user(u)).toLatin1());
+        for (int d = 0; d < kDays; ++d) {
+            QFile f(station.activityLogFile(user(u), kFirst.addDays(d)));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(mine);
+        }
+    }
+}
+
+qint64 timed(const std::function<void()>& run)
+{
+    QElapsedTimer t;
+    t.start();
+    run();
+    return t.nsecsElapsed();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTemporaryDir dir;
+    const StationFolder station(dir.path());
+    makeLogs(station);
+    const QDate from = kFirst.addDays(365), to = kFirst.addDays(2 * 365 - 1);
+
+    qint64 rows = 0, bytes = 0;
+    const auto auditYear = [&] {
+        for (const audit::LogFile& f : audit::files(station))
+            if (f.user == user(3) && f.date >= from && f.date <= to)
+                audit::readDay(f.path, f.user, [&](const AuditRow&) {
+                    ++rows;
+                    return true;
+                });
+    };
+    const auto readYear = [&] {
+        for (QDate d = from; d <= to; d = d.addDays(1)) {
+            QFile f(station.activityLogFile(user(3), d));
+            if (f.open(QIODevice::ReadOnly))
+                bytes += f.readAll().size();
+        }
+    };
+    auditYear(); // warm the cache
+    readYear();
+    const qint64 audited = timed(auditYear), read = timed(readYear);
+    out << "audit of one user's year: " << rows / 2 << " rows, " << double(audited) / double(read)
+        << "x reading the files whole (target < 2x)\n";
+
+    qsizetype days = 0, names = 0;
+    const qint64 listed = timed([&] { days = audit::days(station, user(3)).size(); });
+    const qint64 bare = timed([&] { names = QDir(station.dataDir()).entryList(QDir::Files).size(); });
+    out << "listing a user's days: " << days << " of " << names << " files, " << double(listed) / double(bare)
+        << "x a bare listing of data/ (target < 1.5x)\n";
+
+    // A 10 MB day: its first rows, read off the asking thread.
+    {
+        QFile f(station.activityLogFile(QStringLiteral("big"), kFirst));
+        f.open(QIODevice::WriteOnly);
+        const QByteArray line = "big     ,Musica,10:00:00, A long day of songs and more songs\r\n";
+        for (qint64 n = 0; n < 10 * 1024 * 1024; n += line.size())
+            f.write(line);
+    }
+    AuditDayReader reader;
+    QElapsedTimer first;
+    qint64 firstMs = -1;
+    QObject::connect(&reader, &AuditDayReader::rows, &app, [&](const QList<AuditRow>&) {
+        if (firstMs < 0)
+            firstMs = first.elapsed();
+    });
+    QObject::connect(&reader, &AuditDayReader::finished, &app, [] { QCoreApplication::exit(0); });
+    first.start();
+    reader.read(station, QStringLiteral("big"), kFirst);
+    QCoreApplication::exec();
+    out << "first rows of a 10 MB day after " << firstMs << " ms (target < 100 ms)\n";
+
+    qint64 all = 0;
+    for (const audit::LogFile& f : audit::files(station))
+        audit::readDay(f.path, f.user, [&](const AuditRow&) {
+            ++all;
+            return true;
+        });
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    out << "audit of every log (" << all << " rows): peak memory " << usage.ru_maxrss / 1024
+        << " MB (target < 64 MB)\n";
+    return 0;
+}

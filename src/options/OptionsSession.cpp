@@ -1,0 +1,248 @@
+#include "OptionsSession.h"
+
+#include "library/GenreCatalog.h"
+#include "station/LanguageSetting.h"
+#include "station/Station.h"
+#include "storage/Helpers.h"
+#include "storage/LibraryDb.h"
+#include "storage/Logging.h"
+#include "storage/RecordCodec.h"
+
+#include <QFileInfo>
+
+namespace kelvaro {
+
+using namespace options;
+
+QString OptionsFailure::toString() const
+{
+    switch (kind) {
+    case Kind::Language:
+        return QStringLiteral("the language choice could not be stored");
+    case Kind::File:
+        return save.toString();
+    case Kind::Users:
+        return users ? users->toString() : QString();
+    }
+    return {};
+}
+
+QString OptionsFailure::toText(const Texts& t) const
+{
+    switch (kind) {
+    case Kind::Language:
+        return t(OwnText::LanguageNotSaved);
+    case Kind::File:
+        return t(save);
+    case Kind::Users:
+        return users ? users->toText(t) : QString();
+    }
+    return {};
+}
+
+OptionsSession::OptionsSession(Station& station, const QStringList& outputs, const QString& loggedInId,
+                               bool manageUsers)
+    : m_station(station), m_outputs(outputs),
+      m_language(station.LanguageBase == TextTable::kEnglish ? TextTable::kEnglish : TextTable::kSpanish),
+      m_servers(station.servers, station.settings, station.Biblio.get(), station.folder())
+{
+    clGeneros catalogue;
+    const QString main = station.settings.MainServerCode.trimmed();
+    if (!main.isEmpty())
+        catalogue.CargarGeneros(station.folder().catalogueFile(main));
+    for (const clEstrucGenero& g : catalogue)
+        if (g.type() == GenreType::Jingle)
+            m_genres.append({g.CodGenero, g.sNombre});
+
+    // A schedule name is kept in 8 characters: a longer one (a daily "dd-mm-yyyy") would be cut
+    // to a name that names nothing.
+    for (const QString& name : station.folder().scheduleNames())
+        if (name.size() <= width(TextField::WeekdaySchedule))
+            m_schedules.append(name);
+    m_schedules.sort(Qt::CaseInsensitive);
+
+    QList<QStringList> countries, cities;
+    {
+        LibraryDb db(station.folder(), station.config());
+        QString error;
+        std::optional<QList<QStringList>> c, t;
+        if (db.open(&error) && (c = db.weatherCountries(&error)) && (t = db.weatherCities(&error))) {
+            countries = *c;
+            cities = *t;
+        } else {
+            qCWarning(lcOptions) << "the weather locations could not be read:" << error;
+        }
+    }
+    m_weather = std::make_unique<WeatherChoice>(station.weather, countries, cities);
+
+    if (manageUsers) {
+        auto users = std::make_unique<UserAdmin>(station.folder(), station.config(), loggedInId);
+        m_usersNotRead = users->load();
+        if (!m_usersNotRead)
+            m_users = std::move(users);
+    }
+}
+
+OptionsSession::~OptionsSession() = default;
+
+Texts OptionsSession::texts() const
+{
+    return m_station.texts();
+}
+
+SpinnerValue OptionsSession::spinnerValue(const Spinner& s) const
+{
+    return SpinnerValue(s, s.field ? toWhole(read(m_station.settings, *s.field)) : 0);
+}
+
+bool OptionsSession::setSpinner(const Spinner& s, int value)
+{
+    if (!s.field || !SpinnerValue(s, value).valid(value))
+        return false;
+    return write(m_station.settings, *s.field, value);
+}
+
+bool OptionsSession::checked(const CheckBox& c) const
+{
+    return read(m_station.settings, c.field) != 0;
+}
+
+void OptionsSession::setChecked(const CheckBox& c, bool on)
+{
+    write(m_station.settings, c.field, on ? 1 : 0);
+}
+
+QStringList OptionsSession::entries(const ListControl& l) const
+{
+    const Texts t = texts();
+    switch (l.rule) {
+    case ListRule::PositionPlusOne:
+        return QStringList{t(OwnText::DefaultOutput)} + m_outputs;
+    case ListRule::Position:
+        if (l.number == NumberField::MusicProgramType)
+            return {QStringLiteral("Random"), t(TextId::MondayToFriday) + QLatin1Char('/') + t(TextId::Weekend),
+                    t(TextId::Blocks)};
+        return {t(TextId::Daily), t(TextId::MondayToFriday) + QLatin1Char('/') + t(TextId::Weekend)};
+    case ListRule::GenreCode: {
+        QStringList names;
+        for (const auto& g : m_genres)
+            names.append(g.second);
+        return names;
+    }
+    case ListRule::ScheduleName:
+        return m_schedules;
+    }
+    return {};
+}
+
+int OptionsSession::position(const ListControl& l) const
+{
+    const qsizetype n = entries(l).size();
+    switch (l.rule) {
+    case ListRule::PositionPlusOne:
+    case ListRule::Position: {
+        const double v = read(m_station.settings, *l.number);
+        if (v != double(qint64(v)))
+            return -1;
+        const qint64 p = l.rule == ListRule::PositionPlusOne ? qint64(v) - 1 : qint64(v);
+        return p >= 0 && p < n ? int(p) : -1;
+    }
+    case ListRule::GenreCode: {
+        const QString code = read(m_station.settings, *l.text);
+        for (int i = 0; i < m_genres.size(); ++i)
+            if (!code.isEmpty() && m_genres[i].first == code)
+                return i;
+        return -1;
+    }
+    case ListRule::ScheduleName:
+        return int(m_schedules.indexOf(read(m_station.settings, *l.text)));
+    }
+    return -1;
+}
+
+bool OptionsSession::choose(const ListControl& l, int position)
+{
+    if (position < 0 || position >= entries(l).size())
+        return false;
+    if (l.number == NumberField::CueDevice && !cueAvailable())
+        return false;
+    switch (l.rule) {
+    case ListRule::PositionPlusOne:
+        return write(m_station.settings, *l.number, position + 1);
+    case ListRule::Position:
+        return write(m_station.settings, *l.number, position);
+    case ListRule::GenreCode:
+        return write(m_station.settings, *l.text, m_genres[position].first);
+    case ListRule::ScheduleName:
+        return write(m_station.settings, *l.text, m_schedules[position]);
+    }
+    return false;
+}
+
+int OptionsSession::positionOf(const ListControl& l, const QString& value) const
+{
+    const QString v = value.trimmed();
+    bool whole = false;
+    const int n = v.toInt(&whole);
+    const qsizetype count = entries(l).size();
+    switch (l.rule) {
+    case ListRule::Position:
+        return whole && n >= 0 && n < count ? n : -1;
+    case ListRule::PositionPlusOne:
+        return whole && n >= 1 && n <= count ? n - 1 : -1;
+    case ListRule::GenreCode:
+        for (int i = 0; i < m_genres.size(); ++i)
+            if (m_genres[i].first.compare(v, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    case ListRule::ScheduleName:
+        return int(m_schedules.indexOf(v));
+    }
+    return -1;
+}
+
+void OptionsSession::chooseLanguage(int base)
+{
+    if (base == TextTable::kSpanish || base == TextTable::kEnglish)
+        m_language = base;
+}
+
+namespace {
+// Whether the settings record differs from ops.dat (or cannot be stored as it is).
+bool opsDiffer(const Settings& s, const QString& path)
+{
+    const QByteArray bytes = s.toBytes();
+    return bytes.isEmpty() || !QFileInfo(path).isFile() || readFileBytes(path, Settings::kRecordSize + 1) != bytes;
+}
+} // namespace
+
+bool OptionsSession::pending() const
+{
+    return m_language != m_station.LanguageBase || m_servers.changed() ||
+           opsDiffer(m_station.settings, m_station.folder().opsFile()) || (m_users && m_users->pending()) ||
+           m_weather->pending();
+}
+
+std::optional<OptionsFailure> OptionsSession::close()
+{
+    const auto fileFailure = [](const SaveError& e) { return OptionsFailure{OptionsFailure::Kind::File, e, {}}; };
+    if (m_language != m_station.LanguageBase) {
+        if (!RegWriteText(QStringLiteral("Lang"), QString::number(m_language)))
+            return OptionsFailure{OptionsFailure::Kind::Language, {}, {}};
+        m_station.LanguageBase = m_language; // texts on screen stay until their windows reopen
+    }
+    SaveError error;
+    if (!m_servers.save(&error))
+        return fileFailure(error);
+    const QString ops = m_station.folder().opsFile();
+    if (opsDiffer(m_station.settings, ops) && !SaveOps(m_station.settings, ops, &error))
+        return fileFailure(error);
+    if (m_users)
+        if (auto p = m_users->save())
+            return OptionsFailure{OptionsFailure::Kind::Users, {}, p};
+    if (m_weather->pending() && !m_weather->save(m_station.folder().weatherFile(), &error))
+        return fileFailure(error);
+    return std::nullopt;
+}
+
+} // namespace kelvaro

@@ -1,0 +1,94 @@
+#pragma once
+// Reading the activity log back: the days a user has a log file for, and a day's lines of that
+// user, read in pieces so a huge or damaged file never holds up the reader nor fills the memory.
+// AuditDayReader reads a day on a thread of its own and hands the rows over in batches on the
+// thread that asked (the audit viewer's UI thread).
+
+#include "storage/StationConfig.h"
+#include "storage/StationFolder.h"
+
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace kelvaro {
+
+// One line of a user's log as the viewer shows it: what happened (field 2), when (field 3), and
+// the details (field 4).
+struct AuditRow
+{
+    QString module;
+    QString time;
+    QString action;
+};
+
+namespace audit {
+
+// The most characters of a field shown; the rest of a longer line is skipped.
+inline constexpr int kMaxFieldChars = 1024;
+
+// The ids of every user, in the table's order (blanks at the end removed); nothing (error set)
+// when the user table cannot be read.
+std::optional<QStringList> userIds(const StationFolder& station, const StationConfig& config,
+                                   QString* error = nullptr);
+
+// The days the user has a log file for ("<user>&dd-mm-yyyy.bck" with a real date), newest first.
+QList<QDate> days(const StationFolder& station, const QString& userId);
+
+// Every log file of data/: user and date, in date order (users by name within a day).
+struct LogFile
+{
+    QString user;
+    QDate date;
+    QString path;
+};
+QList<LogFile> files(const StationFolder& station);
+
+// The row a log line gives when its first field is the user's id (blanks around it removed);
+// control characters (NULs of a damaged file) are shown as blanks, fields cut at kMaxFieldChars.
+std::optional<AuditRow> rowOf(const QString& line, const QString& userId);
+
+// Reads the file's lines of the user in order, each to row; row returns false to stop. Lines are
+// read in pieces: a line of any length costs at most a piece of memory. False when the file
+// cannot be opened. cancelled, when given, is looked at between pieces.
+bool readDay(const QString& path, const QString& userId, const std::function<bool(const AuditRow&)>& row,
+             const std::atomic_bool* cancelled = nullptr);
+
+} // namespace audit
+
+class AuditDayReader : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kBatchRows = 256;
+
+    explicit AuditDayReader(QObject* parent = nullptr);
+    ~AuditDayReader() override; // stops the reading and waits for its thread
+
+    // Starts reading the user's file of that day; a reading still going is dropped.
+    void read(const StationFolder& station, const QString& userId, const QDate& day);
+    void cancel();
+    bool busy() const { return m_busy; }
+
+Q_SIGNALS:
+    void rows(const QList<kelvaro::AuditRow>& batch);
+    // found: whether the file was there to read.
+    void finished(bool found);
+
+private:
+    void stopThread();
+
+    std::thread m_thread;
+    std::shared_ptr<std::atomic_bool> m_cancel;
+    quint64 m_serial = 0;
+    bool m_busy = false;
+};
+
+} // namespace kelvaro

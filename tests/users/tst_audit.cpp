@@ -1,0 +1,120 @@
+// Reading the activity log back: a user's days, a day's lines, damaged files, the reader thread.
+#include "TestStation.h"
+
+#include "storage/ActivityLog.h"
+#include "storage/StationFolder.h"
+#include "users/Audit.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace kelvaro;
+using kelvaro::test::TestStation;
+
+namespace {
+QList<AuditRow> readAll(const QString& path, const QString& user)
+{
+    QList<AuditRow> rows;
+    audit::readDay(path, user, [&](const AuditRow& r) {
+        rows.append(r);
+        return true;
+    });
+    return rows;
+}
+} // namespace
+
+class TestAudit : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // Only "<id>&dd-mm-yyyy.bck" with a real date counts, newest first; anabel's are not ana's.
+    void days()
+    {
+        TestStation t;
+        for (const char* name : {"ana&24-12-2007.bck", "ana&25-12-2007.bck", "anabel&25-12-2007.bck",
+                                 "ana&x.bck", "ana&31-02-2007.bck", "ana&03-01-2008.bck", "ana&5-12-2007.bck",
+                                 "ana&25-12-2007.bck.old", "ana.ini"})
+            t.writeFile(QStringLiteral("data/") + QLatin1String(name), "x");
+        const StationFolder folder(t.root());
+        QCOMPARE(audit::days(folder, QStringLiteral("ana")),
+                 (QList<QDate>{QDate(2008, 1, 3), QDate(2007, 12, 25), QDate(2007, 12, 24)}));
+        QCOMPARE(audit::days(folder, QStringLiteral("anabel")), QList<QDate>{QDate(2007, 12, 25)});
+        QVERIFY(audit::days(folder, QStringLiteral("bob")).isEmpty());
+        // Every file, in date order.
+        const QList<audit::LogFile> files = audit::files(folder);
+        QCOMPARE(files.size(), 4);
+        QCOMPARE(files.first().date, QDate(2007, 12, 24));
+        QCOMPARE(files.last().user, QStringLiteral("ana"));
+    }
+
+    // The fifth of December is read from its file whatever the locale's date order; the login
+    // line shows its parts; other users' lines and damaged lines are shown harmlessly.
+    void dayLines()
+    {
+        TestStation t;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const StationFolder folder(t.root());
+        const QDate day(2007, 12, 5);
+        const ActivityLog log(folder);
+        QVERIFY(log.filePath(QStringLiteral("ana"), day).endsWith(QStringLiteral("ana&05-12-2007.bck")));
+        QByteArray bytes = (logtext::login(QStringLiteral("ana"), QTime(9, 5, 7), 1000) + "\r\n").toLatin1();
+        bytes += "bob     ,Login,10:00:00, entro al sistema\r\n";
+        bytes += "ana     ,Musica,10:01:00, Song, with a comma\r\n";
+        bytes += QByteArray("ana     ,Bad\0Byte,10:02:00,x", 28) + "\n";
+        bytes += "ana\r\n";                                   // missing fields
+        bytes += "ana     ,Long,10:03:00," + QByteArray(1 << 20, 'L') + "\n"; // a line of 1 MB
+        bytes += "ana     ,Last,10:04:00,no line end";
+        t.writeFile(QStringLiteral("data/ana&05-12-2007.bck"), bytes);
+
+        const QList<AuditRow> rows = readAll(log.filePath(QStringLiteral("ana"), day), QStringLiteral("ana"));
+        QCOMPARE(rows.size(), 6);
+        QCOMPARE(rows[0].module, QStringLiteral("Login"));
+        QCOMPARE(rows[0].time, QStringLiteral("09:05:07"));
+        QCOMPARE(rows[0].action, QStringLiteral("entro al sistema"));
+        QCOMPARE(rows[1].action, QStringLiteral("Song, with a comma"));
+        QCOMPARE(rows[2].module, QStringLiteral("Bad Byte"));
+        QCOMPARE(rows[3].module, QString());
+        QCOMPARE(rows[4].action.size(), audit::kMaxFieldChars);
+        QCOMPARE(rows[5].action, QStringLiteral("no line end"));
+        QLocale::setDefault(QLocale::c());
+        QVERIFY(!audit::readDay(t.file(QStringLiteral("data/none.bck")), QStringLiteral("ana"),
+                                [](const AuditRow&) { return true; }));
+    }
+
+    // The reader hands rows over in batches on the asking thread; a new read drops the old one,
+    // and a reader that goes mid-read stops its thread.
+    void readerThread()
+    {
+        TestStation t;
+        const StationFolder folder(t.root());
+        QByteArray big;
+        for (int i = 0; i < 5000; ++i)
+            big += "ana     ,Musica,10:00:00, song " + QByteArray::number(i) + "\r\n";
+        t.writeFile(QStringLiteral("data/ana&05-12-2007.bck"), big);
+        t.writeFile(QStringLiteral("data/ana&06-12-2007.bck"), "ana     ,Login,11:00:00, x\r\n");
+
+        AuditDayReader reader;
+        int rows = 0;
+        connect(&reader, &AuditDayReader::rows, this, [&](const QList<AuditRow>& batch) { rows += batch.size(); });
+        QSignalSpy finished(&reader, &AuditDayReader::finished);
+        reader.read(folder, QStringLiteral("ana"), QDate(2007, 12, 5));
+        reader.read(folder, QStringLiteral("ana"), QDate(2007, 12, 6));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(rows, 1);
+
+        rows = 0;
+        reader.read(folder, QStringLiteral("ana"), QDate(2007, 12, 5));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(rows, 5000);
+
+        auto gone = std::make_unique<AuditDayReader>();
+        gone->read(folder, QStringLiteral("ana"), QDate(2007, 12, 5));
+        gone.reset(); // joins its thread; nothing arrives afterwards
+        QTest::qWait(20);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAudit)
+#include "tst_audit.moc"
