@@ -28,6 +28,12 @@ int schedule(Context& c, const QStringList& args);
 int programme(Context& c, const QStringList& args);
 // kelvaroctl break (BreakCommand.cpp)
 int musicBreak(Context& c, const QStringList& args);
+// kelvaroctl db check | db copy --to CONNECTION (DbCommands.cpp)
+int db(Context& c, const QStringList& args);
+// Points the station at a library on PostgreSQL: creates the schema in an empty database, or
+// joins the library another station made there; refuses a database holding other tables, and a
+// station whose library is elsewhere. Writes kelvaro.conf only once the database is usable.
+bool usePostgres(Context& c, const QString& connection, QString* error);
 
 // Dispatches argv (program name excluded); prints usage for an unknown command.
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err);

@@ -21,6 +21,10 @@ public:
     TestStation();
     QString root() const { return m_dir.path(); }
     QString file(const QString& relative) const { return m_dir.filePath(relative); }
+    // The station's configuration as kelvaro.conf holds it now: its library on SQLite, or (when the
+    // tests run on PostgreSQL) in a database of its own on the test process's server.
+    StationConfig config() const;
+    bool onPostgres() const;
     // A fresh Station over the folder (reads kelvaro.ini as it is now).
     std::unique_ptr<Station> station(const Clock* clock = nullptr) const;
     // Writes data/dtsrv.dat with the given servers.
@@ -28,9 +32,9 @@ public:
     // Writes data/<code>.dat with (name, type) genres.
     void writeCatalogue(const QString& serverCode, const QList<QPair<QString, int>>& genres) const;
     void writeFile(const QString& relative, const QByteArray& bytes) const;
-    // Runs the statements in turn on one connection of the test's own to the station's SQLite
-    // database: rows the station never writes itself (Nulls), pragmas. False (with a warning
-    // naming the statement) at the first that fails.
+    // Runs the statements in turn on one connection of the test's own to the station's database
+    // (SQLite or PostgreSQL): rows the station never writes itself (Nulls), pragmas. False (with a
+    // warning naming the statement) at the first that fails.
     bool sql(const QStringList& statements) const;
     // The tables of the station's database.
     QStringList databaseTables() const;
