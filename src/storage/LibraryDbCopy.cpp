@@ -2,6 +2,7 @@
 // server shared between studios).
 #include "LibraryDb.h"
 
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -11,23 +12,38 @@
 namespace kelvaro {
 namespace {
 
-// A value read from one database as the other's column takes it (SQLite keeps yes/no as 0/1).
-QVariant asColumn(const QVariant& value, QMetaType type)
+// A value read from one database as the other's column takes it (SQLite keeps yes/no as 0/1);
+// nothing for a value the column cannot hold as it is (SQLite keeps any text in a whole-number
+// column), which is never turned into some other value.
+std::optional<QVariant> asColumn(const QVariant& value, QMetaType type)
 {
     if (value.isNull())
         return QVariant(type);
+    bool ok = true;
+    QVariant out;
     switch (type.id()) {
     case QMetaType::Bool:
-        return value.toBool();
+        out = value.toLongLong(&ok) != 0;
+        if (!ok && (value.toString() == QLatin1String("true") || value.toString() == QLatin1String("false"))) {
+            out = value.toString() == QLatin1String("true");
+            ok = true;
+        }
+        break;
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Short:
-        return value.toLongLong();
+        out = value.toLongLong(&ok);
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::QString)
+            ok = ok && value.toString().trimmed() == out.toString();
+        break;
     case QMetaType::Double:
-        return value.toDouble();
+        out = value.toDouble(&ok);
+        break;
     default:
-        return value.toString();
+        out = value.toString();
+        break;
     }
+    return ok ? std::optional<QVariant>(out) : std::nullopt;
 }
 
 } // namespace
@@ -65,16 +81,20 @@ bool LibraryDb::copyTo(LibraryDb& target, QString* error)
         if (!from.exec(QStringLiteral("SELECT * FROM %1").arg(table)))
             return abandon(from.lastError().text());
         const QSqlRecord source = from.record();
-        const QSqlRecord columns = to.record(table);
+        QSqlQuery shape(to); // the target's columns and their types
+        if (!shape.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)))
+            return abandon(shape.lastError().text());
+        const QSqlRecord columns = shape.record();
         QList<int> sourceAt;
         QList<QMetaType> types;
-        QStringList names, marks;
+        QStringList plain, names, marks;
         for (int i = 0; i < columns.count(); ++i) {
             const int at = source.indexOf(columns.fieldName(i));
             if (at < 0)
                 continue; // a column the older library has not: its default
             sourceAt.append(at);
             types.append(columns.field(i).metaType());
+            plain.append(columns.fieldName(i));
             names.append(to.driver()->escapeIdentifier(columns.fieldName(i), QSqlDriver::FieldName));
             marks.append(QStringLiteral("?"));
         }
@@ -82,9 +102,16 @@ bool LibraryDb::copyTo(LibraryDb& target, QString* error)
         if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                 .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
             return abandon(insert.lastError().text());
-        while (from.next()) {
-            for (int c = 0; c < sourceAt.size(); ++c)
-                insert.addBindValue(asColumn(from.value(sourceAt[c]), types[c]));
+        for (qint64 row = 1; from.next(); ++row) {
+            for (int c = 0; c < sourceAt.size(); ++c) {
+                const std::optional<QVariant> v = asColumn(from.value(sourceAt[c]), types[c]);
+                if (!v)
+                    return abandon(QStringLiteral("%1, row %2: the %3 \"%4\" is not of the column's type")
+                                       .arg(table)
+                                       .arg(row)
+                                       .arg(plain[c], from.value(sourceAt[c]).toString()));
+                insert.addBindValue(*v);
+            }
             if (!insert.exec())
                 return abandon(QStringLiteral("%1: %2").arg(table, insert.lastError().text()));
         }

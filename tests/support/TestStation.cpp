@@ -40,6 +40,30 @@ TestStation::TestStation()
     }
 }
 
+TestStation::TestStation(const DatabaseConfig& database) : TestStation()
+{
+    StationConfig c;
+    c.database = database;
+    if (!c.writeDatabase(StationFolder(m_dir.path())))
+        qFatal("cannot write the test station's kelvaro.conf");
+}
+
+QSqlDatabase TestStation::openConnection(const QString& name) const
+{
+    const DatabaseConfig c = config().database;
+    QSqlDatabase db = QSqlDatabase::addDatabase(c.driver, name);
+    if (backendOf(c) == SqlBackend::SQLite) {
+        db.setDatabaseName(StationFolder(root()).dataFile(c.name));
+    } else {
+        db.setDatabaseName(c.name);
+        db.setHostName(c.host);
+        db.setPort(c.port);
+        db.setUserName(c.user);
+    }
+    db.open();
+    return db;
+}
+
 StationConfig TestStation::config() const
 {
     return StationConfig::load(StationFolder(m_dir.path()));
@@ -95,19 +119,9 @@ namespace {
 class RawDatabase
 {
 public:
-    explicit RawDatabase(const TestStation& t) : m_name(QStringLiteral("test-%1").arg(++s_count))
+    explicit RawDatabase(const TestStation& t)
+        : m_name(QStringLiteral("test-%1").arg(++s_count)), m_db(t.openConnection(m_name))
     {
-        const DatabaseConfig c = t.config().database;
-        m_db = QSqlDatabase::addDatabase(c.driver, m_name);
-        if (backendOf(c) == SqlBackend::SQLite) {
-            m_db.setDatabaseName(StationFolder(t.root()).dataFile(c.name));
-        } else {
-            m_db.setDatabaseName(c.name);
-            m_db.setHostName(c.host);
-            m_db.setPort(c.port);
-            m_db.setUserName(c.user);
-        }
-        m_db.open();
     }
     ~RawDatabase()
     {

@@ -8,6 +8,7 @@
 #include "storage/SettingsFiles.h"
 
 #include <QByteArray>
+#include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -19,6 +20,8 @@ class TestStation
 {
 public:
     TestStation();
+    // A station whose library is that database (kelvaro.conf says so).
+    explicit TestStation(const DatabaseConfig& database);
     QString root() const { return m_dir.path(); }
     QString file(const QString& relative) const { return m_dir.filePath(relative); }
     // The station's configuration as kelvaro.conf holds it now: its library on SQLite, or (when the
@@ -38,6 +41,9 @@ public:
     bool sql(const QStringList& statements) const;
     // The tables of the station's database.
     QStringList databaseTables() const;
+    // Opens a connection of the caller's own, called name, to the station's database; the caller
+    // closes it and removes the name (QSqlDatabase::removeDatabase).
+    QSqlDatabase openConnection(const QString& name) const;
 
 private:
     QTemporaryDir m_dir;
