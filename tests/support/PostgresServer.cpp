@@ -85,7 +85,7 @@ PostgresServer& PostgresServer::shared()
     return server;
 }
 
-PostgresServer::PostgresServer()
+PostgresServer::PostgresServer(bool durable) : m_durable(durable)
 {
     m_binDir = findBinDir();
     if (m_binDir.isEmpty()) {
@@ -214,13 +214,22 @@ bool PostgresServer::start()
 {
     if (m_pid > 0)
         return true;
-    m_pid = spawn({m_binDir + QStringLiteral("/postgres"), QStringLiteral("-D"), m_folder + QStringLiteral("/data"),
-                   QStringLiteral("-k"), m_folder, QStringLiteral("-p"), QString::number(kPort),
-                   QStringLiteral("-c"), QStringLiteral("listen_addresses="), QStringLiteral("-c"),
-                   QStringLiteral("fsync=off"), QStringLiteral("-c"), QStringLiteral("synchronous_commit=off"),
-                   QStringLiteral("-c"), QStringLiteral("full_page_writes=off"), QStringLiteral("-c"),
-                   QStringLiteral("unix_socket_permissions=0777")},
-                  m_folder + QStringLiteral("/server.log"));
+    QStringList args{m_binDir + QStringLiteral("/postgres"),
+                     QStringLiteral("-D"),
+                     m_folder + QStringLiteral("/data"),
+                     QStringLiteral("-k"),
+                     m_folder,
+                     QStringLiteral("-p"),
+                     QString::number(kPort),
+                     QStringLiteral("-c"),
+                     QStringLiteral("listen_addresses="),
+                     QStringLiteral("-c"),
+                     QStringLiteral("unix_socket_permissions=0777")};
+    if (!m_durable)
+        args << QStringLiteral("-c") << QStringLiteral("fsync=off") << QStringLiteral("-c")
+             << QStringLiteral("synchronous_commit=off") << QStringLiteral("-c")
+             << QStringLiteral("full_page_writes=off");
+    m_pid = spawn(args, m_folder + QStringLiteral("/server.log"));
     if (m_pid <= 0) {
         m_error = QStringLiteral("cannot start the server");
         return false;

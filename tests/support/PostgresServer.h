@@ -20,7 +20,9 @@ namespace kelvaro::test {
 class PostgresServer
 {
 public:
-    PostgresServer(); // initdb and start; see ok()
+    // initdb and start; see ok(). Unless durable, the server skips writing through to the disk
+    // (fsync off): tests need no crash safety. Benchmarks want a server as a station has it.
+    explicit PostgresServer(bool durable = false);
     ~PostgresServer();
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;
@@ -58,6 +60,7 @@ private:
     uid_t m_uid = 0;
     gid_t m_gid = 0;
     bool m_switchUser = false;
+    bool m_durable = false;
     pid_t m_pid = -1;
     QString m_error;
     int m_databases = 0;
