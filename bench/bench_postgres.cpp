@@ -48,7 +48,8 @@ void makeLibrary(const test::TestStation& t)
 {
     Station station(t.root());
     station.initialise();
-    t.writeServers({ServerRecord{QStringLiteral("Srv-01"), QStringLiteral("Main"), QString(), t.file(QStringLiteral("music")), 0}});
+    t.writeServers({ServerRecord{QStringLiteral("Srv-01"), QStringLiteral("Main"), QString(),
+                                 t.file(QStringLiteral("music")), 0}});
     clGeneros c;
     for (int g = 0; g < kGenres; ++g)
         c.Agregar(QStringLiteral("Genre %1").arg(g), QString(), 0, 0, 0);
@@ -57,13 +58,14 @@ void makeLibrary(const test::TestStation& t)
         QSqlDatabase db = t.openConnection(QStringLiteral("bench-make"));
         db.transaction();
         QSqlQuery ins(db), cover(db);
-        ins.prepare(QStringLiteral("INSERT INTO Musik (Id, Tema, Artista, Duracion, Cod_Gen, Server, Nom_Fisico, "
-                                   "Canales, Freq, BitRate, Intro, Outro, Pisador) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        ins.prepare(QStringLiteral(
+            "INSERT INTO Musik (Id, Tema, Artista, Duracion, Cod_Gen, Server, Nom_Fisico, "
+            "Canales, Freq, BitRate, Intro, Outro, Pisador) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"));
         cover.prepare(QStringLiteral("INSERT INTO Imgs (Id, NomFisico) VALUES (?, ?)"));
         for (int i = 0; i < kAudios; ++i) {
             const NewMusicRow r = row(i);
-            for (const QVariant& v : QVariantList{r.Id, r.Tema, r.Artista, r.Duracion, r.Cod_Gen, r.Server, r.Nom_Fisico,
-                                                  r.Canales, r.Freq, r.BitRate, i % 20, i % 10,
+            for (const QVariant& v : QVariantList{r.Id, r.Tema, r.Artista, r.Duracion, r.Cod_Gen, r.Server,
+                                                  r.Nom_Fisico, r.Canales, r.Freq, r.BitRate, i % 20, i % 10,
                                                   i % 7 ? QVariant(QMetaType(QMetaType::QString))
                                                         : QVariant(QStringLiteral("over.mp3"))})
                 ins.addBindValue(v);
@@ -142,6 +144,7 @@ int main(int argc, char** argv)
     const qint64 importSqlite = import(sqlite);
     const qint64 importPostgres = import(postgres);
     out << "Import of " << kImported << " audios: PostgreSQL " << importPostgres / 1000000 << " ms, SQLite "
-        << importSqlite / 1000000 << " ms; ratio " << ratio(importPostgres, importSqlite) << " (target <= 2.00)\n";
+        << importSqlite / 1000000 << " ms; ratio " << ratio(importPostgres, importSqlite)
+        << " (target <= 2.00)\n";
     return onSqlite == kAudios && onPostgres == kAudios ? 0 : 1;
 }

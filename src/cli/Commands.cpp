@@ -121,8 +121,7 @@ int init(Context& c, const QStringList& argsIn)
     }
     Station station(c.stationRoot);
     DemoSummary summary;
-    if (!station.initialise(&error) ||
-        (demo && !makeDemoStation(station, summary, &error))) {
+    if (!station.initialise(&error) || (demo && !makeDemoStation(station, summary, &error))) {
         c.err << "kelvaroctl init: " << error << "\n";
         return 1;
     }
@@ -462,7 +461,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         {QStringLiteral("play"), play},         {QStringLiteral("formats"), formats},
         {QStringLiteral("blocks"), blocks},     {QStringLiteral("weekly"), weekly},
         {QStringLiteral("schedule"), schedule}, {QStringLiteral("programme"), programme},
-        {QStringLiteral("break"), musicBreak}, {QStringLiteral("db"), db},
+        {QStringLiteral("break"), musicBreak},  {QStringLiteral("db"), db},
     };
     const auto it = commands.find(args[0]);
     if (it == commands.end()) {

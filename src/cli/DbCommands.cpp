@@ -71,13 +71,15 @@ bool usePostgres(Context& c, const QString& connection, QString* error)
 int db(Context& c, const QStringList& argsIn)
 {
     QStringList args = argsIn;
-    const QString usage = QStringLiteral("usage: kelvaroctl db check | db copy --to \"host=… port=… dbname=… user=…\"\n");
+    const QString usage =
+        QStringLiteral("usage: kelvaroctl db check | db copy --to \"host=… port=… dbname=… user=…\"\n");
     const QString what = args.isEmpty() ? QString() : args.takeFirst();
     if (what == QLatin1String("check") && args.isEmpty()) {
         Station station(c.stationRoot);
         if (const std::optional<OpenFailure> failure = station.check();
             failure && failure->kind != OpenFailure::Kind::DatabaseUnavailable &&
-            failure->kind != OpenFailure::Kind::NoStationTables && failure->kind != OpenFailure::Kind::DatabaseMissing &&
+            failure->kind != OpenFailure::Kind::NoStationTables &&
+            failure->kind != OpenFailure::Kind::DatabaseMissing &&
             failure->kind != OpenFailure::Kind::NotADatabase) {
             c.err << "kelvaroctl db check: " << failure->toString() << "\n";
             return 1;
@@ -98,7 +100,8 @@ int db(Context& c, const QStringList& argsIn)
             c.err << "kelvaroctl db check: " << error << "\n";
             return 1;
         }
-        c.out << "schema version: " << *version << "\n" << "rows:\n";
+        c.out << "schema version: " << *version << "\n"
+              << "rows:\n";
         printCounts(c.out, *counts);
         return 0;
     }
@@ -131,14 +134,17 @@ int db(Context& c, const QStringList& argsIn)
         if (!counts || !config.writeDatabase(station.folder())) {
             c.err << "kelvaroctl db copy: the library was copied to " << target.connectionText()
                   << ", but the station could not be switched to it: "
-                  << (counts ? QStringLiteral("cannot write %1").arg(StationConfig::filePath(station.folder())) : error)
+                  << (counts
+                          ? QStringLiteral("cannot write %1").arg(StationConfig::filePath(station.folder()))
+                          : error)
                   << "\n";
             return 1;
         }
         c.out << "copied " << source.connectionText() << " to " << target.connectionText() << ":\n";
         printCounts(c.out, *counts);
         c.out << "the station now uses " << target.connectionText() << "; "
-              << (source.backend() == SqlBackend::SQLite ? "the SQLite file is left as it was" : "the old library is left as it was")
+              << (source.backend() == SqlBackend::SQLite ? "the SQLite file is left as it was"
+                                                         : "the old library is left as it was")
               << "\n";
         return 0;
     }

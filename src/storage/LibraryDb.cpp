@@ -368,7 +368,8 @@ bool LibraryDb::makeTables(QString* error)
         if (!q.exec(schemaStatement(backend(), QLatin1String(sql))))
             return failWith(error, q.lastError().text());
     }
-    return run(m_db, QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (?)"), {kSchemaVersion}, error)
+    return run(m_db, QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (?)"), {kSchemaVersion},
+               error)
         .has_value();
 }
 
@@ -478,8 +479,9 @@ bool LibraryDb::deleteUser(const QString& listedId, QString* error)
 std::optional<QList<StoredMusic>> LibraryDb::selectMusicOfGenre(const QString& genre, const QString& server,
                                                                 QString* error)
 {
-    return rows<StoredMusic>(m_db, QStringLiteral("SELECT * FROM Musik WHERE Cod_Gen = ? AND Server = ? ORDER BY Id"),
-                             {genre, server}, error);
+    return rows<StoredMusic>(
+        m_db, QStringLiteral("SELECT * FROM Musik WHERE Cod_Gen = ? AND Server = ? ORDER BY Id"),
+        {genre, server}, error);
 }
 
 std::optional<QList<StoredMusic>> LibraryDb::selectMusicOfGenres(const QStringList& genres,
@@ -525,8 +527,9 @@ QString LibraryDb::tableOf(GenreType type)
 std::optional<QList<StoredClip>> LibraryDb::selectClipsOfGenre(GenreType type, const QString& genre,
                                                                QString* error)
 {
-    return rows<StoredClip>(m_db, QStringLiteral("SELECT * FROM %1 WHERE CodGenero = ? ORDER BY Id").arg(tableOf(type)),
-                            {genre}, error);
+    return rows<StoredClip>(
+        m_db, QStringLiteral("SELECT * FROM %1 WHERE CodGenero = ? ORDER BY Id").arg(tableOf(type)), {genre},
+        error);
 }
 
 std::optional<QList<StoredClip>> LibraryDb::selectPlayOverClips(GenreType type, const QString& playOverGenre,
@@ -539,7 +542,8 @@ std::optional<QList<StoredClip>> LibraryDb::selectPlayOverClips(GenreType type, 
 
 std::optional<QList<StoredClip>> LibraryDb::selectOthersOfServer(const QString& server, QString* error)
 {
-    return rows<StoredClip>(m_db, QStringLiteral("SELECT * FROM Otros WHERE Server = ? ORDER BY Id"), {server}, error);
+    return rows<StoredClip>(m_db, QStringLiteral("SELECT * FROM Otros WHERE Server = ? ORDER BY Id"),
+                            {server}, error);
 }
 
 std::optional<QList<StoredClip>> LibraryDb::selectCommercials(QString* error)
@@ -663,7 +667,8 @@ std::optional<int> LibraryDb::schemaVersion(QString* error)
 {
     if (!m_db.tables().contains(QStringLiteral("SchemaVersion"), Qt::CaseInsensitive))
         return isOpen() ? std::optional<int>(1) : std::nullopt;
-    std::optional<QSqlQuery> q = run(m_db, QStringLiteral("SELECT MAX(Version) FROM SchemaVersion"), {}, error);
+    std::optional<QSqlQuery> q =
+        run(m_db, QStringLiteral("SELECT MAX(Version) FROM SchemaVersion"), {}, error);
     if (!q || !q->next())
         return std::nullopt;
     return q->value(0).toInt();
@@ -676,7 +681,8 @@ std::optional<QList<QPair<QString, qint64>>> LibraryDb::rowCounts(QString* error
     for (const QString& table : tableNames()) {
         if (!present.contains(table, Qt::CaseInsensitive))
             continue; // SchemaVersion of an older library
-        std::optional<QSqlQuery> q = run(m_db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), {}, error);
+        std::optional<QSqlQuery> q =
+            run(m_db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), {}, error);
         if (!q || !q->next())
             return std::nullopt;
         counts.append({table, q->value(0).toLongLong()});

@@ -24,7 +24,8 @@ std::optional<QVariant> asColumn(const QVariant& value, QMetaType type)
     switch (type.id()) {
     case QMetaType::Bool:
         out = value.toLongLong(&ok) != 0;
-        if (!ok && (value.toString() == QLatin1String("true") || value.toString() == QLatin1String("false"))) {
+        if (!ok &&
+            (value.toString() == QLatin1String("true") || value.toString() == QLatin1String("false"))) {
             out = value.toString() == QLatin1String("true");
             ok = true;
         }
@@ -125,7 +126,8 @@ bool LibraryDb::copyTo(LibraryDb& target, QString* error)
     for (const auto& [table, rows] : *counts) {
         if (table == QLatin1String("SchemaVersion"))
             continue;
-        const auto it = std::find_if(copied->begin(), copied->end(), [&](const auto& c) { return c.first == table; });
+        const auto it =
+            std::find_if(copied->begin(), copied->end(), [&](const auto& c) { return c.first == table; });
         const qint64 there = it == copied->end() ? -1 : it->second;
         if (there != rows)
             return abandon(QStringLiteral("%1 holds %2 rows after the copy, not %3: nothing was copied")

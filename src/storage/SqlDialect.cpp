@@ -7,7 +7,7 @@ namespace kelvaro {
 SqlBackend backendOf(const DatabaseConfig& config)
 {
     return config.driver.compare(QLatin1String("QPSQL"), Qt::CaseInsensitive) == 0 ? SqlBackend::PostgreSQL
-                                                                                     : SqlBackend::SQLite;
+                                                                                   : SqlBackend::SQLite;
 }
 
 QString schemaStatement(SqlBackend backend, const QString& sql)
@@ -95,10 +95,11 @@ std::optional<DatabaseConfig> parsePostgresConnection(const QString& text, QStri
             }
         }
         if (key == QLatin1String("password") || key == QLatin1String("passfile")) {
-            fail(error, QStringLiteral("the connection string holds a %1: kelvaro takes none on the command line "
-                                       "or in kelvaro.conf; put the password in ~/.pgpass (or PGPASSFILE, "
-                                       "PGPASSWORD) for libpq to read")
-                            .arg(key));
+            fail(error,
+                 QStringLiteral("the connection string holds a %1: kelvaro takes none on the command line "
+                                "or in kelvaro.conf; put the password in ~/.pgpass (or PGPASSFILE, "
+                                "PGPASSWORD) for libpq to read")
+                     .arg(key));
             return std::nullopt;
         }
         if (key == QLatin1String("host")) {
@@ -115,8 +116,9 @@ std::optional<DatabaseConfig> parsePostgresConnection(const QString& text, QStri
                 return std::nullopt;
             }
         } else {
-            fail(error, QStringLiteral("the connection string has %1; kelvaro takes host, port, dbname and user")
-                            .arg(key.isEmpty() ? QStringLiteral("an empty keyword") : key));
+            fail(error,
+                 QStringLiteral("the connection string has %1; kelvaro takes host, port, dbname and user")
+                     .arg(key.isEmpty() ? QStringLiteral("an empty keyword") : key));
             return std::nullopt;
         }
     }

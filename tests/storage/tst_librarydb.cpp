@@ -296,8 +296,8 @@ private Q_SLOTS:
         for (const char* id : {"M-1", "M-2"})
             QVERIFY(
                 db.insertMusic(music(QLatin1String(id), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
-        QVERIFY(db.updateMusicProperties(QStringLiteral("M-2"), QStringLiteral("T"), QStringLiteral("A"), 1, 2,
-                                         QString(QLatin1String(""))));
+        QVERIFY(db.updateMusicProperties(QStringLiteral("M-2"), QStringLiteral("T"), QStringLiteral("A"), 1,
+                                         2, QString(QLatin1String(""))));
         QVERIFY(t.sql({QStringLiteral("INSERT INTO Imgs (Id, NomFisico) VALUES ('M-1', NULL)")}));
         const QList<StoredMusic> rows =
             db.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")).value();
@@ -327,8 +327,8 @@ private Q_SLOTS:
                                   QStringLiteral("M-00000010")};
         for (const QString& id : written)
             QVERIFY(db.insertMusic(music(id, QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
-        QVERIFY(db.updateMusicProperties(QStringLiteral("M-00000009"), QStringLiteral("T"), QStringLiteral("A"),
-                                         0, 0, QStringLiteral("p.mp3")));
+        QVERIFY(db.updateMusicProperties(QStringLiteral("M-00000009"), QStringLiteral("T"),
+                                         QStringLiteral("A"), 0, 0, QStringLiteral("p.mp3")));
         const QStringList expected{QStringLiteral("M-00000009"), QStringLiteral("M-0000000B"),
                                    QStringLiteral("M-0000000a"), QStringLiteral("M-00000010"),
                                    QStringLiteral("M_00000001")};

@@ -58,7 +58,10 @@ class TestSharedLibrary : public QObject
     QString connectionTo(const QString& database) const
     {
         const DatabaseConfig c = m_server.connection(database);
-        return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(c.host).arg(c.port).arg(c.name, c.user);
+        return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+            .arg(c.host)
+            .arg(c.port)
+            .arg(c.name, c.user);
     }
 
     Result ctl(const TestStation& t, const QString& station, const QStringList& args)
@@ -135,7 +138,8 @@ private Q_SLOTS:
             << QStringLiteral("password = 'Sw0rdf1sh x' {db}") << QStringLiteral("PGPASSWORD");
         QTest::newRow("no database") << QStringLiteral("host=/tmp user=kelvaro") << QStringLiteral("dbname");
         QTest::newRow("another keyword") << QStringLiteral("{db} sslcert=/x") << QStringLiteral("sslcert");
-        QTest::newRow("no such database") << QStringLiteral("{db}_gone") << QStringLiteral("cannot be opened");
+        QTest::newRow("no such database")
+            << QStringLiteral("{db}_gone") << QStringLiteral("cannot be opened");
     }
     void initOnPostgresRefuses()
     {
@@ -172,12 +176,15 @@ private Q_SLOTS:
         {
             LibraryDb db(first->folder(), first->config());
             QVERIFY(db.open());
-            QVERIFY(db.insertMusic(test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
-                                                  QStringLiteral("Srv-01"), QString::fromUtf8("Mägo de Oz"))));
+            QVERIFY(
+                db.insertMusic(test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
+                                              QStringLiteral("Srv-01"), QString::fromUtf8("Mägo de Oz"))));
             QVERIFY(db.insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("DJ")));
         }
         const auto rock = [](const Station& s) -> const clsAudios& {
-            return s.Biblio->Item(QStringLiteral("Srv-01"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen;
+            return s.Biblio->Item(QStringLiteral("Srv-01"))
+                ->GensInSrv.Item(QStringLiteral("M00001"))
+                ->AudiosInGen;
         };
         QCOMPARE(rock(*second).Count(), 0); // until its next load
         QVERIFY(second->loadLibrary());
@@ -188,7 +195,8 @@ private Q_SLOTS:
         second->LanguageBase = TextTable::kEnglish;
         LoginService login(*second);
         QString error;
-        QCOMPARE(login.Login(QStringLiteral("ana"), QStringLiteral("pw"), &error), LoginService::Result::LoggedIn);
+        QCOMPARE(login.Login(QStringLiteral("ana"), QStringLiteral("pw"), &error),
+                 LoginService::Result::LoggedIn);
         const QDate today = second->clock().now().date();
         QVERIFY(QFile::exists(ActivityLog(second->folder()).filePath(QStringLiteral("ana"), today)));
         QVERIFY(!QFile::exists(ActivityLog(first->folder()).filePath(QStringLiteral("ana"), today)));
@@ -214,10 +222,11 @@ private Q_SLOTS:
             LibraryDb db(StationFolder(t.root()), t.config());
             QVERIFY(db.open());
             for (int i = 1; i <= 3; ++i)
-                QVERIFY(db.insertMusic(test::musicRow(QStringLiteral("M-0000000%1").arg(i), QStringLiteral("M00001"),
-                                                      QStringLiteral("Srv-01"), QString::fromUtf8("Niño €%1").arg(i))));
-            QVERIFY(db.updateMusicProperties(QStringLiteral("M-00000002"), QStringLiteral("T "), QStringLiteral("A"), 3,
-                                             4, QStringLiteral("id.mp3")));
+                QVERIFY(db.insertMusic(test::musicRow(QStringLiteral("M-0000000%1").arg(i),
+                                                      QStringLiteral("M00001"), QStringLiteral("Srv-01"),
+                                                      QString::fromUtf8("Niño €%1").arg(i))));
+            QVERIFY(db.updateMusicProperties(QStringLiteral("M-00000002"), QStringLiteral("T "),
+                                             QStringLiteral("A"), 3, 4, QStringLiteral("id.mp3")));
             QVERIFY(db.insertCover(QStringLiteral("M-00000003"), QStringLiteral("c.jpg")));
             QVERIFY(db.insertClip(GenreType::Jingle, {QStringLiteral("S-00000001"), QStringLiteral("ID"), 5,
                                                       QStringLiteral("id.mp3"), QStringLiteral("Srv-01"),
@@ -232,15 +241,20 @@ private Q_SLOTS:
         // Never into a database that holds anything.
         const QString taken = m_server.newDatabase().name;
         QVERIFY(m_server.exec(taken, QStringLiteral("CREATE TABLE invoices (n INTEGER)")));
-        Result r = ctl(t, t.root(), {QStringLiteral("db"), QStringLiteral("copy"), QStringLiteral("--to"), connectionTo(taken)});
+        Result r =
+            ctl(t, t.root(),
+                {QStringLiteral("db"), QStringLiteral("copy"), QStringLiteral("--to"), connectionTo(taken)});
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QLatin1String("invoices")), qPrintable(r.err));
 
         const QString target = m_server.newDatabase().name;
-        r = ctl(t, t.root(), {QStringLiteral("db"), QStringLiteral("copy"), QStringLiteral("--to"), connectionTo(target)});
+        r = ctl(t, t.root(),
+                {QStringLiteral("db"), QStringLiteral("copy"), QStringLiteral("--to"), connectionTo(target)});
         QVERIFY2(r.code == 0, qPrintable(r.err));
-        QVERIFY2(r.out.contains(QLatin1String("  Musik: 3\n")) && r.out.contains(QLatin1String("  Usrs: 2\n")) &&
-                     r.out.contains(QLatin1String("  Imgs: 1\n")) && r.out.contains(QLatin1String("  Jingles: 1\n")),
+        QVERIFY2(r.out.contains(QLatin1String("  Musik: 3\n")) &&
+                     r.out.contains(QLatin1String("  Usrs: 2\n")) &&
+                     r.out.contains(QLatin1String("  Imgs: 1\n")) &&
+                     r.out.contains(QLatin1String("  Jingles: 1\n")),
                  qPrintable(r.out));
         QCOMPARE(t.config().database.name, target);
         QCOMPARE(fileBytes(sqlite), file);
@@ -250,7 +264,8 @@ private Q_SLOTS:
         // The users came along, passwords (hashes) and permissions with them.
         auto station = t.station();
         LoginService login(*station);
-        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263")), LoginService::Result::LoggedIn);
+        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263")),
+                 LoginService::Result::LoggedIn);
         QVERIFY(login.currentUser().Todas);
     }
 
@@ -264,15 +279,18 @@ private Q_SLOTS:
             LibraryDb db(StationFolder(t.root()), t.config());
             QVERIFY(db.open());
             for (int i = 1; i <= 3; ++i)
-                QVERIFY(db.insertMusic(test::musicRow(QStringLiteral("M-0000000%1").arg(i), QStringLiteral("M00001"),
-                                                      QStringLiteral("Srv-01"), QStringLiteral("A"))));
+                QVERIFY(db.insertMusic(test::musicRow(QStringLiteral("M-0000000%1").arg(i),
+                                                      QStringLiteral("M00001"), QStringLiteral("Srv-01"),
+                                                      QStringLiteral("A"))));
         }
         QVERIFY(t.sql({QStringLiteral("UPDATE Musik SET Duracion = 'long' WHERE Id = 'M-00000003'")}));
         const QString target = m_server.newDatabase().name;
         const Result r =
-            ctl(t, t.root(), {QStringLiteral("db"), QStringLiteral("copy"), QStringLiteral("--to"), connectionTo(target)});
+            ctl(t, t.root(),
+                {QStringLiteral("db"), QStringLiteral("copy"), QStringLiteral("--to"), connectionTo(target)});
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains(QLatin1String("Musik")) && r.err.contains(QLatin1String("long")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QLatin1String("Musik")) && r.err.contains(QLatin1String("long")),
+                 qPrintable(r.err));
         TestStation probe(m_server.connection(target));
         QVERIFY(probe.databaseTables().isEmpty());
         QCOMPARE(t.config().database.driver, QStringLiteral("QSQLITE"));
@@ -312,10 +330,12 @@ private Q_SLOTS:
         QCOMPARE(failure.kind, OpenFailure::Kind::DatabaseUnavailable);
         QVERIFY2(failure.toString().contains(t.config().database.name), qPrintable(failure.toString()));
         LoginService login(*s->station);
-        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263"), &error), LoginService::Result::Failed);
+        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263"), &error),
+                 LoginService::Result::Failed);
         QVERIFY2(error.contains(t.config().database.name), qPrintable(error));
         QVERIFY(!s->station->loadLibrary());
-        QCOMPARE(s->station->Biblio->findAudio(QStringLiteral("Srv-01"), rock, QStringLiteral("M-00000001")) != nullptr,
+        QCOMPARE(s->station->Biblio->findAudio(QStringLiteral("Srv-01"), rock,
+                                               QStringLiteral("M-00000001")) != nullptr,
                  true); // the library in memory stays
         QVERIFY2(took.elapsed() < 10000, "a stopped server kept the station waiting");
         Result r = ctl(t, t.root(), {QStringLiteral("db"), QStringLiteral("check")});
@@ -326,7 +346,8 @@ private Q_SLOTS:
         LibraryDb again(s->station->folder(), s->station->config());
         QVERIFY(again.open(&error));
         QCOMPARE(again.selectMusicOfGenre(rock, QStringLiteral("Srv-01")).value().size(), 12);
-        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263")), LoginService::Result::LoggedIn);
+        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263")),
+                 LoginService::Result::LoggedIn);
         QVERIFY(s->station->loadLibrary());
         r = ctl(t, t.root(), {QStringLiteral("db"), QStringLiteral("check")});
         QVERIFY2(r.code == 0 && r.out.contains(QLatin1String("  Musik: 12\n")), qPrintable(r.out + r.err));
@@ -368,7 +389,9 @@ private Q_SLOTS:
     {
         TestStation t;
         const QString db = m_server.newDatabase().name;
-        QCOMPARE(ctl(t, t.root(), {QStringLiteral("init"), QStringLiteral("--postgres"), connectionTo(db)}).code, 0);
+        QCOMPARE(
+            ctl(t, t.root(), {QStringLiteral("init"), QStringLiteral("--postgres"), connectionTo(db)}).code,
+            0);
         const QByteArray passFile = fileBytes(qEnvironmentVariable("PGPASSFILE"));
         const QByteArray password = passFile.trimmed().split(':').last();
         QVERIFY(password.size() >= 8);

@@ -32,10 +32,12 @@ QString findBinDir()
     const QString given = qEnvironmentVariable("KELVARO_PG_BINDIR");
     if (!given.isEmpty())
         return given;
-    QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList versions =
+        QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCollator numeric;
     numeric.setNumericMode(true);
-    std::sort(versions.begin(), versions.end(), [&](const QString& a, const QString& b) { return numeric.compare(a, b) > 0; });
+    std::sort(versions.begin(), versions.end(),
+              [&](const QString& a, const QString& b) { return numeric.compare(a, b) > 0; });
     for (const QString& v : versions) {
         const QString dir = QStringLiteral("/usr/lib/postgresql/%1/bin").arg(v);
         if (QFile::exists(dir + QStringLiteral("/postgres")))
@@ -76,7 +78,8 @@ private:
 
 bool PostgresServer::wanted()
 {
-    return qEnvironmentVariable("KELVARO_TEST_DATABASE").compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
+    return qEnvironmentVariable("KELVARO_TEST_DATABASE")
+               .compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
 }
 
 PostgresServer& PostgresServer::shared()
@@ -89,7 +92,8 @@ PostgresServer::PostgresServer(bool durable) : m_durable(durable)
 {
     m_binDir = findBinDir();
     if (m_binDir.isEmpty()) {
-        m_error = QStringLiteral("no PostgreSQL server programs (install the package postgresql, or set KELVARO_PG_BINDIR)");
+        m_error = QStringLiteral(
+            "no PostgreSQL server programs (install the package postgresql, or set KELVARO_PG_BINDIR)");
         return;
     }
     // PostgreSQL never runs as root: then the server is an unprivileged user's.
@@ -99,13 +103,19 @@ PostgresServer::PostgresServer(bool durable) : m_durable(durable)
         if (!pw)
             pw = getpwnam("nobody");
         if (!pw) {
-            m_error = QStringLiteral("running as root, and there is no user postgres or nobody to run the server");
+            m_error =
+                QStringLiteral("running as root, and there is no user postgres or nobody to run the server");
             return;
         }
         m_uid = pw->pw_uid;
         m_gid = pw->pw_gid;
     }
-    QByteArray folder = QDir::temp().filePath(QStringLiteral("kelvaro-pg-XXXXXX")).toLocal8Bit();
+    // The server's user must reach the folder (a TMPDIR in root's home it could not), and the
+    // socket's path must stay short.
+    QString temp = QDir::tempPath();
+    if (m_switchUser || temp.size() > 60)
+        temp = QStringLiteral("/tmp");
+    QByteArray folder = QDir(temp).filePath(QStringLiteral("kelvaro-pg-XXXXXX")).toLocal8Bit();
     if (!mkdtemp(folder.data())) {
         m_error = QStringLiteral("cannot make the server's folder");
         return;
@@ -183,13 +193,15 @@ bool PostgresServer::initdb()
         m_error = QStringLiteral("cannot hand the password file to the server's user");
         return false;
     }
-    const pid_t pid = spawn({m_binDir + QStringLiteral("/initdb"), QStringLiteral("-D"), m_folder + QStringLiteral("/data"),
-                             QStringLiteral("-U"), QLatin1String(kUser), QStringLiteral("--pwfile=") + pwfile,
-                             QStringLiteral("--auth=scram-sha-256"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-                             QStringLiteral("--locale=C"), QStringLiteral("--no-sync")},
-                            m_folder + QStringLiteral("/initdb.log"));
+    const pid_t pid =
+        spawn({m_binDir + QStringLiteral("/initdb"), QStringLiteral("-D"), m_folder + QStringLiteral("/data"),
+               QStringLiteral("-U"), QLatin1String(kUser), QStringLiteral("--pwfile=") + pwfile,
+               QStringLiteral("--auth=scram-sha-256"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+               QStringLiteral("--locale=C"), QStringLiteral("--no-sync")},
+              m_folder + QStringLiteral("/initdb.log"));
     int status = 0;
-    const bool done = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool done =
+        pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     QFile::remove(pwfile);
     if (!done) {
         QFile log(m_folder + QStringLiteral("/initdb.log"));
@@ -247,7 +259,8 @@ bool PostgresServer::waitUntilReady()
             m_pid = -1;
             QFile log(m_folder + QStringLiteral("/server.log"));
             log.open(QIODevice::ReadOnly);
-            m_error = QStringLiteral("the server ended at start: %1").arg(QString::fromLocal8Bit(log.readAll().right(2000)));
+            m_error = QStringLiteral("the server ended at start: %1")
+                          .arg(QString::fromLocal8Bit(log.readAll().right(2000)));
             return false;
         }
         if (QFile::exists(m_folder + QStringLiteral("/.s.PGSQL.%1").arg(kPort))) {
@@ -306,7 +319,8 @@ DatabaseConfig PostgresServer::newDatabase()
     // Sorted as people read (ICU's English), as a server set up for a studio would: the library
     // must not depend on the server comparing texts byte by byte.
     exec(QStringLiteral("postgres"),
-         QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 LOCALE_PROVIDER icu ICU_LOCALE 'en-US'").arg(name));
+         QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 LOCALE_PROVIDER icu ICU_LOCALE 'en-US'")
+             .arg(name));
     return connection(name);
 }
 
