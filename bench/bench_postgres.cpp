@@ -1,7 +1,7 @@
 // The library on a PostgreSQL server over a local socket against the same on SQLite: loading
-// 100,000 audios at start-up (LoadAll) and importing 10,000 (a statement each, as the importer
-// writes them). The server is a throw-away one of the benchmark's own, writing through to the
-// disk as a station's does.
+// 100,000 audios at start-up (LoadAll) and importing 10,000 (a statement each, in one
+// transaction, as the importer saves a batch). The server is a throw-away one of the benchmark's own, writing
+// through to the disk as a station's does.
 #include "PostgresServer.h"
 #include "TestStation.h"
 
@@ -103,7 +103,7 @@ qint64 loadAll(const test::TestStation& t, int* audios)
     return best;
 }
 
-// kImported new songs, a statement each on one connection, in ns.
+// kImported new songs, a statement each, in one transaction as the importer saves a batch, in ns.
 qint64 import(const test::TestStation& t)
 {
     const StationConfig config = t.config();
@@ -111,8 +111,10 @@ qint64 import(const test::TestStation& t)
     db.open();
     QElapsedTimer timer;
     timer.start();
+    db.beginChanges();
     for (int i = 0; i < kImported; ++i)
         db.insertMusic(row(kAudios + i));
+    db.commitChanges();
     return timer.nsecsElapsed();
 }
 

@@ -214,6 +214,7 @@ LibraryDb::LibraryDb(const StationFolder& station, const StationConfig& config)
 
 LibraryDb::~LibraryDb()
 {
+    m_prepared.clear();
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -601,15 +602,48 @@ bool LibraryDb::readArtistsOfGenres(const QStringList& genres, const QString& se
     return true;
 }
 
+bool LibraryDb::change(const QString& sql, const QVariantList& values, QString* error)
+{
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end()) {
+        QSqlQuery q(m_db);
+        if (!q.prepare(sql))
+            return failWith(error, q.lastError().text());
+        it = m_prepared.insert(sql, q);
+    }
+    QSqlQuery& q = it.value();
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    const bool done = q.exec();
+    if (!done)
+        failWith(error, q.lastError().text());
+    q.finish();
+    return done;
+}
+
+bool LibraryDb::beginChanges(QString* error)
+{
+    return m_db.transaction() || failWith(error, m_db.lastError().text());
+}
+
+bool LibraryDb::commitChanges(QString* error)
+{
+    return m_db.commit() || failWith(error, m_db.lastError().text());
+}
+
+void LibraryDb::rollBackChanges()
+{
+    m_db.rollback();
+}
+
 bool LibraryDb::insertMusic(const NewMusicRow& r, QString* error)
 {
-    return run(m_db,
-               QStringLiteral("INSERT INTO Musik (Id, Tema, Artista, Duracion, Cod_Gen, Server, Nom_Fisico, "
-                              "Canales, Freq, BitRate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {r.Id, r.Tema.trimmed(), r.Artista.trimmed(), r.Duracion, r.Cod_Gen, r.Server, r.Nom_Fisico,
-                r.Canales, r.Freq, r.BitRate},
-               error)
-        .has_value();
+    return change(
+        QStringLiteral("INSERT INTO Musik (Id, Tema, Artista, Duracion, Cod_Gen, Server, Nom_Fisico, "
+                       "Canales, Freq, BitRate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {r.Id, r.Tema.trimmed(), r.Artista.trimmed(), r.Duracion, r.Cod_Gen, r.Server, r.Nom_Fisico,
+         r.Canales, r.Freq, r.BitRate},
+        error);
 }
 
 bool LibraryDb::insertClip(GenreType type, const ClipRow& r, QString* error)
@@ -617,19 +651,14 @@ bool LibraryDb::insertClip(GenreType type, const ClipRow& r, QString* error)
     if (type == GenreType::Music)
         return failWith(error, QStringLiteral("a music genre holds no clips"));
     if (type == GenreType::Other)
-        return run(m_db,
-                   QStringLiteral("INSERT INTO Otros (Id, Nombre, Duracion, NomFisico, Server, CodGenero) "
-                                  "VALUES (?, ?, ?, ?, ?, ?)"),
-                   {r.Id, r.Nombre, r.Duracion, r.NomFisico, r.Server, r.CodGenero}, error)
-            .has_value();
-    return run(m_db,
-               QStringLiteral(
-                   "INSERT INTO %1 (Id, Nombre, Descripcion, Duracion, NomFisico, Server, CodGenero) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?)")
-                   .arg(tableOf(type)),
-               {r.Id, r.Nombre, QStringLiteral("Nada"), r.Duracion, r.NomFisico, r.Server, r.CodGenero},
-               error)
-        .has_value();
+        return change(QStringLiteral("INSERT INTO Otros (Id, Nombre, Duracion, NomFisico, Server, CodGenero) "
+                                     "VALUES (?, ?, ?, ?, ?, ?)"),
+                      {r.Id, r.Nombre, r.Duracion, r.NomFisico, r.Server, r.CodGenero}, error);
+    return change(
+        QStringLiteral("INSERT INTO %1 (Id, Nombre, Descripcion, Duracion, NomFisico, Server, CodGenero) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?)")
+            .arg(tableOf(type)),
+        {r.Id, r.Nombre, QStringLiteral("Nada"), r.Duracion, r.NomFisico, r.Server, r.CodGenero}, error);
 }
 
 bool LibraryDb::updateMusicProperties(const QString& id, const QString& title, const QString& artist,

@@ -12,7 +12,9 @@
 #include "SqlDialect.h"
 #include "StationConfig.h"
 
+#include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -136,6 +138,11 @@ public:
                              const std::function<void(const QString& artist, const QString& file)>& row,
                              QString* error = nullptr);
 
+    // Changes that stand or fall together (an import): begin, then commit or roll back.
+    bool beginChanges(QString* error = nullptr);
+    bool commitChanges(QString* error = nullptr);
+    void rollBackChanges();
+
     // Library changes
     bool insertMusic(const NewMusicRow& row, QString* error = nullptr);
     bool insertClip(GenreType type, const ClipRow& row, QString* error = nullptr); // "Nada" as description
@@ -162,10 +169,14 @@ private:
     QString describe() const;
     bool makeTables(QString* error); // the tables and the schema's version, no rows
     bool makeSchema(QString* error);
+    // Runs a change the station makes many of in a row (an import's inserts), prepared once per
+    // connection: on PostgreSQL a statement prepared anew costs two more round trips.
+    bool change(const QString& sql, const QVariantList& values, QString* error);
     bool seed(QString* error);
 
     QString m_connectionName;
     QSqlDatabase m_db;
+    QHash<QString, QSqlQuery> m_prepared;
     DatabaseConfig m_config;
     QString m_sqlitePath;
     StationConfig m_station;

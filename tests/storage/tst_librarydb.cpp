@@ -4,6 +4,7 @@
 #include "storage/LibraryDb.h"
 #include "storage/PasswordHash.h"
 
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -135,6 +136,30 @@ private Q_SLOTS:
         QCOMPARE(ids(db.selectCoversOfGenre(QStringLiteral("M00001"))), QStringList{QStringLiteral("M-1")});
         QVERIFY(db.deleteMusicByFile(QStringLiteral("M-2.mp3")));
         QVERIFY(ids(db.selectMusicOfGenre(QStringLiteral("M00002"), QStringLiteral("Srv-01"))).isEmpty());
+    }
+
+    // A batch of changes (an import) stands or falls together.
+    void changesStandOrFallTogether()
+    {
+        TestStation t;
+        LibraryDb db(StationFolder(t.root()), t.config());
+        QVERIFY(db.create());
+        QVERIFY(db.beginChanges());
+        QVERIFY(
+            db.insertMusic(music(QStringLiteral("M-1"), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
+        QVERIFY(!db.insertMusic(
+            music(QStringLiteral("M-1"), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
+        db.rollBackChanges();
+        QVERIFY(db.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")).value().isEmpty());
+        QVERIFY(db.beginChanges());
+        for (const char* id : {"M-1", "M-2"})
+            QVERIFY(
+                db.insertMusic(music(QLatin1String(id), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
+        QVERIFY(db.commitChanges());
+        LibraryDb other(StationFolder(t.root()), t.config());
+        QVERIFY(other.open());
+        QCOMPARE(other.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")).value().size(),
+                 2);
     }
 
     void clipStatements()
@@ -320,6 +345,18 @@ private Q_SLOTS:
     void rowsComeInIdOrder()
     {
         TestStation t;
+        if (t.onPostgres()) { // the test server's databases sort by ICU's English rules
+            QSqlDatabase raw = t.openConnection(QStringLiteral("provider"));
+            QSqlQuery q(raw);
+            QVERIFY(q.exec(QStringLiteral(
+                        "SELECT datlocprovider FROM pg_database WHERE datname = current_database()")) &&
+                    q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("i"));
+            q = QSqlQuery();
+            raw.close();
+            raw = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("provider"));
+        }
         LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.create());
         const QStringList written{QStringLiteral("M-0000000a"), QStringLiteral("M-00000009"),
