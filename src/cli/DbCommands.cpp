@@ -76,20 +76,22 @@ int db(Context& c, const QStringList& argsIn)
     const QString what = args.isEmpty() ? QString() : args.takeFirst();
     if (what == QLatin1String("check") && args.isEmpty()) {
         Station station(c.stationRoot);
-        if (const std::optional<OpenFailure> failure = station.check();
-            failure && failure->kind != OpenFailure::Kind::DatabaseUnavailable &&
-            failure->kind != OpenFailure::Kind::NoStationTables &&
-            failure->kind != OpenFailure::Kind::DatabaseMissing &&
-            failure->kind != OpenFailure::Kind::NotADatabase) {
+        // The folder and its configuration; what is wrong with the database is told below.
+        std::optional<OpenFailure> failure;
+        if (!QFileInfo(station.folder().root()).isDir())
+            failure = OpenFailure{OpenFailure::Kind::NoStation, station.folder().root(), {}};
+        else if (!StationConfig::readable(station.folder()))
+            failure = OpenFailure{OpenFailure::Kind::ConfigUnreadable, StationConfig::filePath(station.folder()), {}};
+        if (failure) {
             c.err << "kelvaroctl db check: " << failure->toString() << "\n";
             return 1;
         }
         LibraryDb library(station.folder(), station.config());
         c.out << "database: " << library.connectionText() << "\n";
-        OpenFailure failure;
-        if (!library.open(failure)) {
+        OpenFailure notOpened;
+        if (!library.open(notOpened)) {
             c.out << "reachable: no\n";
-            c.err << "kelvaroctl db check: " << failure.toString() << "\n";
+            c.err << "kelvaroctl db check: " << notOpened.toString() << "\n";
             return 1;
         }
         c.out << "reachable: yes\n";
