@@ -111,10 +111,10 @@ qint64 import(const test::TestStation& t)
     db.open();
     QElapsedTimer timer;
     timer.start();
-    db.beginChanges();
+    db.beginTransaction();
     for (int i = 0; i < kImported; ++i)
         db.insertMusic(row(kAudios + i));
-    db.commitChanges();
+    db.commit();
     return timer.nsecsElapsed();
 }
 

@@ -18,6 +18,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 "$b/bench_mp3scan"
+"$b/bench_library"
 "$b/bench_loadall"
 "$b/bench_loadall" --make "$work/station"
 /usr/bin/time -v "$b/bench_loadall" --load "$work/station" 2> "$work/time.txt" >/dev/null

@@ -26,7 +26,7 @@ levels=(
   "cli"
   "cli/main"
   "controls/ui"
-  "users/ui programming/ui onair/ui"
+  "users/ui programming/ui onair/ui library/ui"
   "app/ui"
   "app/main"
 )

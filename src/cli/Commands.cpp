@@ -98,7 +98,16 @@ const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
                      "  break --at \"YYYY-MM-DD HH:MM\" --minutes M [--seed N] [--json]\n"
                      "                            the rows of a music break built at that moment\n"
                      "  play FILE [--device N|null] [--seek SECONDS]\n"
-                     "                            play a file to its end, printing position and levels\n";
+                     "                            play a file to its end, printing position and levels\n"
+                     "  genres --server S [--json]  the genres of a server\n"
+                     "  genre add --server S --name N --type 0-3 [--description D] --user U\n"
+                     "  genre set CODE --server S [--name N] [--type 0-3] [--description D]\n"
+                     "  import --server S --genre CODE [--no-tag] [--dry-run] [--json] [FILE|DIR...]\n"
+                     "                            read files of the genre's folder into the library\n"
+                     "  audios --server S --genre CODE [--json]  a genre's audios, whether each file exists\n"
+                     "  audio show|remove ID, audio set ID [--title T] [--artist A] [--album X]\n"
+                     "                            [--intro N] [--outro N] [--playover FILE]\n"
+                     "  cover search ID [--pick N]  look for the audio's album cover and save it\n";
 
 } // namespace
 
@@ -462,6 +471,9 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         {QStringLiteral("blocks"), blocks},     {QStringLiteral("weekly"), weekly},
         {QStringLiteral("schedule"), schedule}, {QStringLiteral("programme"), programme},
         {QStringLiteral("break"), musicBreak},  {QStringLiteral("db"), db},
+        {QStringLiteral("genres"), genres},     {QStringLiteral("genre"), genre},
+        {QStringLiteral("import"), import},     {QStringLiteral("audios"), audios},
+        {QStringLiteral("audio"), audio},       {QStringLiteral("cover"), cover},
     };
     const auto it = commands.find(args[0]);
     if (it == commands.end()) {
@@ -473,7 +485,10 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     static const QStringList onStation = {QStringLiteral("settings"), QStringLiteral("library"),
                                           QStringLiteral("formats"),  QStringLiteral("blocks"),
                                           QStringLiteral("weekly"),   QStringLiteral("schedule"),
-                                          QStringLiteral("programme"), QStringLiteral("break")};
+                                          QStringLiteral("programme"), QStringLiteral("break"),
+                                          QStringLiteral("genres"),   QStringLiteral("genre"),
+                                          QStringLiteral("import"),   QStringLiteral("audios"),
+                                          QStringLiteral("audio"),    QStringLiteral("cover")};
     if (onStation.contains(args[0]))
         if (const std::optional<OpenFailure> failure = Station(c.stationRoot).check()) {
             err << "kelvaroctl " << args[0] << ": " << failure->toString() << "\n";

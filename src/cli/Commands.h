@@ -34,6 +34,13 @@ int db(Context& c, const QStringList& args);
 // joins the library another station made there; refuses a database holding other tables, and a
 // station whose library is elsewhere. Writes kelvaro.conf only once the database is usable.
 bool usePostgres(Context& c, const QString& connection, QString* error);
+// The library's commands (LibraryCommands.cpp)
+int genres(Context& c, const QStringList& args);
+int genre(Context& c, const QStringList& args);
+int import(Context& c, const QStringList& args);
+int audios(Context& c, const QStringList& args);
+int audio(Context& c, const QStringList& args);
+int cover(Context& c, const QStringList& args);
 
 // Dispatches argv (program name excluded); prints usage for an unknown command.
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err);

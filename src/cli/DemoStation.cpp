@@ -1,8 +1,9 @@
 #include "DemoStation.h"
 
 #include "library/GenreCatalog.h"
+#include "library/ImportBatch.h"
+#include "library/ImportFiles.h"
 #include "library/LibraryModel.h"
-#include "library/Mp3Reader.h"
 #include "station/Station.h"
 #include "storage/Helpers.h"
 #include "storage/LibraryDb.h"
@@ -14,24 +15,16 @@
 namespace kelvaro {
 namespace {
 
-QStringList audioFiles(const QString& folder)
+// A file without a tag title named "Artist - Title.mp3" gives both.
+void nameFromFile(ImportedFile& f)
 {
-    return QDir(folder).entryList({QStringLiteral("*.mp3"), QStringLiteral("*.MP3"), QStringLiteral("*.wav")},
-                                  QDir::Files, QDir::Name);
-}
-
-// Title and artist from the tag, else from "Artist - Title.mp3".
-void describe(const QString& path, QString& artist, QString& title, qint32& seconds, cMpeg_Id3v1Tag& tag)
-{
-    tag.setArchivoMp3(path);
-    artist = tag.Artista().trimmed();
-    title = tag.Tema().trimmed();
-    seconds = tag.Segun2();
-    const QString base = QFileInfo(path).completeBaseName();
-    if (title.isEmpty()) {
-        const qsizetype dash = base.indexOf(QStringLiteral(" - "));
-        artist = dash < 0 ? QString() : base.left(dash);
-        title = dash < 0 ? base : base.mid(dash + 3);
+    if (f.title != kNoTitle)
+        return;
+    const QString base = QFileInfo(f.fileName).completeBaseName();
+    const qsizetype dash = base.indexOf(QStringLiteral(" - "));
+    if (dash > 0) {
+        f.artist = base.left(dash);
+        f.title = base.mid(dash + 3);
     }
 }
 
@@ -115,48 +108,43 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
                      &notSaved))
         return failed(notSaved, error);
 
+    // The files go in as the importer takes them: read, gathered in a batch, saved in one go.
+    ImportBatch batch(station.servers, station.folder());
+    const auto gather = [&](const QString& folder, const QString& prefix, const QString& genre,
+                            const QString& other, int& count, int* otherCount) {
+        const std::optional<QStringList> names = listAudioFiles(folder);
+        int n = 0;
+        for (const QString& f : names.value_or(QStringList())) {
+            if (!prefix.isEmpty() && !f.startsWith(prefix, Qt::CaseInsensitive))
+                continue;
+            ImportedFile read = readImportFile(folder, f, true);
+            if (!read.ok())
+                continue;
+            nameFromFile(read);
+            const bool second = otherCount && n++ % 2;
+            if (batch.add(srv.Code, second ? other : genre, read, nullptr))
+                ++(second ? *otherCount : count);
+        }
+    };
+    const QString radio = resolveCaseInsensitive(music + QStringLiteral("/radio"));
+    gather(music, QString(), rock, pop, summary.music, &summary.music);
+    gather(radio, QStringLiteral("id"), ids, QString(), summary.jingles, nullptr);
+    gather(radio, QStringLiteral("spot"), spots, QString(), summary.commercials, nullptr);
+    gather(resolveCaseInsensitive(radio + QStringLiteral("/Xsound")), QString(), fx, QString(),
+           summary.others, nullptr);
+
     LibraryDb db(station.folder(), station.config());
     if (!db.open(error))
         return false;
-    cMpeg_Id3v1Tag tag;
-    QString artist, title;
-    qint32 seconds = 0;
-    int n = 0;
-    for (const QString& f : audioFiles(music)) {
-        describe(music + QLatin1Char('/') + f, artist, title, seconds, tag);
-        NewMusicRow row{clsAudios::newAudioId(QStringLiteral("M")),
-                     title,
-                     artist,
-                     seconds,
-                     n++ % 2 ? pop : rock,
-                     srv.Code,
-                     f,
-                     tag.Mode(),
-                     QString::number(tag.Frecuencia()),
-                     QString::number(tag.BitRate())};
-        if (!db.insertMusic(row, error))
-            return false;
-        ++summary.music;
+    QList<ImportRow> rows = batch.rows();
+    ImportSaveFailure failure;
+    if (!saveImportRows(db, rows, {}, &failure)) {
+        if (error)
+            *error = failure.row ? QStringLiteral("%1: %2").arg(failure.row->path, failure.detail)
+                                 : failure.detail;
+        return false;
     }
-    const auto addClips = [&](const QString& folder, const QString& prefix, GenreType type,
-                              const QString& genre, int& count) {
-        for (const QString& f : audioFiles(folder)) {
-            if (!f.startsWith(prefix, Qt::CaseInsensitive) && !prefix.isEmpty())
-                continue;
-            describe(folder + QLatin1Char('/') + f, artist, title, seconds, tag);
-            ClipRow row{
-                clsAudios::newAudioId(QString(genreLetter(type))), title, seconds, f, srv.Code, genre};
-            if (!db.insertClip(type, row, error))
-                return false;
-            ++count;
-        }
-        return true;
-    };
-    const QString radio = resolveCaseInsensitive(music + QStringLiteral("/radio"));
-    return addClips(radio, QStringLiteral("id"), GenreType::Jingle, ids, summary.jingles) &&
-           addClips(radio, QStringLiteral("spot"), GenreType::Commercial, spots, summary.commercials) &&
-           addClips(resolveCaseInsensitive(radio + QStringLiteral("/Xsound")), QString(), GenreType::Other,
-                    fx, summary.others);
+    return true;
 }
 
 } // namespace kelvaro

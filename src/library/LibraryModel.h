@@ -37,6 +37,7 @@ public:
     int Count() const { return m_items.count(); }
     // position as decimal text, counted from 1
     bool Remove(const QString& position);
+    bool removeById(const QString& id) { return m_items.removeKey(id); }
     void LimpiarTodo() { m_items.clear(); }
     void reserve(int n) { m_items.reserve(n); }
 

@@ -27,6 +27,17 @@ QStringList formatNames(const Station& station)
     return names;
 }
 
+QStringList formatsNamingGenre(const StationFolder& folder, const QString& serverCode, const QString& genreName)
+{
+    QList<FmtRec> formats;
+    LoadFmts(folder.formatFile(serverCode), formats);
+    QStringList names;
+    for (const FmtRec& f : formats)
+        if (!f.deleted && f.rotation().contains(genreName))
+            names.append(f.sNombre.trimmed());
+    return names;
+}
+
 QStringList genreNames(const Station& station)
 {
     QStringList names;

@@ -12,6 +12,7 @@
 namespace kelvaro {
 
 class Station;
+class StationFolder;
 
 // The format names of the main server's format file, in file order.
 QStringList formatNames(const Station& station);
@@ -19,6 +20,9 @@ QStringList formatNames(const Station& station);
 QStringList genreNames(const Station& station);
 // (code, name) of the main server's jingle genres, in catalogue order.
 QList<QPair<QString, QString>> jingleGenres(const Station& station);
+// The names of the formats in a server's format file whose rotation names a genre (exactly, as
+// the break builder looks genres up), in file order.
+QStringList formatsNamingGenre(const StationFolder& folder, const QString& serverCode, const QString& genreName);
 // (name, seconds) of the library's commercials; nothing (error set) when the library cannot be read.
 std::optional<QList<QPair<QString, int>>> libraryCommercials(const Station& station,
                                                              QString* error = nullptr);

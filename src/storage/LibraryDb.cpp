@@ -621,21 +621,6 @@ bool LibraryDb::change(const QString& sql, const QVariantList& values, QString* 
     return done;
 }
 
-bool LibraryDb::beginChanges(QString* error)
-{
-    return m_db.transaction() || failWith(error, m_db.lastError().text());
-}
-
-bool LibraryDb::commitChanges(QString* error)
-{
-    return m_db.commit() || failWith(error, m_db.lastError().text());
-}
-
-void LibraryDb::rollBackChanges()
-{
-    m_db.rollback();
-}
-
 bool LibraryDb::insertMusic(const NewMusicRow& r, QString* error)
 {
     return change(
@@ -717,6 +702,133 @@ std::optional<QList<QPair<QString, qint64>>> LibraryDb::rowCounts(QString* error
         counts.append({table, q->value(0).toLongLong()});
     }
     return counts;
+}
+
+bool LibraryDb::replaceCover(const QString& musicId, const QString& fileName, QString* error)
+{
+    // Imgs holds at most one row per audio; the two statements go together or not at all.
+    const bool own = m_db.transaction();
+    const bool done = run(m_db, QStringLiteral("DELETE FROM Imgs WHERE Id = ?"), {musicId}, error) &&
+                      insertCover(musicId, fileName, error);
+    if (!own)
+        return done;
+    if (!done) {
+        m_db.rollback();
+        return false;
+    }
+    return commit(error);
+}
+
+bool LibraryDb::updateMusicFields(const QString& id, const MusicChanges& c, QString* error)
+{
+    QStringList columns;
+    QVariantList values;
+    const auto set = [&](const char* column, const QVariant& value) {
+        columns.append(QLatin1String(column) + QStringLiteral(" = ?"));
+        values.append(value);
+    };
+    if (c.Tema)
+        set("Tema", *c.Tema);
+    if (c.Artista)
+        set("Artista", *c.Artista);
+    if (c.Intro)
+        set("Intro", *c.Intro);
+    if (c.Outro)
+        set("Outro", *c.Outro);
+    if (c.Pisador)
+        set("Pisador", *c.Pisador);
+    if (columns.isEmpty())
+        return true;
+    values.append(id);
+    std::optional<QSqlQuery> q =
+        run(m_db, QStringLiteral("UPDATE Musik SET %1 WHERE Id = ?").arg(columns.join(QStringLiteral(", "))),
+            values, error);
+    if (!q)
+        return false;
+    return q->numRowsAffected() > 0 || failWith(error, QStringLiteral("no music row has the id %1").arg(id));
+}
+
+bool LibraryDb::deleteAudioById(GenreType type, const QString& id, QString* error)
+{
+    const bool own = m_db.transaction();
+    std::optional<QSqlQuery> q =
+        run(m_db, QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(tableOf(type)), {id}, error);
+    bool done = q && q->numRowsAffected() > 0;
+    if (q && !done)
+        failWith(error, QStringLiteral("no row of %1 has the id %2").arg(tableOf(type), id));
+    if (done && type == GenreType::Music)
+        done = run(m_db, QStringLiteral("DELETE FROM Imgs WHERE Id = ?"), {id}, error).has_value();
+    if (!own)
+        return done;
+    if (!done) {
+        m_db.rollback();
+        return false;
+    }
+    return commit(error);
+}
+
+std::optional<bool> LibraryDb::audioIdExists(GenreType type, const QString& id, QString* error)
+{
+    std::optional<QSqlQuery> q =
+        run(m_db, QStringLiteral("SELECT 1 FROM %1 WHERE Id = ?").arg(tableOf(type)), {id}, error);
+    if (!q)
+        return std::nullopt;
+    return q->next();
+}
+
+std::optional<int> LibraryDb::countAudiosOfGenre(GenreType type, const QString& genre, const QString& server,
+                                                 QString* error)
+{
+    std::optional<QSqlQuery> q =
+        type == GenreType::Music
+            ? run(m_db, QStringLiteral("SELECT COUNT(*) FROM Musik WHERE Cod_Gen = ? AND Server = ?"),
+                  {genre, server}, error)
+            : run(m_db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CodGenero = ?").arg(tableOf(type)),
+                  {genre}, error);
+    if (!q || !q->next()) {
+        if (q)
+            failWith(error, QStringLiteral("no count"));
+        return std::nullopt;
+    }
+    return q->value(0).toInt();
+}
+
+std::optional<StoredMusic> LibraryDb::findMusic(const QString& id, QString* error)
+{
+    const auto found = rows<StoredMusic>(m_db, QStringLiteral("SELECT * FROM Musik WHERE Id = ?"), {id}, error);
+    if (!found || found->isEmpty())
+        return std::nullopt;
+    return found->first();
+}
+
+std::optional<StoredClip> LibraryDb::findClip(GenreType type, const QString& id, QString* error)
+{
+    if (type == GenreType::Music)
+        return std::nullopt;
+    const auto found = rows<StoredClip>(
+        m_db, QStringLiteral("SELECT * FROM %1 WHERE Id = ?").arg(tableOf(type)), {id}, error);
+    if (!found || found->isEmpty())
+        return std::nullopt;
+    return found->first();
+}
+
+bool LibraryDb::beginTransaction(QString* error)
+{
+    return m_db.transaction() || failWith(error, m_db.lastError().text());
+}
+
+bool LibraryDb::commit(QString* error)
+{
+    if (m_db.commit())
+        return true;
+    const QString why = m_db.lastError().text();
+    m_db.rollback();
+    return failWith(error, why);
+}
+
+void LibraryDb::rollback()
+{
+    m_db.rollback();
 }
 
 std::optional<QList<QStringList>> LibraryDb::weatherCountries(QString* error)

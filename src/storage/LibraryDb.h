@@ -70,6 +70,15 @@ struct StoredCover
     std::optional<QString> Id, NomFisico;
 };
 
+// The fields of a Musik row the property sheet changes; only those given are written.
+struct MusicChanges
+{
+    std::optional<QString> Tema, Artista, Pisador;
+    std::optional<qint32> Intro, Outro;
+
+    bool isEmpty() const { return !Tema && !Artista && !Pisador && !Intro && !Outro; }
+};
+
 class LibraryDb
 {
 public:
@@ -138,11 +147,6 @@ public:
                              const std::function<void(const QString& artist, const QString& file)>& row,
                              QString* error = nullptr);
 
-    // Changes that stand or fall together (an import): begin, then commit or roll back.
-    bool beginChanges(QString* error = nullptr);
-    bool commitChanges(QString* error = nullptr);
-    void rollBackChanges();
-
     // Library changes
     bool insertMusic(const NewMusicRow& row, QString* error = nullptr);
     bool insertClip(GenreType type, const ClipRow& row, QString* error = nullptr); // "Nada" as description
@@ -151,6 +155,27 @@ public:
     bool deleteMusicByFile(const QString& fileName, QString* error = nullptr);
     bool deleteClipByFile(GenreType type, const QString& fileName, QString* error = nullptr);
     bool insertCover(const QString& musicId, const QString& fileName, QString* error = nullptr);
+    // The audio's cover row, replacing the one it had.
+    bool replaceCover(const QString& musicId, const QString& fileName, QString* error = nullptr);
+    // Writes the given fields of the music row with that id; false also when no row has it.
+    bool updateMusicFields(const QString& id, const MusicChanges& changes, QString* error = nullptr);
+    // Deletes the one row of the type's table with that id (and, for music, its cover row); false
+    // also when no row has it.
+    bool deleteAudioById(GenreType type, const QString& id, QString* error = nullptr);
+    // Whether the type's table has a row with that id; nothing when the statement fails.
+    std::optional<bool> audioIdExists(GenreType type, const QString& id, QString* error = nullptr);
+    // The rows the library loads into a genre: music by genre and server, clips by genre.
+    std::optional<int> countAudiosOfGenre(GenreType type, const QString& genre, const QString& server,
+                                          QString* error = nullptr);
+    // One row by id, from the table its letter names.
+    std::optional<StoredMusic> findMusic(const QString& id, QString* error = nullptr);
+    std::optional<StoredClip> findClip(GenreType type, const QString& id, QString* error = nullptr);
+
+    // A transaction on this connection: everything between begin and commit is written whole or not
+    // at all.
+    bool beginTransaction(QString* error = nullptr);
+    bool commit(QString* error = nullptr);
+    void rollback();
 
     // Weather locations, whole tables by column position
     std::optional<QList<QStringList>> weatherCountries(QString* error = nullptr);

@@ -43,10 +43,11 @@ std::vector<Key> textKeys()
 
 const char* const kPortKey = "database/port";
 const char* const kTimeoutKey = "database/timeout";
+const char* const kCoverTimeoutKey = "services/coverSearchTimeoutSeconds";
 
 QStringList configKeys()
 {
-    QStringList keys{QLatin1String(kPortKey), QLatin1String(kTimeoutKey)};
+    QStringList keys{QLatin1String(kPortKey), QLatin1String(kTimeoutKey), QLatin1String(kCoverTimeoutKey)};
     for (const Key& k : textKeys())
         keys.append(QLatin1String(k.name));
     return keys;
@@ -148,9 +149,13 @@ StationConfig StationConfig::load(const StationFolder& station)
     }
     c.database.port = ini.value(QLatin1String(kPortKey), c.database.port).toInt();
     bool ok = false;
-    const int timeout = ini.value(QLatin1String(kTimeoutKey), c.database.timeoutSeconds).toInt(&ok);
-    if (ok && timeout > 0)
-        c.database.timeoutSeconds = timeout;
+    const int databaseTimeout = ini.value(QLatin1String(kTimeoutKey), c.database.timeoutSeconds).toInt(&ok);
+    if (ok && databaseTimeout > 0)
+        c.database.timeoutSeconds = databaseTimeout;
+    bool whole = false;
+    const int timeout = ini.value(QLatin1String(kCoverTimeoutKey)).toInt(&whole);
+    if (whole && timeout > 0 && timeout <= 600)
+        c.coverSearchTimeoutSeconds = timeout;
     return c;
 }
 
@@ -168,6 +173,8 @@ bool StationConfig::writeMissingKeys(const StationFolder& station) const
         ini.setValue(QLatin1String(kPortKey), database.port);
     if (!ini.contains(QLatin1String(kTimeoutKey)))
         ini.setValue(QLatin1String(kTimeoutKey), database.timeoutSeconds);
+    if (!ini.contains(QLatin1String(kCoverTimeoutKey)))
+        ini.setValue(QLatin1String(kCoverTimeoutKey), coverSearchTimeoutSeconds);
     ini.sync();
     // The settings writer replaces the file; keep the replacement private too.
     return ini.status() == QSettings::NoError &&

@@ -37,6 +37,7 @@ struct StationConfig
     QString coverSearchHost = QStringLiteral("http://webservices.amazon.com");
     QString weatherKey = QStringLiteral("3ad0e86b1c45f29e0b7d68c2a4e1f590");
     QString coverSearchSubscriptionId = QStringLiteral("Q7TKXW2RLPV5JC8DZS3M");
+    int coverSearchTimeoutSeconds = 15; // 1 … 600
 
     QString loginDefaultId = QStringLiteral("user");
     QString loginDefaultPassword = QStringLiteral("40917263");

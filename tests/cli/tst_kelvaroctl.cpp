@@ -315,6 +315,69 @@ private Q_SLOTS:
         QCOMPARE(runOn(t, QString(), {QStringLiteral("settings")}).code, 2);
     }
 
+    // import reads the genre's folder into the database; library shows the rows; audio set writes
+    // the row and the file's tag (inspect reads it back); a genre added by name gets its code.
+    void importSetAndGenres()
+    {
+        TestStation t;
+        const QString station = t.file(QStringLiteral("st"));
+        QVERIFY(QDir().mkpath(station + QStringLiteral("/music")));
+        QVERIFY(kelvaro::test::writeSine(station + QStringLiteral("/music/Band - Song.wav"), 44100, 2, 440, 0.5, 1));
+        QCOMPARE(runOn(t, station, {QStringLiteral("init"), QStringLiteral("--demo")}).code, 0);
+        QByteArray mp3(10, '\0');
+        mp3 += kelvaro::test::mpegHeader(1, 3, 9, 0, false, 1) + QByteArray(16000, '\0');
+        QFile f(station + QStringLiteral("/music/it's.mp3"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(mp3) == mp3.size());
+        f.close();
+        QFile empty(station + QStringLiteral("/music/empty.mp3"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+
+        const Result imported = runOn(t, station, {QStringLiteral("import"), QStringLiteral("--server"),
+                                                   QStringLiteral("Srv-01"), QStringLiteral("--genre"),
+                                                   QStringLiteral("M00002"), QStringLiteral("--json")});
+        QCOMPARE(imported.code, 1); // empty.mp3 was skipped
+        const QJsonArray files = json(imported)[QStringLiteral("files")].toArray();
+        QString id;
+        for (const QJsonValue& v : files) {
+            const QJsonObject o = v.toObject();
+            if (o[QStringLiteral("file")].toString() == QLatin1String("empty.mp3"))
+                QCOMPARE(o[QStringLiteral("skipped")].toString(), QStringLiteral("empty"));
+            if (o[QStringLiteral("file")].toString() == QLatin1String("it's.mp3"))
+                id = o[QStringLiteral("Id")].toString();
+        }
+        QVERIFY2(id.startsWith(QLatin1String("M-")), qPrintable(imported.out));
+        const Result library = runOn(t, station, {QStringLiteral("library"), QStringLiteral("--json")});
+        QVERIFY2(library.out.contains(id) && library.out.contains(QLatin1String("it's.mp3")), qPrintable(library.out));
+
+        QCOMPARE(runOn(t, station, {QStringLiteral("audio"), QStringLiteral("set"), id, QStringLiteral("--title"),
+                                    QStringLiteral("It's"), QStringLiteral("--artist"), QStringLiteral("O'Brien")})
+                     .code,
+                 0);
+        const Result tag = runOn(t, station, {QStringLiteral("inspect"), station + QStringLiteral("/music/it's.mp3"),
+                                              QStringLiteral("--json")});
+        QVERIFY2(tag.out.contains(QLatin1String("\"It's\"")) && tag.out.contains(QLatin1String("\"O'Brien\"")),
+                 qPrintable(tag.out));
+        const Result shown = runOn(t, station, {QStringLiteral("audio"), QStringLiteral("show"), id, QStringLiteral("--json")});
+        QCOMPARE(json(shown)[QStringLiteral("Title")].toString(), QStringLiteral("It's"));
+        QCOMPARE(json(shown)[QStringLiteral("exists")].toBool(), true);
+
+        const Result added = runOn(t, station, {QStringLiteral("genre"), QStringLiteral("add"), QStringLiteral("--server"),
+                                                QStringLiteral("Srv-01"), QStringLiteral("--name"), QStringLiteral("Salsa"),
+                                                QStringLiteral("--type"), QStringLiteral("0"), QStringLiteral("--user"),
+                                                QStringLiteral("oper")});
+        QCOMPARE(added.code, 0);
+        QCOMPARE(added.out.trimmed(), QStringLiteral("M00006"));
+        QCOMPARE(runOn(t, station, {QStringLiteral("genre"), QStringLiteral("add"), QStringLiteral("--server"),
+                                    QStringLiteral("Srv-01"), QStringLiteral("--name"), QStringLiteral("salsa "),
+                                    QStringLiteral("--type"), QStringLiteral("0"), QStringLiteral("--user"),
+                                    QStringLiteral("oper")})
+                     .code,
+                 1);
+        QCOMPARE(runOn(t, station, {QStringLiteral("audio"), QStringLiteral("remove"), id}).code, 0);
+        QVERIFY(!runOn(t, station, {QStringLiteral("library"), QStringLiteral("--json")}).out.contains(id));
+    }
+
     // init --demo makes a demo station in a new folder only; on a station that exists it changes
     // nothing. Plain init leaves an existing station as it is.
     void demoRefusesAStationThatExists()

@@ -144,18 +144,18 @@ private Q_SLOTS:
         TestStation t;
         LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.create());
-        QVERIFY(db.beginChanges());
+        QVERIFY(db.beginTransaction());
         QVERIFY(
             db.insertMusic(music(QStringLiteral("M-1"), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
         QVERIFY(!db.insertMusic(
             music(QStringLiteral("M-1"), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
-        db.rollBackChanges();
+        db.rollback();
         QVERIFY(db.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")).value().isEmpty());
-        QVERIFY(db.beginChanges());
+        QVERIFY(db.beginTransaction());
         for (const char* id : {"M-1", "M-2"})
             QVERIFY(
                 db.insertMusic(music(QLatin1String(id), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
-        QVERIFY(db.commitChanges());
+        QVERIFY(db.commit());
         LibraryDb other(StationFolder(t.root()), t.config());
         QVERIFY(other.open());
         QCOMPARE(other.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")).value().size(),

@@ -2,6 +2,7 @@
 
 #include "GuideWindow.h"
 
+#include "library/ui/LibraryWindows.h"
 #include "programming/ui/ProgrammingWindows.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
@@ -14,6 +15,7 @@ WindowCatalogue stationWindows()
     catalogue.add(windowname::frmGuide, std::nullopt, [](const WindowContext& c) {
         return new GuideWindow(c.station.folder(), c.station.texts());
     });
+    addLibraryWindows(catalogue);
     addProgrammingWindows(catalogue);
     return catalogue;
 }

@@ -1,0 +1,17 @@
+#pragma once
+// Where a genre's audio files lie under their server's folder: music in the folder itself,
+// commercials and jingles in its "radio" subfolder, other audios in "radio/Xsound" (folder names
+// matched ignoring letter case).
+
+#include "storage/GenreType.h"
+
+#include <QString>
+
+namespace kelvaro {
+
+// The folder of a genre type's files under serverFolder, resolved case-insensitively.
+QString audioFolder(const QString& serverFolder, GenreType type);
+// The full path of an audio file of that type (a Path from the library, without folder).
+QString audioFilePath(const QString& serverFolder, GenreType type, const QString& fileName);
+
+} // namespace kelvaro

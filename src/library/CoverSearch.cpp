@@ -1,0 +1,288 @@
+#include "CoverSearch.h"
+
+#include "storage/PathResolver.h"
+
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+
+#include <pugixml.hpp>
+
+namespace kelvaro {
+
+CoverSearch::CoverSearch(QString host, QString subscriptionId, int timeoutMs, QObject* parent)
+    : QObject(parent), m_host(std::move(host)), m_subscription(std::move(subscriptionId)),
+      m_timeoutMs(timeoutMs), m_net(new QNetworkAccessManager(this))
+{
+}
+
+CoverSearch::~CoverSearch()
+{
+    abort();
+}
+
+QUrl CoverSearch::searchUrl(const QString& artist) const
+{
+    QString base = m_host;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    // Every value fully percent-encoded, so "&", "/" or "=" in an artist stay in the artist.
+    const auto enc = [](const QString& v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
+    const QString query = QStringLiteral("Service=AWSECommerceService&Version=2005-03-23&Operation=ItemSearch"
+                                         "&SubscriptionId=%1&AssociateTag=&SearchIndex=Music&Artist=%2"
+                                         "&ResponseGroup=Medium")
+                              .arg(enc(m_subscription), enc(artist));
+    return QUrl(base + QStringLiteral("/onca/xml?") + query, QUrl::StrictMode);
+}
+
+QNetworkReply* CoverSearch::get(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(m_timeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(3);
+    return m_net->get(request);
+}
+
+void CoverSearch::setState(State s, const QString& detail)
+{
+    m_state = s;
+    m_detail = detail;
+    Q_EMIT stateChanged(s);
+}
+
+void CoverSearch::end(State s, const QString& detail)
+{
+    if (m_reply) {
+        QNetworkReply* r = m_reply;
+        m_reply = nullptr;
+        r->disconnect(this);
+        r->abort();
+        r->deleteLater();
+    }
+    setState(s, detail);
+    Q_EMIT finished();
+}
+
+void CoverSearch::abort()
+{
+    if (m_reply) {
+        QNetworkReply* r = m_reply;
+        m_reply = nullptr;
+        r->disconnect(this);
+        r->abort();
+        r->deleteLater();
+    }
+    for (const QPointer<QNetworkReply>& t : std::as_const(m_thumbs))
+        if (t) {
+            t->disconnect(this);
+            t->abort();
+            t->deleteLater();
+        }
+    m_thumbs.clear();
+    if (busy())
+        m_state = State::Idle;
+}
+
+bool CoverSearch::hasMediaType(const QByteArray& contentType, const QList<QByteArray>& types)
+{
+    const QByteArray type = contentType.split(';').value(0).trimmed().toLower();
+    return types.contains(type);
+}
+
+std::optional<QList<FoundAlbum>> CoverSearch::parseReply(const QByteArray& xml, const QString& artist)
+{
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size())))
+        return std::nullopt;
+    QList<FoundAlbum> out;
+    try {
+        const pugi::xpath_node_set items = doc.select_nodes("/ItemSearchResponse/Items/Item");
+        for (const pugi::xpath_node& item : items) {
+            const QString url =
+                QString::fromUtf8(item.node().select_node("MediumImage/URL").node().child_value()).trimmed();
+            if (url.isEmpty())
+                continue; // an item without a picture is no cover
+            const QString title =
+                QString::fromUtf8(item.node().select_node("ItemAttributes/Title").node().child_value())
+                    .trimmed();
+            out.append({artist, title, url});
+        }
+    } catch (const pugi::xpath_exception&) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+void CoverSearch::search(const QString& artist, const QString& album, const QString& target)
+{
+    abort();
+    m_albums.clear();
+    m_artist = artist;
+    m_album = album;
+    m_target = target;
+    m_saved.clear();
+    setState(State::Looking);
+    QNetworkReply* reply = get(searchUrl(artist));
+    m_reply = reply;
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
+        if (received > kMaxReplyBytes && reply == m_reply)
+            end(State::ServiceError, QStringLiteral("reply too large"));
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onSearchReply(reply); });
+}
+
+void CoverSearch::onSearchReply(QNetworkReply* reply)
+{
+    if (reply != m_reply)
+        return;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        end(State::CannotReach, reply->errorString());
+        return;
+    }
+    if (status.toInt() == 404) {
+        end(State::NotFound);
+        return;
+    }
+    if (status.toInt() != 200) {
+        end(State::ServiceError, QStringLiteral("HTTP %1").arg(status.toInt()));
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        end(State::BadReply, reply->errorString()); // cut short
+        return;
+    }
+    if (!hasMediaType(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
+                      {"text/xml", "application/xml"})) {
+        end(State::ServiceError, reply->header(QNetworkRequest::ContentTypeHeader).toString());
+        return;
+    }
+    const QByteArray body = reply->readAll();
+    const auto albums = parseReply(body, m_artist);
+    if (!albums) {
+        end(State::BadReply);
+        return;
+    }
+    if (albums->isEmpty()) {
+        end(State::NoAlbum);
+        return;
+    }
+    m_albums = *albums;
+    if (!m_album.isEmpty())
+        for (const FoundAlbum& a : std::as_const(m_albums))
+            if (a.title.compare(m_album, Qt::CaseInsensitive) == 0) {
+                fetchImage(a.imageUrl, m_target);
+                return;
+            }
+    end(State::AlbumsFound);
+}
+
+bool CoverSearch::pick(int n, const QString& target)
+{
+    if (n < 1 || n > m_albums.size() || busy())
+        return false;
+    fetchImage(m_albums[n - 1].imageUrl, target);
+    return true;
+}
+
+void CoverSearch::fetchImage(const QString& address, const QString& target)
+{
+    if (m_reply) {
+        QNetworkReply* old = m_reply;
+        m_reply = nullptr;
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+    }
+    m_target = target;
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        end(State::BadImage, address);
+        return;
+    }
+    setState(State::Downloading);
+    QNetworkReply* reply = get(url);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        if (reply != m_reply)
+            return;
+        if (received > kMaxImageBytes || total > kMaxImageBytes) {
+            end(State::BadImage, QStringLiteral("larger than %1 bytes").arg(kMaxImageBytes));
+            return;
+        }
+        Q_EMIT progress(received, total);
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onImageReply(reply); });
+}
+
+void CoverSearch::onImageReply(QNetworkReply* reply)
+{
+    if (reply != m_reply)
+        return;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        end(State::CannotReach, reply->errorString());
+        return;
+    }
+    if (status.toInt() == 404) {
+        end(State::NotFound);
+        return;
+    }
+    if (status.toInt() != 200) {
+        end(State::ServiceError, QStringLiteral("HTTP %1").arg(status.toInt()));
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        end(State::BadImage, reply->errorString()); // cut short
+        return;
+    }
+    if (!hasMediaType(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), {"image/jpeg"})) {
+        end(State::ServiceError, reply->header(QNetworkRequest::ContentTypeHeader).toString());
+        return;
+    }
+    const QByteArray body = reply->read(kMaxImageBytes + 1);
+    if (body.size() > kMaxImageBytes || !body.startsWith("\xFF\xD8\xFF")) {
+        end(State::BadImage, QStringLiteral("not a JPEG picture"));
+        return;
+    }
+    if (!makePath(QFileInfo(m_target).absolutePath())) {
+        end(State::NotSaved, QFileInfo(m_target).absolutePath());
+        return;
+    }
+    QSaveFile file(m_target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
+        end(State::NotSaved, m_target + QStringLiteral(": ") + file.errorString());
+        return;
+    }
+    m_saved = m_target;
+    end(State::Saved);
+}
+
+void CoverSearch::fetchThumbnail(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        Q_EMIT thumbnail(url, {});
+        return;
+    }
+    QNetworkReply* reply = get(url);
+    m_thumbs.append(reply);
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+        if (received > kMaxImageBytes || total > kMaxImageBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+        m_thumbs.removeAll(reply);
+        const bool ok = reply->error() == QNetworkReply::NoError &&
+                        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+        const QByteArray body = ok ? reply->read(kMaxImageBytes) : QByteArray();
+        reply->deleteLater();
+        Q_EMIT thumbnail(url, body);
+    });
+}
+
+} // namespace kelvaro

@@ -1,0 +1,114 @@
+#include "ImportJobs.h"
+
+#include "LibraryLoader.h"
+
+#include "storage/LibraryDb.h"
+
+#include <QElapsedTimer>
+#include <QThreadPool>
+
+namespace kelvaro {
+
+namespace {
+// A chunk goes to the UI thread after this many files or this long, whichever comes first.
+constexpr int kChunkFiles = 256;
+constexpr qint64 kChunkMs = 40;
+} // namespace
+
+ImportReader::ImportReader(QObject* parent) : QObject(parent) {}
+
+ImportReader::~ImportReader()
+{
+    m_worker.stop();
+}
+
+void ImportReader::start(const QString& folder, const QStringList& names, bool withTag)
+{
+    m_worker.stop();
+    m_running = true;
+    const int run = ++m_run;
+    m_worker.start([this, run, folder, names, withTag] {
+        const int total = int(names.size());
+        QList<ImportedFile> chunk;
+        QElapsedTimer sinceSent;
+        sinceSent.start();
+        int done = 0;
+        const auto send = [&](bool last) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, run, chunk, done, total, last, cancelled = m_worker.cancelled()] {
+                    if (run != m_run)
+                        return;
+                    if (!chunk.isEmpty())
+                        Q_EMIT read(chunk);
+                    Q_EMIT progress(done, total);
+                    if (last) {
+                        m_running = false;
+                        Q_EMIT finished(cancelled);
+                    }
+                },
+                Qt::QueuedConnection);
+            chunk.clear();
+            sinceSent.restart();
+        };
+        for (const QString& name : names) {
+            if (m_worker.cancelled())
+                break;
+            chunk.append(readImportFile(folder, name, withTag)); // a fresh reader for every file
+            ++done;
+            if (chunk.size() >= kChunkFiles || sinceSent.elapsed() >= kChunkMs)
+                send(false);
+        }
+        send(true);
+    });
+}
+
+ImportSaver::ImportSaver(const StationFolder& station, const StationConfig& config, QObject* parent)
+    : QObject(parent), m_station(station), m_config(config)
+{
+}
+
+ImportSaver::~ImportSaver()
+{
+    m_worker.stop();
+}
+
+void ImportSaver::start(const QList<ImportRow>& rows, const ServerTable& servers, AudioIdSource ids)
+{
+    m_worker.stop();
+    m_running = true;
+    m_result = {};
+    m_worker.start([this, rows, servers, ids] {
+        auto result = std::make_shared<Result>();
+        result->rows = rows;
+        {
+            // A connection of this thread's own, closed before the result goes back.
+            LibraryDb db(m_station, m_config);
+            OpenFailure failure;
+            if (!db.open(failure)) {
+                result->notOpened = failure;
+            } else if (saveImportRows(db, result->rows, ids, &result->failure)) {
+                result->saved = true;
+                result->library = LibraryLoader(m_station, db).LoadAll(servers);
+            }
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, result] {
+                m_result = std::move(*result);
+                m_running = false;
+                Q_EMIT done();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void releaseInBackground(std::unique_ptr<clsBiblio> library)
+{
+    if (!library)
+        return;
+    auto held = std::make_shared<std::unique_ptr<clsBiblio>>(std::move(library));
+    QThreadPool::globalInstance()->start([held] { held->reset(); });
+}
+
+} // namespace kelvaro

@@ -1,0 +1,82 @@
+#pragma once
+// The importer's two pieces of work off the UI thread. ImportReader reads the chosen files, a
+// fresh reader per file, and hands them back in chunks with the progress; cancelled, it hands back
+// what it has read. ImportSaver writes a batch in one transaction on a connection of its own, then
+// builds the library afresh from it, for the UI thread to put in place of the old one. Both
+// objects live on the UI thread and report there; destroying one stops its thread first.
+
+#include "ImportBatch.h"
+#include "ImportFiles.h"
+#include "WorkerThread.h"
+
+#include "storage/Failures.h"
+#include "storage/SettingsFiles.h"
+#include "storage/StationConfig.h"
+#include "storage/StationFolder.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace kelvaro {
+
+class ImportReader : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ImportReader(QObject* parent = nullptr);
+    ~ImportReader() override;
+
+    // Reads names in folder; a run still going is cancelled first.
+    void start(const QString& folder, const QStringList& names, bool withTag);
+    void cancel() { m_worker.cancel(); }
+    bool running() const { return m_running; }
+
+Q_SIGNALS:
+    void read(const QList<kelvaro::ImportedFile>& files);
+    void progress(int done, int total);
+    void finished(bool cancelled);
+
+private:
+    WorkerThread m_worker;
+    bool m_running = false;
+    int m_run = 0; // reports of an earlier run are dropped
+};
+
+class ImportSaver : public QObject
+{
+    Q_OBJECT
+public:
+    struct Result
+    {
+        bool saved = false;
+        std::optional<OpenFailure> notOpened; // the database could not be opened
+        ImportSaveFailure failure;            // a statement failed; nothing was written
+        QList<ImportRow> rows;                // as saved, with their final ids
+        std::unique_ptr<clsBiblio> library;   // saved: the library as the database now holds it
+    };
+
+    ImportSaver(const StationFolder& station, const StationConfig& config, QObject* parent = nullptr);
+    ~ImportSaver() override;
+
+    // Saves rows, then loads the library of servers; done() follows on this object's thread.
+    void start(const QList<ImportRow>& rows, const ServerTable& servers, AudioIdSource ids = {});
+    bool running() const { return m_running; }
+    const Result& result() const { return m_result; }
+    Result takeResult() { return std::move(m_result); }
+
+Q_SIGNALS:
+    void done();
+
+private:
+    StationFolder m_station;
+    StationConfig m_config;
+    WorkerThread m_worker;
+    bool m_running = false;
+    Result m_result;
+};
+
+// Drops a library on a thread of its own, so that freeing a large one never holds up the UI thread.
+void releaseInBackground(std::unique_ptr<clsBiblio> library);
+
+} // namespace kelvaro

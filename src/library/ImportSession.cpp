@@ -1,0 +1,80 @@
+#include "ImportSession.h"
+
+#include "AudioPaths.h"
+
+namespace kelvaro {
+
+ImportSession::ImportSession(const StationFolder& station, const ServerTable& servers,
+                             const QString& mainServerCode, AudioIdSource ids)
+    : m_station(station), m_batch(servers, station, std::move(ids))
+{
+    for (int i = 1; i <= servers.ServerCount; ++i) {
+        const ServerRecord& r = servers.at(i);
+        if (m_mainIndex < 0 && r.Code.trimmed() == mainServerCode.trimmed())
+            m_mainIndex = int(m_servers.size());
+        m_servers.append({r.Code, r.Name, r.Path});
+    }
+}
+
+bool ImportSession::chooseServer(int index)
+{
+    if (index < 0 || index >= m_servers.size())
+        return false;
+    m_server = index;
+    m_genre = -1;
+    m_catalogue = clGeneros();
+    m_catalogue.CargarGeneros(m_station.catalogueFile(serverCode()));
+    return true;
+}
+
+QStringList ImportSession::genreNames() const
+{
+    QStringList out;
+    for (const clEstrucGenero& g : m_catalogue)
+        out.append(g.sNombre);
+    return out;
+}
+
+bool ImportSession::pickGenre(int position)
+{
+    if (position == m_genre || !m_catalogue.Item(position + 1))
+        return false;
+    m_genre = position;
+    return true;
+}
+
+QString ImportSession::genreCode() const
+{
+    const clEstrucGenero* g = m_catalogue.Item(m_genre + 1);
+    return g ? g->CodGenero : QString();
+}
+
+QString ImportSession::genreName() const
+{
+    const clEstrucGenero* g = m_catalogue.Item(m_genre + 1);
+    return g ? g->sNombre : QString();
+}
+
+std::optional<GenreType> ImportSession::genreType() const
+{
+    return genreTypeOfCode(genreCode());
+}
+
+QString ImportSession::pickFolder() const
+{
+    const auto type = genreType();
+    return type ? audioFolder(serverPath(), *type) : QString();
+}
+
+const clsAudios* ImportSession::shownAudios() const
+{
+    return m_genre >= 0 ? m_batch.audios(serverCode(), genreCode()) : nullptr;
+}
+
+void ImportSession::clearAll()
+{
+    m_batch.rebuild();
+    chooseServer(m_server);
+}
+
+} // namespace kelvaro

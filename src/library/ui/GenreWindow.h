@@ -1,0 +1,62 @@
+#pragma once
+// frmGeneros: the genres of one server, listed, created and edited. The window shows what
+// GenreAdmin decides; a refused entry stays as typed, with the reason shown.
+
+#include "library/GenreAdmin.h"
+#include "station/Texts.h"
+#include "storage/LibraryDb.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace kelvaro {
+class Clock;
+}
+
+namespace kelvaro::ui {
+
+class GenreWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // db: the window's own connection (it may be closed: type changes are then refused).
+    GenreWindow(std::unique_ptr<LibraryDb> db, const StationFolder& station, const ServerTable& servers,
+                const QString& mainServerCode, GenreAdmin::FormatsNaming formatsNaming, QString userId,
+                const Clock& clock, Texts texts, QWidget* parent = nullptr);
+    ~GenreWindow() override;
+
+    GenreAdmin& admin() { return m_admin; }
+
+private:
+    void showServer(int index);
+    void showPicked(int row);
+    void pressNew();
+    void pressEdit();
+    void store();
+    void endEntry();
+    void refuse(const GenreStoreResult& r);
+    GenreFields typed() const;
+
+    std::unique_ptr<LibraryDb> m_db;
+    GenreAdmin m_admin;
+    QString m_userId;
+    const Clock& m_clock;
+    Texts m_text;
+    QComboBox* m_cboServer;
+    QListWidget* m_lstGen;
+    QGroupBox* m_frmInfo;
+    QLineEdit* m_txtNombre;
+    QLineEdit* m_txtDescr;
+    QComboBox* m_cboTipo;
+    QPushButton* m_btNuevo;
+    QPushButton* m_btEditar;
+};
+
+} // namespace kelvaro::ui

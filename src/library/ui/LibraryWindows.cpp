@@ -1,0 +1,36 @@
+#include "LibraryWindows.h"
+
+#include "BrowserWindow.h"
+#include "GenreWindow.h"
+#include "ImportWindow.h"
+
+#include "controls/ui/WindowCatalogue.h"
+#include "onair/OnAirRuntime.h"
+#include "programming/EditorSources.h"
+#include "station/Station.h"
+#include "station/WindowNames.h"
+#include "users/LoginService.h"
+
+namespace kelvaro::ui {
+
+void addLibraryWindows(WindowCatalogue& catalogue)
+{
+    catalogue.add(windowname::frmGeneros, Permission::Genres, [](const WindowContext& c) {
+        Station& s = c.station;
+        auto db = std::make_unique<LibraryDb>(s.folder(), s.config());
+        db->open(); // closed: a type change is refused, everything else works on the catalogue file
+        const StationFolder folder = s.folder();
+        return new GenreWindow(
+            std::move(db), s.folder(), s.servers, s.settings.MainServerCode,
+            [folder](const QString& server, const QString& name) {
+                return formatsNamingGenre(folder, server, name);
+            },
+            c.login.currentUser().Id, s.clock(), s.texts());
+    });
+    catalogue.add(windowname::mp3Import, Permission::Importer,
+                  [](const WindowContext& c) { return new ImportWindow(c.station); });
+    catalogue.add(windowname::frmMp3Browser, std::nullopt,
+                  [](const WindowContext& c) { return new BrowserWindow(c.station, &c.onAir.audio()); });
+}
+
+} // namespace kelvaro::ui

@@ -1,0 +1,187 @@
+// The library windows' wiring that matters, offscreen: a refused genre keeps its entry, the
+// importer reads files into its list and asks before dropping a batch, the browser opens the
+// sheet with its list disabled until the sheet closes, and removes by Id.
+
+#include "TestStation.h"
+
+#include "library/ui/BrowserWindow.h"
+#include "library/ui/GenreWindow.h"
+#include "library/ui/ImportWindow.h"
+#include "library/ui/PropertySheetWindow.h"
+#include "station/Clock.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace kelvaro;
+using namespace kelvaro::ui;
+using kelvaro::test::TestStation;
+
+namespace {
+
+const QString kSrv = QStringLiteral("Srv-01");
+
+QByteArray mp3(const QByteArray& title, const QByteArray& artist)
+{
+    return QByteArray(10, '\0') + kelvaro::test::mpegHeader(1, 3, 9, 0, false, 1) + QByteArray(8000, '\0') +
+           kelvaro::test::id3v1Tag(title, artist, "", "", "", 0, 0);
+}
+
+std::unique_ptr<Station> makeStation(const TestStation& t)
+{
+    ServerRecord r;
+    r.Code = kSrv;
+    r.Name = QStringLiteral("Main");
+    r.Path = t.file(QStringLiteral("music"));
+    t.writeServers({r});
+    t.writeCatalogue(kSrv, {{QStringLiteral("Rock"), 0}, {QStringLiteral("Pop"), 0}});
+    t.writeFile(QStringLiteral("music/a.mp3"), mp3("Song A", "Band A"));
+    t.writeFile(QStringLiteral("music/b.mp3"), mp3("Song B", "Band B"));
+    {
+        LibraryDb db(StationFolder(t.root()), StationConfig());
+        if (!db.create())
+            return nullptr;
+        NewMusicRow row = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
+                                                  kSrv, QStringLiteral("Band A"));
+        row.Nom_Fisico = QStringLiteral("a.mp3");
+        if (!db.insertMusic(row))
+            return nullptr;
+    }
+    auto s = t.station();
+    s->LoadAll();
+    s->settings.MainServerCode = kSrv;
+    return s;
+}
+
+QMessageBox* openMessage()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+void closeMessages()
+{
+    while (QMessageBox* box = openMessage())
+        box->close();
+}
+
+} // namespace
+
+class TestLibraryWindows : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void refusedGenreKeepsEntry()
+    {
+        TestStation t;
+        auto station = makeStation(t);
+        QVERIFY(station);
+        ManualClock clock(QDateTime(QDate(2007, 12, 25), QTime(14, 5)));
+        GenreWindow w(nullptr, station->folder(), station->servers, kSrv, {}, QStringLiteral("oper"), clock,
+                      station->texts());
+        auto* list = w.findChild<QListWidget*>(QStringLiteral("lstGen"));
+        auto* nuevo = w.findChild<QPushButton*>(QStringLiteral("btNuevo"));
+        auto* name = w.findChild<QLineEdit*>(QStringLiteral("txtNombre"));
+        QCOMPARE(list->count(), 2);
+        nuevo->click();
+        QVERIFY(!list->isEnabled());
+        name->setText(QStringLiteral(" ROCK "));
+        nuevo->click();
+        QTRY_VERIFY(openMessage());
+        closeMessages();
+        QCOMPARE(name->text(), QStringLiteral(" ROCK ")); // kept as typed
+        QCOMPARE(w.admin().entry(), GenreAdmin::Entry::Creating);
+        name->setText(QStringLiteral("Salsa"));
+        nuevo->click();
+        QVERIFY(list->isEnabled());
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->item(2)->text(), QStringLiteral("Salsa"));
+    }
+
+    void importerReadsAndAsksBeforeDropping()
+    {
+        TestStation t;
+        auto station = makeStation(t);
+        QVERIFY(station);
+        ImportWindow w(*station);
+        auto* genres = w.findChild<QListWidget*>(QStringLiteral("lstGeneros"));
+        QCOMPARE(genres->count(), 2);
+        genres->setCurrentRow(0);
+        QSignalSpy added(&w, &ImportWindow::filesAdded);
+        w.addFiles({QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("gone.mp3")}, true);
+        QVERIFY(added.wait(10000));
+        QTreeWidget* list = w.shownList();
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("Band B"));
+        QVERIFY(!list->topLevelItem(0)->toolTip(0).isEmpty()); // a.mp3 is in Rock already
+        QVERIFY(openMessage());                                // gone.mp3 was skipped
+        closeMessages();
+
+        bool closed = true;
+        w.closeThen([&closed](bool c) { closed = c; });
+        QMessageBox* ask = openMessage();
+        QVERIFY(ask);
+        ask->button(QMessageBox::No)->click();
+        QVERIFY(!closed);
+        QCOMPARE(w.session().batch().count(), 2);
+    }
+
+    void importerSavesAndReplacesLibrary()
+    {
+        TestStation t;
+        auto station = makeStation(t);
+        QVERIFY(station);
+        auto* w = new ImportWindow(*station);
+        w->findChild<QListWidget*>(QStringLiteral("lstGeneros"))->setCurrentRow(1);
+        QSignalSpy added(w, &ImportWindow::filesAdded);
+        w->addFiles({QStringLiteral("b.mp3")}, true);
+        QVERIFY(added.wait(10000));
+        const clsBiblio* before = station->Biblio.get();
+        QSignalSpy saved(w, &ImportWindow::saved);
+        w->saveAll();
+        QVERIFY(saved.wait(10000));
+        QVERIFY(station->Biblio.get() != before);
+        QCOMPARE(station->Biblio->Item(kSrv)->GensInSrv.Item(QStringLiteral("M00002"))->AudiosInGen.Count(),
+                 1);
+        closeMessages();
+        delete w;
+    }
+
+    void browserSheetAndRemoval()
+    {
+        TestStation t;
+        auto station = makeStation(t);
+        QVERIFY(station);
+        BrowserWindow w(*station, nullptr);
+        QTreeView* list = w.list();
+        QCOMPARE(w.model().rowCount(), 1);
+        list->setCurrentIndex(w.model().index(0, 0));
+        QWidget* sheet = w.openSheet();
+        QVERIFY(sheet);
+        QVERIFY(!list->isEnabled());
+        QCOMPARE(sheet->findChild<QLineEdit*>(QStringLiteral("txtArtista"))->text(),
+                 QStringLiteral("Band A"));
+        sheet->close();
+        QTRY_VERIFY(list->isEnabled());
+
+        QVERIFY(w.removeRow(0));
+        QCOMPARE(w.model().rowCount(), 0);
+        QCOMPARE(station->Biblio->Item(kSrv)->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen.Count(),
+                 0);
+        LibraryDb db(station->folder(), station->config());
+        QVERIFY(db.open());
+        QCOMPARE(db.selectMusicOfGenre(QStringLiteral("M00001"), kSrv)->size(), 0);
+    }
+};
+
+QTEST_MAIN(TestLibraryWindows)
+#include "tst_librarywindows.moc"
