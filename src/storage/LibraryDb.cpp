@@ -707,13 +707,13 @@ std::optional<QList<QPair<QString, qint64>>> LibraryDb::rowCounts(QString* error
 bool LibraryDb::replaceCover(const QString& musicId, const QString& fileName, QString* error)
 {
     // Imgs holds at most one row per audio; the two statements go together or not at all.
-    const bool own = m_db.transaction();
+    const bool own = !m_inTransaction && beginTransaction(); // a caller's transaction holds it
     const bool done = run(m_db, QStringLiteral("DELETE FROM Imgs WHERE Id = ?"), {musicId}, error) &&
                       insertCover(musicId, fileName, error);
     if (!own)
         return done;
     if (!done) {
-        m_db.rollback();
+        rollback();
         return false;
     }
     return commit(error);
@@ -750,7 +750,7 @@ bool LibraryDb::updateMusicFields(const QString& id, const MusicChanges& c, QStr
 
 bool LibraryDb::deleteAudioById(GenreType type, const QString& id, QString* error)
 {
-    const bool own = m_db.transaction();
+    const bool own = !m_inTransaction && beginTransaction(); // a caller's transaction holds it
     std::optional<QSqlQuery> q =
         run(m_db, QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(tableOf(type)), {id}, error);
     bool done = q && q->numRowsAffected() > 0;
@@ -761,7 +761,7 @@ bool LibraryDb::deleteAudioById(GenreType type, const QString& id, QString* erro
     if (!own)
         return done;
     if (!done) {
-        m_db.rollback();
+        rollback();
         return false;
     }
     return commit(error);
@@ -814,11 +814,16 @@ std::optional<StoredClip> LibraryDb::findClip(GenreType type, const QString& id,
 
 bool LibraryDb::beginTransaction(QString* error)
 {
-    return m_db.transaction() || failWith(error, m_db.lastError().text());
+    // Kept here: PostgreSQL takes a BEGIN inside a transaction with a warning only.
+    if (m_inTransaction)
+        return failWith(error, QStringLiteral("a transaction is already open"));
+    m_inTransaction = m_db.transaction();
+    return m_inTransaction || failWith(error, m_db.lastError().text());
 }
 
 bool LibraryDb::commit(QString* error)
 {
+    m_inTransaction = false;
     if (m_db.commit())
         return true;
     const QString why = m_db.lastError().text();
@@ -828,6 +833,7 @@ bool LibraryDb::commit(QString* error)
 
 void LibraryDb::rollback()
 {
+    m_inTransaction = false;
     m_db.rollback();
 }
 

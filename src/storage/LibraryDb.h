@@ -202,6 +202,7 @@ private:
     QString m_connectionName;
     QSqlDatabase m_db;
     QHash<QString, QSqlQuery> m_prepared;
+    bool m_inTransaction = false; // begun by beginTransaction
     DatabaseConfig m_config;
     QString m_sqlitePath;
     StationConfig m_station;
