@@ -33,3 +33,12 @@ lame --quiet -b 192 "$work/minute.wav" "$work/minute.mp3"
 /usr/bin/time -f "%U %S %e" -o "$work/cpu.txt" build-bench/src/kelvaroctl play "$work/minute.mp3" --device null >/dev/null
 awk '{printf "Playing one MP3 for 60 s on the null output: %.2f%% of one core (target < 2%%)\n", ($1+$2)*100/$3}' "$work/cpu.txt"
 "$b/bench_soak" "${SOAK_SECONDS:-600}"
+
+# A day of air in simulated time; then the same station on air in real time on the null output.
+"$b/bench_onair"
+"$b/bench_onair" --make "$work/onair" >/dev/null
+/usr/bin/time -f "%U %S %e" -o "$work/onair-cpu.txt" timeout -s TERM 60 \
+  build-bench/src/kelvaroctl --station "$work/onair" onair --device null >/dev/null 2>&1 || true
+# (time notes first that timeout ended the command: the figures are the last line.)
+tail -n 1 "$work/onair-cpu.txt" |
+  awk '{printf "The station on air for 60 s on the null output: %.2f%% of one core (target < 3%%)\n", ($1+$2)*100/$3}'

@@ -49,14 +49,17 @@ int musicBreak(Context& c, const QStringList& argsIn)
         return v;
     };
     const bool json = args.removeAll(QStringLiteral("--json")) > 0;
-    const QDateTime at =
-        QDateTime::fromString(option(QStringLiteral("--at")), QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QString atText = option(QStringLiteral("--at"));
+    const QDateTime at = QDateTime::fromString(atText, QStringLiteral("yyyy-MM-dd HH:mm"));
     bool minutesOk = false, seedOk = true;
     const int minutes = option(QStringLiteral("--minutes")).toInt(&minutesOk);
     const QString seedText = option(QStringLiteral("--seed"));
     const quint32 seed =
         seedText.isEmpty() ? quint32(QDateTime::currentMSecsSinceEpoch()) : seedText.toUInt(&seedOk);
     if (!at.isValid() || !minutesOk || minutes < 1 || minutes > 24 * 60 || !seedOk || !args.isEmpty()) {
+        if (!atText.isEmpty() && !at.isValid())
+            c.err << "kelvaroctl break: --at \"" << atText
+                  << "\" is no date and time of this machine's clock (YYYY-MM-DD HH:MM, local time)\n";
         c.err << kBreakUsage;
         return 2;
     }

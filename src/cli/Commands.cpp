@@ -107,7 +107,11 @@ const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
                      "  audios --server S --genre CODE [--json]  a genre's audios, whether each file exists\n"
                      "  audio show|remove ID, audio set ID [--title T] [--artist A] [--album X]\n"
                      "                            [--intro N] [--outro N] [--playover FILE]\n"
-                     "  cover search ID [--pick N]  look for the audio's album cover and save it\n";
+                     "  cover search ID [--pick N]  look for the audio's album cover and save it\n"
+                     "  onair [--device N|null] [--seed N] [--user ID]\n"
+                     "                            the station on air in real time, without windows\n"
+                     "  simulate --from \"YYYY-MM-DD HH:MM\" --hours H [--seed N] [--json] [--user ID]\n"
+                     "                            the station on air for H simulated hours: the as-run log\n";
 
 } // namespace
 
@@ -470,6 +474,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         {QStringLiteral("play"), play},         {QStringLiteral("formats"), formats},
         {QStringLiteral("blocks"), blocks},     {QStringLiteral("weekly"), weekly},
         {QStringLiteral("schedule"), schedule}, {QStringLiteral("programme"), programme},
+        {QStringLiteral("onair"), onair},       {QStringLiteral("simulate"), simulate},
         {QStringLiteral("break"), musicBreak},  {QStringLiteral("db"), db},
         {QStringLiteral("genres"), genres},     {QStringLiteral("genre"), genre},
         {QStringLiteral("import"), import},     {QStringLiteral("audios"), audios},
@@ -482,14 +487,15 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     }
     // Commands on a station need its database; only init makes one. (inspect, text, devices and
     // play work on files and the machine, not on a station.)
-    static const QStringList onStation = {QStringLiteral("settings"), QStringLiteral("library"),
-                                          QStringLiteral("formats"),  QStringLiteral("blocks"),
-                                          QStringLiteral("weekly"),   QStringLiteral("schedule"),
-                                          QStringLiteral("programme"), QStringLiteral("break"),
-                                          QStringLiteral("genres"),   QStringLiteral("genre"),
-                                          QStringLiteral("import"),   QStringLiteral("audios"),
-                                          QStringLiteral("audio"),    QStringLiteral("cover")};
-    if (onStation.contains(args[0]))
+    static const QStringList onStation = {
+        QStringLiteral("settings"),  QStringLiteral("library"), QStringLiteral("formats"),
+        QStringLiteral("blocks"),    QStringLiteral("weekly"),  QStringLiteral("schedule"),
+        QStringLiteral("programme"), QStringLiteral("break"),   QStringLiteral("onair"),
+        QStringLiteral("simulate"),  QStringLiteral("genres"),  QStringLiteral("genre"),
+        QStringLiteral("import"),    QStringLiteral("audios"),  QStringLiteral("audio"),
+        QStringLiteral("cover")};
+    const bool help = args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
+    if (onStation.contains(args[0]) && !help)
         if (const std::optional<OpenFailure> failure = Station(c.stationRoot).check()) {
             err << "kelvaroctl " << args[0] << ": " << failure->toString() << "\n";
             return 1;

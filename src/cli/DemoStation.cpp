@@ -4,6 +4,7 @@
 #include "library/ImportBatch.h"
 #include "library/ImportFiles.h"
 #include "library/LibraryModel.h"
+#include "programming/ProgrammeFiles.h"
 #include "station/Station.h"
 #include "storage/Helpers.h"
 #include "storage/LibraryDb.h"
@@ -103,6 +104,11 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
     station.settings.IdentEverySongs = 3;
     station.settings.JinglesPerIdent = 1;
     station.settings.CrossFadeSeconds = 3;
+    // The commercials run by the weekday and weekend schedules written below, so a break is
+    // always coming whatever the day.
+    station.settings.CommercialScheduleType = 1;
+    station.settings.WeekdaySchedule = QStringLiteral("Semana  ");
+    station.settings.WeekendSchedule = QStringLiteral("Finde   ");
     if (!SaveOps(station.settings, station.folder().opsFile(), &notSaved) ||
         !SaveServers(station.servers, station.folder().serversFile(), station.settings.MainServerCode,
                      &notSaved))
@@ -144,6 +150,18 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
                                  : failure.detail;
         return false;
     }
+    // A break every quarter of an hour, all day, with every commercial.
+    QString items;
+    for (const ImportRow& row : std::as_const(rows))
+        if (row.genre == spots)
+            items += row.title + QLatin1Char('&');
+    QList<PautaRec> blocks;
+    if (!items.isEmpty())
+        for (int minute = 0; minute < 24 * 60; minute += 15)
+            blocks.append({items, QTime(minute / 60, minute % 60).toString(QStringLiteral("HH:mm"))});
+    if (!saveSchedule(station.folder().scheduleFile(QStringLiteral("Semana")), blocks, &notSaved) ||
+        !saveSchedule(station.folder().scheduleFile(QStringLiteral("Finde")), blocks, &notSaved))
+        return failed(notSaved, error);
     return true;
 }
 

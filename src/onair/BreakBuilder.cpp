@@ -424,8 +424,10 @@ void BreakBuilder::failed()
     const QStringList parts = m_station.texts()(TextId::BreakCannotBeBuilt).split(QLatin1Char('/'));
     const QString text = parts.mid(0, 3).join(QLatin1Char('\n'));
     const QString title = parts.value(3).trimmed();
-    qCWarning(lcOnAir).noquote() << "no music break could be built: no song in any music genre of"
-                                 << m_station.servers.MainServer.Code;
+    const QString server = m_station.servers.MainServer.Code;
+    qCWarning(lcOnAir).noquote() << "no music break could be built: no song in any music genre"
+                                 << (server.isEmpty() ? QStringLiteral("(the library has no server)")
+                                                      : QStringLiteral("of server ") + server);
     Q_EMIT notice(title, text);
 }
 

@@ -129,7 +129,7 @@ bool MusicPlayout::open()
     }
     m_history = PlayHistory(m_station.clock().today());
     m_qdx = std::make_unique<audio::QDX>(m_onAir.audio());
-    m_qdx->setDevice(-1);
+    m_qdx->setDevice(m_onAir.airDevice);
     m_qdx->Init(false, false, 44100);
     m_qdx->InitValue = 2.0f;
     m_qdx->setCrossFadeSeconds(m_station.settings.CrossFadeSeconds);
@@ -597,6 +597,13 @@ void MusicPlayout::onPlayerTick()
 
 void MusicPlayout::onCheckTick()
 {
+    if (m_break == Handover::Fading && m_qdx) {
+        // The song or clip may end before the ramp does: the break starts then, not at the
+        // ramp's next step half a second later.
+        if (!sounding())
+            finishBreakFade();
+        return;
+    }
     if (m_manual || !m_qdx || m_break != Handover::None || tmStop.isActive())
         return;
     if (m_phase == Phase::Idle) {
@@ -817,7 +824,7 @@ void MusicPlayout::fadeOutForBreak(std::function<void()> faded)
     if (m_break == Handover::Fading)
         return;
     m_break = Handover::Fading;
-    tmChek.stop();
+    tmChek.start(); // from now on it only looks for the end of what fades
     if (!sounding()) { // nothing to fade: the break need not wait
         finishBreakFade();
         return;

@@ -1,5 +1,6 @@
 #include "OnAirRuntime.h"
 
+#include "OnAirDesk.h"
 #include "TimeAnnouncer.h"
 
 #include "onair/audio/AudioSystem.h"
@@ -12,7 +13,17 @@ OnAirRuntime::OnAirRuntime(Station& station, std::unique_ptr<audio::AudioSystem>
 {
 }
 
-OnAirRuntime::~OnAirRuntime() = default;
+OnAirRuntime::~OnAirRuntime()
+{
+    m_desk.reset();
+}
+
+OnAirDesk& OnAirRuntime::desk()
+{
+    if (!m_desk)
+        m_desk = std::make_unique<OnAirDesk>(*this);
+    return *m_desk;
+}
 
 bool OnAirRuntime::announceTime()
 {

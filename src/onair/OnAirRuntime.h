@@ -11,6 +11,7 @@
 
 namespace kelvaro {
 
+class OnAirDesk;
 class Station;
 class TimeAnnouncer;
 namespace audio {
@@ -28,12 +29,16 @@ public:
     Station& station() const { return m_station; }
     audio::AudioSystem& audio() const { return *m_audio; }
     TimeAnnouncer& announcer() const { return *m_announcer; }
+    // The players of the on-air windows (made the first time it is asked for).
+    OnAirDesk& desk();
 
     // Says the station's time now from the main server's clips, in the station's language. False
     // when there is nothing to say: no clip folder for the language, or one announcement already
     // running.
     bool announceTime();
 
+    // The output both on-air players take their shared engine from (-1: the default output).
+    int airDevice = -1;
     // Whether the commercial window (frmAire1) and the music window (frmAire2) are on air.
     bool Aire1OnAir = false;
     bool Aire2OnAir = false;
@@ -42,6 +47,7 @@ private:
     Station& m_station;
     std::unique_ptr<audio::AudioSystem> m_audio;
     std::unique_ptr<TimeAnnouncer> m_announcer;
+    std::unique_ptr<OnAirDesk> m_desk; // last: its players go before what they play on
 };
 
 } // namespace kelvaro

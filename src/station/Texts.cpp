@@ -19,6 +19,24 @@ Pair own(OwnText t)
         return {"Sí", "Yes"};
     case OwnText::No:
         return {"No", "No"};
+    case OwnText::OnAirTab:
+        return {"Al aire", "On air"};
+    case OwnText::HistoryTab:
+        return {"Historial", "History"};
+    case OwnText::CueListen:
+        return {"Pre-escucha de audio", "Pre-listen"};
+    case OwnText::RemoveFromList:
+        return {"Eliminar de la Pauta", "Remove from the list"};
+    case OwnText::RandomFormat:
+        return {"Aleatorio", "Random"};
+    case OwnText::NoPlayOverAttached:
+        return {"No hay audio asociado", "No play-over attached"};
+    case OwnText::NoCueDevice:
+        return {"No se encontro o configuro un segundo dispositivo para realizar pre-escuchas",
+                "No second output device was found or configured for pre-listening"};
+    case OwnText::StopAirAndClose:
+        return {"%1 está al aire. ¿Detenerlo y cerrar la ventana?",
+                "%1 is on air. Stop it and close the window?"};
     case OwnText::WrongCredentials:
         return {"Usuario o clave incorrectos.", "Wrong user id or password."};
     case OwnText::SaveFailed:

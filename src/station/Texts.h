@@ -20,6 +20,15 @@ enum class OwnText
 {
     Yes,
     No,
+    // The on-air windows.
+    OnAirTab,           // the music window's tab of coming rows
+    HistoryTab,         // its history tab
+    CueListen,          // "Pre-escucha de audio"
+    RemoveFromList,     // "Eliminar de la Pauta"
+    RandomFormat,       // "Aleatorio"
+    NoPlayOverAttached, // "No hay audio asociado"
+    NoCueDevice,        // the cue window without a second output
+    StopAirAndClose,    // %1 the window's caption
     WrongCredentials,
     SaveFailed,         // followed by a line with the description of the failure
     CloseWithoutSaving, // after a failed save

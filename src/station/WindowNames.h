@@ -23,6 +23,7 @@ inline constexpr QLatin1String frmPrgMus{"frmPrgMus"};             // hour block
 inline constexpr QLatin1String frmWeather{"frmWeather"};           // weather monitor
 inline constexpr QLatin1String frmMixer{"frmMixer"};               // mixer
 inline constexpr QLatin1String frmQuickPlay{"frmQuickPlay"};       // QuickPlay (never in a layout)
+inline constexpr QLatin1String frmCue{"frmCue"};                   // pre-listen, opened by the music window
 
 // The windows a layout file may name; a layout entry naming any other is skipped.
 inline QStringList inLayouts()

@@ -55,6 +55,33 @@ QString commercialPlayed(const QString& userId, const QTime& time, const QString
                 QStringLiteral("Pauta ejecutada: ") + rowText.mid(7));
 }
 
+QString commercialNotAired(const QString& userId, const QTime& time, const QString& name, int languageBase)
+{
+    return line(userId, QStringLiteral("Aire1-Comerciales[Automatico]"), hourMinute(time),
+                (languageBase == 1000
+                     ? QStringLiteral("Pauta NO ejecutada, no se pudo abrir el archivo: ")
+                     : QStringLiteral("Commercial NOT aired, its file could not be played: ")) +
+                    name);
+}
+
+QString blockMissed(const QString& userId, const QTime& time, const QString& block, int languageBase)
+{
+    return line(userId, QStringLiteral("Aire1-Comerciales[Automatico]"), hourMinute(time),
+                (languageBase == 1000 ? QStringLiteral("Bloque NO ejecutado, su hora paso hace demasiado: ")
+                                      : QStringLiteral("Block NOT aired, its time passed too long ago: ")) +
+                    block);
+}
+
+QString commercialUnknown(const QString& userId, const QTime& time, const QString& name,
+                          const QStringList& blocks, const QString& schedule, int languageBase)
+{
+    return line(userId, QStringLiteral("Aire1-Comerciales[Automatico]"), hourMinute(time),
+                (languageBase == 1000
+                     ? QStringLiteral("Pauta %1: comercial que no esta en la biblioteca: %2 (bloques %3)")
+                     : QStringLiteral("Schedule %1: commercial not in the library: %2 (blocks %3)"))
+                    .arg(schedule, name, blocks.join(QLatin1Char(' '))));
+}
+
 QString genreCreated(const QString& userId, const QTime& time, const QString& genreName)
 {
     return line(userId, QStringLiteral("Generos"), hourMinute(time),

@@ -26,6 +26,15 @@ QString line(const QString& userId, const QString& event, const QString& time, c
 QString login(const QString& userId, const QTime& time, int languageBase);
 QString logout(const QString& userId, const QTime& time, int languageBase);
 QString commercialPlayed(const QString& userId, const QTime& time, const QString& rowText);
+// A commercial of a break that could not go on air: its file is missing or cannot be played.
+QString commercialNotAired(const QString& userId, const QTime& time, const QString& name, int languageBase);
+// A block whose time had long passed when the player came to it (the machine was off, the clock
+// was put forward): its commercials are not aired.
+QString blockMissed(const QString& userId, const QTime& time, const QString& block, int languageBase);
+// A commercial named by a schedule that the library does not hold, with the blocks naming it; the
+// rest of the schedule loads.
+QString commercialUnknown(const QString& userId, const QTime& time, const QString& name,
+                          const QStringList& blocks, const QString& schedule, int languageBase);
 QString genreCreated(const QString& userId, const QTime& time, const QString& genreName);
 QString scheduleSaved(const QString& userId, const QTime& time, const QString& scheduleName);
 } // namespace logtext

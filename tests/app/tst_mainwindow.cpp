@@ -199,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(main);
         IconPopupMenu* station = main->stationMenu();
         QCOMPARE(station->action(menucommands::Music)->text(), QStringLiteral("Music"));
-        QVERIFY(!station->action(menucommands::Music)->isEnabled()); // its window comes with a later part
+        QVERIFY(station->action(menucommands::Music)->isEnabled()); // every permission: the music window opens
         QCOMPARE(main->usersMenu()->action(menucommands::LogInOut)->text(), QStringLiteral("Log-out System"));
         main->usersMenu()->action(menucommands::LogInOut)->trigger(); // log out: the login window returns
         QVERIFY(app->loginWindow()->isVisible());

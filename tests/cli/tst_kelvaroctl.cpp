@@ -1,9 +1,11 @@
 // End to end through the real programs: a new station, then what kelvaroctl reports of it.
 #include "AudioFiles.h"
+#include "HostileStation.h"
 #include "MusicStation.h"
 #include "TestStation.h"
 
 #include "programming/ProgrammeFiles.h"
+#include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
 #include "storage/RecordCodec.h"
 
@@ -14,6 +16,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/stat.h>
 
 using namespace kelvaro;
@@ -529,6 +532,152 @@ private Q_SLOTS:
         QVERIFY2((code == 0 ? r.out : r.err).contains(says), qPrintable(r.out + r.err));
         if (kind == QLatin1String("garbage"))
             QVERIFY2(!r.err.trimmed().endsWith(QLatin1Char(':')), qPrintable(r.err)); // a reason follows
+    }
+
+    void simulatePrintsTheAsRunLog()
+    {
+        TestStation t;
+        const QDate day(2026, 3, 6);
+        QVERIFY(kelvaro::test::HostileStation::build(t, day));
+        const QStringList args{
+            QStringLiteral("simulate"), QStringLiteral("--from"), QStringLiteral("2026-03-06 23:40"),
+            QStringLiteral("--hours"),  QStringLiteral("0.5"),    QStringLiteral("--seed"),
+            QStringLiteral("11"),       QStringLiteral("--json")};
+        const Result r = run(t, args);
+        QCOMPARE(r.code, 0);
+        QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 10);
+        const QJsonObject summary =
+            QJsonDocument::fromJson(lines.takeLast().toUtf8()).object()[QStringLiteral("summary")].toObject();
+        for (const char* key : {"songs", "jingles", "commercials", "missed_commercials", "dead_air_ms",
+                                "longest_gap_ms", "repeat_violations", "relaxed_draws"})
+            QVERIFY2(summary.contains(QLatin1String(key)), key);
+        QCOMPARE(summary[QStringLiteral("commercials")].toInt(), 2); // the break of the new day's 00:00 block
+        QCOMPARE(summary[QStringLiteral("missed_commercials")].toInt(), 0);
+        QString previous;
+        int songs = 0;
+        for (const QString& line : std::as_const(lines)) {
+            const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+            const QDateTime start =
+                QDateTime::fromString(o[QStringLiteral("start")].toString(), Qt::ISODateWithMs);
+            const QDateTime end =
+                QDateTime::fromString(o[QStringLiteral("end")].toString(), Qt::ISODateWithMs);
+            QVERIFY2(start.isValid() && end >= start, qPrintable(line));
+            QVERIFY(o[QStringLiteral("start")].toString() >= previous); // in the order they went on air
+            previous = o[QStringLiteral("start")].toString();
+            const QString kind = o[QStringLiteral("kind")].toString();
+            QVERIFY(QStringList({"song", "jingle", "playover", "time", "commercial"}).contains(kind));
+            QCOMPARE(o.contains(QStringLiteral("block")), kind == QLatin1String("commercial"));
+            songs += kind == QLatin1String("song");
+            QVERIFY(QFile::exists(o[QStringLiteral("file")].toString()));
+        }
+        QCOMPARE(summary[QStringLiteral("songs")].toInt(), songs);
+        // The same seed, the same air; the text form has the same items, tab-separated.
+        QCOMPARE(run(t, args).out, r.out);
+        const Result text = run(t, args.mid(0, 6) + QStringList{QStringLiteral("11")});
+        const QStringList textLines = text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(textLines.size(), lines.size() + 1);
+        QCOMPARE(textLines[0].split(QLatin1Char('\t')).size(), 9);
+        // The activity log of the new day, as on air.
+        QVERIFY(!ActivityLog(StationFolder(t.root()))
+                     .readLines(QStringLiteral("user"), day.addDays(1))
+                     .filter(QStringLiteral("Pauta ejecutada: Bakery"))
+                     .isEmpty());
+    }
+
+    void simulateRefusesBadArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no start") << QStringList{"--hours", "1"} << "";
+        QTest::newRow("bad start") << QStringList{"--from", "2026-02-30 10:00", "--hours", "1"}
+                                   << "--from \"2026-02-30 10:00\" is no date and time";
+        QTest::newRow("date only") << QStringList{"--from", "2026-03-06", "--hours", "1"}
+                                   << "--from \"2026-03-06\" is no date and time";
+        QTest::newRow("no hours") << QStringList{"--from", "2026-03-06 10:00"} << "";
+        QTest::newRow("zero hours") << QStringList{"--from", "2026-03-06 10:00", "--hours", "0"}
+                                    << "--hours \"0\" is not a number of hours";
+        QTest::newRow("negative hours") << QStringList{"--from", "2026-03-06 10:00", "--hours", "-2"}
+                                        << "--hours \"-2\" is not a number of hours";
+        QTest::newRow("endless") << QStringList{"--from", "2026-03-06 10:00", "--hours", "inf"}
+                                 << "--hours \"inf\" is not a number of hours";
+        QTest::newRow("bad seed") << QStringList{"--from", "2026-03-06 10:00", "--hours", "1", "--seed", "x"}
+                                  << "";
+        QTest::newRow("stray") << QStringList{"--from", "2026-03-06 10:00", "--hours", "1", "extra"} << "";
+    }
+    void simulateRefusesBadArguments()
+    {
+        QFETCH(QStringList, args);
+        TestStation t;
+        QCOMPARE(run(t, {QStringLiteral("init")}).code, 0);
+        const Result r = run(t, QStringList{QStringLiteral("simulate")} + args);
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.err.contains(QStringLiteral("usage: kelvaroctl simulate")));
+        QFETCH(QString, reason);
+        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+    }
+
+    // A station with nothing to play is refused with the reason; one whose main server folder is
+    // gone goes on without music and says why, its commercials (kept there too) counted as missed.
+    void theAirNeedsSomethingToPlay()
+    {
+        TestStation empty;
+        QCOMPARE(run(empty, {QStringLiteral("init")}).code, 0);
+        for (const QStringList& args : {QStringList{"simulate", "--from", "2026-03-06 10:00", "--hours", "1"},
+                                        QStringList{"onair", "--device", "null"}}) {
+            const Result r = run(empty, args);
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(QStringLiteral("music: the library has no server")), qPrintable(r.err));
+            QVERIFY(r.err.contains(QStringLiteral("nothing can go on air")));
+        }
+
+        TestStation t;
+        QVERIFY(kelvaro::test::HostileStation::build(t, QDate(2026, 3, 6)));
+        QVERIFY(QDir().rename(t.file(QStringLiteral("music")), t.file(QStringLiteral("moved"))));
+        const Result r =
+            run(t, {QStringLiteral("simulate"), QStringLiteral("--from"), QStringLiteral("2026-03-06 23:40"),
+                    QStringLiteral("--hours"), QStringLiteral("0.5"), QStringLiteral("--seed"),
+                    QStringLiteral("1"), QStringLiteral("--json")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains(QStringLiteral("music: the main server's folder is missing: ") +
+                                t.file(QStringLiteral("music"))),
+                 qPrintable(r.err));
+        const QJsonObject summary =
+            QJsonDocument::fromJson(r.out.trimmed().toUtf8()).object()[QStringLiteral("summary")].toObject();
+        QCOMPARE(summary[QStringLiteral("songs")].toInt(), 0);
+        QCOMPARE(summary[QStringLiteral("commercials")].toInt(), 0);
+        QCOMPARE(summary[QStringLiteral("missed_commercials")].toInt(), 2);
+        QVERIFY(summary[QStringLiteral("dead_air_ms")].toInt() > 29 * 60 * 1000);
+    }
+
+    void onairRunsUntilTold()
+    {
+        TestStation t;
+        QVERIFY(kelvaro::test::HostileStation::build(t, QDate::currentDate()));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), t.file(QStringLiteral("config")));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KELVAROCTL_PATH),
+                {QStringLiteral("--station"), t.root(), QStringLiteral("onair"), QStringLiteral("--device"),
+                 QStringLiteral("null")});
+        QVERIFY(p.waitForStarted());
+        QByteArray out;
+        for (int i = 0; i < 100 && !out.contains("\tsong\t"); ++i) {
+            p.waitForReadyRead(100);
+            out += p.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("\tsong\t"), out.constData());
+        QTest::qWait(1500);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        // The music played so far reached the activity log on the way out.
+        QVERIFY(!ActivityLog(StationFolder(t.root()))
+                     .readLines(QStringLiteral("user"), QDate::currentDate())
+                     .filter(QStringLiteral("Aire2-Musica"))
+                     .isEmpty());
     }
 };
 

@@ -1,9 +1,12 @@
-// Random and mutated inputs through every record reader and the MP3 inspection: nothing may
-// crash or hang, and what comes back keeps the shape the rest of the station relies on.
+// Random and mutated inputs through every record reader and the MP3 inspection, and through a
+// whole station on air: nothing may crash or hang, and what comes back keeps the shape the rest
+// of the station relies on.
+#include "HostileStation.h"
 #include "TestStation.h"
 
 #include "library/GenreCatalog.h"
 #include "library/Mp3Reader.h"
+#include "onair/Simulation.h"
 #include "programming/ProgrammeFiles.h"
 #include "storage/SettingsFiles.h"
 
@@ -192,6 +195,80 @@ private Q_SLOTS:
             QCOMPARE(importer.Segun2(), sheet.Segun2());
             QCOMPARE(importer.Tema().trimmed(), sheet.Title().trimmed());
         }
+    }
+
+    // The hostile station with one of its files (or a setting, or the clock) spoilt in turn, on
+    // air for a while around midnight: it keeps going, and no break is aired twice.
+    void hostileStationOnAir()
+    {
+        TestStation station;
+        const QDate day(2026, 3, 6);
+        QVERIFY(kelvaro::test::HostileStation::build(station, day));
+        const StationFolder folder(station.root());
+        const QStringList files{
+            QStringLiteral("data/") + QFileInfo(folder.scheduleFile(dailyScheduleName(day))).fileName(),
+            QStringLiteral("data/") +
+                QFileInfo(folder.scheduleFile(dailyScheduleName(day.addDays(1)))).fileName(),
+            QStringLiteral("data/Srv-01.dat"),
+            QStringLiteral("data/Srv-01.fmt"),
+            QStringLiteral("data/prgdia.prg"),
+            QStringLiteral("data/ops.dat"),
+            QStringLiteral("data/dtsrv.dat"),
+            QStringLiteral("music/rock-1.wav"),
+            QStringLiteral("music/radio/bakery.wav")};
+        QHash<QString, QByteArray> pristine;
+        for (const QString& f : files) {
+            QFile file(station.file(f));
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(f));
+            pristine.insert(f, file.readAll());
+        }
+        QRandomGenerator rng(1106);
+        int withMusic = 0;
+        for (int i = 0; i < 24; ++i) {
+            for (auto it = pristine.cbegin(); it != pristine.cend(); ++it)
+                station.writeFile(it.key(), it.value());
+            const QString spoilt = files[i % files.size()];
+            station.writeFile(spoilt, i % 3 == 0 ? randomBytes(rng, 600) : mutate(rng, pristine[spoilt]));
+            if (i % 4 == 1) { // settings at their edges
+                Settings s;
+                LoadOps(s, folder.opsFile());
+                s.BlockMinutes = i % 8 == 1 ? 0.0f : 100000.0f;
+                s.IdentEverySongs = 0;
+                s.RepeatAfterMinutes = 255;
+                SaveOps(s, folder.opsFile());
+            }
+
+            ManualClock clock(QDateTime(day, QTime(23, 40)));
+            auto st = station.station(&clock);
+            st->LoadAll();
+            Simulation sim(*st, clock, quint32(i), QStringLiteral("ana"));
+            sim.start();
+            QList<AsRunItem> items;
+            const auto sink = [&items](const AsRunItem& item) { items.append(item); };
+            sim.run(10 * 60 * 1000, sink);
+            if (i % 2) // the clock put back or forward an hour on the way
+                clock.set(clock.now().addSecs(i % 4 == 1 ? -3600 : 3600));
+            sim.run(20 * 60 * 1000, sink);
+            sim.finish(sink);
+
+            QSet<QString> blocks;
+            QString lastBlock;
+            for (const AsRunItem& item : std::as_const(items)) {
+                QVERIFY(item.end.isValid() && (item.end >= item.start || i % 4 == 1)); // unless put back
+                if (item.kind != AsRunItem::Kind::Commercial)
+                    continue;
+                const QString key = item.start.date().toString(Qt::ISODate) + item.block;
+                if (key != lastBlock) {
+                    QVERIFY2(!blocks.contains(key),
+                             qPrintable(QStringLiteral("%1 twice, run %2").arg(key).arg(i)));
+                    blocks.insert(key);
+                }
+                lastBlock = key;
+            }
+            QVERIFY(sim.summary().deadAirMs <= 30 * 60 * 1000);
+            withMusic += sim.summary().songs > 0;
+        }
+        QVERIFY(withMusic > 12); // most spoilt files leave the music playing
     }
 };
 

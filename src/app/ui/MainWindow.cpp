@@ -125,8 +125,10 @@ QWidget* MainWindow::buildUpperBar()
     }
     auto* weather = new QLabel(text(TextId::WeatherMonitor), bar);
     weather->setEnabled(false); // the weather window comes later
-    auto* mixer = new QLabel(QStringLiteral("Mixer"), bar);
-    mixer->setEnabled(false); // so does the mixer
+    m_mixerLabel = new ClickLabel(QStringLiteral("Mixer"), bar);
+    m_mixerLabel->setObjectName(QStringLiteral("lbMixer"));
+    m_mixerLabel->setEnabled(false); // until a user who may open it logs in
+    connect(m_mixerLabel, &ClickLabel::released, this, [this] { openWindow(windowname::frmMixer); });
     auto* onAir = new QLabel(QStringLiteral("● ON AIR"), bar);
     onAir->setStyleSheet(QStringLiteral("color: #5a1c1c; font-weight: bold;"));
     onAir->setToolTip(QStringLiteral("Aire"));
@@ -149,7 +151,7 @@ QWidget* MainWindow::buildUpperBar()
     l->addWidget(m_desktopLabels[1]);
     l->addStretch();
     l->addWidget(weather);
-    l->addWidget(mixer);
+    l->addWidget(m_mixerLabel);
     l->addSpacing(16);
     l->addWidget(onAir);
     l->addSpacing(16);
@@ -314,6 +316,7 @@ void MainWindow::enableEntries()
             a->setEnabled(mayOpen(name));
     for (const auto& [a, name] : m_scheduleEntries)
         a->setEnabled(mayOpen(name));
+    m_mixerLabel->setEnabled(mayOpen(windowname::frmMixer));
 }
 
 void MainWindow::closeUserWindows(std::function<void(bool)> done)

@@ -8,6 +8,7 @@
 #include "app/IconMenu.h"
 #include "app/LayoutStore.h"
 #include "controls/ui/WindowCatalogue.h"
+#include "controls/ui/WindowOpener.h"
 #include "station/TextIds.h"
 
 #include <QWidget>
@@ -32,7 +33,7 @@ class ClickLabel;
 class ClockWidget;
 class IconPopupMenu;
 
-class MainWindow : public QWidget
+class MainWindow : public QWidget, public WindowOpener
 {
     Q_OBJECT
 public:
@@ -44,6 +45,7 @@ public:
     QMdiArea* desktop(int i) const { return m_desktops[i]; }
     // Makes w a child window of the current desktop, in its title strip, and shows it.
     QMdiSubWindow* openInCurrentDesktop(QWidget* w);
+    void placeInCurrentDesktop(QWidget* w) override { openInCurrentDesktop(w); }
     // Opens the window of that name when the catalogue has it and the user may open it; nullptr
     // otherwise. A window is open once: opening it again brings it to the front, on its own
     // desktop.
@@ -109,6 +111,7 @@ private:
     QStackedWidget* m_stack = nullptr;
     QMdiArea* m_desktops[2] = {nullptr, nullptr};
     ClickLabel* m_desktopLabels[2] = {nullptr, nullptr};
+    ClickLabel* m_mixerLabel = nullptr;
     QToolButton* m_stationButton = nullptr;
     QToolButton* m_schedulesButton = nullptr;
     QToolButton* m_usersButton = nullptr;

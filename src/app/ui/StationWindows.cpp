@@ -3,6 +3,7 @@
 #include "GuideWindow.h"
 
 #include "library/ui/LibraryWindows.h"
+#include "onair/ui/OnAirWindows.h"
 #include "programming/ui/ProgrammingWindows.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
@@ -17,6 +18,7 @@ WindowCatalogue stationWindows()
     });
     addLibraryWindows(catalogue);
     addProgrammingWindows(catalogue);
+    addOnAirWindows(catalogue);
     return catalogue;
 }
 

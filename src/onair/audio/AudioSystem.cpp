@@ -70,8 +70,12 @@ AudioSystem::~AudioSystem()
 QList<OutputDevice> AudioSystem::outputDevices() const
 {
     QList<OutputDevice> list;
-    if (!m_portAudio)
+    if (!m_portAudio) {
+        if (m_kind != Kind::Auto)
+            for (int i = 0; i < m_nullOutputs; ++i)
+                list.append({i, QStringLiteral("Null output %1").arg(i + 1)});
         return list;
+    }
     const QList<int> indexes = outputIndexes();
     for (int i = 0; i < indexes.size(); ++i)
         list.append({i, QString::fromLocal8Bit(Pa_GetDeviceInfo(indexes[i])->name)});

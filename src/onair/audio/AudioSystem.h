@@ -39,6 +39,10 @@ public:
     QList<OutputDevice> outputDevices() const;
     // The engine of an output; an unknown device number gives the default output's engine.
     std::shared_ptr<AudioEngine> engine(int device);
+    // On the null kinds, how many outputs the system offers ("Null output 1", …), each with an
+    // engine of its own, so that a second output (the cue) can be told from the first. None by
+    // default: everything plays on the default output then.
+    void setNullOutputs(int count) { m_nullOutputs = qMax(0, count); }
     // True once an engine had to fall back to the null output.
     bool fellBackToNull() const { return m_warned; }
 
@@ -48,6 +52,7 @@ private:
     Kind m_kind;
     bool m_portAudio = false;
     bool m_warned = false;
+    int m_nullOutputs = 0;
     QString m_noOutputReason; // why the last output could not be opened
     std::map<int, std::weak_ptr<AudioEngine>> m_engines;
 };

@@ -1,0 +1,247 @@
+// kelvaroctl onair and simulate: the station's automation without windows, on the wall clock or
+// on a simulated one.
+#include "Commands.h"
+#include "SignalWatcher.h"
+
+#include "onair/OnAirRuntime.h"
+#include "onair/OnAirSession.h"
+#include "onair/Simulation.h"
+#include "onair/TimerDrivers.h"
+#include "onair/audio/AudioSystem.h"
+#include "station/LanguageSetting.h"
+#include "station/Station.h"
+#include "station/TextTable.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <cmath>
+
+namespace kelvaro::cli {
+
+namespace {
+
+const char* kOnAirUsage =
+    "usage: kelvaroctl onair [--device N|null] [--user ID] [--seed N]\n"
+    "  runs the station's automation in real time without windows: the music and the commercial\n"
+    "  breaks, printing one line per item as it goes on air. --device: an output from 'kelvaroctl\n"
+    "  devices' (-1, the default), or null for no sound card. SIGINT or SIGTERM fade the air out,\n"
+    "  write the pending logs and end. The activity log lines go to the user's log (--user, else\n"
+    "  the station's default login id).\n";
+
+const char* kSimulateUsage =
+    "usage: kelvaroctl simulate --from \"YYYY-MM-DD HH:MM\" --hours H [--seed N] [--json] [--user ID]\n"
+    "  runs the station's automation for H hours of simulated time from that moment, with the\n"
+    "  real files decoded, and prints the as-run log: one line per item that went on air (start,\n"
+    "  end, kind, artist, title, server, genre, id, file and, for commercials, the block; with\n"
+    "  --json one object per line), then a summary object. The activity logs are written as on air.\n";
+
+bool takeFlag(QStringList& args, const QString& flag)
+{
+    return args.removeAll(flag) > 0;
+}
+
+// Removes "--name VALUE"; nothing when absent, an empty optional inside when the value is missing.
+std::optional<QString> takeOption(QStringList& args, const QString& name, bool* missingValue)
+{
+    const qsizetype i = args.indexOf(name);
+    if (i < 0)
+        return std::nullopt;
+    if (i + 1 >= args.size()) {
+        *missingValue = true;
+        args.remove(i);
+        return std::nullopt;
+    }
+    const QString v = args[i + 1];
+    args.remove(i, 2);
+    return v;
+}
+
+// The station as the program has it after start-up: settings, servers, library, language.
+bool loadStation(Station& station, QString* error)
+{
+    if (!station.LoadAll(error))
+        return false;
+    station.LanguageBase =
+        languageFromStoredText(RegReadText(QStringLiteral("Lang"))).value_or(TextTable::kSpanish);
+    return true;
+}
+
+quint32 seedOf(const std::optional<QString>& text, bool* ok)
+{
+    *ok = true;
+    if (!text)
+        return QRandomGenerator::global()->generate();
+    return text->toUInt(ok);
+}
+
+// A notice the window would show in a box, on one line.
+QString noticeText(const QString& title, const QString& text)
+{
+    const QString oneLine = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+    return title.isEmpty() ? oneLine : title + QStringLiteral(": ") + oneLine;
+}
+
+QString itemText(const AsRunItem& item, bool json)
+{
+    return json ? QString::fromUtf8(QJsonDocument(item.json()).toJson(QJsonDocument::Compact)) : item.line();
+}
+
+} // namespace
+
+int onair(Context& c, const QStringList& argsIn)
+{
+    QStringList args = argsIn;
+    if (takeFlag(args, QStringLiteral("--help")) || takeFlag(args, QStringLiteral("-h"))) {
+        c.out << kOnAirUsage;
+        return 0;
+    }
+    bool missing = false;
+    const QString device =
+        takeOption(args, QStringLiteral("--device"), &missing).value_or(QStringLiteral("-1"));
+    const std::optional<QString> user = takeOption(args, QStringLiteral("--user"), &missing);
+    bool seedOk = false;
+    const quint32 seed = seedOf(takeOption(args, QStringLiteral("--seed"), &missing), &seedOk);
+    bool deviceOk = false;
+    const int deviceNumber = device.toInt(&deviceOk);
+    const bool null = device == QLatin1String("null");
+    if (missing || !args.isEmpty() || (!deviceOk && !null) || !seedOk ||
+        (user && user->trimmed().isEmpty())) {
+        c.err << kOnAirUsage;
+        return 2;
+    }
+
+    Station station(c.stationRoot);
+    QString error;
+    if (!loadStation(station, &error)) {
+        c.err << "kelvaroctl onair: " << error << "\n";
+        return 1;
+    }
+    OnAirRuntime onAir(station,
+                       std::make_unique<audio::AudioSystem>(null ? audio::AudioSystem::Kind::NullRealTime
+                                                                 : audio::AudioSystem::Kind::Auto));
+    onAir.airDevice = null ? -1 : deviceNumber;
+    RandomSource random(seed);
+    OnAirSession session(onAir, random, user.value_or(station.config().loginDefaultId).trimmed());
+    QtTimerDriver driver;
+    for (PartTimer* t : session.timers())
+        driver.add(t);
+    QObject::connect(&session, &OnAirSession::itemStarted, &session, [&c](const AsRunItem& item) {
+        c.out << item.line() << "\n";
+        c.out.flush();
+    });
+    if (!session.start()) {
+        for (const QString& p : session.problems())
+            c.err << "kelvaroctl onair: " << p << "\n";
+        return 1;
+    }
+    for (const QString& p : session.problems())
+        c.err << "kelvaroctl onair: " << p << "\n";
+    c.err.flush();
+    // What a window would show while on air; the commercial player's failures are on standard
+    // error already (kelvaro.onair), and what kept a player from starting was said just now.
+    QObject::connect(&session.music(), &MusicPlayout::notice, &session,
+                     [&c](const QString& title, const QString& text) {
+                         c.err << "kelvaroctl onair: " << noticeText(title, text) << "\n";
+                         c.err.flush();
+                     });
+
+    // A signal fades the air out; once it is quiet (or after a few seconds whatever happens) the
+    // logs are written and the command ends.
+    SignalWatcher watcher;
+    QTimer ending;
+    ending.setInterval(100);
+    int waited = 0;
+    QObject::connect(&ending, &QTimer::timeout, &session, [&] {
+        if (!session.isFinished() && ++waited < 50)
+            return;
+        ending.stop();
+        const bool finished = session.isFinished();
+        const bool written = session.close();
+        if (!finished)
+            c.err << "kelvaroctl onair: the air did not end in time; the logs are not all written\n";
+        else if (!written)
+            c.err << "kelvaroctl onair: some activity-log lines could not be written\n";
+        c.out.flush();
+        c.err.flush();
+        QCoreApplication::exit(written ? 0 : 1);
+    });
+    QObject::connect(&watcher, &SignalWatcher::terminate, &session, [&](int) {
+        if (ending.isActive())
+            return;
+        session.stop();
+        ending.start();
+    });
+    return QCoreApplication::exec();
+}
+
+int simulate(Context& c, const QStringList& argsIn)
+{
+    QStringList args = argsIn;
+    if (takeFlag(args, QStringLiteral("--help")) || takeFlag(args, QStringLiteral("-h"))) {
+        c.out << kSimulateUsage;
+        return 0;
+    }
+    const bool json = takeFlag(args, QStringLiteral("--json"));
+    bool missing = false;
+    const QString fromText = takeOption(args, QStringLiteral("--from"), &missing).value_or(QString());
+    const QDateTime from = QDateTime::fromString(fromText, QStringLiteral("yyyy-MM-dd HH:mm"));
+    bool hoursOk = false;
+    const QString hoursText = takeOption(args, QStringLiteral("--hours"), &missing).value_or(QString());
+    const double hours = hoursText.toDouble(&hoursOk);
+    const std::optional<QString> user = takeOption(args, QStringLiteral("--user"), &missing);
+    bool seedOk = false;
+    const std::optional<QString> seedText = takeOption(args, QStringLiteral("--seed"), &missing);
+    const quint32 seed = seedOf(seedText, &seedOk);
+    constexpr double kMaxHours = 24.0 * 31;
+    if (missing || !args.isEmpty() || !from.isValid() || !hoursOk || !std::isfinite(hours) || hours <= 0 ||
+        hours > kMaxHours || !seedOk || (user && user->trimmed().isEmpty())) {
+        if (!fromText.isEmpty() && !from.isValid())
+            c.err << "kelvaroctl simulate: --from \"" << fromText
+                  << "\" is no date and time of this machine's clock (YYYY-MM-DD HH:MM, local time)\n";
+        if (!hoursText.isEmpty() && !(hoursOk && std::isfinite(hours) && hours > 0 && hours <= kMaxHours))
+            c.err << "kelvaroctl simulate: --hours \"" << hoursText
+                  << "\" is not a number of hours above 0 and up to " << kMaxHours << "\n";
+        c.err << kSimulateUsage;
+        return 2;
+    }
+
+    ManualClock clock(from);
+    Station station(c.stationRoot, &clock);
+    QString error;
+    if (!loadStation(station, &error)) {
+        c.err << "kelvaroctl simulate: " << error << "\n";
+        return 1;
+    }
+    if (!seedText)
+        c.err << "kelvaroctl simulate: seed " << seed << "\n";
+    Simulation sim(station, clock, seed, user.value_or(station.config().loginDefaultId).trimmed());
+    const bool started = sim.start();
+    for (const QString& p : sim.problems())
+        c.err << "kelvaroctl simulate: " << p << "\n";
+    if (!started)
+        return 1;
+    QObject::connect(&sim.session().music(), &MusicPlayout::notice, &sim.session(),
+                     [&c](const QString& title, const QString& text) {
+                         c.err << "kelvaroctl simulate: " << noticeText(title, text) << "\n";
+                     });
+
+    const auto print = [&](const AsRunItem& item) { c.out << itemText(item, json) << "\n"; };
+    const qint64 total = qint64(std::llround(hours * 3600.0 * 1000.0));
+    for (qint64 done = 0; done < total;) {
+        const qint64 step = qMin<qint64>(60 * 1000, total - done);
+        sim.run(step, print);
+        done += step;
+    }
+    const bool written = sim.finish(print);
+    c.out << QString::fromUtf8(QJsonDocument(sim.summary().json()).toJson(QJsonDocument::Compact)) << "\n";
+    if (!written) {
+        c.err << "kelvaroctl simulate: some activity-log lines could not be written\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace kelvaro::cli

@@ -1,0 +1,141 @@
+#include "AsRun.h"
+
+#include <QJsonValue>
+
+namespace kelvaro {
+
+QString AsRunItem::kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Song:
+        return QStringLiteral("song");
+    case Kind::Jingle:
+        return QStringLiteral("jingle");
+    case Kind::PlayOver:
+        return QStringLiteral("playover");
+    case Kind::Time:
+        return QStringLiteral("time");
+    case Kind::Commercial:
+        return QStringLiteral("commercial");
+    }
+    return {};
+}
+
+namespace {
+QString iso(const QDateTime& t)
+{
+    return t.isValid() ? t.toString(Qt::ISODateWithMs) : QString();
+}
+QString oneLine(QString text)
+{
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text;
+}
+} // namespace
+
+QString AsRunItem::line() const
+{
+    QStringList fields{iso(start),      iso(end),       kindName(kind), oneLine(artist), oneLine(title),
+                       oneLine(server), oneLine(genre), oneLine(id),    oneLine(file)};
+    if (kind == Kind::Commercial)
+        fields << block;
+    return fields.join(QLatin1Char('\t'));
+}
+
+QJsonObject AsRunItem::json() const
+{
+    QJsonObject o{{QStringLiteral("start"), iso(start)},
+                  {QStringLiteral("end"), iso(end)},
+                  {QStringLiteral("kind"), kindName(kind)},
+                  {QStringLiteral("artist"), artist},
+                  {QStringLiteral("title"), title},
+                  {QStringLiteral("server"), server},
+                  {QStringLiteral("genre"), genre},
+                  {QStringLiteral("id"), id},
+                  {QStringLiteral("file"), file}};
+    if (kind == Kind::Commercial)
+        o.insert(QStringLiteral("block"), block);
+    return o;
+}
+
+QJsonObject AsRunLog::Summary::json() const
+{
+    return QJsonObject{
+        {QStringLiteral("summary"), QJsonObject{{QStringLiteral("songs"), songs},
+                                                {QStringLiteral("jingles"), jingles},
+                                                {QStringLiteral("commercials"), commercials},
+                                                {QStringLiteral("missed_commercials"), missedCommercials},
+                                                {QStringLiteral("dead_air_ms"), deadAirMs},
+                                                {QStringLiteral("longest_gap_ms"), longestGapMs},
+                                                {QStringLiteral("repeat_violations"), repeatViolations},
+                                                {QStringLiteral("relaxed_draws"), relaxedDraws}}}};
+}
+
+QString AsRunLog::keyOf(const AsRunItem& item)
+{
+    return AsRunItem::kindName(item.kind) + QLatin1Char('|') + iso(item.start) + QLatin1Char('|') + item.file;
+}
+
+void AsRunLog::started(const AsRunItem& item)
+{
+    AsRunItem held = item;
+    held.end = QDateTime();
+    m_items.append(held);
+    switch (item.kind) {
+    case AsRunItem::Kind::Song: {
+        ++m_summary.songs;
+        const QString artist = item.artist.trimmed().toLower();
+        if (artist.isEmpty()) // no artist to keep apart
+            break;
+        const auto last = m_lastSong.constFind(artist);
+        if (last != m_lastSong.cend() && last->msecsTo(item.start) < qint64(m_repeatMinutes) * 60 * 1000)
+            ++m_summary.repeatViolations;
+        m_lastSong.insert(artist, item.start);
+        break;
+    }
+    case AsRunItem::Kind::Jingle:
+        ++m_summary.jingles;
+        break;
+    case AsRunItem::Kind::Commercial:
+        ++m_summary.commercials;
+        break;
+    case AsRunItem::Kind::PlayOver:
+    case AsRunItem::Kind::Time:
+        break;
+    }
+}
+
+void AsRunLog::ended(const AsRunItem& item)
+{
+    const QString key = keyOf(item);
+    for (AsRunItem& held : m_items) {
+        if (!held.end.isValid() && keyOf(held) == key) {
+            held.end = item.end;
+            return;
+        }
+    }
+}
+
+QList<AsRunItem> AsRunLog::takeFinished()
+{
+    qsizetype n = 0;
+    while (n < m_items.size() && m_items[n].end.isValid())
+        ++n;
+    QList<AsRunItem> out = m_items.mid(0, n);
+    m_items.remove(0, n);
+    return out;
+}
+
+QList<AsRunItem> AsRunLog::takeAll(const QDateTime& end)
+{
+    for (AsRunItem& held : m_items)
+        if (!held.end.isValid())
+            held.end = end;
+    QList<AsRunItem> out;
+    out.swap(m_items);
+    return out;
+}
+
+} // namespace kelvaro

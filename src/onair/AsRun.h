@@ -1,0 +1,86 @@
+#pragma once
+// The as-run log of a station on air: every item as it went on air (a song, a clip, the spoken
+// time, a commercial) with when it started and when it left the air, in the order the items
+// started, and the day's figures. The players say when an item starts and when it has left the
+// air; `kelvaroctl onair` and `simulate` print what this collects. UI thread.
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace kelvaro {
+
+struct AsRunItem
+{
+    enum class Kind
+    {
+        Song,
+        Jingle,
+        PlayOver,
+        Time,
+        Commercial
+    };
+    Kind kind = Kind::Song;
+    QDateTime start;
+    QDateTime end; // invalid while on air
+    QString artist;
+    QString title;
+    QString server;
+    QString genre;
+    QString id;
+    QString file;
+    QString block; // commercials: the block's "HH:MM"
+
+    // "song", "jingle", "playover", "time", "commercial"
+    static QString kindName(Kind kind);
+    // start, end (ISO date-times with milliseconds), kind, artist, title, server, genre, id, file
+    // and, for commercials, block: as tab-separated text, and as a JSON object.
+    QString line() const;
+    QJsonObject json() const;
+};
+
+class AsRunLog
+{
+public:
+    struct Summary
+    {
+        int songs = 0;
+        int jingles = 0;
+        int commercials = 0;
+        int missedCommercials = 0;
+        qint64 deadAirMs = 0;
+        qint64 longestGapMs = 0;
+        int repeatViolations = 0;
+        int relaxedDraws = 0;
+
+        // {"summary": {...}}
+        QJsonObject json() const;
+    };
+
+    // A song whose artist started less than this many minutes before counts as a repeat.
+    explicit AsRunLog(int repeatAfterMinutes = 60) : m_repeatMinutes(repeatAfterMinutes) {}
+
+    void started(const AsRunItem& item);
+    // The item that started with the same kind, start and file has left the air at item.end.
+    void ended(const AsRunItem& item);
+    // The items that have left the air, in the order they started, up to the first still on
+    // air; they are handed out once.
+    QList<AsRunItem> takeFinished();
+    // Everything still held, the items still on air ending at end.
+    QList<AsRunItem> takeAll(const QDateTime& end);
+
+    // songs, jingles, commercials and repeatViolations as counted here; the rest is the caller's.
+    const Summary& counts() const { return m_summary; }
+
+private:
+    static QString keyOf(const AsRunItem& item);
+
+    int m_repeatMinutes;
+    QList<AsRunItem> m_items;             // not yet handed out, in start order
+    QHash<QString, QDateTime> m_lastSong; // lower-case artist -> last start
+    Summary m_summary;
+};
+
+} // namespace kelvaro

@@ -1,0 +1,727 @@
+#include "CommercialPlayout.h"
+
+#include "MusicHandOver.h"
+#include "OnAirRuntime.h"
+
+#include "programming/ProgrammeFiles.h"
+#include "station/Station.h"
+#include "storage/ActivityLog.h"
+#include "storage/Helpers.h"
+#include "storage/Logging.h"
+#include "storage/PathResolver.h"
+
+#include <QDir>
+#include <QHash>
+#include <QPointer>
+
+#include <exception>
+
+namespace kelvaro {
+
+namespace {
+constexpr int kFadeWaitTicks = 20;  // 1 s ticks: the music fades from 100 in 10 s
+constexpr int kOpenWaitTicks = 100; // 100 ms ticks: a file that has not answered in 10 s is given up
+constexpr int kMaxPendingLines = 10000;
+constexpr int kMaxReported = 1000;
+
+const QString kClock = QStringLiteral("clock");
+const QString kNext = QStringLiteral("awl");
+const QString kPlayed = QStringLiteral("awd");
+const QString kBefore = QStringLiteral("sleep1");
+} // namespace
+
+CommercialPlayout::CommercialPlayout(Station& station, OnAirRuntime& onAir, MusicHandOver* music,
+                                     QObject* parent)
+    : QObject(parent), m_station(station), m_onAir(onAir), m_music(music),
+      m_userId(station.config().loginDefaultId), m_qdx(onAir.audio()),
+      m_tmCheck(QStringLiteral("tmCheck"), 5000, [this] { onTmCheck(); }),
+      m_TmPlayer(QStringLiteral("TmPlayer"), 100, [this] { onTmPlayer(); }),
+      m_tmRem(QStringLiteral("tmRem"), 700, [this] { onTmRem(); }),
+      m_tmFadeWait(QStringLiteral("fadeWait"), 1000, [this] { onFadeWait(); })
+{
+}
+
+CommercialPlayout::~CommercialPlayout()
+{
+    for (PartTimer* t : timers())
+        t->stop();
+    flushLogs();
+}
+
+QList<PartTimer*> CommercialPlayout::timers()
+{
+    return {&m_tmCheck, &m_TmPlayer, &m_tmRem, &m_tmFadeWait};
+}
+
+template <typename F> void CommercialPlayout::guarded(const char* what, F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        reportOnce(QStringLiteral("commercial player, %1: %2")
+                       .arg(QLatin1String(what), QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        reportOnce(QStringLiteral("commercial player, %1: unexpected failure").arg(QLatin1String(what)));
+    }
+}
+
+bool CommercialPlayout::start(int device, QString* error)
+{
+    m_device = device;
+    m_qdx.setDevice(device);
+    if (!m_qdx.Init()) {
+        if (error)
+            *error = QStringLiteral("no free voice on the output to play commercials on");
+        return false;
+    }
+    m_qdx.InitValue = 2.0f;
+    const QDateTime now = m_station.clock().now();
+    m_kind = kindFor(now.date());
+    m_mode = Mode::Automatic;
+    m_operatorChoice = false;
+    m_chosen.clear();
+    loadFor(automaticName(now.date()), now.date(), now);
+    m_onAir.Aire1OnAir = true;
+    m_tmCheck.start();
+    return true;
+}
+
+bool CommercialPlayout::close()
+{
+    if (m_onAir.Aire1OnAir)
+        return false;
+    for (PartTimer* t : timers())
+        t->stop();
+    m_qdx.Stop();
+    m_qdx.Close();
+    m_qdx.Shutdown();
+    flushLogs();
+    return true;
+}
+
+CommercialPlayout::ScheduleKind CommercialPlayout::kindFor(const QDate& day) const
+{
+    if (toWhole(m_station.settings.CommercialScheduleType) == 0)
+        return ScheduleKind::Daily;
+    return weekdayIndex(day) < 5 ? ScheduleKind::MondayToFriday : ScheduleKind::Weekend;
+}
+
+QString CommercialPlayout::automaticName(const QDate& day) const
+{
+    const Settings& s = m_station.settings;
+    return scheduleNameFor(day, toWhole(s.CommercialScheduleType), s.WeekdaySchedule, s.WeekendSchedule);
+}
+
+bool CommercialPlayout::LOAD_PAUTA(const QString& name)
+{
+    const QDateTime now = m_station.clock().now();
+    return loadFor(name, now.date(), now);
+}
+
+void CommercialPlayout::chooseSchedule(const QString& name)
+{
+    m_operatorChoice = true;
+    m_chosen = name;
+    LOAD_PAUTA(name);
+}
+
+QStringList CommercialPlayout::scheduleNames() const
+{
+    return m_station.folder().scheduleNames();
+}
+
+QString CommercialPlayout::checkedSchedule() const
+{
+    return m_chosen.isEmpty() ? dailyScheduleName(m_station.clock().today()) : m_chosen;
+}
+
+bool CommercialPlayout::loadFor(const QString& nameIn, const QDate& day, const QDateTime& watchFrom)
+{
+    const QString name = nameIn.trimmed();
+    // A break under way: the commercial on air plays to its end, the rest of the break is gone
+    // with the old list.
+    if (m_state == State::WaitingForMusic || (m_state == State::Playing && !m_manualPlay))
+        cutRest();
+
+    QString error;
+    if (auto fresh = CommercialCatalogue::read(m_station, &error))
+        m_catalogue = std::move(fresh);
+    else
+        reportOnce(QStringLiteral("the library's commercials cannot be read: %1").arg(error));
+
+    const QString path = name.isEmpty() ? QString() : m_station.folder().scheduleFile(name);
+    ScheduleRows loaded;
+    if (!path.isEmpty())
+        loaded = scheduleRows(path, m_catalogue ? *m_catalogue : CommercialCatalogue(), m_station.texts());
+
+    ++m_generation;
+    m_scheduleName = name;
+    m_scheduleDate = day;
+    m_watchFrom = watchFrom;
+    m_problems = loaded.problems;
+    m_list.setRows(loaded.rows);
+    m_blocks.clear();
+    m_nextBlock = -1;
+    for (int i = 1; i <= m_list.count(); ++i) {
+        const CommercialRow& r = m_list.row(i);
+        if (r.isBlock()) {
+            Block b;
+            b.row = i;
+            b.due = QDateTime(day, QTime::fromString(r.blockTime, QStringLiteral("HH:mm")));
+            if (m_airedBlocks.contains(airedKey(b.due)))
+                b.status = Block::Status::Aired;
+            m_blocks.append(b);
+        } else if (!m_blocks.isEmpty()) {
+            ++m_blocks.last().commercials;
+        }
+    }
+    // Keep only what a reload of today or yesterday could meet again.
+    const QString oldest = airedKey(QDateTime(day.addDays(-1), QTime(0, 0)));
+    for (auto it = m_airedBlocks.begin(); it != m_airedBlocks.end();)
+        it = *it < oldest ? m_airedBlocks.erase(it) : std::next(it);
+    setCurrentRow(1);
+
+    const QDateTime now = m_station.clock().now();
+    // One log line per commercial the library lacks, with the blocks that name it.
+    QStringList unknown;
+    QHash<QString, QStringList> unknownBlocks;
+    for (const ScheduleProblem& p : std::as_const(m_problems)) {
+        if (p.kind != ScheduleProblem::Kind::UnknownCommercial)
+            continue;
+        if (!unknownBlocks.contains(p.name))
+            unknown << p.name;
+        unknownBlocks[p.name] << p.block;
+    }
+    if (m_catalogue)
+        for (const QString& n : std::as_const(unknown))
+            writeLog(now, logtext::commercialUnknown(m_userId, now.time(), n, unknownBlocks[n], name,
+                                                     m_station.LanguageBase));
+    for (const ScheduleProblem& p : std::as_const(m_problems)) {
+        switch (p.kind) {
+        case ScheduleProblem::Kind::RepeatedBlock:
+            reportOnce(QStringLiteral("schedule %1: block %2 appears twice; the second one is left out")
+                           .arg(name, p.block));
+            Q_EMIT repeatedBlock(p.block);
+            break;
+        case ScheduleProblem::Kind::UnknownCommercial:
+            Q_EMIT unknownCommercial(p.name, p.block);
+            break;
+        case ScheduleProblem::Kind::BadBlockTime:
+            reportOnce(
+                QStringLiteral("schedule %1: a block's time \"%2\" is not a time of day; it is left out")
+                    .arg(name, p.block));
+            break;
+        case ScheduleProblem::Kind::Unreadable:
+            reportOnce(
+                QStringLiteral("schedule %1: record %2 cannot be read; the records before it are loaded")
+                    .arg(name, p.block));
+            break;
+        }
+    }
+    if (!loaded.found)
+        reportOnce(QStringLiteral("no commercial schedule %1 (%2): no breaks until another is loaded")
+                       .arg(name.isEmpty() ? QStringLiteral("named") : name,
+                            path.isEmpty() ? QStringLiteral("no name in the settings") : path));
+    Q_EMIT scheduleLoaded(name, loaded.found);
+    if (m_mode == Mode::Automatic)
+        m_tmCheck.start();
+    return loaded.found;
+}
+
+QString CommercialPlayout::airedKey(const QDateTime& due) const
+{
+    return due.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+void CommercialPlayout::markAired(const Block& b)
+{
+    m_airedBlocks.insert(airedKey(b.due));
+}
+
+void CommercialPlayout::onTmCheck()
+{
+    guarded("check", [this] { check(); });
+}
+
+void CommercialPlayout::check()
+{
+    if (m_mode != Mode::Automatic || m_state != State::Idle)
+        return;
+    const QDateTime now = m_station.clock().now();
+    if (startDueBlock(now))
+        return;
+    if (now.date() > m_scheduleDate) {
+        // A new day: its schedule, the blocks from its midnight on (if the player was watching then).
+        const QDateTime midnight(now.date(), QTime(0, 0));
+        loadFor(m_operatorChoice ? m_chosen : automaticName(now.date()), now.date(),
+                qMax(m_watchFrom, midnight));
+        if (!m_operatorChoice)
+            m_kind = kindFor(now.date());
+        if (startDueBlock(now))
+            return;
+    }
+    showNextBlock(now);
+}
+
+bool CommercialPlayout::startDueBlock(const QDateTime& now)
+{
+    for (Block& b : m_blocks) {
+        if (b.status != Block::Status::Pending)
+            continue;
+        if (b.due.addSecs(120) <= m_watchFrom) { // over before the player was watching
+            b.status = Block::Status::PassedOver;
+            m_list.setIcon(b.row, kClock);
+            continue;
+        }
+        if (now < b.due.addSecs(-60))
+            return false; // the next block
+        if (b.commercials == 0) {
+            b.status = Block::Status::Empty;
+            continue;
+        }
+        if (now >= b.due.addSecs(kLateLimitMinutes * 60)) {
+            b.status = Block::Status::PassedOver;
+            markAired(b);
+            m_counts.cut += b.commercials;
+            m_list.setIcon(b.row, kClock);
+            const QString time = m_list.row(b.row).blockTime;
+            writeLog(now, logtext::blockMissed(m_userId, now.time(), time, m_station.LanguageBase));
+            reportOnce(QStringLiteral("block %1 of %2 was not aired: its time passed %3 minutes ago")
+                           .arg(time, b.due.date().toString(Qt::ISODate))
+                           .arg(b.due.secsTo(now) / 60));
+            continue;
+        }
+        StartBreak(b.row);
+        return true;
+    }
+    return false;
+}
+
+void CommercialPlayout::showNextBlock(const QDateTime& now)
+{
+    m_nextBlock = -1;
+    for (int i = 0; i < m_blocks.size(); ++i) {
+        if (m_blocks[i].status == Block::Status::Pending) {
+            m_nextBlock = i;
+            break;
+        }
+    }
+    if (m_nextBlock >= 0) {
+        const int row = m_blocks[m_nextBlock].row;
+        m_list.setIcon(row, kNext);
+        setCurrentRow(row);
+        if (!m_tmRem.isActive())
+            m_tmRem.start();
+        Q_EMIT countdownChanged(int(qMax<qint64>(0, now.secsTo(m_blocks[m_nextBlock].due))));
+    } else {
+        setCurrentRow(m_list.count() + 1);
+        m_tmRem.stop();
+    }
+    for (int r = 1; r < m_currentRow && r <= m_list.count(); ++r)
+        m_list.setIcon(r, kBefore);
+}
+
+int CommercialPlayout::blockIndexOfRow(int row) const
+{
+    for (int i = 0; i < m_blocks.size(); ++i)
+        if (m_blocks[i].row == row)
+            return i;
+    return -1;
+}
+
+void CommercialPlayout::StartBreak(int blockRow)
+{
+    const int index = blockIndexOfRow(blockRow);
+    if (index < 0 || m_state != State::Idle)
+        return;
+    Block& b = m_blocks[index];
+    setCurrentRow(blockRow);
+    m_runningBlock = m_list.row(blockRow).blockTime;
+    m_tmRem.stop();
+    m_nextBlock = -1;
+    if (b.commercials == 0) { // nothing to air: the search goes on from the next row
+        b.status = Block::Status::Empty;
+        return;
+    }
+    b.status = Block::Status::Aired;
+    markAired(b);
+    m_remaining = b.commercials;
+    m_manualPlay = false;
+    m_tmCheck.stop();
+    m_onAir.Aire1OnAir = true;
+    Q_EMIT breakStarted(m_runningBlock);
+    if (!m_handedOver && m_music && m_music->musicOnAir()) {
+        setState(State::WaitingForMusic);
+        const quint64 serial = ++m_fadeSerial;
+        m_fadeWaitTicks = 0;
+        m_tmFadeWait.start();
+        QPointer<CommercialPlayout> self(this);
+        m_music->fadeOutForBreak([self, serial] {
+            if (self)
+                self->musicFaded(serial);
+        });
+    } else {
+        beginCommercials();
+    }
+}
+
+void CommercialPlayout::musicFaded(quint64 serial)
+{
+    if (serial != m_fadeSerial)
+        return; // the player stopped waiting for this answer
+    ++m_fadeSerial;
+    m_tmFadeWait.stop();
+    m_handedOver = true;
+    if (m_state == State::WaitingForMusic)
+        beginCommercials();
+    else if (m_state == State::Idle)
+        handBack(); // stopped meanwhile
+}
+
+void CommercialPlayout::onFadeWait()
+{
+    guarded("waiting for the music", [this] {
+        if (m_state != State::WaitingForMusic) {
+            m_tmFadeWait.stop();
+            return;
+        }
+        if (++m_fadeWaitTicks < kFadeWaitTicks)
+            return;
+        reportOnce(
+            QStringLiteral("the music did not fade out for the break in %1 s; the commercials start anyway")
+                .arg(kFadeWaitTicks));
+        ++m_fadeSerial;
+        m_tmFadeWait.stop();
+        m_handedOver = true;
+        beginCommercials();
+    });
+}
+
+void CommercialPlayout::beginCommercials()
+{
+    if (m_remaining <= 0 || !m_list.isCommercialRow(m_currentRow + 1)) {
+        endOfBreak();
+        return;
+    }
+    setState(State::Playing);
+    PlayRow(m_currentRow + 1);
+}
+
+QString CommercialPlayout::commercialPath(const CommercialRow& row) const
+{
+    const QString root = m_station.servers.MainServer.Path;
+    if (root.trimmed().isEmpty() || row.fileName.trimmed().isEmpty())
+        return {};
+    QString file = row.fileName;
+    file.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return resolveCaseInsensitive(QDir(root).filePath(QStringLiteral("radio/") + file));
+}
+
+void CommercialPlayout::PlayRow(int row)
+{
+    if (!m_list.isCommercialRow(row))
+        return;
+    if (row > 1)
+        m_list.setIcon(row - 1, m_list.isBlockRow(row - 1) ? kClock : kPlayed);
+    m_list.setIcon(row, kNext);
+    m_list.setSelected(row);
+    setCurrentRow(row);
+
+    const CommercialRow& r = m_list.row(row);
+    m_qdx.Close();
+    m_onAirRow = OnAir{};
+    m_onAirRow.row = row;
+    m_onAirRow.generation = m_generation;
+    m_onAirRow.data = r;
+    m_onAirName = r.name;
+
+    const QString path = commercialPath(r);
+    QString why;
+    if (path.isEmpty() || !FileExists(path))
+        why = QStringLiteral("no such file: %1").arg(path.isEmpty() ? r.fileName : path);
+    else if (!m_qdx.Open(path))
+        why = m_qdx.lastError();
+    else
+        m_onAirRow.opened = true;
+
+    const QDateTime now = m_station.clock().now();
+    if (m_onAirRow.opened) {
+        m_qdx.Play();
+        ++m_counts.aired;
+        AsRunItem& item = m_onAirRow.item;
+        item.kind = AsRunItem::Kind::Commercial;
+        item.start = now;
+        item.artist = r.name;
+        item.server = m_station.servers.MainServer.Code.trimmed();
+        item.genre = r.genre;
+        item.id = r.id;
+        item.file = path;
+        item.block = r.blockTime;
+        writeLog(now, logtext::commercialPlayed(m_userId, now.time(), r.text));
+        Q_EMIT itemStarted(item);
+    } else {
+        ++m_counts.notAired;
+        writeLog(now, logtext::commercialNotAired(m_userId, now.time(), r.name, m_station.LanguageBase));
+        reportOnce(QStringLiteral("commercial %1 not aired: %2").arg(r.name, why));
+        Q_EMIT notAired(r.name, r.blockTime, why);
+    }
+    showNowPlaying();
+    m_TmPlayer.start();
+}
+
+void CommercialPlayout::onTmPlayer()
+{
+    guarded("playing", [this] {
+        if (m_state != State::Playing) {
+            m_TmPlayer.stop();
+            return;
+        }
+        if (rowEnded())
+            commercialOver();
+        else
+            showNowPlaying();
+    });
+}
+
+void CommercialPlayout::showNowPlaying()
+{
+    m_now.name = m_onAirName;
+    m_now.block = m_runningBlock;
+    const int rate = m_qdx.SampleRate();
+    m_now.mp3Inf = rate > 0 ? QString::number(rate / 1000.0, 'g', 6) + QStringLiteral(" Khz") : QString();
+    const int length = m_qdx.LengthSeconds();
+    const int position = m_qdx.PositionSeconds();
+    m_now.sliderMax = length;
+    m_now.sliderPos = position;
+    m_now.positionText = MinSec(position);
+    m_now.leftText = MinSec(qMax(0, length - position));
+    m_now.lengthText = MinSec(length);
+    m_now.levelLeft = m_qdx.LevelLeft();
+    m_now.levelRight = m_qdx.LevelRight();
+    Q_EMIT nowPlayingChanged();
+}
+
+bool CommercialPlayout::rowEnded()
+{
+    if (!m_onAirRow.opened)
+        return true;
+    if (m_qdx.Halted() && m_qdx.LengthBytes() == 0 && m_qdx.lastError().isEmpty()) {
+        // Its file has not answered yet (a stalled share): wait a while, not for ever.
+        if (++m_onAirRow.haltedTicks < kOpenWaitTicks)
+            return false;
+        m_qdx.Close();
+        m_onAirRow.opened = false;
+        --m_counts.aired;
+        ++m_counts.notAired;
+        const QDateTime now = m_station.clock().now();
+        const CommercialRow& r = m_onAirRow.data;
+        writeLog(now, logtext::commercialNotAired(m_userId, now.time(), r.name, m_station.LanguageBase));
+        const QString why = QStringLiteral("its file did not answer in %1 s").arg(kOpenWaitTicks / 10);
+        reportOnce(QStringLiteral("commercial %1 not aired: %2").arg(r.name, why));
+        Q_EMIT notAired(r.name, r.blockTime, why);
+        return true;
+    }
+    return m_qdx.PositionBytes() >= m_qdx.LengthBytes() || !m_qdx.Playing();
+}
+
+void CommercialPlayout::commercialOver()
+{
+    if (m_onAirRow.opened) {
+        m_onAirRow.item.end = m_station.clock().now();
+        m_onAirRow.opened = false;
+        Q_EMIT itemEnded(m_onAirRow.item);
+    }
+    --m_remaining;
+    const int next = m_onAirRow.row + 1;
+    if (m_remaining > 0 && m_onAirRow.generation == m_generation && m_list.isCommercialRow(next)) {
+        PlayRow(next);
+        return;
+    }
+    if (m_remaining > 0) {
+        m_counts.cut += m_remaining;
+        m_remaining = 0;
+    }
+    endOfBreak();
+}
+
+void CommercialPlayout::endOfBreak()
+{
+    m_qdx.Stop();
+    if (m_onAirRow.generation == m_generation && m_list.isCommercialRow(m_currentRow)) {
+        m_list.setIcon(m_currentRow, kPlayed);
+        if (m_currentRow < m_list.count())
+            m_list.setIcon(m_currentRow + 1, kNext);
+    }
+    m_TmPlayer.stop();
+    m_tmFadeWait.stop();
+    m_remaining = 0;
+    m_manualPlay = false;
+    const QString block = m_runningBlock;
+    setState(State::Idle);
+    Q_EMIT breakEnded(block);
+    if (m_mode == Mode::Automatic) {
+        // A block that came due meanwhile follows at once, the music still handed over.
+        m_tmCheck.start();
+        check();
+    }
+    if (m_state == State::Idle)
+        handBack();
+}
+
+void CommercialPlayout::handBack()
+{
+    if (!m_handedOver)
+        return;
+    m_handedOver = false;
+    if (m_music && m_music->musicOnAir())
+        m_music->resumeAfterBreak();
+}
+
+void CommercialPlayout::cutRest()
+{
+    if (m_state == State::WaitingForMusic) {
+        m_counts.cut += m_remaining;
+        m_remaining = 0;
+    } else if (m_state == State::Playing && m_remaining > 1) {
+        m_counts.cut += m_remaining - 1;
+        m_remaining = 1;
+    }
+}
+
+bool CommercialPlayout::playRow(int row)
+{
+    if (m_mode != Mode::Manual || !m_list.isCommercialRow(row))
+        return false;
+    if (m_state == State::Playing) {
+        if (!m_manualPlay && m_remaining > 1)
+            m_counts.cut += m_remaining - 1;
+        if (m_onAirRow.opened) {
+            m_onAirRow.item.end = m_station.clock().now();
+            m_onAirRow.opened = false;
+            Q_EMIT itemEnded(m_onAirRow.item);
+        }
+    } else if (m_state == State::WaitingForMusic) {
+        m_counts.cut += m_remaining;
+        m_tmFadeWait.stop(); // the fade's answer still comes; the music goes back after this one
+    }
+    m_runningBlock = m_list.row(row).blockTime;
+    m_remaining = 1;
+    m_manualPlay = true;
+    m_onAir.Aire1OnAir = true;
+    setState(State::Playing);
+    PlayRow(row);
+    return true;
+}
+
+void CommercialPlayout::Stop()
+{
+    m_TmPlayer.stop();
+    m_qdx.Stop();
+    m_onAir.Aire1OnAir = false;
+    if (m_state == State::Playing) {
+        if (m_onAirRow.opened) {
+            m_onAirRow.item.end = m_station.clock().now();
+            m_onAirRow.opened = false;
+            Q_EMIT itemEnded(m_onAirRow.item);
+        }
+        if (!m_manualPlay && m_remaining > 1)
+            m_counts.cut += m_remaining - 1;
+    } else if (m_state == State::WaitingForMusic) {
+        m_counts.cut += m_remaining;
+        m_tmFadeWait.stop(); // the fade's answer hands the music back
+    }
+    const bool wasBusy = m_state != State::Idle;
+    m_remaining = 0;
+    m_manualPlay = false;
+    setState(State::Idle);
+    if (wasBusy)
+        Q_EMIT breakEnded(m_runningBlock);
+    if (m_mode == Mode::Automatic)
+        m_tmCheck.start(); // the next block still airs
+    handBack();
+}
+
+void CommercialPlayout::setManual(bool manual)
+{
+    if (manual) {
+        m_mode = Mode::Manual;
+        m_tmRem.stop();
+        m_tmCheck.stop();
+    } else if (m_mode == Mode::Manual) {
+        m_mode = Mode::Automatic;
+        // The player answers again for what comes due from now on.
+        m_watchFrom = m_station.clock().now();
+        m_tmCheck.start();
+    }
+}
+
+QString CommercialPlayout::nextBlock() const
+{
+    return m_nextBlock >= 0 ? m_list.row(m_blocks[m_nextBlock].row).blockTime : QString();
+}
+
+int CommercialPlayout::countdownSeconds() const
+{
+    if (m_nextBlock < 0)
+        return 0;
+    return int(qMax<qint64>(0, m_station.clock().now().secsTo(m_blocks[m_nextBlock].due)));
+}
+
+void CommercialPlayout::onTmRem()
+{
+    guarded("countdown", [this] { Q_EMIT countdownChanged(countdownSeconds()); });
+}
+
+void CommercialPlayout::setState(State s)
+{
+    if (s == m_state)
+        return;
+    m_state = s;
+    Q_EMIT stateChanged(s);
+}
+
+void CommercialPlayout::setCurrentRow(int row)
+{
+    if (row == m_currentRow)
+        return;
+    m_currentRow = row;
+    Q_EMIT currentRowChanged(row);
+}
+
+void CommercialPlayout::writeLog(const QDateTime& at, const QString& line)
+{
+    if (m_pendingLines.size() >= kMaxPendingLines) {
+        reportOnce(QStringLiteral("activity log: %1 lines could not be written; the oldest are dropped")
+                       .arg(kMaxPendingLines));
+        m_pendingLines.removeFirst();
+    }
+    m_pendingLines.append({at.date(), line});
+    flushLogs();
+}
+
+bool CommercialPlayout::flushLogs()
+{
+    const ActivityLog log(m_station.folder());
+    while (!m_pendingLines.isEmpty()) {
+        QString error;
+        if (!log.WriteLog(m_userId, m_pendingLines.first().date, m_pendingLines.first().line, &error)) {
+            reportOnce(QStringLiteral("activity log cannot be written (kept to write later): %1").arg(error));
+            return false;
+        }
+        m_pendingLines.removeFirst();
+    }
+    return true;
+}
+
+void CommercialPlayout::reportOnce(const QString& text)
+{
+    if (m_reported.contains(text))
+        return;
+    if (m_reported.size() >= kMaxReported)
+        m_reported.clear();
+    m_reported.insert(text);
+    qCWarning(lcOnAir).noquote() << text;
+    Q_EMIT failure(text);
+}
+
+} // namespace kelvaro

@@ -1,0 +1,49 @@
+#pragma once
+// The cue window (frmCue) without its widgets: pre-listens to a row of the music list on the
+// station's second sound output (CueDevice), never on the air. Its own QDX on that output,
+// what the window shows (name, length, slider, meter), Play, Stop and seeking. UI thread.
+
+#include "onair/audio/QDX.h"
+
+#include <QString>
+
+namespace kelvaro {
+
+class Station;
+
+class CuePlayer
+{
+public:
+    CuePlayer(Station& station, audio::AudioSystem& audio);
+    ~CuePlayer();
+
+    // Whether a cue output is configured (CueDevice above 0) and present.
+    bool hasDevice() const;
+    int device() const;
+    // SetData: prepares the audio the row tag names (server^genre^Id^…). False when there is no
+    // cue output or the tag names no playable audio; error says which.
+    bool SetData(const QString& rowTag, QString* error = nullptr);
+
+    QString nameText() const { return m_name; }     // "Nombre: " artist, two blanks, title
+    QString durationText() const { return m_length; } // "Duracion: " mm:ss
+    qint64 sliderMax() const;                          // LengthBytes / 100
+    qint64 sliderPos() const;                          // PositionBytes / 100
+    int level() const;                                 // LevelRight, for the meter
+
+    void play();
+    void stop();
+    bool isPlaying() const;
+    // The slider moved: PositionBytes = value x 100.
+    void seek(qint64 value);
+
+    const audio::QDX& player() const { return m_qdx; }
+
+private:
+    Station& m_station;
+    audio::AudioSystem& m_audio;
+    audio::QDX m_qdx;
+    QString m_name, m_length;
+    bool m_ready = false;
+};
+
+} // namespace kelvaro

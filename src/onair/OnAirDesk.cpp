@@ -1,0 +1,84 @@
+#include "OnAirDesk.h"
+
+#include "OnAirRuntime.h"
+
+#include "station/Station.h"
+
+namespace kelvaro {
+
+OnAirDesk::OnAirDesk(OnAirRuntime& onAir, QObject* parent) : QObject(parent), m_onAir(onAir) {}
+
+OnAirDesk::~OnAirDesk()
+{
+    // The commercial player goes first: it holds the music player as its hand-over.
+    if (m_commercials)
+        m_commercials->setMusic(nullptr);
+    m_commercials.reset();
+    m_music.reset();
+}
+
+void OnAirDesk::drive(const QList<PartTimer*>& timers)
+{
+    for (PartTimer* t : timers) {
+        if (m_addTimer)
+            m_addTimer(t);
+        else
+            m_driver.add(t);
+    }
+}
+
+MusicPlayout& OnAirDesk::openMusic(const QString& userId)
+{
+    if (!m_music) {
+        // Chance is seeded from the clock as the window opens.
+        m_random.reseed(quint32(m_onAir.station().clock().now().toMSecsSinceEpoch()));
+        m_music = std::make_unique<MusicPlayout>(m_onAir, m_random, userId);
+        drive(m_music->timers());
+        if (m_commercials)
+            m_commercials->setMusic(m_music.get());
+        m_music->open();
+        Q_EMIT playersChanged();
+    }
+    return *m_music;
+}
+
+CommercialPlayout* OnAirDesk::openCommercials(const QString& userId, QString* error)
+{
+    if (m_commercials)
+        return m_commercials.get();
+    auto player = std::make_unique<CommercialPlayout>(m_onAir.station(), m_onAir, m_music.get());
+    player->setUserId(userId);
+    drive(player->timers());
+    if (!player->start(m_onAir.airDevice, error))
+        return nullptr;
+    m_commercials = std::move(player);
+    Q_EMIT playersChanged();
+    return m_commercials.get();
+}
+
+bool OnAirDesk::closeMusic()
+{
+    if (!m_music)
+        return true;
+    if (!m_music->close())
+        return false;
+    if (m_commercials)
+        m_commercials->setMusic(nullptr);
+    m_music.reset();
+    Q_EMIT playersChanged();
+    return true;
+}
+
+bool OnAirDesk::closeCommercials()
+{
+    if (!m_commercials)
+        return true;
+    if (!m_commercials->close())
+        return false;
+    m_commercials->flushLogs();
+    m_commercials.reset();
+    Q_EMIT playersChanged();
+    return true;
+}
+
+} // namespace kelvaro

@@ -1,0 +1,62 @@
+#pragma once
+// The players of the on-air windows. The music window (frmAire2) and the commercial window
+// (frmAire1) open their player here and close it when they go; whichever opens first, the desk
+// hands the commercial player the music player for the break's hand-over, makes the timers of
+// both tick on one driver, and lets the mixer and the cue reach the players. The OnAirRuntime
+// owns it. UI thread.
+
+#include "CommercialPlayout.h"
+#include "MusicPlayout.h"
+#include "TimerDrivers.h"
+
+#include "station/Clock.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace kelvaro {
+
+class OnAirRuntime;
+
+class OnAirDesk : public QObject
+{
+    Q_OBJECT
+public:
+    explicit OnAirDesk(OnAirRuntime& onAir, QObject* parent = nullptr);
+    ~OnAirDesk() override;
+
+    // Where the timers of the players opened from now on go (tests: SimulatedTimers). Without
+    // one, a QtTimerDriver of the desk's own.
+    void setTimerDriver(std::function<void(PartTimer*)> add) { m_addTimer = std::move(add); }
+
+    // The music player, made and opened the first time (its openState() says how that went).
+    // userId: whose activity log it writes.
+    MusicPlayout& openMusic(const QString& userId);
+    // The commercial player, made and started the first time; nullptr (error set) when there is
+    // no output to play on.
+    CommercialPlayout* openCommercials(const QString& userId, QString* error = nullptr);
+    MusicPlayout* music() const { return m_music.get(); }
+    CommercialPlayout* commercials() const { return m_commercials.get(); }
+
+    // Closes the player and lets it go; false (the player kept) while it is on air.
+    bool closeMusic();
+    bool closeCommercials();
+
+Q_SIGNALS:
+    // A player came or went.
+    void playersChanged();
+
+private:
+    void drive(const QList<PartTimer*>& timers);
+
+    OnAirRuntime& m_onAir;
+    RandomSource m_random{0};
+    QtTimerDriver m_driver;
+    std::function<void(PartTimer*)> m_addTimer;
+    std::unique_ptr<MusicPlayout> m_music;
+    std::unique_ptr<CommercialPlayout> m_commercials;
+};
+
+} // namespace kelvaro

@@ -1,0 +1,158 @@
+#include "OnAirSession.h"
+
+#include "OnAirRuntime.h"
+
+#include "station/Station.h"
+
+namespace kelvaro {
+
+namespace {
+AsRunItem::Kind asRunKind(AirKind kind)
+{
+    switch (kind) {
+    case AirKind::Song:
+        return AsRunItem::Kind::Song;
+    case AirKind::Jingle:
+        return AsRunItem::Kind::Jingle;
+    case AirKind::PlayOver:
+        return AsRunItem::Kind::PlayOver;
+    case AirKind::Time:
+        return AsRunItem::Kind::Time;
+    }
+    return AsRunItem::Kind::Song;
+}
+} // namespace
+
+OnAirSession::OnAirSession(OnAirRuntime& onAir, RandomSource& random, const QString& userId, QObject* parent)
+    : QObject(parent), m_onAir(onAir), m_music(std::make_unique<MusicPlayout>(onAir, random, userId)),
+      m_commercials(std::make_unique<CommercialPlayout>(onAir.station(), onAir, m_music.get())),
+      m_asRun(onAir.station().settings.RepeatAfterMinutes)
+{
+    m_commercials->setUserId(userId);
+    connect(m_music.get(), &MusicPlayout::rowStarted, this,
+            [this](const AiredItem& item) { musicItem(item, true); });
+    connect(m_music.get(), &MusicPlayout::rowEnded, this,
+            [this](const AiredItem& item) { musicItem(item, false); });
+    connect(m_music.get(), &MusicPlayout::notice, this, [this](const QString& title, const QString& text) {
+        Q_EMIT notice(title.isEmpty() ? text : title + QStringLiteral(": ") + text);
+    });
+    connect(m_commercials.get(), &CommercialPlayout::itemStarted, this, [this](const AsRunItem& item) {
+        m_asRun.started(item);
+        Q_EMIT itemStarted(item);
+    });
+    connect(m_commercials.get(), &CommercialPlayout::itemEnded, this, [this](const AsRunItem& item) {
+        m_asRun.ended(item);
+        Q_EMIT itemEnded(item);
+    });
+    connect(m_commercials.get(), &CommercialPlayout::failure, this, &OnAirSession::notice);
+}
+
+OnAirSession::~OnAirSession()
+{
+    // The commercial player goes first: it holds the music player as its hand-over.
+    m_commercials->setMusic(nullptr);
+}
+
+QList<PartTimer*> OnAirSession::timers()
+{
+    return m_music->timers() + m_commercials->timers();
+}
+
+void OnAirSession::musicItem(const AiredItem& aired, bool started)
+{
+    AsRunItem item;
+    item.kind = asRunKind(aired.kind);
+    item.start = aired.started;
+    item.artist = aired.artist;
+    item.title = aired.title;
+    item.server = aired.server;
+    item.genre = aired.genre;
+    item.id = aired.id;
+    item.file = aired.file;
+    if (started) {
+        m_asRun.started(item);
+        Q_EMIT itemStarted(item);
+    } else {
+        item.end = m_onAir.station().clock().now();
+        m_asRun.ended(item);
+        Q_EMIT itemEnded(item);
+    }
+}
+
+bool OnAirSession::start()
+{
+    m_problems.clear();
+    const bool music = m_music->open();
+    if (!music) {
+        switch (m_music->openState()) {
+        case MusicPlayout::OpenState::NoServer:
+            m_problems << QStringLiteral("music: the library has no server");
+            break;
+        case MusicPlayout::OpenState::ServerFolderMissing:
+            m_problems << QStringLiteral("music: the main server's folder is missing: ") +
+                              m_onAir.station().servers.MainServer.Path;
+            break;
+        case MusicPlayout::OpenState::NothingToPlay:
+            m_problems << QStringLiteral("music: no break can be built (no music genre with songs)");
+            break;
+        case MusicPlayout::OpenState::Closed:
+        case MusicPlayout::OpenState::Open:
+            m_problems << QStringLiteral("music: the player did not open");
+            break;
+        }
+    }
+    QString error;
+    bool commercials = m_commercials->start(m_onAir.airDevice, &error);
+    if (!commercials) {
+        m_problems << QStringLiteral("commercials: ") + error;
+    } else if (!music && m_commercials->list().isEmpty()) {
+        // No music and no schedule: the commercial player would wait in silence for a day.
+        m_onAir.Aire1OnAir = false;
+        m_commercials->close();
+        commercials = false;
+        m_problems << QStringLiteral("nothing can go on air: no music, and no commercial schedule for today");
+    }
+    m_started = music || commercials;
+    m_stopping = false;
+    return m_started;
+}
+
+void OnAirSession::stop()
+{
+    m_stopping = true;
+    // No new break while the air ends, and music faded for a break stays faded: the music player
+    // ramps down whatever it has on air.
+    m_commercials->setMusic(nullptr);
+    m_commercials->setManual(true);
+    m_commercials->Stop();
+    m_music->stop();
+}
+
+bool OnAirSession::isFinished() const
+{
+    return !m_onAir.Aire2OnAir && m_commercials->state() == CommercialPlayout::State::Idle;
+}
+
+bool OnAirSession::close()
+{
+    if (!isFinished())
+        return false;
+    bool written = true;
+    if (m_music->openState() != MusicPlayout::OpenState::Closed) {
+        m_music->close();
+        written = m_music->WriteMusicLog();
+    }
+    m_onAir.Aire1OnAir = false;
+    m_commercials->close();
+    return m_commercials->flushLogs() && written;
+}
+
+AsRunLog::Summary OnAirSession::summary() const
+{
+    AsRunLog::Summary s = m_asRun.counts();
+    s.missedCommercials = m_commercials->counts().notAired + m_commercials->counts().cut;
+    s.relaxedDraws = m_music->builder().relaxedDraws();
+    return s;
+}
+
+} // namespace kelvaro

@@ -1,0 +1,103 @@
+#include "QuickPlay.h"
+
+#include "onair/audio/MediaGraph.h"
+#include "station/Station.h"
+#include "storage/LibraryDb.h"
+#include "storage/Logging.h"
+#include "storage/PathResolver.h"
+
+#include <QFileInfo>
+
+namespace kelvaro {
+
+QuickPlay::QuickPlay(Station& station, audio::AudioSystem& audio) : m_station(station), m_audio(audio) {}
+
+QuickPlay::~QuickPlay() = default;
+
+bool QuickPlay::load(QString* error)
+{
+    m_audios.clear();
+    LibraryDb db(m_station.folder(), m_station.config());
+    if (!db.open(error))
+        return false;
+    const auto rows = db.selectOthersOfServer(m_station.servers.MainServer.Code.trimmed(), error);
+    if (!rows)
+        return false;
+    for (const StoredClip& c : *rows)
+        m_audios.append({c.Nombre.value_or(QString()), c.NomFisico.value_or(QString())});
+    return true;
+}
+
+QStringList QuickPlay::choices() const
+{
+    QStringList list{QStringLiteral("...volver")};
+    for (const Audio& a : m_audios)
+        list.append(a.name);
+    return list;
+}
+
+QString QuickPlay::caption(int slot) const
+{
+    if (slot < 0 || slot >= kSlots)
+        return QString();
+    return m_slots[slot].file.isEmpty() ? QStringLiteral("Slot %1").arg(slot + 1) : m_slots[slot].name;
+}
+
+bool QuickPlay::isEmpty(int slot) const
+{
+    return slot < 0 || slot >= kSlots || m_slots[slot].file.isEmpty();
+}
+
+void QuickPlay::setCurrent(int slot)
+{
+    if (slot >= 0 && slot < kSlots)
+        m_current = slot;
+}
+
+QString QuickPlay::pathOf(const QString& file) const
+{
+    // The name comes from the library: a name that would leave the clip folder is not played.
+    if (file.isEmpty() || file.contains(QLatin1Char('/')) || file.contains(QLatin1Char('\\')) ||
+        file == QLatin1String("..") || file == QLatin1String("."))
+        return QString();
+    return resolveCaseInsensitive(m_station.servers.MainServer.Path + QStringLiteral("/radio/Xsound/") + file);
+}
+
+bool QuickPlay::play()
+{
+    if (isEmpty(m_current))
+        return false;
+    m_graph.reset(); // what sounded before ends
+    m_playingFile.clear();
+    const QString path = pathOf(m_slots[m_current].file);
+    auto graph = std::make_unique<audio::MediaGraph>(m_audio);
+    QString why = QStringLiteral("a file name outside the clip folder");
+    if (path.isEmpty() || !graph->RenderFile(path, &why)) {
+        qCWarning(lcOnAir).noquote() << "QuickPlay cannot play" << m_slots[m_current].file << ":" << why;
+        return false;
+    }
+    graph->Run();
+    m_graph = std::move(graph);
+    m_playingFile = path;
+    return true;
+}
+
+void QuickPlay::attach(int choice)
+{
+    if (choice < 1 || choice > m_audios.size())
+        return;
+    m_slots[m_current] = m_audios[choice - 1];
+}
+
+void QuickPlay::remove()
+{
+    m_slots[m_current] = Audio();
+}
+
+void QuickPlay::stop()
+{
+    m_graph.reset();
+    m_playingFile.clear();
+}
+
+} // namespace kelvaro

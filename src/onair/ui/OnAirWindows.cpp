@@ -1,0 +1,31 @@
+#include "OnAirWindows.h"
+
+#include "CommercialWindow.h"
+#include "MixerWindow.h"
+#include "MusicWindow.h"
+#include "QuickPlayWindow.h"
+
+#include "controls/ui/WindowCatalogue.h"
+#include "onair/OnAirRuntime.h"
+#include "station/WindowNames.h"
+#include "users/LoginService.h"
+
+namespace kelvaro::ui {
+
+void addOnAirWindows(WindowCatalogue& catalogue)
+{
+    catalogue.add(windowname::frmAire1, Permission::Commercials, [](const WindowContext& c) {
+        return new CommercialWindow(c.station, c.onAir, c.login.currentUser().trimmedId(),
+                                    c.login.flags().granted(Permission::AutoManual));
+    });
+    catalogue.add(windowname::frmAire2, Permission::Music, [](const WindowContext& c) {
+        return new MusicWindow(c.station, c.onAir, c.login.currentUser().trimmedId(),
+                               c.login.flags().granted(Permission::AutoManual));
+    });
+    catalogue.add(windowname::frmQuickPlay, std::nullopt,
+                  [](const WindowContext& c) { return new QuickPlayWindow(c.station, c.onAir.audio()); });
+    catalogue.add(windowname::frmMixer, std::nullopt,
+                  [](const WindowContext& c) { return new MixerWindow(c.station, c.onAir); });
+}
+
+} // namespace kelvaro::ui

@@ -1,0 +1,157 @@
+// The whole station on air in simulated time: music and commercials handed over at every block,
+// a day over midnight on a station that does everything wrong.
+#include "AudioFiles.h"
+#include "HostileStation.h"
+#include "TestStation.h"
+
+#include "onair/AirMeter.h"
+#include "onair/Simulation.h"
+#include "onair/audio/AudioSystem.h"
+#include "onair/audio/QDX.h"
+#include "programming/ProgrammeFiles.h"
+#include "storage/ActivityLog.h"
+
+#include <QtTest>
+
+using namespace kelvaro;
+using kelvaro::test::HostileStation;
+using kelvaro::test::TestStation;
+
+class TestOnAirSession : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // Dead air is the mixer's: no voice sounding, counted only on air; a voice at volume 0 is
+    // still quiet at the air bus.
+    void theMeterCountsSilenceOnAirOnly()
+    {
+        TestStation t;
+        const QString tone = t.file(QStringLiteral("tone.wav"));
+        QVERIFY(test::writeSine(tone, 44100, 2, 440, 0.5, 1.0));
+        audio::AudioSystem audio(audio::AudioSystem::Kind::NullManual);
+        audio::QDX qdx(audio);
+        QVERIFY(qdx.Init());
+        AirMeter meter(audio.engine(-1));
+        meter.runMs(500, false); // before the air: not counted
+        QCOMPARE(meter.deadAirMs(), 0);
+        QVERIFY(qdx.Open(tone));
+        qdx.Play();
+        meter.runMs(1000, true); // the tone, whole
+        QVERIFY2(meter.deadAirMs() < 15, qPrintable(QString::number(meter.deadAirMs())));
+        meter.runMs(700, true); // then nothing
+        QVERIFY(qAbs(meter.deadAirMs() - 700) < 15);
+        QVERIFY(qAbs(meter.longestGapMs() - 700) < 15);
+        meter.runMs(2000, false); // off the air again
+        QVERIFY(qAbs(meter.deadAirMs() - 700) < 15);
+        QVERIFY(qAbs(meter.quietMs() - meter.deadAirMs()) < 15);
+
+        QVERIFY(qdx.Open(tone));
+        qdx.setVolume(0);
+        qdx.Play();
+        meter.runMs(500, true); // playing, unheard
+        QVERIFY(qAbs(meter.deadAirMs() - 700) < 15);
+        QVERIFY(qAbs(meter.quietMs() - 1200) < 15);
+        meter.runMs(1100, true); // its second half, then 600 ms of dead air after the earlier span
+        QVERIFY(qAbs(meter.deadAirMs() - 1300) < 15);
+        QVERIFY(qAbs(meter.quietMs() - 2300) < 15);
+        QVERIFY(qAbs(meter.longestGapMs() - 700) < 15);
+    }
+
+    void bothPlayersShareOneEngine()
+    {
+        TestStation t;
+        const QDate day(2026, 3, 6);
+        QVERIFY(HostileStation::build(t, day));
+        ManualClock clock(QDateTime(day, QTime(10, 0)));
+        test::OnAirStation air(t, &clock);
+        QVERIFY(air.station->LoadAll());
+        RandomSource random(5);
+        std::weak_ptr<audio::AudioEngine> engine;
+        {
+            OnAirSession session(*air.onAir, random, QStringLiteral("ana"));
+            QVERIFY(session.start());
+            QVERIFY(air.onAir->Aire1OnAir && air.onAir->Aire2OnAir);
+            QVERIFY(session.music().player()->engine());
+            QCOMPARE(session.commercials().player().engine(), session.music().player()->engine());
+            engine = air.onAir->audio().engine(air.onAir->airDevice);
+            QVERIFY(!session.close()); // refused while on air
+            session.stop();
+            for (int i = 0; i < 20 && !session.isFinished(); ++i)
+                session.music().tmStop.fire();
+            QVERIFY(session.isFinished());
+            QVERIFY(session.close());
+            QVERIFY(!air.onAir->Aire1OnAir && !air.onAir->Aire2OnAir);
+        }
+        QVERIFY(engine.expired()); // the last to close let it go
+    }
+
+    void aHostileDayOverMidnight()
+    {
+        TestStation t;
+        const QDate day(2026, 3, 6); // a Friday: the weekly programme changes at midnight too
+        QVERIFY(HostileStation::build(t, day));
+        const QDateTime from(day, QTime(12, 0));
+        const QDateTime to = from.addDays(1);
+        ManualClock clock(from);
+        auto station = t.station(&clock);
+        QVERIFY(station->LoadAll());
+        station->LanguageBase = 1000;
+
+        Simulation sim(*station, clock, 20260306, QStringLiteral("ana"));
+        QVERIFY(sim.start());
+        QVERIFY2(sim.problems().isEmpty(), qPrintable(sim.problems().join(QLatin1Char('\n'))));
+        QList<AsRunItem> items;
+        const auto sink = [&items](const AsRunItem& item) { items.append(item); };
+        for (qint64 done = 0; done < from.msecsTo(to); done += 3600 * 1000)
+            sim.run(3600 * 1000, sink);
+        QVERIFY(sim.finish(sink));
+        const AsRunLog::Summary s = sim.summary();
+
+        // Never silent: under 100 ms of dead air per hour, by the mixer's count, and nothing
+        // playing unheard either.
+        QVERIFY2(s.deadAirMs < 100 * 24, qPrintable(QString::number(s.deadAirMs)));
+        QVERIFY2(sim.meter().quietMs() < 100 * 24, qPrintable(QString::number(sim.meter().quietMs())));
+        QVERIFY(s.songs > 24 * 50);
+        QVERIFY(s.jingles > 0);
+        // One artist only: the repeat rule cannot hold, every draw past the first is relaxed.
+        QVERIFY(s.relaxedDraws > 0);
+
+        // Every block whose minute came within the day aired, once, with both known commercials in
+        // order and none of the unknown one; nothing lost.
+        QCOMPARE(s.missedCommercials, 0);
+        QStringList expected;
+        for (QDateTime b = from; b.addSecs(-60) < to; b = b.addSecs(HostileStation::kBlockEveryMinutes * 60))
+            expected << b.time().toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') +
+                            HostileStation::spotsPerBlock().join(QLatin1Char(','));
+        QStringList aired;
+        for (const AsRunItem& item : std::as_const(items)) {
+            QVERIFY(item.end.isValid() && item.end >= item.start);
+            for (const QString& missing : HostileStation::missingFiles())
+                QVERIFY(!item.file.endsWith(missing));
+            if (item.kind != AsRunItem::Kind::Commercial)
+                continue;
+            if (aired.isEmpty() || !aired.last().startsWith(item.block + QLatin1Char(' ')))
+                aired << item.block + QLatin1Char(' ') + item.artist;
+            else
+                aired.last() += QLatin1Char(',') + item.artist;
+            // On time: from the minute before its block, at most a fade and a break later.
+            const QDateTime due(item.start.date(), QTime::fromString(item.block, QStringLiteral("HH:mm")));
+            const qint64 late = due.secsTo(item.start);
+            QVERIFY2(late >= -60 && late < 60, qPrintable(item.line()));
+        }
+        QCOMPARE(aired, expected);
+        QCOMPARE(s.commercials, expected.size() * 2);
+
+        // The activity logs of both days: each commercial, and the unknown one once per day's load.
+        const ActivityLog log(station->folder());
+        for (const QDate& d : {day, day.addDays(1)}) {
+            const QStringList lines = log.readLines(QStringLiteral("ana"), d);
+            QCOMPARE(lines.filter(HostileStation::unknownSpot()).size(), 1);
+            QVERIFY(lines.filter(QStringLiteral("Pauta ejecutada: Bakery")).size() >= 24);
+            QVERIFY(lines.filter(QStringLiteral("Aire2-Musica")).size() > 24 * 20); // the music log
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOnAirSession)
+#include "tst_onairsession.moc"
