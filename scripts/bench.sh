@@ -24,6 +24,7 @@ trap 'rm -rf "$work"' EXIT
 /usr/bin/time -v "$b/bench_loadall" --load "$work/station" 2> "$work/time.txt" >/dev/null
 awk -F: '/Maximum resident set size/ {printf "LoadAll peak memory: %.1f MB (target < 100 MB)\n", $2/1024}' "$work/time.txt"
 
+"$b/bench_postgres"
 "$b/bench_breakbuilder"
 "$b/bench_audit"
 "$b/bench_playout"

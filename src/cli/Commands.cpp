@@ -14,6 +14,7 @@
 #include "station/Station.h"
 #include "station/TextTable.h"
 #include "storage/Helpers.h"
+#include "storage/SqlDialect.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -76,9 +77,17 @@ QString genreTypeName(int type)
 }
 
 const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
-                     "  init [--demo]             create the station folder with its data files; --demo\n"
+                     "  init [--demo] [--postgres CONNECTION]\n"
+                     "                            create the station folder with its data files; --demo\n"
                      "                            also sets up a server over <station>/music and\n"
-                     "                            registers the audio files found there\n"
+                     "                            registers the audio files found there; --postgres keeps\n"
+                     "                            the library on a PostgreSQL server shared between\n"
+                     "                            studios (\"host=… port=… dbname=… user=…\"; the password\n"
+                     "                            from ~/.pgpass or PGPASSWORD)\n"
+                     "  db check                  the library's database, whether it answers, its schema\n"
+                     "                            version and rows\n"
+                     "  db copy --to CONNECTION   copy the library to an empty PostgreSQL database and\n"
+                     "                            switch the station to it\n"
                      "  inspect FILE [--json]     the MP3 header and ID3v1 tag as the library reads them\n"
                      "  settings [--json]         settings record, server table, main server, weather\n"
                      "  library [--json]          every server, genre and audio as loaded at start-up\n"
@@ -111,15 +120,28 @@ int init(Context& c, const QStringList& argsIn)
 {
     QStringList args = argsIn;
     const bool demo = takeFlag(args, QStringLiteral("--demo"));
-    Station station(c.stationRoot);
+    const bool postgres = args.contains(QStringLiteral("--postgres"));
+    const QString connection = takeOption(args, QStringLiteral("--postgres"));
+    if ((postgres && connection.isEmpty()) || !args.isEmpty()) {
+        c.err << "usage: kelvaroctl init [--demo] [--postgres \"host=… port=… dbname=… user=…\"]\n";
+        return 2;
+    }
     QString error;
+    // A demo is checked for on the folder as it is, before the library is pointed anywhere.
+    if ((demo && !canMakeDemoStation(Station(c.stationRoot), &error)) ||
+        (postgres && !usePostgres(c, connection, &error))) {
+        c.err << "kelvaroctl init: " << error << "\n";
+        return 1;
+    }
+    Station station(c.stationRoot);
     DemoSummary summary;
-    if ((demo && !canMakeDemoStation(station, &error)) || !station.initialise(&error) ||
-        (demo && !makeDemoStation(station, summary, &error))) {
+    if (!station.initialise(&error) || (demo && !makeDemoStation(station, summary, &error))) {
         c.err << "kelvaroctl init: " << error << "\n";
         return 1;
     }
     c.out << "station ready in " << station.folder().root() << "\n";
+    if (postgres)
+        c.out << "library: " << describeConnection(station.config().database) << "\n";
     if (demo)
         c.out << "demo library: " << summary.music << " songs, " << summary.jingles << " jingles, "
               << summary.commercials << " commercials, " << summary.others << " effects\n";
@@ -454,7 +476,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         {QStringLiteral("blocks"), blocks},     {QStringLiteral("weekly"), weekly},
         {QStringLiteral("schedule"), schedule}, {QStringLiteral("programme"), programme},
         {QStringLiteral("onair"), onair},       {QStringLiteral("simulate"), simulate},
-        {QStringLiteral("break"), musicBreak},
+        {QStringLiteral("break"), musicBreak},  {QStringLiteral("db"), db},
         {QStringLiteral("genres"), genres},     {QStringLiteral("genre"), genre},
         {QStringLiteral("import"), import},     {QStringLiteral("audios"), audios},
         {QStringLiteral("audio"), audio},       {QStringLiteral("cover"), cover},

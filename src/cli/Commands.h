@@ -30,6 +30,12 @@ int onair(Context& c, const QStringList& args);
 int simulate(Context& c, const QStringList& args);
 // kelvaroctl break (BreakCommand.cpp)
 int musicBreak(Context& c, const QStringList& args);
+// kelvaroctl db check | db copy --to CONNECTION (DbCommands.cpp)
+int db(Context& c, const QStringList& args);
+// Points the station at a library on PostgreSQL: creates the schema in an empty database, or
+// joins the library another station made there; refuses a database holding other tables, and a
+// station whose library is elsewhere. Writes kelvaro.conf only once the database is usable.
+bool usePostgres(Context& c, const QString& connection, QString* error);
 // The library's commands (LibraryCommands.cpp)
 int genres(Context& c, const QStringList& args);
 int genre(Context& c, const QStringList& args);

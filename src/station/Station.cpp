@@ -26,8 +26,11 @@ bool Station::LoadAll(QString* error)
 bool Station::loadLibrary(QString* error)
 {
     LibraryDb db(m_folder, m_config);
-    const bool opened = db.open(error); // if not, every genre is loaded without audios
-    Biblio = LibraryLoader(m_folder, db).LoadAll(servers);
+    const bool opened = db.open(error);
+    // At start-up every genre is then loaded without audios; a library already in memory (the
+    // air plays from it) is kept until the database answers again.
+    if (opened || !Biblio)
+        Biblio = LibraryLoader(m_folder, db).LoadAll(servers);
     return opened;
 }
 

@@ -39,7 +39,8 @@ public:
     // False (error set) when the library database could not be opened: every genre is then
     // there, without audios.
     bool LoadAll(QString* error = nullptr);
-    // Just the library part, as after an import.
+    // Just the library part, as after an import. When the database cannot be opened, a library
+    // already loaded stays as it is.
     bool loadLibrary(QString* error = nullptr);
 
     // Creates data/ with the database, ops.dat with its defaults and kelvaro.conf. The only place

@@ -2,12 +2,14 @@
 
 #include "PasswordHash.h"
 #include "PathResolver.h"
+#include "SqlDialect.h"
 #include "StationFolder.h"
 
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -25,6 +27,7 @@ const char* const kSchema[] = {
     "Intro INTEGER DEFAULT 0, Outro INTEGER DEFAULT 0, Pisador TEXT)",
     "CREATE INDEX IF NOT EXISTS Musik_Genre ON Musik (Cod_Gen, Server, Id)",
     "CREATE INDEX IF NOT EXISTS Musik_File ON Musik (Nom_Fisico)",
+    "CREATE INDEX IF NOT EXISTS Musik_Server ON Musik (Server, Id)",
     "CREATE TABLE IF NOT EXISTS Comercial (Id VARCHAR(10) PRIMARY KEY, Nombre TEXT, Descripcion TEXT, "
     "Duracion INTEGER, NomFisico TEXT, Server VARCHAR(6), CodGenero VARCHAR(6))",
     "CREATE INDEX IF NOT EXISTS Comercial_Genre ON Comercial (CodGenero)",
@@ -40,7 +43,12 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS tblWeatherCountry (CountryKey VARCHAR(10), CountryName TEXT)",
     "CREATE TABLE IF NOT EXISTS tblWeatherCity (LocationCode VARCHAR(9), CountryKey VARCHAR(10), CityName "
     "TEXT)",
+    "CREATE TABLE IF NOT EXISTS SchemaVersion (Version INTEGER)",
 };
+
+// The version of the schema above, kept in SchemaVersion. A library made before the version was
+// kept has the tables of version 1 and no SchemaVersion.
+constexpr int kSchemaVersion = 1;
 
 struct City
 {
@@ -206,6 +214,7 @@ LibraryDb::LibraryDb(const StationFolder& station, const StationConfig& config)
 
 LibraryDb::~LibraryDb()
 {
+    m_prepared.clear();
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -223,13 +232,21 @@ bool LibraryDb::open(QString* error)
 
 bool LibraryDb::open(OpenFailure& failure)
 {
-    return connect(false, failure);
+    return connect(Mode::Open, failure);
 }
 
 bool LibraryDb::create(QString* error)
 {
     OpenFailure failure;
-    if (connect(true, failure))
+    if (connect(Mode::Create, failure))
+        return true;
+    return failWith(error, failure.toString());
+}
+
+bool LibraryDb::openEmpty(QString* error)
+{
+    OpenFailure failure;
+    if (connect(Mode::Empty, failure))
         return true;
     return failWith(error, failure.toString());
 }
@@ -240,6 +257,26 @@ QString LibraryDb::describe() const
         return m_sqlitePath;
     return m_config.host.isEmpty() ? m_config.name
                                    : QStringLiteral("%1 on %2").arg(m_config.name, m_config.host);
+}
+
+SqlBackend LibraryDb::backend() const
+{
+    return backendOf(m_config);
+}
+
+QString LibraryDb::connectionText() const
+{
+    return describeConnection(m_config, m_sqlitePath);
+}
+
+QStringList LibraryDb::tableNames()
+{
+    static const QRegularExpression table(QStringLiteral("^CREATE TABLE IF NOT EXISTS (\\w+)"));
+    QStringList names;
+    for (const char* sql : kSchema)
+        if (const QRegularExpressionMatch m = table.match(QLatin1String(sql)); m.hasMatch())
+            names.append(m.captured(1));
+    return names;
 }
 
 namespace {
@@ -254,8 +291,9 @@ bool sqliteOrEmpty(const QString& path)
 }
 } // namespace
 
-bool LibraryDb::connect(bool create, OpenFailure& failure)
+bool LibraryDb::connect(Mode mode, OpenFailure& failure)
 {
+    const bool create = mode != Mode::Open;
     const auto fail = [&](OpenFailure::Kind kind, const QString& detail = {}) {
         if (m_db.isValid())
             m_db.close();
@@ -288,19 +326,31 @@ bool LibraryDb::connect(bool create, OpenFailure& failure)
         if (m_config.port > 0)
             m_db.setPort(m_config.port);
         m_db.setUserName(m_config.user);
+        m_db.setConnectOptions(postgresConnectOptions(m_config.timeoutSeconds));
     }
     if (!m_db.isValid())
         return fail(OpenFailure::Kind::DatabaseUnavailable,
                     QStringLiteral("database driver %1 is not available").arg(m_config.driver));
     if (!m_db.open())
         return fail(OpenFailure::Kind::DatabaseUnavailable, m_db.lastError().text());
-    const bool fresh = !m_db.tables().contains(QStringLiteral("Usrs"), Qt::CaseInsensitive);
-    if (!fresh)
-        return true;
+    const QStringList tables = m_db.tables();
     if (m_db.lastError().isValid() && m_db.lastError().type() != QSqlError::NoError)
         return fail(OpenFailure::Kind::DatabaseUnavailable, m_db.lastError().text());
+    if (mode == Mode::Empty && !tables.isEmpty())
+        return fail(OpenFailure::Kind::DatabaseUnavailable,
+                    QStringLiteral("it is not empty: it holds the table %1").arg(tables.first()));
+    if (mode == Mode::Empty)
+        return true;
+    const bool fresh = !tables.contains(QStringLiteral("Usrs"), Qt::CaseInsensitive);
+    if (!fresh)
+        return true; // a station's library (on a shared server, made by another station)
     if (!create)
         return fail(OpenFailure::Kind::NoStationTables);
+    // Never mixed into another program's tables.
+    if (!tables.isEmpty())
+        return fail(OpenFailure::Kind::DatabaseUnavailable,
+                    QStringLiteral("it holds another schema: the table %1 is not one of the station's")
+                        .arg(tables.first()));
     QString why;
     if (!makeSchema(&why))
         return fail(OpenFailure::Kind::DatabaseUnavailable, why);
@@ -312,15 +362,24 @@ bool LibraryDb::isOpen() const
     return m_db.isValid() && m_db.isOpen();
 }
 
+bool LibraryDb::makeTables(QString* error)
+{
+    for (const char* sql : kSchema) {
+        QSqlQuery q(m_db);
+        if (!q.exec(schemaStatement(backend(), QLatin1String(sql))))
+            return failWith(error, q.lastError().text());
+    }
+    return run(m_db, QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (?)"), {kSchemaVersion},
+               error)
+        .has_value();
+}
+
 bool LibraryDb::makeSchema(QString* error)
 {
     m_db.transaction();
-    for (const char* sql : kSchema) {
-        QSqlQuery q(m_db);
-        if (!q.exec(QLatin1String(sql))) {
-            m_db.rollback();
-            return failWith(error, q.lastError().text());
-        }
+    if (!makeTables(error)) {
+        m_db.rollback();
+        return false;
     }
     if (!seed(error)) {
         m_db.rollback();
@@ -386,7 +445,7 @@ std::optional<UserRow> LibraryDb::findUserByCredentials(const QString& typedId, 
 std::optional<QList<UserRow>> LibraryDb::selectAllUsers(QString* error)
 {
     std::optional<QSqlQuery> q =
-        run(m_db, QStringLiteral("SELECT %1 FROM Usrs").arg(kUserColumns), {}, error);
+        run(m_db, QStringLiteral("SELECT %1 FROM Usrs ORDER BY Id").arg(kUserColumns), {}, error);
     if (!q)
         return std::nullopt;
     QList<UserRow> out;
@@ -455,8 +514,9 @@ bool LibraryDb::deleteUser(const QString& listedId, QString* error)
 std::optional<QList<StoredMusic>> LibraryDb::selectMusicOfGenre(const QString& genre, const QString& server,
                                                                 QString* error)
 {
-    return rows<StoredMusic>(m_db, QStringLiteral("SELECT * FROM Musik WHERE Cod_Gen = ? AND Server = ?"),
-                             {genre, server}, error);
+    return rows<StoredMusic>(
+        m_db, QStringLiteral("SELECT * FROM Musik WHERE Cod_Gen = ? AND Server = ? ORDER BY Id"),
+        {genre, server}, error);
 }
 
 std::optional<QList<StoredMusic>> LibraryDb::selectMusicOfGenres(const QStringList& genres,
@@ -472,7 +532,7 @@ std::optional<QList<StoredMusic>> LibraryDb::selectMusicOfGenres(const QStringLi
         alternatives.append(QStringLiteral("1 = 0"));
     values.append(server);
     return rows<StoredMusic>(m_db,
-                             QStringLiteral("SELECT * FROM Musik WHERE (%1) AND Server = ?")
+                             QStringLiteral("SELECT * FROM Musik WHERE (%1) AND Server = ? ORDER BY Id")
                                  .arg(alternatives.join(QStringLiteral(" OR "))),
                              values, error);
 }
@@ -502,8 +562,9 @@ QString LibraryDb::tableOf(GenreType type)
 std::optional<QList<StoredClip>> LibraryDb::selectClipsOfGenre(GenreType type, const QString& genre,
                                                                QString* error)
 {
-    return rows<StoredClip>(m_db, QStringLiteral("SELECT * FROM %1 WHERE CodGenero = ?").arg(tableOf(type)),
-                            {genre}, error);
+    return rows<StoredClip>(
+        m_db, QStringLiteral("SELECT * FROM %1 WHERE CodGenero = ? ORDER BY Id").arg(tableOf(type)), {genre},
+        error);
 }
 
 std::optional<QList<StoredClip>> LibraryDb::selectPlayOverClips(GenreType type, const QString& playOverGenre,
@@ -516,19 +577,20 @@ std::optional<QList<StoredClip>> LibraryDb::selectPlayOverClips(GenreType type, 
 
 std::optional<QList<StoredClip>> LibraryDb::selectOthersOfServer(const QString& server, QString* error)
 {
-    return rows<StoredClip>(m_db, QStringLiteral("SELECT * FROM Otros WHERE Server = ?"), {server}, error);
+    return rows<StoredClip>(m_db, QStringLiteral("SELECT * FROM Otros WHERE Server = ? ORDER BY Id"),
+                            {server}, error);
 }
 
 std::optional<QList<StoredClip>> LibraryDb::selectCommercials(QString* error)
 {
-    return rows<StoredClip>(m_db, QStringLiteral("SELECT * FROM Comercial"), {}, error);
+    return rows<StoredClip>(m_db, QStringLiteral("SELECT * FROM Comercial ORDER BY Id"), {}, error);
 }
 
 bool LibraryDb::readMusicOfServer(const QString& server, const std::function<bool(const StoredMusic&)>& row,
                                   QString* error)
 {
     std::optional<QSqlQuery> q =
-        run(m_db, QStringLiteral("SELECT * FROM Musik WHERE Server = ?"), {server}, error);
+        run(m_db, QStringLiteral("SELECT * FROM Musik WHERE Server = ? ORDER BY Id"), {server}, error);
     if (!q)
         return false;
     const Columns<StoredMusic> columns(q->record());
@@ -564,7 +626,7 @@ bool LibraryDb::readArtistsOfGenres(const QStringList& genres, const QString& se
     values.append(server);
     std::optional<QSqlQuery> q =
         run(m_db,
-            QStringLiteral("SELECT Artista, Nom_Fisico FROM Musik WHERE (%1) AND Server = ?")
+            QStringLiteral("SELECT Artista, Nom_Fisico FROM Musik WHERE (%1) AND Server = ? ORDER BY Id")
                 .arg(alternatives.join(QStringLiteral(" OR "))),
             values, error);
     if (!q)
@@ -574,15 +636,33 @@ bool LibraryDb::readArtistsOfGenres(const QStringList& genres, const QString& se
     return true;
 }
 
+bool LibraryDb::change(const QString& sql, const QVariantList& values, QString* error)
+{
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end()) {
+        QSqlQuery q(m_db);
+        if (!q.prepare(sql))
+            return failWith(error, q.lastError().text());
+        it = m_prepared.insert(sql, q);
+    }
+    QSqlQuery& q = it.value();
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    const bool done = q.exec();
+    if (!done)
+        failWith(error, q.lastError().text());
+    q.finish();
+    return done;
+}
+
 bool LibraryDb::insertMusic(const NewMusicRow& r, QString* error)
 {
-    return run(m_db,
-               QStringLiteral("INSERT INTO Musik (Id, Tema, Artista, Duracion, Cod_Gen, Server, Nom_Fisico, "
-                              "Canales, Freq, BitRate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {r.Id, r.Tema.trimmed(), r.Artista.trimmed(), r.Duracion, r.Cod_Gen, r.Server, r.Nom_Fisico,
-                r.Canales, r.Freq, r.BitRate},
-               error)
-        .has_value();
+    return change(
+        QStringLiteral("INSERT INTO Musik (Id, Tema, Artista, Duracion, Cod_Gen, Server, Nom_Fisico, "
+                       "Canales, Freq, BitRate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {r.Id, r.Tema.trimmed(), r.Artista.trimmed(), r.Duracion, r.Cod_Gen, r.Server, r.Nom_Fisico,
+         r.Canales, r.Freq, r.BitRate},
+        error);
 }
 
 bool LibraryDb::insertClip(GenreType type, const ClipRow& r, QString* error)
@@ -590,19 +670,14 @@ bool LibraryDb::insertClip(GenreType type, const ClipRow& r, QString* error)
     if (type == GenreType::Music)
         return failWith(error, QStringLiteral("a music genre holds no clips"));
     if (type == GenreType::Other)
-        return run(m_db,
-                   QStringLiteral("INSERT INTO Otros (Id, Nombre, Duracion, NomFisico, Server, CodGenero) "
-                                  "VALUES (?, ?, ?, ?, ?, ?)"),
-                   {r.Id, r.Nombre, r.Duracion, r.NomFisico, r.Server, r.CodGenero}, error)
-            .has_value();
-    return run(m_db,
-               QStringLiteral(
-                   "INSERT INTO %1 (Id, Nombre, Descripcion, Duracion, NomFisico, Server, CodGenero) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?)")
-                   .arg(tableOf(type)),
-               {r.Id, r.Nombre, QStringLiteral("Nada"), r.Duracion, r.NomFisico, r.Server, r.CodGenero},
-               error)
-        .has_value();
+        return change(QStringLiteral("INSERT INTO Otros (Id, Nombre, Duracion, NomFisico, Server, CodGenero) "
+                                     "VALUES (?, ?, ?, ?, ?, ?)"),
+                      {r.Id, r.Nombre, r.Duracion, r.NomFisico, r.Server, r.CodGenero}, error);
+    return change(
+        QStringLiteral("INSERT INTO %1 (Id, Nombre, Descripcion, Duracion, NomFisico, Server, CodGenero) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?)")
+            .arg(tableOf(type)),
+        {r.Id, r.Nombre, QStringLiteral("Nada"), r.Duracion, r.NomFisico, r.Server, r.CodGenero}, error);
 }
 
 bool LibraryDb::updateMusicProperties(const QString& id, const QString& title, const QString& artist,
@@ -636,16 +711,43 @@ bool LibraryDb::insertCover(const QString& musicId, const QString& fileName, QSt
         .has_value();
 }
 
+std::optional<int> LibraryDb::schemaVersion(QString* error)
+{
+    if (!m_db.tables().contains(QStringLiteral("SchemaVersion"), Qt::CaseInsensitive))
+        return isOpen() ? std::optional<int>(1) : std::nullopt;
+    std::optional<QSqlQuery> q =
+        run(m_db, QStringLiteral("SELECT MAX(Version) FROM SchemaVersion"), {}, error);
+    if (!q || !q->next())
+        return std::nullopt;
+    return q->value(0).toInt();
+}
+
+std::optional<QList<QPair<QString, qint64>>> LibraryDb::rowCounts(QString* error)
+{
+    QList<QPair<QString, qint64>> counts;
+    const QStringList present = m_db.tables();
+    for (const QString& table : tableNames()) {
+        if (!present.contains(table, Qt::CaseInsensitive))
+            continue; // SchemaVersion of an older library
+        std::optional<QSqlQuery> q =
+            run(m_db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), {}, error);
+        if (!q || !q->next())
+            return std::nullopt;
+        counts.append({table, q->value(0).toLongLong()});
+    }
+    return counts;
+}
+
 bool LibraryDb::replaceCover(const QString& musicId, const QString& fileName, QString* error)
 {
     // Imgs holds at most one row per audio; the two statements go together or not at all.
-    const bool own = m_db.transaction();
+    const bool own = !m_inTransaction && beginTransaction(); // a caller's transaction holds it
     const bool done = run(m_db, QStringLiteral("DELETE FROM Imgs WHERE Id = ?"), {musicId}, error) &&
                       insertCover(musicId, fileName, error);
     if (!own)
         return done;
     if (!done) {
-        m_db.rollback();
+        rollback();
         return false;
     }
     return commit(error);
@@ -682,7 +784,7 @@ bool LibraryDb::updateMusicFields(const QString& id, const MusicChanges& c, QStr
 
 bool LibraryDb::deleteAudioById(GenreType type, const QString& id, QString* error)
 {
-    const bool own = m_db.transaction();
+    const bool own = !m_inTransaction && beginTransaction(); // a caller's transaction holds it
     std::optional<QSqlQuery> q =
         run(m_db, QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(tableOf(type)), {id}, error);
     bool done = q && q->numRowsAffected() > 0;
@@ -693,7 +795,7 @@ bool LibraryDb::deleteAudioById(GenreType type, const QString& id, QString* erro
     if (!own)
         return done;
     if (!done) {
-        m_db.rollback();
+        rollback();
         return false;
     }
     return commit(error);
@@ -746,11 +848,16 @@ std::optional<StoredClip> LibraryDb::findClip(GenreType type, const QString& id,
 
 bool LibraryDb::beginTransaction(QString* error)
 {
-    return m_db.transaction() || failWith(error, m_db.lastError().text());
+    // Kept here: PostgreSQL takes a BEGIN inside a transaction with a warning only.
+    if (m_inTransaction)
+        return failWith(error, QStringLiteral("a transaction is already open"));
+    m_inTransaction = m_db.transaction();
+    return m_inTransaction || failWith(error, m_db.lastError().text());
 }
 
 bool LibraryDb::commit(QString* error)
 {
+    m_inTransaction = false;
     if (m_db.commit())
         return true;
     const QString why = m_db.lastError().text();
@@ -760,6 +867,7 @@ bool LibraryDb::commit(QString* error)
 
 void LibraryDb::rollback()
 {
+    m_inTransaction = false;
     m_db.rollback();
 }
 

@@ -9,9 +9,12 @@
 
 #include "Failures.h"
 #include "GenreType.h"
+#include "SqlDialect.h"
 #include "StationConfig.h"
 
+#include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -93,7 +96,23 @@ public:
     // Opens the database, creating the file, the schema and its seed rows when they are missing.
     // A file that holds something else than a database is never replaced.
     bool create(QString* error = nullptr);
+    // Opens a database that holds no tables at all, creating nothing: where a library is copied to.
+    bool openEmpty(QString* error = nullptr);
     bool isOpen() const;
+
+    SqlBackend backend() const;
+    // Which database this is, for the operator (never with a password).
+    QString connectionText() const;
+    // The station's tables, in the order the schema makes them.
+    static QStringList tableNames();
+    // The version of the library's schema.
+    std::optional<int> schemaVersion(QString* error = nullptr);
+    // The rows of each of the station's tables.
+    std::optional<QList<QPair<QString, qint64>>> rowCounts(QString* error = nullptr);
+    // Copies every table of this library into target, opened with openEmpty: the schema, then the
+    // rows, in one transaction of target's, committed only when every table's row count matches.
+    // This library is only read.
+    bool copyTo(LibraryDb& target, QString* error = nullptr);
 
     // Users. findUserByCredentials gives nothing both for no match and for a failed statement;
     // error is set only for the second.
@@ -169,13 +188,25 @@ public:
     static QString tableOf(GenreType type);
 
 private:
-    bool connect(bool create, OpenFailure& failure);
+    enum class Mode
+    {
+        Open,   // an existing library
+        Create, // an existing library, or a new one in an empty database
+        Empty,  // a database without tables
+    };
+    bool connect(Mode mode, OpenFailure& failure);
     QString describe() const;
+    bool makeTables(QString* error); // the tables and the schema's version, no rows
     bool makeSchema(QString* error);
+    // Runs a change the station makes many of in a row (an import's inserts), prepared once per
+    // connection: on PostgreSQL a statement prepared anew costs two more round trips.
+    bool change(const QString& sql, const QVariantList& values, QString* error);
     bool seed(QString* error);
 
     QString m_connectionName;
     QSqlDatabase m_db;
+    QHash<QString, QSqlQuery> m_prepared;
+    bool m_inTransaction = false; // begun by beginTransaction
     DatabaseConfig m_config;
     QString m_sqlitePath;
     StationConfig m_station;

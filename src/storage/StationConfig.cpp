@@ -42,11 +42,12 @@ std::vector<Key> textKeys()
 }
 
 const char* const kPortKey = "database/port";
+const char* const kTimeoutKey = "database/timeout";
 const char* const kCoverTimeoutKey = "services/coverSearchTimeoutSeconds";
 
 QStringList configKeys()
 {
-    QStringList keys{QLatin1String(kPortKey), QLatin1String(kCoverTimeoutKey)};
+    QStringList keys{QLatin1String(kPortKey), QLatin1String(kTimeoutKey), QLatin1String(kCoverTimeoutKey)};
     for (const Key& k : textKeys())
         keys.append(QLatin1String(k.name));
     return keys;
@@ -147,6 +148,10 @@ StationConfig StationConfig::load(const StationFolder& station)
         field = ini.value(QLatin1String(k.name), field).toString();
     }
     c.database.port = ini.value(QLatin1String(kPortKey), c.database.port).toInt();
+    bool ok = false;
+    const int databaseTimeout = ini.value(QLatin1String(kTimeoutKey), c.database.timeoutSeconds).toInt(&ok);
+    if (ok && databaseTimeout > 0)
+        c.database.timeoutSeconds = databaseTimeout;
     bool whole = false;
     const int timeout = ini.value(QLatin1String(kCoverTimeoutKey)).toInt(&whole);
     if (whole && timeout > 0 && timeout <= 600)
@@ -166,10 +171,29 @@ bool StationConfig::writeMissingKeys(const StationFolder& station) const
             ini.setValue(QLatin1String(k.name), k.text(copy));
     if (!ini.contains(QLatin1String(kPortKey)))
         ini.setValue(QLatin1String(kPortKey), database.port);
+    if (!ini.contains(QLatin1String(kTimeoutKey)))
+        ini.setValue(QLatin1String(kTimeoutKey), database.timeoutSeconds);
     if (!ini.contains(QLatin1String(kCoverTimeoutKey)))
         ini.setValue(QLatin1String(kCoverTimeoutKey), coverSearchTimeoutSeconds);
     ini.sync();
     // The settings writer replaces the file; keep the replacement private too.
+    return ini.status() == QSettings::NoError &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+bool StationConfig::writeDatabase(const StationFolder& station) const
+{
+    const QString path = filePath(station);
+    if (!readable(station) || !makePrivateFile(path))
+        return false;
+    QSettings ini(path, QSettings::IniFormat);
+    ini.setValue(QStringLiteral("database/driver"), database.driver);
+    ini.setValue(QStringLiteral("database/name"), database.name);
+    ini.setValue(QStringLiteral("database/host"), database.host);
+    ini.setValue(QStringLiteral("database/user"), database.user);
+    ini.setValue(QLatin1String(kPortKey), database.port);
+    ini.setValue(QLatin1String(kTimeoutKey), database.timeoutSeconds);
+    ini.sync();
     return ini.status() == QSettings::NoError &&
            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }

@@ -20,6 +20,10 @@ struct DatabaseConfig
     QString host;
     int port = 0;
     QString user; // PostgreSQL passwords come from libpq's own sources (~/.pgpass, PGPASSWORD)
+    // PostgreSQL: the longest a connection attempt or a statement may keep the caller waiting.
+    int timeoutSeconds = 5;
+
+    bool operator==(const DatabaseConfig&) const = default;
 };
 
 struct StationConfig
@@ -60,6 +64,9 @@ struct StationConfig
     // Writes every key that the file does not hold yet, with its current value; false when the
     // file is not readable or cannot be written.
     bool writeMissingKeys(const StationFolder& station) const;
+    // Writes the database keys with the values of database, replacing those the file holds: the
+    // station then uses that database. False when the file is not readable or cannot be written.
+    bool writeDatabase(const StationFolder& station) const;
 };
 
 } // namespace kelvaro

@@ -75,13 +75,13 @@ void makeStation(const TestStation& t)
     t.writeCatalogue(kSrv,
                      {{QStringLiteral("Rock"), 0}, {QStringLiteral("Pop"), 0}, {QStringLiteral("IDs"), 2}});
     QDir().mkpath(t.file(QStringLiteral("music/radio")));
-    LibraryDb db(StationFolder(t.root()), StationConfig());
+    LibraryDb db(StationFolder(t.root()), t.config());
     QVERIFY(db.create());
 }
 
 std::optional<QList<StoredMusic>> musicRows(const TestStation& t, const QString& genre)
 {
-    LibraryDb db(StationFolder(t.root()), StationConfig());
+    LibraryDb db(StationFolder(t.root()), t.config());
     if (!db.open())
         return std::nullopt;
     return db.selectMusicOfGenre(genre, kSrv);
@@ -190,7 +190,7 @@ private Q_SLOTS:
     {
         TestStation t;
         makeStation(t);
-        LibraryDb db(StationFolder(t.root()), StationConfig());
+        LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.open());
         QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
                                                        kSrv, QStringLiteral("Queen"))));
@@ -294,7 +294,7 @@ private Q_SLOTS:
         QVERIFY(batch.add(
             kSrv, QStringLiteral("S00003"),
             readImportFile(t.file(QStringLiteral("music/radio")), QStringLiteral("id.mp3"), true), nullptr));
-        LibraryDb db(StationFolder(t.root()), StationConfig());
+        LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.open());
         QList<ImportRow> rows = batch.rows();
         QVERIFY(saveImportRows(db, rows, {}));
@@ -323,9 +323,15 @@ private Q_SLOTS:
         for (const char* name : {"a.mp3", "b.mp3", "last.mp3"})
             t.writeFile(QStringLiteral("music/") + QLatin1String(name), mp3("T", "A"));
         QVERIFY(t.sql(
-            {QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Musik WHEN NEW.Nom_Fisico = 'last.mp3' "
-                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")}));
-        LibraryDb db(StationFolder(t.root()), StationConfig());
+            t.onPostgres()
+                ? QStringList{QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF NEW.Nom_Fisico = "
+                                             "'last.mp3' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ "
+                                             "LANGUAGE plpgsql"),
+                              QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Musik FOR EACH ROW EXECUTE "
+                                             "FUNCTION refuse()")}
+                : QStringList{QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Musik WHEN NEW.Nom_Fisico = "
+                                             "'last.mp3' BEGIN SELECT RAISE(ABORT, 'refused'); END")}));
+        LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.open());
         QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00002"),
                                                        kSrv, QStringLiteral("X"))));
@@ -351,7 +357,7 @@ private Q_SLOTS:
         QCOMPARE(musicRows(t, QStringLiteral("M00001"))->size(), 0);
         QCOMPARE(batch.count(), 3);
 
-        QVERIFY(t.sql({QStringLiteral("DROP TRIGGER refuse")}));
+        QVERIFY(t.sql({t.onPostgres() ? QStringLiteral("DROP TRIGGER refuse ON Musik") : QStringLiteral("DROP TRIGGER refuse")}));
         rows = batch.rows();
         QVERIFY(saveImportRows(db, rows, repeating, &failure));
         QSet<QString> ids{QStringLiteral("M-00000001")};
@@ -424,7 +430,7 @@ private Q_SLOTS:
         QVERIFY(batch.add(kSrv, QStringLiteral("M00002"),
                           readImportFile(t.file(QStringLiteral("music")), QStringLiteral("a.mp3"), true),
                           nullptr));
-        ImportSaver saver(folder, StationConfig());
+        ImportSaver saver(folder, t.config());
         QSignalSpy done(&saver, &ImportSaver::done);
         saver.start(batch.rows(), serverTable(t));
         QVERIFY(done.wait(20000));
@@ -478,7 +484,7 @@ private Q_SLOTS:
     {
         TestStation t;
         makeStation(t);
-        LibraryDb db(StationFolder(t.root()), StationConfig());
+        LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.open());
         NewMusicRow a = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"), kSrv,
                                                 QStringLiteral("A"));
@@ -490,7 +496,7 @@ private Q_SLOTS:
         QCOMPARE(musicRows(t, QStringLiteral("M00001"))->size(), 0);
         QCOMPARE(musicRows(t, QStringLiteral("M00002"))->size(), 1);
 
-        LibraryDb locker(StationFolder(t.root()), StationConfig());
+        LibraryDb locker(StationFolder(t.root()), t.config());
         QVERIFY(locker.open());
         QVERIFY(locker.beginTransaction());
         QVERIFY(
@@ -516,7 +522,7 @@ private Q_SLOTS:
         makeStation(t);
         const QByteArray before = tagged ? mp3("Old", "Band", "Back") : mp3();
         t.writeFile(QStringLiteral("music/s.mp3"), before);
-        LibraryDb db(StationFolder(t.root()), StationConfig());
+        LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.open());
         NewMusicRow row = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
                                                   kSrv, QStringLiteral("Band"));
@@ -564,7 +570,7 @@ private Q_SLOTS:
         makeStation(t);
         const QByteArray before = mp3();
         t.writeFile(QStringLiteral("music/s.mp3"), before);
-        LibraryDb db(StationFolder(t.root()), StationConfig());
+        LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.open());
         NewMusicRow row = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
                                                   kSrv, QStringLiteral("Band"));

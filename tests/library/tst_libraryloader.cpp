@@ -26,7 +26,7 @@ void buildStation(const TestStation& t)
                     server(QStringLiteral("Srv-02"), QStringLiteral("/music/two"))});
     t.writeCatalogue(QStringLiteral("Srv-01"), {{QStringLiteral("Rock"), 0}, {QStringLiteral("IDs"), 2}});
     t.writeCatalogue(QStringLiteral("Srv-02"), {{QStringLiteral("Jazz"), 0}});
-    LibraryDb db(StationFolder(t.root()), StationConfig());
+    LibraryDb db(StationFolder(t.root()), t.config());
     QVERIFY(db.create());
     QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
                                                    QStringLiteral("Srv-01"), QStringLiteral("Queen"))));
@@ -93,7 +93,7 @@ private Q_SLOTS:
         TestStation t;
         buildStation(t);
         {
-            LibraryDb db(StationFolder(t.root()), StationConfig());
+            LibraryDb db(StationFolder(t.root()), t.config());
             QVERIFY(db.create());
             QVERIFY(t.sql({QStringLiteral("UPDATE Musik SET Artista = NULL WHERE Id = 'M-00000001'")}));
         }
@@ -117,7 +117,7 @@ private Q_SLOTS:
         TestStation t;
         buildStation(t);
         {
-            LibraryDb db(StationFolder(t.root()), StationConfig());
+            LibraryDb db(StationFolder(t.root()), t.config());
             QVERIFY(db.create());
             for (int i = 10; i < 40; ++i) // interleave the genres of both servers
                 QVERIFY(db.insertMusic(
@@ -137,7 +137,7 @@ private Q_SLOTS:
         const clsBiblio& bulk = *station->Biblio;
 
         StationFolder folder(t.root());
-        LibraryDb db(folder, StationConfig());
+        LibraryDb db(folder, t.config());
         QVERIFY(db.create());
         LibraryLoader loader(folder, db);
         clsBiblio single;
@@ -181,7 +181,13 @@ private Q_SLOTS:
     {
         TestStation t;
         buildStation(t);
-        t.writeFile(QStringLiteral("data/kelvaro.db"), QByteArray(8192, 'x'));
+        if (t.onPostgres()) { // a library the server does not have
+            StationConfig c = t.config();
+            c.database.name = QStringLiteral("no_such_library");
+            QVERIFY(c.writeDatabase(StationFolder(t.root())));
+        } else {
+            t.writeFile(QStringLiteral("data/kelvaro.db"), QByteArray(8192, 'x'));
+        }
         auto station = t.station();
         station->LoadAll();
         QCOMPARE(station->Biblio->CountServer(), 2);
@@ -207,7 +213,7 @@ private Q_SLOTS:
         buildStation(t);
         auto station = t.station();
         station->LoadAll();
-        LibraryDb db(StationFolder(t.root()), StationConfig());
+        LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.create());
         QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000009"), QStringLiteral("M00001"),
                                                        QStringLiteral("Srv-01"), QStringLiteral("Blur"))));

@@ -1,8 +1,10 @@
+#include "PostgresServer.h"
 #include "TestStation.h"
 
 #include "storage/LibraryDb.h"
 #include "storage/PasswordHash.h"
 
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -35,10 +37,10 @@ private Q_SLOTS:
     void schemaAndSeedOnCreate()
     {
         TestStation t;
-        LibraryDb db(StationFolder(t.root()), StationConfig());
+        LibraryDb db(StationFolder(t.root()), t.config());
         QString error;
         QVERIFY2(db.create(&error), qPrintable(error));
-        QVERIFY(QFile::exists(t.file(QStringLiteral("data/kelvaro.db"))));
+        QCOMPARE(QFile::exists(t.file(QStringLiteral("data/kelvaro.db"))), !t.onPostgres());
         const QStringList tables = t.databaseTables();
         for (const char* name : {"Musik", "Comercial", "Jingles", "Otros", "Imgs", "Usrs",
                                  "tblWeatherCountry", "tblWeatherCity"})
@@ -63,11 +65,11 @@ private Q_SLOTS:
     {
         TestStation t;
         {
-            LibraryDb db(StationFolder(t.root()), StationConfig());
+            LibraryDb db(StationFolder(t.root()), t.config());
             QVERIFY(db.create());
             QVERIFY(db.insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("DJ")));
         }
-        LibraryDb db(StationFolder(t.root()), StationConfig());
+        LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.open());
         QCOMPARE(db.selectAllUsers().value().size(), 2);
     }
@@ -75,7 +77,7 @@ private Q_SLOTS:
     void usersStatements()
     {
         TestStation t;
-        LibraryDb db(StationFolder(t.root()), StationConfig());
+        LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.create());
         // Apostrophes and quotes are data, never statement text.
         QVERIFY(
@@ -99,7 +101,7 @@ private Q_SLOTS:
     void musicIsSelectedByGenreAndServer()
     {
         TestStation t;
-        LibraryDb db(StationFolder(t.root()), StationConfig());
+        LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.create());
         QVERIFY(
             db.insertMusic(music(QStringLiteral("M-1"), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
@@ -136,10 +138,34 @@ private Q_SLOTS:
         QVERIFY(ids(db.selectMusicOfGenre(QStringLiteral("M00002"), QStringLiteral("Srv-01"))).isEmpty());
     }
 
+    // A batch of changes (an import) stands or falls together.
+    void changesStandOrFallTogether()
+    {
+        TestStation t;
+        LibraryDb db(StationFolder(t.root()), t.config());
+        QVERIFY(db.create());
+        QVERIFY(db.beginTransaction());
+        QVERIFY(
+            db.insertMusic(music(QStringLiteral("M-1"), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
+        QVERIFY(!db.insertMusic(
+            music(QStringLiteral("M-1"), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
+        db.rollback();
+        QVERIFY(db.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")).value().isEmpty());
+        QVERIFY(db.beginTransaction());
+        for (const char* id : {"M-1", "M-2"})
+            QVERIFY(
+                db.insertMusic(music(QLatin1String(id), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
+        QVERIFY(db.commit());
+        LibraryDb other(StationFolder(t.root()), t.config());
+        QVERIFY(other.open());
+        QCOMPARE(other.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")).value().size(),
+                 2);
+    }
+
     void clipStatements()
     {
         TestStation t;
-        LibraryDb db(StationFolder(t.root()), StationConfig());
+        LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.create());
         ClipRow c{QStringLiteral("C-1"),        QStringLiteral("Spot"),   30,
                   QStringLiteral("spot's.mp3"), QStringLiteral("Srv-01"), QStringLiteral("C00001")};
@@ -169,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(ids(db.selectCommercials()).size(), 1);
 
         // A read that fails gives nothing and says why: an empty read is no failure.
-        LibraryDb closed(StationFolder(t.root()), StationConfig());
+        LibraryDb closed(StationFolder(t.root()), t.config());
         QString error;
         QVERIFY(!closed.selectCommercials(&error));
         QVERIFY(!error.isEmpty());
@@ -180,6 +206,10 @@ private Q_SLOTS:
     void openNeverMakesADatabase_data()
     {
         QTest::addColumn<bool>("emptyFile");
+        if (kelvaro::test::PostgresServer::wanted()) {
+            QTest::newRow("empty database") << false;
+            return;
+        }
         QTest::newRow("missing") << false;
         QTest::newRow("empty file") << true;
     }
@@ -187,22 +217,178 @@ private Q_SLOTS:
     {
         QFETCH(bool, emptyFile);
         TestStation t;
-        const QString path = t.file(QStringLiteral("data/kelvaro.db"));
+        const QString path =
+            t.onPostgres() ? t.config().database.name : t.file(QStringLiteral("data/kelvaro.db"));
         if (emptyFile)
             t.writeFile(QStringLiteral("data/kelvaro.db"), {});
-        LibraryDb db(StationFolder(t.root()), StationConfig());
+        LibraryDb db(StationFolder(t.root()), t.config());
         QString error;
         QVERIFY(!db.open(&error));
         QVERIFY2(error.contains(path) && error.contains(QLatin1String("kelvaroctl init")), qPrintable(error));
+        if (t.onPostgres()) {
+            QVERIFY(t.databaseTables().isEmpty()); // no tables, no seeded user
+            return;
+        }
         QCOMPARE(QFile::exists(path), emptyFile);
         if (emptyFile)
             QCOMPARE(QFileInfo(path).size(), 0); // no tables, no seeded user
     }
 
+    // A database that holds another program's tables is never made a library; one that holds a
+    // library (made by another station sharing it) is joined as it is.
+    void createRefusesAnotherSchemaAndJoinsALibrary()
+    {
+        TestStation t;
+        QVERIFY(t.sql({QStringLiteral("CREATE TABLE invoices (n INTEGER)")}));
+        {
+            LibraryDb db(StationFolder(t.root()), t.config());
+            QString error;
+            QVERIFY(!db.create(&error));
+            QVERIFY2(error.contains(QLatin1String("invoices")), qPrintable(error));
+        }
+        QCOMPARE(t.databaseTables(), QStringList{QStringLiteral("invoices")});
+
+        TestStation other;
+        {
+            LibraryDb first(StationFolder(other.root()), other.config());
+            QVERIFY(first.create());
+            QVERIFY(first.insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("DJ")));
+            QCOMPARE(first.schemaVersion(), 1);
+        }
+        LibraryDb joined(StationFolder(other.root()), other.config());
+        QVERIFY(joined.create());
+        QCOMPARE(joined.selectAllUsers().value().size(), 2); // nothing seeded twice
+        const auto counts = joined.rowCounts().value();
+        QCOMPARE(counts.size(), LibraryDb::tableNames().size());
+        QCOMPARE(counts[0], (QPair<QString, qint64>{QStringLiteral("Musik"), 0}));
+        QVERIFY(counts.contains(QPair<QString, qint64>{QStringLiteral("Usrs"), 2}));
+    }
+
+    // The texts a library holds come back as they went in: blanks at the end, every character
+    // Windows-1252 has, texts longer than the column's declared width, empty texts apart from Null.
+    void textsComeBackAsStored_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("trailing blanks") << QStringLiteral("file name.mp3   ");
+        QTest::newRow("Windows-1252") << QString::fromUtf8("Canción ñÑ €‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ ¡¿ÿ");
+        QTest::newRow("wider than declared") << QStringLiteral("Srv-0123456789-0123456789");
+        QTest::newRow("empty") << QString(QLatin1String(""));
+        QTest::newRow("quotes and backslash") << QStringLiteral("it's 'quoted' \\ \"");
+    }
+    void textsComeBackAsStored()
+    {
+        QFETCH(QString, text);
+        TestStation t;
+        LibraryDb db(StationFolder(t.root()), t.config());
+        QVERIFY(db.create());
+        NewMusicRow row = music(QStringLiteral("M-1"), QStringLiteral("M00001"), text);
+        row.Nom_Fisico = text;
+        row.Canales = text;
+        QString error;
+        QVERIFY2(db.insertMusic(row, &error), qPrintable(error));
+        QVERIFY(db.insertClip(GenreType::Jingle,
+                              {QStringLiteral("S-1"), text, 7, text, text, QStringLiteral("S00001")}));
+        QVERIFY2(db.insertUser(QStringLiteral("u"), QStringLiteral("pw"), text, &error), qPrintable(error));
+
+        const QList<StoredMusic> rows = db.selectMusicOfGenre(QStringLiteral("M00001"), text).value();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].Server, text);
+        QCOMPARE(rows[0].Nom_Fisico, text);
+        QCOMPARE(rows[0].Canales, text);
+        QCOMPARE(rows[0].Duracion, 180);
+        QVERIFY(!rows[0].Pisador);
+        const QList<StoredClip> clips =
+            db.selectClipsOfGenre(GenreType::Jingle, QStringLiteral("S00001")).value();
+        QCOMPARE(clips.size(), 1);
+        QCOMPARE(clips[0].Nombre, text);
+        QCOMPARE(clips[0].NomFisico, text);
+        const auto users = db.selectAllUsers().value();
+        QCOMPARE(users.size(), 2);
+        QCOMPARE(users[0].Cargo, text); // "u" sorts before "user"
+        QVERIFY(db.findUserByCredentials(QStringLiteral("u"), QStringLiteral("pw")));
+        // The file name is found again whatever it holds.
+        QVERIFY(db.deleteMusicByFile(text));
+        QVERIFY(db.selectMusicOfGenre(QStringLiteral("M00001"), text).value().isEmpty());
+    }
+
+    // Nulls read as nothing, empty texts as empty: a play-over taken away, a cover row without a
+    // file, yes/no columns.
+    void nullsAndEmptiesStayApart()
+    {
+        TestStation t;
+        LibraryDb db(StationFolder(t.root()), t.config());
+        QVERIFY(db.create());
+        for (const char* id : {"M-1", "M-2"})
+            QVERIFY(
+                db.insertMusic(music(QLatin1String(id), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
+        QVERIFY(db.updateMusicProperties(QStringLiteral("M-2"), QStringLiteral("T"), QStringLiteral("A"), 1,
+                                         2, QString(QLatin1String(""))));
+        QVERIFY(t.sql({QStringLiteral("INSERT INTO Imgs (Id, NomFisico) VALUES ('M-1', NULL)")}));
+        const QList<StoredMusic> rows =
+            db.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")).value();
+        QCOMPARE(rows.size(), 2);
+        QVERIFY(!rows[0].Pisador);
+        QCOMPARE(rows[1].Pisador, QString(QLatin1String("")));
+        QCOMPARE(rows[1].Intro, 1);
+        QCOMPARE(rows[1].Outro, 2);
+        const QList<StoredCover> covers = db.selectCoversOfGenre(QStringLiteral("M00001")).value();
+        QCOMPARE(covers.size(), 1);
+        QCOMPARE(covers[0].Id, QStringLiteral("M-1"));
+        QVERIFY(!covers[0].NomFisico);
+        const QList<UserRow> users = db.selectAllUsers().value();
+        QCOMPARE(users[0].Todas, true);
+        QCOMPARE(users[0].None, false);
+    }
+
+    // Rows come by id, compared byte by byte, whatever the order they were written or changed in
+    // (and whatever the PostgreSQL server's own collation).
+    void rowsComeInIdOrder()
+    {
+        TestStation t;
+        if (t.onPostgres()) { // the test server's databases sort by ICU's English rules
+            QSqlDatabase raw = t.openConnection(QStringLiteral("provider"));
+            QSqlQuery q(raw);
+            QVERIFY(q.exec(QStringLiteral(
+                        "SELECT datlocprovider FROM pg_database WHERE datname = current_database()")) &&
+                    q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("i"));
+            q = QSqlQuery();
+            raw.close();
+            raw = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("provider"));
+        }
+        LibraryDb db(StationFolder(t.root()), t.config());
+        QVERIFY(db.create());
+        const QStringList written{QStringLiteral("M-0000000a"), QStringLiteral("M-00000009"),
+                                  QStringLiteral("M-0000000B"), QStringLiteral("M_00000001"),
+                                  QStringLiteral("M-00000010")};
+        for (const QString& id : written)
+            QVERIFY(db.insertMusic(music(id, QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
+        QVERIFY(db.updateMusicProperties(QStringLiteral("M-00000009"), QStringLiteral("T"),
+                                         QStringLiteral("A"), 0, 0, QStringLiteral("p.mp3")));
+        const QStringList expected{QStringLiteral("M-00000009"), QStringLiteral("M-0000000B"),
+                                   QStringLiteral("M-0000000a"), QStringLiteral("M-00000010"),
+                                   QStringLiteral("M_00000001")};
+        QStringList read;
+        const QList<StoredMusic> rows =
+            db.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")).value();
+        for (const StoredMusic& r : rows)
+            read.append(*r.Id);
+        QCOMPARE(read, expected);
+        read.clear();
+        QVERIFY(db.readMusicOfServer(QStringLiteral("Srv-01"), [&](const StoredMusic& r) {
+            read.append(*r.Id);
+            return true;
+        }));
+        QCOMPARE(read, expected);
+    }
+
     void createdDatabaseAndJournalAreTheStationUsersOnly()
     {
         TestStation t;
-        LibraryDb db(StationFolder(t.root()), StationConfig());
+        if (t.onPostgres())
+            QSKIP("the modes of SQLite's files; a PostgreSQL server keeps its own");
+        LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.create());
         const auto privateMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
         const QString path = t.file(QStringLiteral("data/kelvaro.db"));
@@ -216,9 +402,11 @@ private Q_SLOTS:
     void garbageDatabaseFileFailsToOpenAndIsLeftAlone()
     {
         TestStation t;
+        if (t.onPostgres())
+            QSKIP("a damaged SQLite file; another program's tables on PostgreSQL are tested above");
         const QByteArray garbage(4096, 'g');
         t.writeFile(QStringLiteral("data/kelvaro.db"), garbage);
-        LibraryDb db(StationFolder(t.root()), StationConfig());
+        LibraryDb db(StationFolder(t.root()), t.config());
         QString error;
         QVERIFY(!db.open(&error));
         QVERIFY(!error.isEmpty());

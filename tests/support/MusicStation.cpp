@@ -94,9 +94,7 @@ void MusicStation::writeRows()
     // One transaction on a connection of the test's own: a row at a time would wait for the disk.
     const QString name = QStringLiteral("music-station");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(m_test.file(QStringLiteral("data/kelvaro.db")));
-        db.open();
+        QSqlDatabase db = m_test.openConnection(name);
         db.transaction();
         QSqlQuery music(db), clip(db);
         music.prepare(

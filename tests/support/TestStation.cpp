@@ -1,5 +1,7 @@
 #include "TestStation.h"
 
+#include "PostgresServer.h"
+
 #include "library/GenreCatalog.h"
 #include "onair/audio/AudioSystem.h"
 #include "storage/RecordCodec.h"
@@ -27,6 +29,49 @@ TestStation::TestStation()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        m_dir.filePath(QStringLiteral("config")));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("config")));
+    if (PostgresServer::wanted()) {
+        PostgresServer& server = PostgresServer::shared();
+        if (!server.ok())
+            qFatal("the tests' PostgreSQL server: %s", qPrintable(server.error()));
+        StationConfig c;
+        c.database = server.newDatabase();
+        if (!c.writeDatabase(StationFolder(m_dir.path())))
+            qFatal("cannot write the test station's kelvaro.conf");
+    }
+}
+
+TestStation::TestStation(const DatabaseConfig& database) : TestStation()
+{
+    StationConfig c;
+    c.database = database;
+    if (!c.writeDatabase(StationFolder(m_dir.path())))
+        qFatal("cannot write the test station's kelvaro.conf");
+}
+
+QSqlDatabase TestStation::openConnection(const QString& name) const
+{
+    const DatabaseConfig c = config().database;
+    QSqlDatabase db = QSqlDatabase::addDatabase(c.driver, name);
+    if (backendOf(c) == SqlBackend::SQLite) {
+        db.setDatabaseName(StationFolder(root()).dataFile(c.name));
+    } else {
+        db.setDatabaseName(c.name);
+        db.setHostName(c.host);
+        db.setPort(c.port);
+        db.setUserName(c.user);
+    }
+    db.open();
+    return db;
+}
+
+StationConfig TestStation::config() const
+{
+    return StationConfig::load(StationFolder(m_dir.path()));
+}
+
+bool TestStation::onPostgres() const
+{
+    return backendOf(config().database) == SqlBackend::PostgreSQL;
 }
 
 std::unique_ptr<Station> TestStation::station(const Clock* clock) const
@@ -70,15 +115,13 @@ void TestStation::writeFile(const QString& relative, const QByteArray& bytes) co
 }
 
 namespace {
-// A connection of the test's own to the station's SQLite file, closed when it goes.
+// A connection of the test's own to the station's database, closed when it goes.
 class RawDatabase
 {
 public:
-    explicit RawDatabase(const QString& path) : m_name(QStringLiteral("test-%1").arg(++s_count))
+    explicit RawDatabase(const TestStation& t)
+        : m_name(QStringLiteral("test-%1").arg(++s_count)), m_db(t.openConnection(m_name))
     {
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        m_db.setDatabaseName(path);
-        m_db.open();
     }
     ~RawDatabase()
     {
@@ -97,7 +140,7 @@ private:
 
 bool TestStation::sql(const QStringList& statements) const
 {
-    RawDatabase raw(file(QStringLiteral("data/kelvaro.db")));
+    RawDatabase raw(*this);
     for (const QString& statement : statements) {
         QSqlQuery q(raw.db());
         if (!q.exec(statement)) {
@@ -110,7 +153,7 @@ bool TestStation::sql(const QStringList& statements) const
 
 QStringList TestStation::databaseTables() const
 {
-    RawDatabase raw(file(QStringLiteral("data/kelvaro.db")));
+    RawDatabase raw(*this);
     return raw.db().tables();
 }
 

@@ -8,6 +8,7 @@
 #include "storage/SettingsFiles.h"
 
 #include <QByteArray>
+#include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -19,8 +20,14 @@ class TestStation
 {
 public:
     TestStation();
+    // A station whose library is that database (kelvaro.conf says so).
+    explicit TestStation(const DatabaseConfig& database);
     QString root() const { return m_dir.path(); }
     QString file(const QString& relative) const { return m_dir.filePath(relative); }
+    // The station's configuration as kelvaro.conf holds it now: its library on SQLite, or (when the
+    // tests run on PostgreSQL) in a database of its own on the test process's server.
+    StationConfig config() const;
+    bool onPostgres() const;
     // A fresh Station over the folder (reads kelvaro.ini as it is now).
     std::unique_ptr<Station> station(const Clock* clock = nullptr) const;
     // Writes data/dtsrv.dat with the given servers.
@@ -28,12 +35,15 @@ public:
     // Writes data/<code>.dat with (name, type) genres.
     void writeCatalogue(const QString& serverCode, const QList<QPair<QString, int>>& genres) const;
     void writeFile(const QString& relative, const QByteArray& bytes) const;
-    // Runs the statements in turn on one connection of the test's own to the station's SQLite
-    // database: rows the station never writes itself (Nulls), pragmas. False (with a warning
-    // naming the statement) at the first that fails.
+    // Runs the statements in turn on one connection of the test's own to the station's database
+    // (SQLite or PostgreSQL): rows the station never writes itself (Nulls), pragmas. False (with a
+    // warning naming the statement) at the first that fails.
     bool sql(const QStringList& statements) const;
     // The tables of the station's database.
     QStringList databaseTables() const;
+    // Opens a connection of the caller's own, called name, to the station's database; the caller
+    // closes it and removes the name (QSqlDatabase::removeDatabase).
+    QSqlDatabase openConnection(const QString& name) const;
 
 private:
     QTemporaryDir m_dir;
