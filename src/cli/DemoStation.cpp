@@ -116,8 +116,10 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
 
     // The files go in as the importer takes them: read, gathered in a batch, saved in one go.
     ImportBatch batch(station.servers, station.folder());
+    // Clips (jingles, spots, effects) are stored under their artist; the demo's carry their own
+    // name in the title tag, so they are named by it and the schedule can find each spot.
     const auto gather = [&](const QString& folder, const QString& prefix, const QString& genre,
-                            const QString& other, int& count, int* otherCount) {
+                            const QString& other, int& count, int* otherCount, bool clips) {
         const std::optional<QStringList> names = listAudioFiles(folder);
         int n = 0;
         for (const QString& f : names.value_or(QStringList())) {
@@ -127,17 +129,19 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
             if (!read.ok())
                 continue;
             nameFromFile(read);
+            if (clips && read.title != kNoTitle && !read.title.trimmed().isEmpty())
+                read.artist = read.title;
             const bool second = otherCount && n++ % 2;
             if (batch.add(srv.Code, second ? other : genre, read, nullptr))
                 ++(second ? *otherCount : count);
         }
     };
     const QString radio = resolveCaseInsensitive(music + QStringLiteral("/radio"));
-    gather(music, QString(), rock, pop, summary.music, &summary.music);
-    gather(radio, QStringLiteral("id"), ids, QString(), summary.jingles, nullptr);
-    gather(radio, QStringLiteral("spot"), spots, QString(), summary.commercials, nullptr);
+    gather(music, QString(), rock, pop, summary.music, &summary.music, false);
+    gather(radio, QStringLiteral("id"), ids, QString(), summary.jingles, nullptr, true);
+    gather(radio, QStringLiteral("spot"), spots, QString(), summary.commercials, nullptr, true);
     gather(resolveCaseInsensitive(radio + QStringLiteral("/Xsound")), QString(), fx, QString(),
-           summary.others, nullptr);
+           summary.others, nullptr, true);
 
     LibraryDb db(station.folder(), station.config());
     if (!db.open(error))
@@ -150,11 +154,12 @@ bool makeDemoStation(Station& station, DemoSummary& summary, QString* error)
                                  : failure.detail;
         return false;
     }
-    // A break every quarter of an hour, all day, with every commercial.
+    // A break every quarter of an hour, all day, with every commercial by the name it is stored
+    // under (schedules name commercials, not files).
     QString items;
     for (const ImportRow& row : std::as_const(rows))
         if (row.genre == spots)
-            items += row.title + QLatin1Char('&');
+            items += row.artist.trimmed() + QLatin1Char('&');
     QList<PautaRec> blocks;
     if (!items.isEmpty())
         for (int minute = 0; minute < 24 * 60; minute += 15)

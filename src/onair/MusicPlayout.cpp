@@ -874,6 +874,13 @@ void MusicPlayout::setManualMode(bool manual)
             setIcons();
         }
         m_fadedUid = 0;
+        // The operator's talk-over ends with manual operation: its button is off in automatic, and
+        // the music would stay at volume 1 song after song. (The time's own ramp ends by itself.)
+        if (m_talkOn && m_phase != Phase::Announcing) {
+            m_talkOn = false;
+            tmHabla.setInterval(100);
+            tmHabla.start();
+        }
         tmChek.start();
     }
     Q_EMIT controlsChanged();

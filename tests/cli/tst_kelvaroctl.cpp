@@ -469,6 +469,60 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(plain + QStringLiteral("/data/dtsrv.dat")));
     }
 
+    // The demo's schedules name its spots as the library stores them, so its breaks air: an
+    // untagged spot is named by its file, a tagged one by its title.
+    void demoBreaksAirTheirSpots_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("aired"); // the test's MP3 holds frames the decoder refuses
+        QTest::newRow("untagged wav") << QStringLiteral("spot-one.wav") << QStringLiteral("spot-one") << 1;
+        QTest::newRow("titled mp3") << QStringLiteral("spot-two.mp3") << QStringLiteral("Corner Bakery") << 0;
+    }
+
+    void demoBreaksAirTheirSpots()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, name);
+        QFETCH(int, aired);
+        TestStation t;
+        const QString station = t.file(QStringLiteral("demo"));
+        QVERIFY(QDir().mkpath(station + QStringLiteral("/music/radio")));
+        QVERIFY(kelvaro::test::writeSine(station + QStringLiteral("/music/Band - Song.wav"), 44100, 2, 440,
+                                         0.5, 20));
+        const QString spot = station + QStringLiteral("/music/radio/") + file;
+        if (file.endsWith(QLatin1String(".wav"))) {
+            QVERIFY(kelvaro::test::writeSine(spot, 44100, 2, 660, 0.5, 2));
+        } else {
+            QByteArray frame = kelvaro::test::mpegHeader(1, 3, 9, 0, false, 1);
+            frame += QByteArray(418 - frame.size(), '\0');
+            QByteArray mp3;
+            for (int i = 0; i < 80; ++i)
+                mp3 += frame;
+            mp3 += kelvaro::test::id3v1Tag("Corner Bakery", "Spot", "", "", "", 0, 255);
+            t.writeFile(QStringLiteral("demo/music/radio/") + file, mp3);
+        }
+        QCOMPARE(runOn(t, station, {QStringLiteral("init"), QStringLiteral("--demo")}).code, 0);
+        const Result schedule = runOn(t, station, {QStringLiteral("schedule"), QStringLiteral("Semana")});
+        QVERIFY2(schedule.out.startsWith(QStringLiteral("00:00\n  ") + name + QLatin1Char('\n')),
+                 qPrintable(schedule.out));
+        const Result sim = runOn(t, station, {QStringLiteral("simulate"), QStringLiteral("--from"),
+                                              QStringLiteral("2026-12-14 10:10"), QStringLiteral("--hours"),
+                                              QStringLiteral("0.25"), QStringLiteral("--seed"),
+                                              QStringLiteral("1"), QStringLiteral("--json")});
+        QCOMPARE(sim.code, 0);
+        const QStringList lines = sim.out.trimmed().split(QLatin1Char('\n'));
+        const QJsonObject summary =
+            QJsonDocument::fromJson(lines.last().toUtf8()).object()[QStringLiteral("summary")].toObject();
+        QCOMPARE(summary[QStringLiteral("commercials")].toInt(), aired);
+        QCOMPARE(summary[QStringLiteral("commercials")].toInt() + summary[QStringLiteral("missed_commercials")].toInt(),
+                 1);
+        QString log;
+        for (const QFileInfo& f : QDir(station + QStringLiteral("/data")).entryInfoList({QStringLiteral("*.bck")}))
+            log += QString::fromLatin1(readFileBytes(f.filePath()));
+        QVERIFY2(!log.contains(QLatin1String("not in the library")), qPrintable(log));
+    }
+
     void settingsPrintNoControlCharacters()
     {
         TestStation t;

@@ -254,6 +254,77 @@ private Q_SLOTS:
         QVERIFY(a.p->close());
     }
 
+    // Talk-over left on when the operator hands back to automatic operation (where its button is
+    // off) ends: the music ramps up again, and the next song does not start at volume 1.
+    void automaticOperationEndsTalkOver()
+    {
+        TenSeconds st(3, 10);
+        for (const QString& id : std::as_const(st.ids))
+            QVERIFY(test::writeSine(st.m.folder() + QLatin1Char('/') + id + QStringLiteral(".wav"), 8000, 1, 440,
+                                    0.1, 10));
+        Air a(st.m);
+        QVERIFY(a.p->open());
+        a.p->setManualMode(true);
+        QVERIFY(a.p->talk());
+        a.advance(2100);
+        QCOMPARE(a.p->player()->Volume(), 0);
+        a.p->setManualMode(false);
+        QVERIFY(!a.p->TalkOn());
+        a.advance(2100);
+        QCOMPARE(a.p->player()->Volume(), 100);
+        a.advance(10000); // the next song
+        QVERIFY(a.started() >= 2);
+        QCOMPARE(a.p->player()->Volume(), 100);
+        a.p->stop();
+        a.advance(2000);
+        QVERIFY(a.p->close());
+    }
+
+    // After Stop the operator puts the air back with Play: the selected row (or the first) plays
+    // and the time counts on; in automatic operation too the music comes back.
+    void playAfterStop_data()
+    {
+        QTest::addColumn<bool>("manual");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("fadeFirst");
+        QTest::newRow("manual, first row") << true << 0 << false;
+        QTest::newRow("manual, row 2 chosen") << true << 2 << false;
+        QTest::newRow("manual, after a fade") << true << 0 << true;
+    }
+    void playAfterStop()
+    {
+        QFETCH(bool, manual);
+        QFETCH(int, selected);
+        QFETCH(bool, fadeFirst);
+        TenSeconds st(3, 60);
+        for (const QString& id : std::as_const(st.ids))
+            QVERIFY(test::writeSine(st.m.folder() + QLatin1Char('/') + id + QStringLiteral(".wav"), 8000, 1, 440,
+                                    0.1, 60));
+        Air a(st.m);
+        QVERIFY(a.p->open());
+        a.p->setManualMode(manual);
+        a.advance(5000);
+        if (fadeFirst) {
+            QVERIFY(a.p->fade());
+            a.advance(5000);
+        }
+        a.p->stop();
+        a.advance(2000);
+        QVERIFY(!a.s->onAir->Aire2OnAir);
+        QVERIFY(!a.p->player()->Playing());
+        const QString expected = a.p->list().row(selected > 0 ? selected : 1).Artista;
+        a.p->list().setSelected(selected);
+        QVERIFY(a.p->play());
+        a.advance(3000);
+        QVERIFY(a.s->onAir->Aire2OnAir);
+        QVERIFY(a.p->player()->Playing());
+        QCOMPARE(a.p->nowPlaying().artist, expected);
+        QCOMPARE(a.p->nowPlaying().positionText, QStringLiteral("0:03.0"));
+        a.p->stop();
+        a.advance(2000);
+        QVERIFY(a.p->close());
+    }
+
     // Intro 20: blue at 9 s left (p = 45), red at 4 s left (p = 20).
     void introCountdown()
     {
