@@ -39,8 +39,10 @@ QString AsRunItem::line() const
 {
     QStringList fields{iso(start),      iso(end),       kindName(kind), oneLine(artist), oneLine(title),
                        oneLine(server), oneLine(genre), oneLine(id),    oneLine(file)};
-    if (kind == Kind::Commercial)
-        fields << block;
+    if (kind == Kind::Commercial || !note.isEmpty())
+        fields << oneLine(block);
+    if (!note.isEmpty())
+        fields << oneLine(note);
     return fields.join(QLatin1Char('\t'));
 }
 
@@ -57,6 +59,8 @@ QJsonObject AsRunItem::json() const
                   {QStringLiteral("file"), file}};
     if (kind == Kind::Commercial)
         o.insert(QStringLiteral("block"), block);
+    if (!note.isEmpty())
+        o.insert(QStringLiteral("note"), note);
     return o;
 }
 
@@ -113,6 +117,7 @@ void AsRunLog::ended(const AsRunItem& item)
     for (AsRunItem& held : m_items) {
         if (!held.end.isValid() && keyOf(held) == key) {
             held.end = item.end;
+            held.note = item.note;
             return;
         }
     }

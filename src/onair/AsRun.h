@@ -32,11 +32,13 @@ struct AsRunItem
     QString id;
     QString file;
     QString block; // commercials: the block's "HH:MM"
+    QString note;  // "dead air" when the silence watchdog left it
 
     // "song", "jingle", "playover", "time", "commercial"
     static QString kindName(Kind kind);
     // start, end (ISO date-times with milliseconds), kind, artist, title, server, genre, id, file
-    // and, for commercials, block: as tab-separated text, and as a JSON object.
+    // and, for commercials, block (then note, when there is one): as tab-separated text, and as a
+    // JSON object.
     QString line() const;
     QJsonObject json() const;
 };
@@ -63,7 +65,8 @@ public:
     explicit AsRunLog(int repeatAfterMinutes = 60) : m_repeatMinutes(repeatAfterMinutes) {}
 
     void started(const AsRunItem& item);
-    // The item that started with the same kind, start and file has left the air at item.end.
+    // The item that started with the same kind, start and file has left the air at item.end
+    // (with item.note).
     void ended(const AsRunItem& item);
     // The items that have left the air, in the order they started, up to the first still on
     // air; they are handed out once.

@@ -1,6 +1,7 @@
 #include "MusicPlayout.h"
 
 #include "OnAirRuntime.h"
+#include "SilenceWatchdog.h"
 #include "TimeAnnouncer.h"
 
 #include "library/LibraryModel.h"
@@ -133,6 +134,9 @@ bool MusicPlayout::open()
     m_qdx->Init(false, false, 44100);
     m_qdx->InitValue = 2.0f;
     m_qdx->setCrossFadeSeconds(m_station.settings.CrossFadeSeconds);
+    if (m_station.config().silenceWatchdog.on)
+        m_watchdog = std::make_unique<SilenceWatchdog>(m_onAir.audio().engine(m_onAir.airDevice),
+                                                       m_station.config().silenceWatchdog);
     const ServerRecord& main = m_station.servers.MainServer;
     if (main.Path.isEmpty() || !QFileInfo(resolveCaseInsensitive(main.Path)).isDir()) {
         m_openState = OpenState::ServerFolderMissing;
@@ -368,7 +372,7 @@ bool MusicPlayout::playSong(int i, bool start)
     if (start)
         m_qdx->Play();
     beginItem(AiredItem{AirKind::Song, audio->Artist, audio->Title, tag.server(), tag.genre(), audio->Id,
-                        file, now});
+                        file, now, QString()});
     Q_EMIT controlsChanged();
     return true;
 }
@@ -421,7 +425,7 @@ bool MusicPlayout::startClip(int i)
     TmPlayer.stop();
     tmInOut.stop();
     beginItem(AiredItem{playOver ? AirKind::PlayOver : AirKind::Jingle, name, QString(), tag.server(), genre,
-                        id, file, now});
+                        id, file, now, QString()});
     Q_EMIT controlsChanged();
     return true;
 }
@@ -455,7 +459,7 @@ bool MusicPlayout::startTime(int i)
     tmInOut.stop();
     beginItem(AiredItem{AirKind::Time, m_station.texts()(TextId::ExactTime),
                         now.toString(QStringLiteral("HH:mm")), QString(), QString(), QString(),
-                        timeclips::folder(m_station.servers.MainServer.Path, m_station.LanguageBase), now});
+                        timeclips::folder(m_station.servers.MainServer.Path, m_station.LanguageBase), now, QString()});
     if (!m_onAir.announcer().isRunning()) { // every clip was missing: said at once
         timeSpoken();
         return true;
@@ -620,8 +624,15 @@ void MusicPlayout::onCheckTick()
         }
         return;
     }
-    if (m_phase != Phase::Song || m_qdx->Halted())
-        return; // a clip or the time has its own wait; a file still opening is waited for
+    if (m_phase != Phase::Song)
+        return; // a clip or the time has its own wait
+    if (silenceDue()) {
+        leaveSilentRow();
+        advance(true);
+        return;
+    }
+    if (m_qdx->Halted())
+        return; // a file still opening is waited for
     const qint64 len = m_qdx->LengthBytes();
     const qint64 bps = m_qdx->BytesPerSecond();
     if (len <= 1 || bps <= 0) {
@@ -645,8 +656,11 @@ void MusicPlayout::onClipTick()
     const double duration = m_clip->Duration();
     const bool ended = m_clip->finished() ||
                        (duration > 0 && std::lround(m_clip->CurrentPosition()) >= std::lround(duration));
-    if (!ended)
+    const bool silent = !ended && m_break == Handover::None && silenceDue();
+    if (!ended && !silent)
         return;
+    if (silent)
+        leaveSilentRow();
     tmPisador.stop();
     m_clip.reset();
     TmPlayer.start();
@@ -869,6 +883,8 @@ void MusicPlayout::setManualMode(bool manual)
     if (manual) {
         tmChek.stop();
     } else {
+        if (m_watchdog) // what was quiet in manual operation was the operator's
+            m_watchdog->restart();
         if (const int at = m_list.indexOf(m_fadedUid)) { // a row being faded goes now
             m_list.remove(at);
             setIcons();
@@ -1017,8 +1033,30 @@ QStringList MusicPlayout::historyLines() const
 
 // --- bookkeeping ---
 
+bool MusicPlayout::silenceDue() const
+{
+    return m_watchdog && !m_manual && m_onAir.Aire2OnAir && m_itemOnAir && !tmStop.isActive() && m_watchdog->due();
+}
+
+void MusicPlayout::leaveSilentRow()
+{
+    const QString name =
+        m_item.title.isEmpty() ? m_item.artist : m_item.artist + QStringLiteral(" - ") + m_item.title;
+    qCWarning(lcOnAir).noquote() << QStringLiteral("dead air: %1 s of silence in %2, moving on")
+                                        .arg(m_watchdog->quietMs() / 1000)
+                                        .arg(name);
+    QString error;
+    const QDateTime now = m_station.clock().now();
+    if (!m_log.WriteLog(m_userId, now.date(), logtext::deadAir(m_userId, now.time(), name), &error))
+        report(QStringLiteral("deadairlog"), QStringLiteral("the activity log cannot be written: ") + error);
+    m_item.note = QStringLiteral("dead air");
+    m_watchdog->restart();
+}
+
 void MusicPlayout::beginItem(const AiredItem& item)
 {
+    if (m_watchdog)
+        m_watchdog->restart();
     endItem();
     m_item = item;
     m_itemOnAir = true;

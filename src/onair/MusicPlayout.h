@@ -33,6 +33,7 @@ namespace kelvaro {
 
 class OnAirRuntime;
 class RandomSource;
+class SilenceWatchdog;
 class Station;
 struct clsAudio;
 namespace audio {
@@ -59,6 +60,7 @@ struct AiredItem
     QString server, genre, id;
     QString file; // full path; the clip folder for the time
     QDateTime started;
+    QString note; // "dead air" when the silence watchdog left it
 };
 
 // What the now-playing area shows, as data (the window picks fonts, colours and pictures).
@@ -229,6 +231,9 @@ private:
     // Where a file of a genre of the server lies (music in the server's folder, jingles and
     // commercials in radio/, other audios in radio/Xsound/).
     QString audioFile(const QString& server, const QString& genre, const QString& fileName) const;
+    // The silence watchdog: whether the air stayed quiet long enough; then the row is left.
+    bool silenceDue() const;
+    void leaveSilentRow();
     void beginItem(const AiredItem& item);
     void endItem();
     void showNowPlaying(const clsAudio& audio);
@@ -247,6 +252,7 @@ private:
     std::unique_ptr<BreakBuilder> m_builder;
     std::unique_ptr<audio::QDX> m_qdx;
     std::unique_ptr<audio::MediaGraph> m_clip;
+    std::unique_ptr<SilenceWatchdog> m_watchdog; // when the station has it on
     std::function<void()> m_faded;
     OpenState m_openState = OpenState::Closed;
     Phase m_phase = Phase::Idle;

@@ -1,5 +1,6 @@
 #include "OnAirSession.h"
 
+#include "NowPlayingFile.h"
 #include "OnAirRuntime.h"
 
 #include "station/Station.h"
@@ -29,6 +30,9 @@ OnAirSession::OnAirSession(OnAirRuntime& onAir, RandomSource& random, const QStr
       m_asRun(onAir.station().settings.RepeatAfterMinutes)
 {
     m_commercials->setUserId(userId);
+    if (onAir.station().config().nowPlaying)
+        m_nowPlaying = std::make_unique<NowPlayingFile>(
+            onAir.station().folder().dataFile(QStringLiteral("nowplaying.json")));
     connect(m_music.get(), &MusicPlayout::rowStarted, this,
             [this](const AiredItem& item) { musicItem(item, true); });
     connect(m_music.get(), &MusicPlayout::rowEnded, this,
@@ -38,6 +42,7 @@ OnAirSession::OnAirSession(OnAirRuntime& onAir, RandomSource& random, const QStr
     });
     connect(m_commercials.get(), &CommercialPlayout::itemStarted, this, [this](const AsRunItem& item) {
         m_asRun.started(item);
+        writeNowPlaying(item);
         Q_EMIT itemStarted(item);
     });
     connect(m_commercials.get(), &CommercialPlayout::itemEnded, this, [this](const AsRunItem& item) {
@@ -69,14 +74,36 @@ void OnAirSession::musicItem(const AiredItem& aired, bool started)
     item.genre = aired.genre;
     item.id = aired.id;
     item.file = aired.file;
+    item.note = aired.note;
     if (started) {
         m_asRun.started(item);
+        writeNowPlaying(item);
         Q_EMIT itemStarted(item);
     } else {
         item.end = m_onAir.station().clock().now();
         m_asRun.ended(item);
         Q_EMIT itemEnded(item);
     }
+}
+
+void OnAirSession::writeNowPlaying(const AsRunItem& item)
+{
+    if (!m_nowPlaying)
+        return;
+    const MusicList& list = m_music->list();
+    const int onAir = m_music->onAirRow();
+    int length = -1;
+    if (item.kind == AsRunItem::Kind::Song && onAir > 0) {
+        bool ok = false;
+        const int seconds = list.row(onAir).tag().seconds(&ok);
+        if (ok)
+            length = seconds;
+    }
+    const int next = onAir + 1;
+    if (next <= list.count())
+        m_nowPlaying->write(item, length, list.row(next).Artista, list.row(next).Tema);
+    else
+        m_nowPlaying->write(item, length, QString(), QString());
 }
 
 bool OnAirSession::start()

@@ -17,6 +17,7 @@
 
 namespace kelvaro {
 
+class NowPlayingFile;
 class OnAirRuntime;
 class RandomSource;
 
@@ -63,11 +64,14 @@ Q_SIGNALS:
 
 private:
     void musicItem(const AiredItem& item, bool started);
+    // Replaces the now-playing file (when the station has it on) with what started.
+    void writeNowPlaying(const AsRunItem& item);
 
     OnAirRuntime& m_onAir;
     std::unique_ptr<MusicPlayout> m_music;
     std::unique_ptr<CommercialPlayout> m_commercials;
     AsRunLog m_asRun;
+    std::unique_ptr<NowPlayingFile> m_nowPlaying;
     QStringList m_problems;
     bool m_started = false;
     bool m_stopping = false;

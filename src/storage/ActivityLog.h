@@ -35,6 +35,8 @@ QString blockMissed(const QString& userId, const QTime& time, const QString& blo
 // rest of the schedule loads.
 QString commercialUnknown(const QString& userId, const QTime& time, const QString& name,
                           const QStringList& blocks, const QString& schedule, int languageBase);
+// The air stayed quiet and the automation left the row on air: the audio's name.
+QString deadAir(const QString& userId, const QTime& time, const QString& name);
 QString genreCreated(const QString& userId, const QTime& time, const QString& genreName);
 QString scheduleSaved(const QString& userId, const QTime& time, const QString& scheduleName);
 } // namespace logtext

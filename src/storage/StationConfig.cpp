@@ -156,6 +156,14 @@ StationConfig StationConfig::load(const StationFolder& station)
     const int timeout = ini.value(QLatin1String(kCoverTimeoutKey)).toInt(&whole);
     if (whole && timeout > 0 && timeout <= 600)
         c.coverSearchTimeoutSeconds = timeout;
+    c.silenceWatchdog.on = ini.value(QStringLiteral("onair/silenceWatchdog"), false).toBool();
+    const double threshold = ini.value(QStringLiteral("onair/silenceThresholdDb")).toDouble(&ok);
+    if (ok && threshold >= -90.0 && threshold <= -1.0)
+        c.silenceWatchdog.thresholdDb = threshold;
+    const int silence = ini.value(QStringLiteral("onair/silenceSeconds")).toInt(&whole);
+    if (whole && silence >= 1 && silence <= 600)
+        c.silenceWatchdog.seconds = silence;
+    c.nowPlaying = ini.value(QStringLiteral("onair/nowPlaying"), false).toBool();
     return c;
 }
 

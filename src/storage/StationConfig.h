@@ -26,6 +26,17 @@ struct DatabaseConfig
     bool operator==(const DatabaseConfig&) const = default;
 };
 
+// On air: when the air stays below thresholdDb for seconds, the automation moves on to the next
+// row. Off unless the station turns it on.
+struct SilenceWatchdogConfig
+{
+    bool on = false;
+    double thresholdDb = -50.0; // -90 ... -1 dBFS
+    int seconds = 10;           // 1 ... 600
+
+    bool operator==(const SilenceWatchdogConfig&) const = default;
+};
+
 struct StationConfig
 {
     DatabaseConfig database;
@@ -39,6 +50,12 @@ struct StationConfig
     QString weatherKey;
     QString coverSearchSubscriptionId = QStringLiteral("Q7TKXW2RLPV5JC8DZS3M");
     int coverSearchTimeoutSeconds = 15; // 1 … 600
+
+    // onair/silenceWatchdog, onair/silenceThresholdDb, onair/silenceSeconds: read when present
+    // (a value out of range keeps the default), never written out.
+    SilenceWatchdogConfig silenceWatchdog;
+    // onair/nowPlaying: data/nowplaying.json replaced on every start on air (read, never written).
+    bool nowPlaying = false;
 
     QString loginDefaultId = QStringLiteral("user");
     QString loginDefaultPassword = QStringLiteral("40917263");

@@ -11,6 +11,8 @@
 #include "onair/audio/AudioSystem.h"
 #include "onair/audio/QDX.h"
 #include "station/TextTable.h"
+#include "storage/ActivityLog.h"
+#include "storage/StationConfig.h"
 
 #include <QtTest>
 
@@ -593,6 +595,58 @@ private Q_SLOTS:
         for (int i = 0; i + 1 < a.log.size(); ++i)
             QCOMPARE(a.log[i].started, !a.log[i + 1].started);
         QVERIFY(a.started() > 100);
+    }
+
+    // The silence watchdog: songs of 30 s whose middle 20 s are silence or a tone at a level. With
+    // the watchdog on (-50 dBFS, 10 s), a middle below the level is left 10 s after the song was
+    // last heard, noted "dead air" and logged with its name; above it, or with the watchdog off,
+    // the song plays on to its crossfade at 27 s.
+    void silenceWatchdogLeavesASilentSong_data()
+    {
+        QTest::addColumn<bool>("watchdog");
+        QTest::addColumn<double>("middle"); // the middle's amplitude
+        QTest::addColumn<qint64>("nextAt"); // when the second song starts
+        QTest::newRow("off") << false << 0.0 << qint64(27000);
+        QTest::newRow("silence") << true << 0.0 << qint64(15000);
+        QTest::newRow("-60 dBFS") << true << 0.001 << qint64(15000);
+        QTest::newRow("-40 dBFS") << true << 0.01 << qint64(27000);
+    }
+    void silenceWatchdogLeavesASilentSong()
+    {
+        QFETCH(bool, watchdog);
+        QFETCH(double, middle);
+        QFETCH(qint64, nextAt);
+        TenSeconds st(4, 30);
+        std::vector<float> frames(30 * 8000);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const double amplitude = i >= 5 * 8000 && i < 25 * 8000 ? middle : 0.3;
+            frames[i] = float(amplitude * std::sin(2 * M_PI * 440 * double(i) / 8000));
+        }
+        for (const QString& id : std::as_const(st.ids))
+            QVERIFY(test::writeSound(st.m.folder() + QLatin1Char('/') + id + QStringLiteral(".wav"), 8000, 1, frames));
+        {
+            QSettings conf(StationConfig::filePath(StationFolder(st.t.root())), QSettings::IniFormat);
+            conf.setValue(QStringLiteral("onair/silenceWatchdog"), watchdog);
+        }
+        Air a(st.m);
+        QStringList notes;
+        QObject::connect(a.p.get(), &MusicPlayout::rowEnded, a.p.get(),
+                         [&](const AiredItem& i) { notes << i.artist + QLatin1Char('|') + i.note; });
+        if (nextAt < 27000)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^dead air: 10 s of silence in")));
+        QVERIFY(a.p->open());
+        const QString first = a.p->list().row(1).Artista;
+        a.advance(nextAt - 300);
+        QCOMPARE(a.started(), 1);
+        a.advance(600);
+        QCOMPARE(a.started(), 2);
+        const bool left = nextAt < 27000;
+        QCOMPARE(notes, QStringList{first + QLatin1Char('|') + (left ? QStringLiteral("dead air") : QString())});
+        const QStringList lines = ActivityLog(StationFolder(st.t.root())).readLines(QStringLiteral("ana"), kStart.date());
+        const bool logged = std::any_of(lines.begin(), lines.end(), [&](const QString& l) {
+            return l.contains(QStringLiteral("dead air: ") + first + QStringLiteral(" - Song "));
+        });
+        QCOMPARE(logged, left);
     }
 
     // A file that the engine opens late is waited for, not skipped; one that then turns out not

@@ -10,7 +10,10 @@
 #include "onair/audio/QDX.h"
 #include "programming/ProgrammeFiles.h"
 #include "storage/ActivityLog.h"
+#include "storage/StationConfig.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -150,6 +153,124 @@ private Q_SLOTS:
             QVERIFY(lines.filter(QStringLiteral("Pauta ejecutada: Bakery")).size() >= 24);
             QVERIFY(lines.filter(QStringLiteral("Aire2-Musica")).size() > 24 * 20); // the music log
         }
+    }
+
+    // The silence watchdog over an hour of simulated air: every song is 2 s of tone, 36 s of
+    // silence and 2 s of tone. With the watchdog on (5 s), each song heard to its end is left 5 s
+    // into its silence, noted "dead air" in the as-run log and in the activity log; off, the
+    // silence airs.
+    void theWatchdogLeavesSilentSongs_data()
+    {
+        QTest::addColumn<bool>("watchdog");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void theWatchdogLeavesSilentSongs()
+    {
+        QFETCH(bool, watchdog);
+        TestStation t;
+        const QDate day(2026, 3, 6);
+        QVERIFY(HostileStation::build(t, day));
+        std::vector<float> frames(40 * 8000);
+        for (size_t i = 0; i < frames.size(); ++i)
+            frames[i] = i < 2 * 8000 || i >= 38 * 8000 ? float(0.3 * std::sin(2 * M_PI * 440 * double(i) / 8000)) : 0.0f;
+        const QDir music(t.file(QStringLiteral("music")));
+        const QStringList songs = music.entryList({QStringLiteral("*.wav")}, QDir::Files);
+        QVERIFY(songs.size() >= 8);
+        for (const QString& song : songs)
+            QVERIFY(kelvaro::test::writeSound(music.filePath(song), 8000, 1, frames));
+        {
+            QSettings conf(StationConfig::filePath(StationFolder(t.root())), QSettings::IniFormat);
+            conf.setValue(QStringLiteral("onair/silenceWatchdog"), watchdog);
+            conf.setValue(QStringLiteral("onair/silenceSeconds"), 5);
+        }
+        const QDateTime from(day, QTime(12, 0));
+        ManualClock clock(from);
+        auto station = t.station(&clock);
+        QVERIFY(station->LoadAll());
+        station->LanguageBase = 1000;
+        Simulation sim(*station, clock, 7, QStringLiteral("ana"));
+        QVERIFY(sim.start());
+        QList<AsRunItem> items;
+        const auto sink = [&items](const AsRunItem& item) { items.append(item); };
+        sim.run(3600 * 1000, sink);
+        QVERIFY(sim.finish(sink));
+
+        int left = 0, wholeSongs = 0, notLeft = 0;
+        for (const AsRunItem& item : std::as_const(items)) {
+            const qint64 ms = item.start.msecsTo(item.end);
+            if (item.note == QLatin1String("dead air")) {
+                ++left;
+                QCOMPARE(item.kind, AsRunItem::Kind::Song);
+                QVERIFY2(ms >= 7000 && ms <= 7300, qPrintable(item.line()));
+                QCOMPARE(item.json()[QStringLiteral("note")].toString(), QStringLiteral("dead air"));
+            } else if (item.kind == AsRunItem::Kind::Song) {
+                // Not left: handed over to a break or ended by the end of the air, or (watchdog
+                // off) played through.
+                ++notLeft;
+                wholeSongs += ms >= 30000;
+            }
+        }
+        const int deadAirLines =
+            ActivityLog(station->folder()).readLines(QStringLiteral("ana"), day).filter(QStringLiteral("dead air: ")).size();
+        QCOMPARE(deadAirLines, left);
+        if (watchdog)
+            QVERIFY2(left > 300 && notLeft <= 4, qPrintable(QStringLiteral("%1 %2").arg(left).arg(notLeft)));
+        else
+            QVERIFY2(left == 0 && wholeSongs > 50, qPrintable(QString::number(wholeSongs)));
+    }
+
+    // data/nowplaying.json follows the air: after every start it holds what started and the
+    // music's next row. When it cannot be replaced (a folder in its place) that is said once and
+    // the air goes on; it is written again once it can be.
+    void nowPlayingFollowsTheAir()
+    {
+        TestStation t;
+        const QDate day(2026, 3, 6);
+        QVERIFY(HostileStation::build(t, day));
+        {
+            QSettings conf(StationConfig::filePath(StationFolder(t.root())), QSettings::IniFormat);
+            conf.setValue(QStringLiteral("onair/nowPlaying"), true);
+        }
+        ManualClock clock(QDateTime(day, QTime(12, 20)));
+        auto station = t.station(&clock);
+        QVERIFY(station->LoadAll());
+        Simulation sim(*station, clock, 5, QStringLiteral("ana"));
+        QList<AsRunItem> started;
+        connect(&sim.session(), &OnAirSession::itemStarted, this, [&](const AsRunItem& i) { started << i; });
+        QVERIFY(sim.start());
+        const QString path = station->folder().dataFile(QStringLiteral("nowplaying.json"));
+        const auto read = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+        };
+        const auto sink = [](const AsRunItem&) {};
+        QSet<QString> kinds;
+        for (int s = 0; s < 15 * 60; ++s) {
+            sim.run(1000, sink);
+            const QJsonObject o = read();
+            const AsRunItem& last = started.last();
+            QCOMPARE(o[QStringLiteral("artist")].toString(), last.artist);
+            QCOMPARE(o[QStringLiteral("kind")].toString(), AsRunItem::kindName(last.kind));
+            QCOMPARE(o[QStringLiteral("started")].toString(), last.start.toString(Qt::ISODateWithMs));
+            QVERIFY(o[QStringLiteral("next")].toObject().contains(QStringLiteral("title")));
+            if (last.kind == AsRunItem::Kind::Song)
+                QVERIFY2(o[QStringLiteral("length")].toInt() >= 40, qPrintable(QJsonDocument(o).toJson()));
+            kinds << o[QStringLiteral("kind")].toString();
+        }
+        QVERIFY2(kinds.contains(QStringLiteral("song")) && kinds.contains(QStringLiteral("commercial")),
+                 qPrintable(QStringList(kinds.begin(), kinds.end()).join(QLatin1Char(','))));
+
+        QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^now playing: cannot write")));
+        const int before = int(started.size());
+        sim.run(5 * 60 * 1000, sink); // said once, however many starts
+        QVERIFY(started.size() > before + 2);
+        QVERIFY(QDir(path).exists());
+        QVERIFY(QDir().rmdir(path));
+        sim.run(5 * 60 * 1000, sink);
+        QCOMPARE(read()[QStringLiteral("started")].toString(), started.last().start.toString(Qt::ISODateWithMs));
+        QVERIFY(sim.finish(sink));
     }
 };
 

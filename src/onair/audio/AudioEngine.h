@@ -74,6 +74,11 @@ public:
     uint64_t silentRun() const { return m_mixer.silence().silentRun(); }
     uint64_t longestSilentRun() const { return m_mixer.silence().longestSilentRun(); }
     void resetDeadAir() { m_mixer.silence().reset(); }
+    // What leaves the limiter below a level: frames output so far, and the frame the quiet going
+    // on now began at (framesOut() while the air is heard). Any thread.
+    void setQuietThresholdDb(double db) { m_mixer.quiet().setThresholdDb(db); }
+    uint64_t framesOut() const { return m_mixer.quiet().framesOut(); }
+    uint64_t quietSince() const { return m_mixer.quiet().quietSince(); }
 
     // Called before every open and read of a file from now on (tests stall a source with it).
     void setReadHook(ReadHook hook) { m_readHook = std::move(hook); }

@@ -28,6 +28,7 @@ void Mixer::processBlock(float* out, size_t frames)
             sounding = std::max(sounding, mixVoice(v, mix, frames, starved));
     m_silence.count(frames, sounding, starved);
     m_limiter.process(out, frames);
+    m_quiet.count(out, frames);
 }
 
 namespace {

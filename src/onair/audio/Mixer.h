@@ -4,6 +4,7 @@
 // atomics, publishes position, end and peak levels back through atomics, and counts the dead air.
 
 #include "Limiter.h"
+#include "QuietMeter.h"
 #include "SilenceMeter.h"
 #include "Voice.h"
 
@@ -27,6 +28,8 @@ public:
     void process(float* out, size_t frames);
     const SilenceMeter& silence() const { return m_silence; }
     SilenceMeter& silence() { return m_silence; }
+    QuietMeter& quiet() { return m_quiet; }
+    const QuietMeter& quiet() const { return m_quiet; }
     // The last step of mixing a voice whose sound has ended (seen playing with command): tells
     // the end unless a request came since. Public for tests, which cannot interleave it otherwise.
     static bool endVoice(Voice& v, uint64_t command, int64_t position);
@@ -42,6 +45,7 @@ private:
     std::array<Voice, kVoices> m_voices;
     Limiter m_limiter;
     SilenceMeter m_silence;
+    QuietMeter m_quiet;
 };
 
 } // namespace kelvaro::audio
