@@ -134,27 +134,28 @@ void CoverSearch::search(const QString& artist, const QString& album, const QStr
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onSearchReply(reply); });
 }
 
+bool CoverSearch::whole(QNetworkReply* reply, State cutShort)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        end(State::CannotReach, reply->errorString());
+    else if (status.toInt() == 404)
+        end(State::NotFound);
+    else if (status.toInt() != 200)
+        end(State::ServiceError, QStringLiteral("HTTP %1").arg(status.toInt()));
+    else if (reply->error() != QNetworkReply::NoError)
+        end(cutShort, reply->errorString());
+    else
+        return true;
+    return false;
+}
+
 void CoverSearch::onSearchReply(QNetworkReply* reply)
 {
     if (reply != m_reply)
         return;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        end(State::CannotReach, reply->errorString());
+    if (!whole(reply, State::BadReply))
         return;
-    }
-    if (status.toInt() == 404) {
-        end(State::NotFound);
-        return;
-    }
-    if (status.toInt() != 200) {
-        end(State::ServiceError, QStringLiteral("HTTP %1").arg(status.toInt()));
-        return;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        end(State::BadReply, reply->errorString()); // cut short
-        return;
-    }
     if (!hasMediaType(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
                       {"text/xml", "application/xml"})) {
         end(State::ServiceError, reply->header(QNetworkRequest::ContentTypeHeader).toString());
@@ -223,23 +224,8 @@ void CoverSearch::onImageReply(QNetworkReply* reply)
 {
     if (reply != m_reply)
         return;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        end(State::CannotReach, reply->errorString());
+    if (!whole(reply, State::BadImage))
         return;
-    }
-    if (status.toInt() == 404) {
-        end(State::NotFound);
-        return;
-    }
-    if (status.toInt() != 200) {
-        end(State::ServiceError, QStringLiteral("HTTP %1").arg(status.toInt()));
-        return;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        end(State::BadImage, reply->errorString()); // cut short
-        return;
-    }
     if (!hasMediaType(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), {"image/jpeg"})) {
         end(State::ServiceError, reply->header(QNetworkRequest::ContentTypeHeader).toString());
         return;

@@ -86,6 +86,9 @@ private:
     void setState(State s, const QString& detail = {});
     void end(State s, const QString& detail = {});
     void fetchImage(const QString& url, const QString& target);
+    // A complete HTTP 200 reply; otherwise ends with the state that says why (cutShort: the
+    // reply broke off).
+    bool whole(QNetworkReply* reply, State cutShort);
     void onSearchReply(QNetworkReply* reply);
     void onImageReply(QNetworkReply* reply);
     QNetworkReply* get(const QUrl& url);
