@@ -424,6 +424,21 @@ UserRow userFrom(const QSqlQuery& q)
     return u;
 }
 const QString kUserColumns = QStringLiteral("Id, Pass, Cargo, Setting, Todas, \"None\"");
+
+// "(Cod_Gen = ? OR …) AND Server = ?" with its values appended to values; no genre matches
+// nothing.
+QString genresOfServer(const QStringList& genres, const QString& server, QVariantList& values)
+{
+    QStringList alternatives;
+    for (const QString& g : genres) {
+        alternatives.append(QStringLiteral("Cod_Gen = ?"));
+        values.append(g);
+    }
+    if (alternatives.isEmpty())
+        alternatives.append(QStringLiteral("1 = 0"));
+    values.append(server);
+    return QStringLiteral("(%1) AND Server = ?").arg(alternatives.join(QStringLiteral(" OR ")));
+}
 } // namespace
 
 std::optional<UserRow> LibraryDb::findUserByCredentials(const QString& typedId, const QString& password,
@@ -522,18 +537,10 @@ std::optional<QList<StoredMusic>> LibraryDb::selectMusicOfGenre(const QString& g
 std::optional<QList<StoredMusic>> LibraryDb::selectMusicOfGenres(const QStringList& genres,
                                                                  const QString& server, QString* error)
 {
-    QStringList alternatives;
     QVariantList values;
-    for (const QString& g : genres) {
-        alternatives.append(QStringLiteral("Cod_Gen = ?"));
-        values.append(g);
-    }
-    if (alternatives.isEmpty())
-        alternatives.append(QStringLiteral("1 = 0"));
-    values.append(server);
+    const QString where = genresOfServer(genres, server, values);
     return rows<StoredMusic>(m_db,
-                             QStringLiteral("SELECT * FROM Musik WHERE (%1) AND Server = ? ORDER BY Id")
-                                 .arg(alternatives.join(QStringLiteral(" OR "))),
+                             QStringLiteral("SELECT * FROM Musik WHERE %1 ORDER BY Id").arg(where),
                              values, error);
 }
 
@@ -615,19 +622,11 @@ bool LibraryDb::readArtistsOfGenres(const QStringList& genres, const QString& se
                                     const std::function<void(const QString&, const QString&)>& row,
                                     QString* error)
 {
-    QStringList alternatives;
     QVariantList values;
-    for (const QString& g : genres) {
-        alternatives.append(QStringLiteral("Cod_Gen = ?"));
-        values.append(g);
-    }
-    if (alternatives.isEmpty())
-        alternatives.append(QStringLiteral("1 = 0"));
-    values.append(server);
+    const QString where = genresOfServer(genres, server, values);
     std::optional<QSqlQuery> q =
         run(m_db,
-            QStringLiteral("SELECT Artista, Nom_Fisico FROM Musik WHERE (%1) AND Server = ? ORDER BY Id")
-                .arg(alternatives.join(QStringLiteral(" OR "))),
+            QStringLiteral("SELECT Artista, Nom_Fisico FROM Musik WHERE %1 ORDER BY Id").arg(where),
             values, error);
     if (!q)
         return false;
