@@ -2,6 +2,7 @@
 
 #include "CommercialListModel.h"
 #include "ModeSwitch.h"
+#include "OnAirLook.h"
 
 #include "controls/ui/Messages.h"
 #include "controls/ui/SliderBar.h"
@@ -45,12 +46,7 @@ CommercialWindow::CommercialWindow(Station& station, OnAirRuntime& onAir, const 
     const Texts& t = station.texts();
     setObjectName(windowname::frmAire1);
     setWindowTitle(t(TextId::CommercialWindowCaption).trimmed());
-    setAttribute(Qt::WA_StyledBackground);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(49, 48, 49));
-    pal.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    setPalette(pal);
+    applyOnAirPalette(this);
     setStyleSheet(QStringLiteral(
         "QToolButton { color: #e8e8e8; background: #3a393a; border: 1px solid #5a595a; border-radius: 3px;"
         " padding: 2px 6px; font-weight: bold; }"

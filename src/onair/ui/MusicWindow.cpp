@@ -3,6 +3,7 @@
 #include "CueWindow.h"
 #include "ModeSwitch.h"
 #include "MusicListModel.h"
+#include "OnAirLook.h"
 
 #include "controls/ui/CTooltip.h"
 #include "controls/ui/ImageList.h"
@@ -203,12 +204,7 @@ MusicWindow::MusicWindow(Station& station, OnAirRuntime& onAir, const QString& u
     const Texts& t = station.texts();
     setObjectName(windowname::frmAire2);
     setWindowTitle(t(TextId::MusicWindowCaption).trimmed());
-    setAttribute(Qt::WA_StyledBackground);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(49, 48, 49));
-    pal.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    setPalette(pal);
+    applyOnAirPalette(this);
     setStyleSheet(QStringLiteral(
         "QToolButton { color: #e8e8e8; background: #3a393a; border: 1px solid #5a595a; border-radius: 3px;"
         " padding: 2px 6px; font-weight: bold; }"
