@@ -54,14 +54,15 @@ qint64 residentBytes()
 // The most resident memory seen by longestStall's ticks.
 qint64 g_peakResident = 0;
 
-// Runs work on the event loop while a 1 ms timer measures the longest gap between its ticks (and
-// another notes the resident memory every 10 ms).
+// Runs work on the event loop while a 5 ms timer measures the longest gap between its ticks (and
+// another notes the resident memory every 10 ms). A finer tick wakes the UI thread so often that
+// it slows the work it measures.
 template <typename Start, typename Done> qint64 longestStall(Start start, Done done)
 {
     QElapsedTimer since;
     qint64 longest = 0;
     QTimer tick;
-    tick.setInterval(1);
+    tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [&] { longest = qMax(longest, since.restart()); });
     QTimer memory;
     memory.setInterval(10);

@@ -229,23 +229,10 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
     if (!db.beginTransaction(&why))
         return fail(nullptr, why);
 
-    // The ids in use, upper-case, per table: read once, then each id given out joins them.
+    // The ids given out, upper-case, per table, with those found in the table.
     QHash<int, QSet<QString>> used;
-    const auto usedOf = [&](GenreType type) -> QSet<QString>* {
-        auto it = used.find(int(type));
-        if (it == used.end()) {
-            const std::optional<QStringList> inTable = db.usedAudioIds(type, &why);
-            if (!inTable)
-                return nullptr;
-            QSet<QString> set;
-            set.reserve(inTable->size() + rows.size());
-            for (const QString& id : *inTable)
-                set.insert(id.toUpper());
-            it = used.insert(int(type), std::move(set));
-        }
-        return &*it;
-    };
-    // Gives r an id unused in its table and among the rows; false when none could be made.
+    const auto usedOf = [&](GenreType type) -> QSet<QString>& { return used[int(type)]; };
+    // Gives r an id not in taken (and adds it); false when none could be made.
     const auto giveUnusedId = [&](ImportRow& r, QSet<QString>& taken) {
         const QString prefix(genreLetter(r.type));
         for (int attempt = 0; taken.contains(r.id.toUpper()); ++attempt) {
@@ -256,12 +243,36 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
         taken.insert(r.id.toUpper());
         return true;
     };
+    // Ids unused among the rows, then in their tables: the table is asked about the rows' ids
+    // (a statement for many), rows whose id it holds get another, and it is asked again about those.
+    std::vector<ImportRow*> unchecked;
+    unchecked.reserve(size_t(rows.size()));
     for (ImportRow& r : rows) {
-        QSet<QString>* taken = usedOf(r.type);
-        if (!taken)
-            return fail(&r, why);
-        if (!giveUnusedId(r, *taken))
+        if (!giveUnusedId(r, usedOf(r.type)))
             return fail(&r, QStringLiteral("no unused id could be made"));
+        unchecked.push_back(&r);
+    }
+    for (int round = 0; !unchecked.empty(); ++round) {
+        if (round == kIdAttempts)
+            return fail(unchecked.front(), QStringLiteral("no unused id could be made"));
+        QHash<int, QStringList> asked;
+        for (const ImportRow* r : unchecked)
+            asked[int(r->type)].append(r->id);
+        QHash<int, QSet<QString>> inTable;
+        for (auto it = asked.cbegin(); it != asked.cend(); ++it) {
+            const std::optional<QSet<QString>> found = db.takenAudioIds(GenreType(it.key()), it.value(), &why);
+            if (!found)
+                return fail(unchecked.front(), why);
+            inTable.insert(it.key(), *found);
+        }
+        std::vector<ImportRow*> again;
+        for (ImportRow* r : unchecked)
+            if (inTable.value(int(r->type)).contains(r->id)) {
+                if (!giveUnusedId(*r, usedOf(r->type)))
+                    return fail(r, QStringLiteral("no unused id could be made"));
+                again.push_back(r);
+            }
+        unchecked = std::move(again);
     }
 
     // One row on its own: another station sharing the library may have taken its id since the
@@ -280,7 +291,7 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
             if (!taken)
                 return false;
             why = insertWhy;
-            if (!*taken || !giveUnusedId(r, *usedOf(r.type)))
+            if (!*taken || !giveUnusedId(r, usedOf(r.type)))
                 return false;
         }
         why = QStringLiteral("no unused id could be made");

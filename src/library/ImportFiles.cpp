@@ -118,9 +118,13 @@ ImportedFile readImportFile(const QString& folder, const QString& fileName, bool
     // cannot be found under it, and the library could not name it.
     if (fileName.contains(QChar::ReplacementCharacter) || fileName.contains(QLatin1Char('/')))
         return skip(ImportSkip::BadName);
-    const QString path = resolveCaseInsensitive(folder + QLatin1Char('/') + fileName);
-    if (!QFileInfo(path).isFile())
-        return skip(ImportSkip::Missing);
+    QString path = folder + QLatin1Char('/') + fileName;
+    QFileInfo info(path);
+    if (!info.isFile()) { // perhaps a folder or name that differs in letter case
+        info.setFile(path = resolveCaseInsensitive(path));
+        if (!info.isFile())
+            return skip(ImportSkip::Missing);
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return skip(ImportSkip::Unreadable);

@@ -641,23 +641,35 @@ bool LibraryDb::readArtistsOfGenres(const QStringList& genres, const QString& se
     return true;
 }
 
-bool LibraryDb::change(const QString& sql, const QVariantList& values, QString* error)
+QSqlQuery* LibraryDb::prepared(const QString& sql, const QVariantList& values, QString* error)
 {
     auto it = m_prepared.find(sql);
     if (it == m_prepared.end()) {
         QSqlQuery q(m_db);
-        if (!q.prepare(sql))
-            return failWith(error, q.lastError().text());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) {
+            failWith(error, q.lastError().text());
+            return nullptr;
+        }
         it = m_prepared.insert(sql, q);
     }
     QSqlQuery& q = it.value();
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
-    const bool done = q.exec();
-    if (!done)
+    if (!q.exec()) {
         failWith(error, q.lastError().text());
-    q.finish();
-    return done;
+        q.finish();
+        return nullptr;
+    }
+    return &q;
+}
+
+bool LibraryDb::change(const QString& sql, const QVariantList& values, QString* error)
+{
+    QSqlQuery* q = prepared(sql, values, error);
+    if (q)
+        q->finish();
+    return q != nullptr;
 }
 
 bool LibraryDb::insertMusic(const NewMusicRow& r, QString* error)
@@ -885,18 +897,31 @@ std::optional<bool> LibraryDb::audioIdExists(GenreType type, const QString& id, 
     return q->next();
 }
 
-std::optional<QStringList> LibraryDb::usedAudioIds(GenreType type, QString* error)
+std::optional<QSet<QString>> LibraryDb::takenAudioIds(GenreType type, const QStringList& ids, QString* error)
 {
-    const QString sql = type == GenreType::Music
-                            ? QStringLiteral("SELECT Id FROM Musik UNION ALL SELECT Id FROM Imgs")
-                            : QStringLiteral("SELECT Id FROM %1").arg(tableOf(type));
-    std::optional<QSqlQuery> q = run(m_db, sql, {}, error);
-    if (!q)
-        return std::nullopt;
-    QStringList ids;
-    while (q->next())
-        ids.append(q->value(0).toString());
-    return ids;
+    constexpr int kIdsPerStatement = 400; // twice over for music: within SQLite's 999 values
+    QSet<QString> taken;
+    for (qsizetype from = 0; from < ids.size(); from += kIdsPerStatement) {
+        const QStringList some = ids.mid(from, kIdsPerStatement);
+        QString marks = QStringLiteral("?");
+        for (qsizetype i = 1; i < some.size(); ++i)
+            marks += QStringLiteral(", ?");
+        QVariantList values;
+        for (const QString& id : some)
+            values.append(id);
+        QString sql = QStringLiteral("SELECT Id FROM %1 WHERE Id IN (%2)").arg(tableOf(type), marks);
+        if (type == GenreType::Music) {
+            sql += QStringLiteral(" UNION ALL SELECT Id FROM Imgs WHERE Id IN (%1)").arg(marks);
+            values += values;
+        }
+        QSqlQuery* q = prepared(sql, values, error); // the same statement for every full chunk
+        if (!q)
+            return std::nullopt;
+        while (q->next())
+            taken.insert(q->value(0).toString());
+        q->finish();
+    }
+    return taken;
 }
 
 std::optional<int> LibraryDb::countAudiosOfGenre(GenreType type, const QString& genre, const QString& server,

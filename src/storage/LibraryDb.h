@@ -13,6 +13,7 @@
 #include "StationConfig.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -173,9 +174,9 @@ public:
     bool deleteAudioById(GenreType type, const QString& id, QString* error = nullptr);
     // Whether the type's table has a row with that id; nothing when the statement fails.
     std::optional<bool> audioIdExists(GenreType type, const QString& id, QString* error = nullptr);
-    // Every id the type's table holds; for music also those of cover rows, so that a cover left
-    // behind by a removed audio never passes to a new one under its id.
-    std::optional<QStringList> usedAudioIds(GenreType type, QString* error = nullptr);
+    // Which of ids the type's table holds (a statement for many ids); for music also those of
+    // cover rows, so that a cover left behind by a removed audio never passes to a new one.
+    std::optional<QSet<QString>> takenAudioIds(GenreType type, const QStringList& ids, QString* error = nullptr);
     // The rows the library loads into a genre: music by genre and server, clips by genre.
     std::optional<int> countAudiosOfGenre(GenreType type, const QString& genre, const QString& server,
                                           QString* error = nullptr);
@@ -215,6 +216,8 @@ private:
     // Runs a change the station makes many of in a row (an import's inserts), prepared once per
     // connection: on PostgreSQL a statement prepared anew costs two more round trips.
     bool change(const QString& sql, const QVariantList& values, QString* error);
+    // The same for a statement read in turn (finish() it when done); nullptr when it failed.
+    QSqlQuery* prepared(const QString& sql, const QVariantList& values, QString* error);
     // A statement without values run as it is (no preparing: PostgreSQL prepares no savepoints).
     bool plain(const QString& sql, QString* error);
     bool seed(QString* error);

@@ -482,15 +482,17 @@ private Q_SLOTS:
                                                                QStringLiteral("Old"))));
             QVERIFY(db.insertClip(GenreType::Jingle, {QStringLiteral("S-00000004"), QStringLiteral("Old id"), 5,
                                                       QStringLiteral("old.mp3"), kSrv, QStringLiteral("S00003")}));
+            // A cover row its audio left behind: its id must not pass to a new audio.
+            QVERIFY(db.insertCover(QStringLiteral("M-00000003"), QStringLiteral("stale.jpg")));
         }
         t.writeFile(QStringLiteral("music/a.mp3"), mp3("Title", "Artist"));
         t.writeFile(QStringLiteral("music/b.mp3"), mp3());
         t.writeFile(QStringLiteral("music/radio/id.mp3"), mp3("", "Station"));
-        // Ids around those in the table; 6 is taken there, so b.mp3 gets 7.
-        const QStringList given{QStringLiteral("1"), QStringLiteral("6"), QStringLiteral("3"), QStringLiteral("7")};
+        // Ids around those in the table: 6 is taken there and 3 by the cover, so they become 8 and 9.
+        const QString given = QStringLiteral("163789");
         int n = 0;
         const AudioIdSource source = [&](const QString& p) {
-            return p + QStringLiteral("-0000000") + given[n++ % given.size()];
+            return p + QStringLiteral("-0000000") + given[qMin<qsizetype>(n++, given.size() - 1)];
         };
         ImportBatch batch(serverTable(t), folder, source);
         const QString music = t.file(QStringLiteral("music"));
@@ -519,7 +521,7 @@ private Q_SLOTS:
         clsBiblio bare;
         bare.AddServer(kSrv, music)->GensInSrv.AddGen(QStringLiteral("M00002"));
         clsBiblio clash;
-        clash.AddServer(kSrv, music)->GensInSrv.AddGen(QStringLiteral("M00002"))->AudiosInGen.Add(QStringLiteral("m-00000003"));
+        clash.AddServer(kSrv, music)->GensInSrv.AddGen(QStringLiteral("M00002"))->AudiosInGen.Add(QStringLiteral("m-00000008"));
         clash.Item(kSrv)->GensInSrv.AddGen(QStringLiteral("S00003"));
         QVERIFY(!r.audios.addTo(bare));
         QVERIFY(!r.audios.addTo(clash));
@@ -535,8 +537,8 @@ private Q_SLOTS:
         for (const clsAudio& a : live->Item(kSrv)->GensInSrv.Item(QStringLiteral("M00002"))->AudiosInGen)
             order.append(a.Id);
         QCOMPARE(order, (QStringList{QStringLiteral("M-00000001"), QStringLiteral("M-00000002"),
-                                     QStringLiteral("M-00000003"), QStringLiteral("M-00000006"),
-                                     QStringLiteral("M-00000007")}));
+                                     QStringLiteral("M-00000006"), QStringLiteral("M-00000008"),
+                                     QStringLiteral("M-00000009")}));
         QCOMPARE(contents(*live).size(), 7);
     }
 
