@@ -26,6 +26,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 using namespace kelvaro;
 
 namespace {
@@ -49,6 +51,16 @@ qint64 residentBytes()
         return 0;
     const QList<QByteArray> fields = f.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+}
+
+// The processor time this process (every thread) has used so far, in ns: on a machine shared with
+// other work it says what the wall-clock figures cannot.
+qint64 cpuNs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (qint64(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec + u.ru_stime.tv_usec) *
+           1000;
 }
 
 // The most resident memory seen by longestStall's ticks.
@@ -112,6 +124,7 @@ int main(int argc, char** argv)
     // Reading the headers alone.
     QElapsedTimer t;
     t.start();
+    const qint64 headersCpuFrom = cpuNs();
     qint64 sum = 0;
     for (const QString& n : std::as_const(names)) {
         cMpeg_Id3v1Tag tag;
@@ -119,6 +132,7 @@ int main(int argc, char** argv)
         sum += tag.Segun2();
     }
     const qint64 headers = t.nsecsElapsed();
+    const qint64 headersCpu = cpuNs() - headersCpuFrom;
 
     // The importer: read on its worker, gathered, saved in one transaction and put into the
     // library in memory.
@@ -139,6 +153,7 @@ int main(int argc, char** argv)
     });
     QObject::connect(&reader, &ImportReader::finished, [&] { readDone = true; });
     t.restart();
+    const qint64 importCpuFrom = cpuNs();
     const qint64 readStall =
         longestStall([&] { reader.start(music, names, true); }, [&] { return readDone; });
     const qint64 readTime = t.nsecsElapsed();
@@ -152,6 +167,7 @@ int main(int argc, char** argv)
     });
     const qint64 saveStall = longestStall([&] { saver.start(batch.rows()); }, [&] { return saved; });
     const qint64 import = t.nsecsElapsed();
+    const qint64 importCpu = cpuNs() - importCpuFrom;
     const qint64 growth = g_peakResident - residentBefore;
     if (!added || live->Item(QStringLiteral("Srv-01"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen.Count() !=
                       kFiles)
@@ -159,6 +175,9 @@ int main(int argc, char** argv)
     out << "Import of " << kFiles << " MP3s: " << import / 1000000 << " ms; headers alone "
         << headers / 1000000 << " ms; ratio " << QString::number(double(import) / double(headers), 'f', 2)
         << " (target <= 1.50; reading " << readTime / 1000000 << " ms)\n";
+    out << "Processor time, every thread: import " << importCpu / 1000000 << " ms, headers alone "
+        << headersCpu / 1000000 << " ms; ratio " << QString::number(double(importCpu) / double(headersCpu), 'f', 2)
+        << "\n";
     out << "Longest UI stall while reading: " << readStall << " ms, while saving and adding: " << saveStall
         << " ms (target < 50)\n";
     out << "Memory growth during the import: " << growth / (1024 * 1024) << " MB (target < 30)\n";
