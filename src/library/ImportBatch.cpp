@@ -276,7 +276,7 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
     }
 
     // One row on its own: another station sharing the library may have taken its id since the
-    // ids were read; the row then gets another one. Any other failure ends the save.
+    // table was asked; the row then gets another one. Any other failure ends the save.
     const auto insertOne = [&](ImportRow& r) {
         for (int attempt = 0; attempt < kIdAttempts; ++attempt) {
             QString insertWhy;
