@@ -1,7 +1,11 @@
-// The library windows' work against its yardsticks: importing 10,000 small MP3s (read and saved)
-// against reading their headers with cMpeg_Id3v1Tag alone, the longest stall of the UI thread
-// while the importer reads and saves; and the browser's list of a genre of 100,000 audios against
-// a bare QtSql read of the rows, its file checks and its search.
+// The library windows' work against its yardsticks: importing 10,000 small MP3s (read, saved and
+// put into the library in memory) against reading their headers with cMpeg_Id3v1Tag alone, the
+// longest stall of the UI thread and the growth of the memory while the importer reads and saves,
+// the longest stall while bench_loadall's station is loaded afresh and put in place; and the
+// browser's list of a genre of 100,000 audios against a bare QtSql read of the rows, its file
+// checks, its search and the growth of the memory.
+#include "LoadAllStation.h"
+
 #include "library/AudioListModel.h"
 #include "library/GenreCatalog.h"
 #include "library/ImportBatch.h"
@@ -22,6 +26,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 using namespace kelvaro;
 
 namespace {
@@ -37,19 +43,48 @@ QByteArray mp3(int n)
     return b + tag;
 }
 
-// Runs work on the event loop while a 1 ms timer measures the longest gap between its ticks.
+// The resident memory of this process, in bytes.
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+}
+
+// The processor time this process (every thread) has used so far, in ns: on a machine shared with
+// other work it says what the wall-clock figures cannot.
+qint64 cpuNs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (qint64(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec + u.ru_stime.tv_usec) *
+           1000;
+}
+
+// The most resident memory seen by longestStall's ticks.
+qint64 g_peakResident = 0;
+
+// Runs work on the event loop while a 5 ms timer measures the longest gap between its ticks (and
+// another notes the resident memory every 10 ms). A finer tick wakes the UI thread so often that
+// it slows the work it measures.
 template <typename Start, typename Done> qint64 longestStall(Start start, Done done)
 {
     QElapsedTimer since;
     qint64 longest = 0;
     QTimer tick;
-    tick.setInterval(1);
+    tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [&] { longest = qMax(longest, since.restart()); });
+    QTimer memory;
+    memory.setInterval(10);
+    QObject::connect(&memory, &QTimer::timeout, [&] { g_peakResident = qMax(g_peakResident, residentBytes()); });
+    memory.start();
     since.start();
     tick.start();
     start();
     while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the ticks wake it
     return longest;
 }
 
@@ -89,6 +124,7 @@ int main(int argc, char** argv)
     // Reading the headers alone.
     QElapsedTimer t;
     t.start();
+    const qint64 headersCpuFrom = cpuNs();
     qint64 sum = 0;
     for (const QString& n : std::as_const(names)) {
         cMpeg_Id3v1Tag tag;
@@ -96,32 +132,79 @@ int main(int argc, char** argv)
         sum += tag.Segun2();
     }
     const qint64 headers = t.nsecsElapsed();
+    const qint64 headersCpu = cpuNs() - headersCpuFrom;
 
-    // The importer: read on its worker, gathered, saved in one transaction (and the library rebuilt).
+    // The importer: read on its worker, gathered, saved in one transaction and put into the
+    // library in memory.
+    std::unique_ptr<clsBiblio> live;
+    {
+        LibraryDb db(station, StationConfig());
+        db.open();
+        live = LibraryLoader(station, db).LoadAll(servers);
+    }
+    const qint64 residentBefore = residentBytes();
+    g_peakResident = residentBefore;
     ImportReader reader;
     ImportBatch batch(servers, station);
     bool readDone = false;
     QObject::connect(&reader, &ImportReader::read, [&](const QList<ImportedFile>& files) {
         for (const ImportedFile& f : files)
-            batch.add(QStringLiteral("Srv-01"), QStringLiteral("M00001"), f, nullptr);
+            batch.add(QStringLiteral("Srv-01"), QStringLiteral("M00001"), f, live.get());
     });
     QObject::connect(&reader, &ImportReader::finished, [&] { readDone = true; });
     t.restart();
+    const qint64 importCpuFrom = cpuNs();
     const qint64 readStall =
         longestStall([&] { reader.start(music, names, true); }, [&] { return readDone; });
     const qint64 readTime = t.nsecsElapsed();
     ImportSaver saver(station, StationConfig());
-    bool saved = false;
-    QObject::connect(&saver, &ImportSaver::done, [&] { saved = true; });
-    const qint64 saveStall = longestStall([&] { saver.start(batch.rows(), servers); }, [&] { return saved; });
+    bool saved = false, added = false;
+    QObject::connect(&saver, &ImportSaver::done, [&] {
+        saved = true;
+        ImportSaver::Result r = saver.takeResult();
+        added = r.saved && r.audios.addTo(*live);
+        batch.rebuild();
+    });
+    const qint64 saveStall = longestStall([&] { saver.start(batch.rows()); }, [&] { return saved; });
     const qint64 import = t.nsecsElapsed();
-    if (!saver.result().saved || batch.count() != kFiles)
+    const qint64 importCpu = cpuNs() - importCpuFrom;
+    const qint64 growth = g_peakResident - residentBefore;
+    if (!added || live->Item(QStringLiteral("Srv-01"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen.Count() !=
+                      kFiles)
         return 1;
     out << "Import of " << kFiles << " MP3s: " << import / 1000000 << " ms; headers alone "
         << headers / 1000000 << " ms; ratio " << QString::number(double(import) / double(headers), 'f', 2)
         << " (target <= 1.50; reading " << readTime / 1000000 << " ms)\n";
-    out << "Longest UI stall while reading: " << readStall
-        << " ms, while saving and rebuilding: " << saveStall << " ms (target < 50)\n";
+    out << "Processor time, every thread: import " << importCpu / 1000000 << " ms, headers alone "
+        << headersCpu / 1000000 << " ms; ratio " << QString::number(double(importCpu) / double(headersCpu), 'f', 2)
+        << "\n";
+    out << "Longest UI stall while reading: " << readStall << " ms, while saving and adding: " << saveStall
+        << " ms (target < 50)\n";
+    out << "Memory growth during the import: " << growth / (1024 * 1024) << " MB (target < 30)\n";
+    out.flush();
+
+    // bench_loadall's station loaded afresh on a worker and put in place of the library shown.
+    {
+        QTemporaryDir big;
+        bench::makeStation(big.path());
+        Station loaded(big.path());
+        loaded.LoadAll();
+        LibraryReloader reloader(loaded.folder(), loaded.config());
+        bool swapped = false;
+        QObject::connect(&reloader, &LibraryReloader::done, [&] {
+            if (std::unique_ptr<clsBiblio> fresh = reloader.takeLibrary()) {
+                releaseInBackground(std::move(loaded.Biblio));
+                loaded.Biblio = std::move(fresh);
+                swapped = true;
+            }
+        });
+        t.restart();
+        const qint64 rebuildStall =
+            longestStall([&] { reloader.start(loaded.servers); }, [&] { return !reloader.running(); });
+        out << "Longest UI stall while " << bench::kAudios << " audios are loaded afresh and put in place: "
+            << rebuildStall << " ms in " << t.elapsed() << " ms (target < 50)" << (swapped ? "" : " ?") << "\n";
+        out.flush();
+    }
 
     // A genre of 100,000 audios.
     constexpr int kRows = 100000;
@@ -158,6 +241,7 @@ int main(int argc, char** argv)
         db.open();
         library = LibraryLoader(station, db).LoadAll(servers);
     }
+    const qint64 residentBrowsing = residentBytes();
     AudioListModel model(library);
     bool checked = false;
     QObject::connect(&model, &AudioListModel::checksDone, [&] { checked = true; });
@@ -167,15 +251,17 @@ int main(int argc, char** argv)
         sum += model.index(r, 0).data().toString().size(); // the rows a view shows first
     const qint64 shown = t.nsecsElapsed();
     while (!checked)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the checks report wakes it
     const qint64 checks = t.nsecsElapsed();
     t.restart();
     const int found = model.find(QStringLiteral("zzz"));
     const qint64 search = t.nsecsElapsed();
+    const qint64 browsingGrowth = residentBytes() - residentBrowsing;
     out << "Browser, " << kRows << " audios: list " << shown / 1000 << " us; bare QtSql read " << bare / 1000
         << " us; ratio " << QString::number(double(shown) / double(bare), 'f', 2) << " (target <= 1.00)\n";
     out << "File checks: " << checks / 1000000 << " ms, ratio "
         << QString::number(double(checks) / double(bare), 'f', 2) << " (target <= 3.00); search "
         << search / 1000000 << " ms (target < 50)" << (found < 0 ? "" : "?") << "\n";
+    out << "Memory growth while browsing: " << browsingGrowth / (1024 * 1024) << " MB (target < 20)\n";
     return sum > 0 ? 0 : 1;
 }

@@ -1,11 +1,12 @@
 // The library on a PostgreSQL server over a local socket against the same on SQLite: loading
-// 100,000 audios at start-up (LoadAll) and importing 10,000 (a statement each, in one
-// transaction, as the importer saves a batch). The server is a throw-away one of the benchmark's own, writing
+// 100,000 audios at start-up (LoadAll) and importing 10,000 (saved in one transaction as the
+// importer saves a batch). The server is a throw-away one of the benchmark's own, writing
 // through to the disk as a station's does.
 #include "PostgresServer.h"
 #include "TestStation.h"
 
 #include "library/GenreCatalog.h"
+#include "library/ImportBatch.h"
 #include "station/Station.h"
 #include "storage/LibraryDb.h"
 #include "storage/RecordCodec.h"
@@ -103,18 +104,23 @@ qint64 loadAll(const test::TestStation& t, int* audios)
     return best;
 }
 
-// kImported new songs, a statement each, in one transaction as the importer saves a batch, in ns.
+// kImported new songs saved in one transaction as the importer saves a batch, in ns.
 qint64 import(const test::TestStation& t)
 {
     const StationConfig config = t.config();
     LibraryDb db(StationFolder(t.root()), config);
     db.open();
+    QList<ImportRow> rows;
+    rows.reserve(kImported);
+    for (int i = 0; i < kImported; ++i) {
+        const NewMusicRow r = row(kAudios + i);
+        rows.append({GenreType::Music, r.Server, r.Cod_Gen, r.Id, r.Artista, r.Tema, r.Nom_Fisico, r.Canales,
+                     r.Freq, r.BitRate, r.Duracion});
+    }
     QElapsedTimer timer;
     timer.start();
-    db.beginTransaction();
-    for (int i = 0; i < kImported; ++i)
-        db.insertMusic(row(kAudios + i));
-    db.commit();
+    if (!saveImportRows(db, rows, {}))
+        return -1;
     return timer.nsecsElapsed();
 }
 

@@ -267,28 +267,23 @@ int AudioListModel::find(const QString& text) const
     const clsAudios* list = audios();
     if (!list || text.isEmpty())
         return -1;
+    // One pass: the first row whose artist matches, else the first whose other columns do.
+    // The length ("mm:ss") can only begin with a digit: it is written out only then.
+    const bool digit = text.front().isDigit();
+    const bool music = m_type == GenreType::Music;
+    int later = -1;
     int row = 0;
     for (const clsAudio& a : *list) {
         if (row >= m_rows)
             break;
         if (a.Artist.startsWith(text, Qt::CaseInsensitive))
             return row;
+        if (later < 0 && ((music && a.Title.startsWith(text, Qt::CaseInsensitive)) ||
+                          (digit && MinSec(a.Seconds).startsWith(text, Qt::CaseInsensitive))))
+            later = row;
         ++row;
     }
-    row = 0;
-    for (const clsAudio& a : *list) {
-        if (row >= m_rows)
-            break;
-        // The length ("mm:ss") can only begin with a digit: it is written out only then.
-        const bool digit = text.front().isDigit();
-        for (int c = 1; c < columnCount(); ++c) {
-            const bool length = c == columnCount() - 1;
-            if ((!length || digit) && cell(a, c).startsWith(text, Qt::CaseInsensitive))
-                return row;
-        }
-        ++row;
-    }
-    return -1;
+    return later;
 }
 
 bool AudioListModel::removeAudioAt(int row)

@@ -4,6 +4,9 @@
 
 #include "storage/LibraryDb.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace kelvaro {
 
 namespace {
@@ -23,6 +26,8 @@ void ImportBatch::rebuild()
     m_biblio = std::make_unique<clsBiblio>();
     m_usedIds.clear();
     m_paths.clear();
+    m_live.clear(); // the live library may have changed in place since
+    m_liveSeen = nullptr;
     for (int i = 1; i <= m_servers.ServerCount; ++i) {
         const ServerRecord& r = m_servers.at(i);
         clsSrv* srv = m_biblio->AddServer(r.Code, r.Path);
@@ -182,6 +187,32 @@ QList<ImportRow> ImportBatch::rows() const
     return out;
 }
 
+namespace {
+
+// Inserts rows (all of one type) in one statement; why says what failed.
+bool insertRows(LibraryDb& db, ImportRow* const* rows, qsizetype n, QString* why)
+{
+    if (rows[0]->type == GenreType::Music) {
+        QList<NewMusicRow> music;
+        music.reserve(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            const ImportRow& r = *rows[i];
+            music.append({r.id, r.title, r.artist, r.seconds, r.genre, r.server, r.path, r.channels, r.freq,
+                          r.bitRate});
+        }
+        return db.insertMusicRows(music, why);
+    }
+    QList<ClipRow> clips;
+    clips.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const ImportRow& r = *rows[i];
+        clips.append({r.id, r.artist.trimmed(), r.seconds, r.path, r.server, r.genre});
+    }
+    return db.insertClipRows(rows[0]->type, clips, why);
+}
+
+} // namespace
+
 bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& idSource,
                     ImportSaveFailure* failure)
 {
@@ -197,32 +228,104 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
     QString why;
     if (!db.beginTransaction(&why))
         return fail(nullptr, why);
-    QSet<QString> used;
-    used.reserve(rows.size());
-    for (ImportRow& r : rows) {
+
+    // The ids given out, upper-case, per table, with those found in the table.
+    QHash<int, QSet<QString>> used;
+    const auto usedOf = [&](GenreType type) -> QSet<QString>& { return used[int(type)]; };
+    // Gives r an id not in taken (and adds it); false when none could be made.
+    const auto giveUnusedId = [&](ImportRow& r, QSet<QString>& taken) {
         const QString prefix(genreLetter(r.type));
-        for (int attempt = 0;; ++attempt) {
+        for (int attempt = 0; taken.contains(r.id.toUpper()); ++attempt) {
             if (attempt == kIdAttempts)
-                return fail(&r, QStringLiteral("no unused id could be made"));
-            if (!used.contains(r.id.toUpper())) {
-                const std::optional<bool> taken = db.audioIdExists(r.type, r.id, &why);
-                if (!taken)
-                    return fail(&r, why);
-                if (!*taken)
-                    break;
-            }
+                return false;
             r.id = ids(prefix);
         }
-        used.insert(r.id.toUpper());
-        const bool inserted =
-            r.type == GenreType::Music
-                ? db.insertMusic({r.id, r.title, r.artist, r.seconds, r.genre, r.server, r.path, r.channels,
-                                  r.freq, r.bitRate},
-                                 &why)
-                : db.insertClip(r.type, {r.id, r.artist.trimmed(), r.seconds, r.path, r.server, r.genre},
-                                &why);
-        if (!inserted)
-            return fail(&r, why);
+        taken.insert(r.id.toUpper());
+        return true;
+    };
+    // Ids unused among the rows, then in their tables: the table is asked about the rows' ids
+    // (a statement for many), rows whose id it holds get another, and it is asked again about those.
+    std::vector<ImportRow*> unchecked;
+    unchecked.reserve(size_t(rows.size()));
+    for (ImportRow& r : rows) {
+        if (!giveUnusedId(r, usedOf(r.type)))
+            return fail(&r, QStringLiteral("no unused id could be made"));
+        unchecked.push_back(&r);
+    }
+    for (int round = 0; !unchecked.empty(); ++round) {
+        if (round == kIdAttempts)
+            return fail(unchecked.front(), QStringLiteral("no unused id could be made"));
+        QHash<int, QStringList> asked;
+        for (const ImportRow* r : unchecked)
+            asked[int(r->type)].append(r->id);
+        QHash<int, QSet<QString>> inTable;
+        for (auto it = asked.cbegin(); it != asked.cend(); ++it) {
+            const std::optional<QSet<QString>> found = db.takenAudioIds(GenreType(it.key()), it.value(), &why);
+            if (!found)
+                return fail(unchecked.front(), why);
+            inTable.insert(it.key(), *found);
+        }
+        std::vector<ImportRow*> again;
+        for (ImportRow* r : unchecked)
+            if (inTable.value(int(r->type)).contains(r->id)) {
+                if (!giveUnusedId(*r, usedOf(r->type)))
+                    return fail(r, QStringLiteral("no unused id could be made"));
+                again.push_back(r);
+            }
+        unchecked = std::move(again);
+    }
+
+    // One row on its own: another station sharing the library may have taken its id since the
+    // table was asked; the row then gets another one. Any other failure ends the save.
+    const auto insertOne = [&](ImportRow& r) {
+        for (int attempt = 0; attempt < kIdAttempts; ++attempt) {
+            QString insertWhy;
+            ImportRow* const one = &r;
+            if (!db.savepoint(&why))
+                return false;
+            if (insertRows(db, &one, 1, &insertWhy))
+                return db.releaseSavepoint(&why);
+            if (!db.rollbackToSavepoint(&why) || !db.releaseSavepoint(&why))
+                return false;
+            const std::optional<bool> taken = db.audioIdExists(r.type, r.id, &why);
+            if (!taken)
+                return false;
+            why = insertWhy;
+            if (!*taken || !giveUnusedId(r, usedOf(r.type)))
+                return false;
+        }
+        why = QStringLiteral("no unused id could be made");
+        return false;
+    };
+
+    // Table by table in id order (the tables' indexes grow in order, far quicker than at random
+    // places), runs of rows in one statement each; a run that fails is undone and its rows go in
+    // one by one, to retry a taken id or to name the row that failed.
+    std::vector<ImportRow*> order;
+    order.reserve(size_t(rows.size()));
+    for (ImportRow& r : rows)
+        order.push_back(&r);
+    std::sort(order.begin(), order.end(), [](const ImportRow* a, const ImportRow* b) {
+        return a->type != b->type ? a->type < b->type : a->id.compare(b->id, Qt::CaseSensitive) < 0;
+    });
+    for (size_t from = 0; from < order.size();) {
+        size_t to = from + 1;
+        while (to < order.size() && to - from < size_t(LibraryDb::kRowsPerInsert) &&
+               order[to]->type == order[from]->type)
+            ++to;
+        if (!db.savepoint(&why))
+            return fail(order[from], why);
+        if (insertRows(db, order.data() + from, qsizetype(to - from), &why)) {
+            if (!db.releaseSavepoint(&why))
+                return fail(order[from], why);
+        } else {
+            if (!db.rollbackToSavepoint(&why) || !db.releaseSavepoint(&why))
+                return fail(order[from], why);
+            for (size_t i = from; i < to; ++i)
+                if (!insertOne(*order[i]))
+                    return fail(order[i], why);
+        }
+        from = to;
     }
     if (!db.commit(&why))
         return fail(nullptr, why);

@@ -94,7 +94,8 @@ struct ImportSaveFailure
 };
 
 // Inserts every row in one transaction, each with an id unused in its table and among the rows
-// (rows' ids are updated). On any failure nothing is written (failure says what failed).
+// (rows' ids are updated); an id another station sharing the library takes meanwhile is replaced,
+// never written over. On any failure nothing is written (failure says what failed).
 bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& ids,
                     ImportSaveFailure* failure = nullptr);
 

@@ -118,9 +118,13 @@ ImportedFile readImportFile(const QString& folder, const QString& fileName, bool
     // cannot be found under it, and the library could not name it.
     if (fileName.contains(QChar::ReplacementCharacter) || fileName.contains(QLatin1Char('/')))
         return skip(ImportSkip::BadName);
-    const QString path = resolveCaseInsensitive(folder + QLatin1Char('/') + fileName);
-    if (!FileExists(path))
-        return skip(ImportSkip::Missing);
+    QString path = folder + QLatin1Char('/') + fileName;
+    QFileInfo info(path);
+    if (!info.isFile()) { // perhaps a folder or name that differs in letter case
+        info.setFile(path = resolveCaseInsensitive(path));
+        if (!info.isFile())
+            return skip(ImportSkip::Missing);
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return skip(ImportSkip::Unreadable);
@@ -145,13 +149,10 @@ ImportedFile readImportFile(const QString& folder, const QString& fileName, bool
     const QByteArray head = f.read(12);
     if (head.startsWith("RIFF") && head.mid(8, 4) == "WAVE")
         return skip(ImportSkip::NoAudio);
-    f.close();
 
-    cMpeg_Id3v1Tag tag;
-    tag.setArchivoMp3(path);
+    cMpeg_Id3v1Tag tag; // read from the file already open: one look at the disk per file
+    tag.setArchivoMp3(f, path);
     const Mp3Reader& r = tag.reader();
-    if (r.fileSize == 0)
-        return skip(ImportSkip::Unreadable); // it went between the two looks
     if (r.headerPos == 0 || r.layer == 0 || r.frequency <= 0)
         return skip(ImportSkip::NoAudio);
     out.seconds = r.seconds;

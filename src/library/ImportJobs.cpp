@@ -73,12 +73,12 @@ ImportSaver::~ImportSaver()
     m_worker.stop();
 }
 
-void ImportSaver::start(const QList<ImportRow>& rows, const ServerTable& servers, AudioIdSource ids)
+void ImportSaver::start(const QList<ImportRow>& rows, AudioIdSource ids)
 {
     m_worker.stop();
     m_running = true;
     m_result = {};
-    m_worker.start([this, rows, servers, ids] {
+    m_worker.start([this, rows, ids] {
         auto result = std::make_shared<Result>();
         result->rows = rows;
         {
@@ -89,13 +89,53 @@ void ImportSaver::start(const QList<ImportRow>& rows, const ServerTable& servers
                 result->notOpened = failure;
             } else if (saveImportRows(db, result->rows, ids, &result->failure)) {
                 result->saved = true;
-                result->library = LibraryLoader(m_station, db).LoadAll(servers);
+                result->audios = NewAudios(result->rows);
             }
         }
         QMetaObject::invokeMethod(
             this,
             [this, result] {
                 m_result = std::move(*result);
+                m_running = false;
+                Q_EMIT done();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+LibraryReloader::LibraryReloader(const StationFolder& station, const StationConfig& config, QObject* parent)
+    : QObject(parent), m_station(station), m_config(config)
+{
+}
+
+LibraryReloader::~LibraryReloader()
+{
+    m_worker.stop();
+}
+
+void LibraryReloader::start(const ServerTable& servers)
+{
+    m_worker.stop();
+    m_running = true;
+    m_library.reset();
+    m_notOpened.reset();
+    m_worker.start([this, servers] {
+        auto library = std::make_shared<std::unique_ptr<clsBiblio>>();
+        std::optional<OpenFailure> notOpened;
+        {
+            // A connection of this thread's own, closed before the library goes back.
+            LibraryDb db(m_station, m_config);
+            OpenFailure failure;
+            if (db.open(failure))
+                *library = LibraryLoader(m_station, db).LoadAll(servers);
+            else
+                notOpened = failure;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, library, notOpened] {
+                m_library = std::move(*library);
+                m_notOpened = notOpened;
                 m_running = false;
                 Q_EMIT done();
             },

@@ -1,12 +1,14 @@
 #pragma once
 // The importer's two pieces of work off the UI thread. ImportReader reads the chosen files, a
 // fresh reader per file, and hands them back in chunks with the progress; cancelled, it hands back
-// what it has read. ImportSaver writes a batch in one transaction on a connection of its own, then
-// builds the library afresh from it, for the UI thread to put in place of the old one. Both
-// objects live on the UI thread and report there; destroying one stops its thread first.
+// what it has read. ImportSaver writes a batch in one transaction on a connection of its own and
+// makes its audios ready for the UI thread to put into the live library. LibraryReloader loads
+// the whole library on a connection of its own, for the UI thread to put in place of the old one.
+// The objects live on the UI thread and report there; destroying one stops its thread first.
 
 #include "ImportBatch.h"
 #include "ImportFiles.h"
+#include "NewAudios.h"
 #include "WorkerThread.h"
 
 #include "storage/Failures.h"
@@ -53,14 +55,14 @@ public:
         std::optional<OpenFailure> notOpened; // the database could not be opened
         ImportSaveFailure failure;            // a statement failed; nothing was written
         QList<ImportRow> rows;                // as saved, with their final ids
-        std::unique_ptr<clsBiblio> library;   // saved: the library as the database now holds it
+        NewAudios audios;                     // saved: the rows' audios, for the live library
     };
 
     ImportSaver(const StationFolder& station, const StationConfig& config, QObject* parent = nullptr);
     ~ImportSaver() override;
 
-    // Saves rows, then loads the library of servers; done() follows on this object's thread.
-    void start(const QList<ImportRow>& rows, const ServerTable& servers, AudioIdSource ids = {});
+    // Saves rows; done() follows on this object's thread.
+    void start(const QList<ImportRow>& rows, AudioIdSource ids = {});
     bool running() const { return m_running; }
     const Result& result() const { return m_result; }
     Result takeResult() { return std::move(m_result); }
@@ -74,6 +76,32 @@ private:
     WorkerThread m_worker;
     bool m_running = false;
     Result m_result;
+};
+
+class LibraryReloader : public QObject
+{
+    Q_OBJECT
+public:
+    LibraryReloader(const StationFolder& station, const StationConfig& config, QObject* parent = nullptr);
+    ~LibraryReloader() override;
+
+    // Loads the library of servers; done() follows on this object's thread.
+    void start(const ServerTable& servers);
+    bool running() const { return m_running; }
+    // The library loaded (nullptr when the database could not be opened; notOpened says why).
+    std::unique_ptr<clsBiblio> takeLibrary() { return std::move(m_library); }
+    const std::optional<OpenFailure>& notOpened() const { return m_notOpened; }
+
+Q_SIGNALS:
+    void done();
+
+private:
+    StationFolder m_station;
+    StationConfig m_config;
+    WorkerThread m_worker;
+    bool m_running = false;
+    std::unique_ptr<clsBiblio> m_library;
+    std::optional<OpenFailure> m_notOpened;
 };
 
 // Drops a library on a thread of its own, so that freeing a large one never holds up the UI thread.

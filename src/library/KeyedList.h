@@ -53,6 +53,44 @@ public:
         reindex();
         return true;
     }
+    // Puts items among those here, as merging two ordered lists does: each goes before the first
+    // item here whose key comes after its own (less), items keeping their own order. Nothing is
+    // put and false returned when a key is here already or given twice.
+    template <class Less> bool merge(std::vector<std::pair<QString, std::unique_ptr<T>>>& items, Less less)
+    {
+        QHash<CaseInsensitiveKey, int> fresh;
+        fresh.reserve(qsizetype(items.size()));
+        for (const auto& [key, item] : items)
+            if (m_index.contains(CaseInsensitiveKey{key}) || fresh.contains(CaseInsensitiveKey{key}))
+                return false;
+            else
+                fresh.insert(CaseInsensitiveKey{key}, 0);
+        std::vector<std::unique_ptr<T>> merged;
+        std::vector<QString> keys;
+        merged.reserve(m_items.size() + items.size());
+        keys.reserve(m_items.size() + items.size());
+        size_t old = 0, first = m_items.size() + items.size(); // first position that changed
+        for (auto& [key, item] : items) {
+            while (old < m_items.size() && !less(key, m_keys[old])) {
+                merged.push_back(std::move(m_items[old]));
+                keys.push_back(std::move(m_keys[old++]));
+            }
+            first = qMin(first, merged.size());
+            merged.push_back(std::move(item));
+            keys.push_back(key);
+        }
+        for (; old < m_items.size(); ++old) {
+            merged.push_back(std::move(m_items[old]));
+            keys.push_back(std::move(m_keys[old]));
+        }
+        m_items = std::move(merged);
+        m_keys = std::move(keys);
+        items.clear();
+        m_index.reserve(qsizetype(m_keys.size()));
+        for (size_t i = first; i < m_keys.size(); ++i)
+            m_index.insert(CaseInsensitiveKey{m_keys[i]}, int(i));
+        return true;
+    }
     void clear()
     {
         m_items.clear();

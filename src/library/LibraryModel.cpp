@@ -2,6 +2,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 namespace kelvaro {
 
 QString clsAudios::newAudioId(const QString& prefix)
@@ -16,6 +18,19 @@ clsAudio* clsAudios::Add(const QString& id, const QString& prefix)
     audio->Id = id.isEmpty() ? newAudioId(prefix) : id;
     const QString key = audio->Id;
     return m_items.add(key, std::move(audio));
+}
+
+bool clsAudios::addInIdOrder(std::vector<std::unique_ptr<clsAudio>> audios)
+{
+    const auto byId = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseSensitive) < 0; };
+    std::vector<std::pair<QString, std::unique_ptr<clsAudio>>> items;
+    items.reserve(audios.size());
+    for (auto& a : audios) {
+        QString id = a->Id;
+        items.emplace_back(std::move(id), std::move(a));
+    }
+    std::stable_sort(items.begin(), items.end(), [&](const auto& a, const auto& b) { return byId(a.first, b.first); });
+    return m_items.merge(items, byId);
 }
 
 bool clsAudios::Remove(const QString& position)

@@ -40,6 +40,9 @@ public:
     bool removeById(const QString& id) { return m_items.removeKey(id); }
     void LimpiarTodo() { m_items.clear(); }
     void reserve(int n) { m_items.reserve(n); }
+    // Puts new audios where a load from the database puts them: among these in Id order (as the
+    // database orders text: by character code). false, nothing put, when an id is here already.
+    bool addInIdOrder(std::vector<std::unique_ptr<clsAudio>> audios);
 
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
@@ -91,11 +94,16 @@ public:
     // The audio under server, genre and id; nullptr when any is missing.
     clsAudio* findAudio(const QString& server, const QString& genre, const QString& id) const;
 
+    // Counts changes made in place that move audios (windows showing positions look again).
+    quint64 revision() const { return m_revision; }
+    void noteChanged() { ++m_revision; }
+
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
 
 private:
     KeyedList<clsSrv> m_items;
+    quint64 m_revision = 0;
 };
 
 } // namespace kelvaro

@@ -142,15 +142,26 @@ void Mp3Reader::inspect(const QString& p)
     path = p;
     // FileExists finds a file whose folder or name differs in letter case: open that one.
     const QString file = resolveCaseInsensitive(p);
+    QFile header(file);
+    if (header.open(QIODevice::ReadOnly)) // otherwise every header value reads 0
+        readHeader(header);
+    QFile tagged(file);
+    if (tagged.open(QIODevice::ReadOnly)) // otherwise treated as a file without a tag
+        readTag(tagged);
+}
+
+void Mp3Reader::inspect(QFile& file, const QString& p)
+{
+    *this = Mp3Reader();
+    path = p;
+    if (!file.seek(0))
+        return;
     readHeader(file);
     readTag(file);
 }
 
-void Mp3Reader::readHeader(const QString& file)
+void Mp3Reader::readHeader(QFile& f)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return; // every header value reads 0
     fileSize = qint32(qMin<qint64>(f.size(), 0x7FFFFFFF));
 
     // Scan through a buffer; a 0xFF at the end of one chunk is paired with the next chunk's first byte.
@@ -209,12 +220,11 @@ void Mp3Reader::decode()
         seconds = qint32(divideHalfEven(qint64(fileSize) * 8, qint64(bitRate) * 1000));
 }
 
-void Mp3Reader::readTag(const QString& file)
+void Mp3Reader::readTag(QFile& f)
 {
     tag = Id3v1Record();
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly) || f.size() < 128)
-        return; // unreadable or too short for a tag: treated as a file without one
+    if (f.size() < 128)
+        return; // too short for a tag: treated as a file without one
     const qint64 size = f.size();
     if (!f.seek(size - 128) || f.read(3) != "TAG")
         return;

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 namespace kelvaro {
 
 struct Id3v1Record // the 125 bytes from title to genre
@@ -32,6 +34,9 @@ public:
     // Runs the whole inspection of path, opening the file the case-insensitive lookup finds. A path
     // that names no file leaves a fresh reader with an empty path.
     void inspect(const QString& path);
+    // The same inspection of a file its caller has found and opened for reading (path names it);
+    // the file is read from its start and left at no particular position.
+    void inspect(QFile& file, const QString& path);
 
     QString path;
     qint32 fileSize = 0;
@@ -66,9 +71,9 @@ public:
     static int frequencyFor(int version, int index);
 
 private:
-    void readHeader(const QString& file);
+    void readHeader(QFile& f);
     void decode();
-    void readTag(const QString& file);
+    void readTag(QFile& f);
 };
 
 // The properties both readers report alike; each reader adds its own names for the rest.
@@ -98,6 +103,7 @@ class cMpeg_Id3v1Tag : public Mp3ReaderView
 {
 public:
     void setArchivoMp3(const QString& path) { m_r.inspect(path); }
+    void setArchivoMp3(QFile& file, const QString& path) { m_r.inspect(file, path); }
     QString ArchivoMp3() const { return m_r.path; }
     QString Tema() const;
     QString Artista() const;

@@ -333,6 +333,12 @@ bool LibraryDb::connect(Mode mode, OpenFailure& failure)
                     QStringLiteral("database driver %1 is not available").arg(m_config.driver));
     if (!m_db.open())
         return fail(OpenFailure::Kind::DatabaseUnavailable, m_db.lastError().text());
+    if (!m_sqlitePath.isEmpty()) {
+        // SQLite keeps what undoes a statement or a savepoint in a temporary file otherwise,
+        // written page by page: a large import would write most of its pages twice.
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    }
     const QStringList tables = m_db.tables();
     if (m_db.lastError().isValid() && m_db.lastError().type() != QSqlError::NoError)
         return fail(OpenFailure::Kind::DatabaseUnavailable, m_db.lastError().text());
@@ -635,23 +641,35 @@ bool LibraryDb::readArtistsOfGenres(const QStringList& genres, const QString& se
     return true;
 }
 
-bool LibraryDb::change(const QString& sql, const QVariantList& values, QString* error)
+QSqlQuery* LibraryDb::prepared(const QString& sql, const QVariantList& values, QString* error)
 {
     auto it = m_prepared.find(sql);
     if (it == m_prepared.end()) {
         QSqlQuery q(m_db);
-        if (!q.prepare(sql))
-            return failWith(error, q.lastError().text());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) {
+            failWith(error, q.lastError().text());
+            return nullptr;
+        }
         it = m_prepared.insert(sql, q);
     }
     QSqlQuery& q = it.value();
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
-    const bool done = q.exec();
-    if (!done)
+    if (!q.exec()) {
         failWith(error, q.lastError().text());
-    q.finish();
-    return done;
+        q.finish();
+        return nullptr;
+    }
+    return &q;
+}
+
+bool LibraryDb::change(const QString& sql, const QVariantList& values, QString* error)
+{
+    QSqlQuery* q = prepared(sql, values, error);
+    if (q)
+        q->finish();
+    return q != nullptr;
 }
 
 bool LibraryDb::insertMusic(const NewMusicRow& r, QString* error)
@@ -677,6 +695,76 @@ bool LibraryDb::insertClip(GenreType type, const ClipRow& r, QString* error)
                        "VALUES (?, ?, ?, ?, ?, ?, ?)")
             .arg(tableOf(type)),
         {r.Id, r.Nombre, QStringLiteral("Nada"), r.Duracion, r.NomFisico, r.Server, r.CodGenero}, error);
+}
+
+namespace {
+// "(?, ?, …), (?, ?, …) …": rows groups of columns placeholders.
+QString placeholders(int rows, int columns)
+{
+    QString group = QStringLiteral("(?");
+    for (int c = 1; c < columns; ++c)
+        group += QStringLiteral(", ?");
+    group += QLatin1Char(')');
+    QString out = group;
+    for (int r = 1; r < rows; ++r)
+        out += QStringLiteral(", ") + group;
+    return out;
+}
+
+// Runs insert (the statement up to VALUES) for the rows, kRowsPerInsert at a time.
+template <class Row>
+bool insertInStatements(const QList<Row>& rows, int columns, const QString& insert,
+                        const std::function<void(const Row&, QVariantList&)>& values,
+                        const std::function<bool(const QString&, const QVariantList&)>& run)
+{
+    QVariantList bound;
+    bound.reserve(LibraryDb::kRowsPerInsert * columns);
+    for (qsizetype from = 0; from < rows.size(); from += LibraryDb::kRowsPerInsert) {
+        const int n = int(qMin<qsizetype>(LibraryDb::kRowsPerInsert, rows.size() - from));
+        bound.clear();
+        for (int i = 0; i < n; ++i)
+            values(rows[from + i], bound);
+        if (!run(insert + placeholders(n, columns), bound))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool LibraryDb::insertMusicRows(const QList<NewMusicRow>& rows, QString* error)
+{
+    return insertInStatements<NewMusicRow>(
+        rows, 10,
+        QStringLiteral("INSERT INTO Musik (Id, Tema, Artista, Duracion, Cod_Gen, Server, Nom_Fisico, Canales, "
+                       "Freq, BitRate) VALUES "),
+        [](const NewMusicRow& r, QVariantList& v) {
+            v << r.Id << r.Tema.trimmed() << r.Artista.trimmed() << r.Duracion << r.Cod_Gen << r.Server
+              << r.Nom_Fisico << r.Canales << r.Freq << r.BitRate;
+        },
+        [this, error](const QString& sql, const QVariantList& v) { return change(sql, v, error); });
+}
+
+bool LibraryDb::insertClipRows(GenreType type, const QList<ClipRow>& rows, QString* error)
+{
+    if (type == GenreType::Music)
+        return failWith(error, QStringLiteral("a music genre holds no clips"));
+    const auto run = [this, error](const QString& sql, const QVariantList& v) { return change(sql, v, error); };
+    if (type == GenreType::Other)
+        return insertInStatements<ClipRow>(
+            rows, 6, QStringLiteral("INSERT INTO Otros (Id, Nombre, Duracion, NomFisico, Server, CodGenero) VALUES "),
+            [](const ClipRow& r, QVariantList& v) {
+                v << r.Id << r.Nombre << r.Duracion << r.NomFisico << r.Server << r.CodGenero;
+            },
+            run);
+    return insertInStatements<ClipRow>(
+        rows, 7,
+        QStringLiteral("INSERT INTO %1 (Id, Nombre, Descripcion, Duracion, NomFisico, Server, CodGenero) VALUES ")
+            .arg(tableOf(type)),
+        [](const ClipRow& r, QVariantList& v) {
+            v << r.Id << r.Nombre << QStringLiteral("Nada") << r.Duracion << r.NomFisico << r.Server
+              << r.CodGenero;
+        },
+        run);
 }
 
 bool LibraryDb::updateMusicProperties(const QString& id, const QString& title, const QString& artist,
@@ -809,6 +897,33 @@ std::optional<bool> LibraryDb::audioIdExists(GenreType type, const QString& id, 
     return q->next();
 }
 
+std::optional<QSet<QString>> LibraryDb::takenAudioIds(GenreType type, const QStringList& ids, QString* error)
+{
+    constexpr int kIdsPerStatement = 400; // twice over for music: within SQLite's 999 values
+    QSet<QString> taken;
+    for (qsizetype from = 0; from < ids.size(); from += kIdsPerStatement) {
+        const QStringList some = ids.mid(from, kIdsPerStatement);
+        QString marks = QStringLiteral("?");
+        for (qsizetype i = 1; i < some.size(); ++i)
+            marks += QStringLiteral(", ?");
+        QVariantList values;
+        for (const QString& id : some)
+            values.append(id);
+        QString sql = QStringLiteral("SELECT Id FROM %1 WHERE Id IN (%2)").arg(tableOf(type), marks);
+        if (type == GenreType::Music) {
+            sql += QStringLiteral(" UNION ALL SELECT Id FROM Imgs WHERE Id IN (%1)").arg(marks);
+            values += values;
+        }
+        QSqlQuery* q = prepared(sql, values, error); // the same statement for every full chunk
+        if (!q)
+            return std::nullopt;
+        while (q->next())
+            taken.insert(q->value(0).toString());
+        q->finish();
+    }
+    return taken;
+}
+
 std::optional<int> LibraryDb::countAudiosOfGenre(GenreType type, const QString& genre, const QString& server,
                                                  QString* error)
 {
@@ -868,6 +983,29 @@ void LibraryDb::rollback()
 {
     m_inTransaction = false;
     m_db.rollback();
+}
+
+bool LibraryDb::plain(const QString& sql, QString* error)
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(sql))
+        return failWith(error, q.lastError().text());
+    return true;
+}
+
+bool LibraryDb::savepoint(QString* error)
+{
+    return plain(QStringLiteral("SAVEPOINT kelvaro_rows"), error);
+}
+
+bool LibraryDb::releaseSavepoint(QString* error)
+{
+    return plain(QStringLiteral("RELEASE SAVEPOINT kelvaro_rows"), error);
+}
+
+bool LibraryDb::rollbackToSavepoint(QString* error)
+{
+    return plain(QStringLiteral("ROLLBACK TO SAVEPOINT kelvaro_rows"), error);
 }
 
 std::optional<QList<QStringList>> LibraryDb::weatherCountries(QString* error)

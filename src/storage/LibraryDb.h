@@ -13,6 +13,7 @@
 #include "StationConfig.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -154,6 +155,11 @@ public:
     // Library changes
     bool insertMusic(const NewMusicRow& row, QString* error = nullptr);
     bool insertClip(GenreType type, const ClipRow& row, QString* error = nullptr); // "Nada" as description
+    // Many rows, kRowsPerInsert to a statement (values bound): a failed statement writes none of
+    // its rows; the statements before it stay written.
+    static constexpr int kRowsPerInsert = 90;
+    bool insertMusicRows(const QList<NewMusicRow>& rows, QString* error = nullptr);
+    bool insertClipRows(GenreType type, const QList<ClipRow>& rows, QString* error = nullptr);
     bool updateMusicProperties(const QString& id, const QString& title, const QString& artist, qint32 intro,
                                qint32 outro, const QString& playOver, QString* error = nullptr);
     bool deleteMusicByFile(const QString& fileName, QString* error = nullptr);
@@ -168,6 +174,9 @@ public:
     bool deleteAudioById(GenreType type, const QString& id, QString* error = nullptr);
     // Whether the type's table has a row with that id; nothing when the statement fails.
     std::optional<bool> audioIdExists(GenreType type, const QString& id, QString* error = nullptr);
+    // Which of ids the type's table holds (a statement for many ids); for music also those of
+    // cover rows, so that a cover left behind by a removed audio never passes to a new one.
+    std::optional<QSet<QString>> takenAudioIds(GenreType type, const QStringList& ids, QString* error = nullptr);
     // The rows the library loads into a genre: music by genre and server, clips by genre.
     std::optional<int> countAudiosOfGenre(GenreType type, const QString& genre, const QString& server,
                                           QString* error = nullptr);
@@ -180,6 +189,12 @@ public:
     bool beginTransaction(QString* error = nullptr);
     bool commit(QString* error = nullptr);
     void rollback();
+    // A savepoint inside the transaction: undoing back to it keeps what came before and lets the
+    // transaction go on (PostgreSQL refuses every statement after a failed one until then).
+    // Savepoints follow one another; they are not nested.
+    bool savepoint(QString* error = nullptr);
+    bool releaseSavepoint(QString* error = nullptr);
+    bool rollbackToSavepoint(QString* error = nullptr);
 
     // Weather locations, whole tables by column position
     std::optional<QList<QStringList>> weatherCountries(QString* error = nullptr);
@@ -201,6 +216,10 @@ private:
     // Runs a change the station makes many of in a row (an import's inserts), prepared once per
     // connection: on PostgreSQL a statement prepared anew costs two more round trips.
     bool change(const QString& sql, const QVariantList& values, QString* error);
+    // The same for a statement read in turn (finish() it when done); nullptr when it failed.
+    QSqlQuery* prepared(const QString& sql, const QVariantList& values, QString* error);
+    // A statement without values run as it is (no preparing: PostgreSQL prepares no savepoints).
+    bool plain(const QString& sql, QString* error);
     bool seed(QString* error);
 
     QString m_connectionName;

@@ -68,6 +68,20 @@ QByteArray wav(int seconds)
     return b + QByteArray(int(data), '\0');
 }
 
+// Every audio of a library, server, genre and audio in order, with every field.
+QStringList contents(const clsBiblio& b)
+{
+    QStringList out;
+    for (const clsSrv& s : b)
+        for (const clsGenre& g : s.GensInSrv)
+            for (const clsAudio& a : g.AudiosInGen)
+                out.append(QStringList{s.SrvName, g.GenName, a.Id, a.Artist, a.Title, QString::number(a.Seconds),
+                                       a.Path, a.Channels, a.Freq, a.BitRate, QString::number(a.Intro),
+                                       QString::number(a.Outro), a.PlayOver, a.Cover}
+                               .join(QLatin1Char('|')));
+    return out;
+}
+
 // A station with one server over music/, genres Rock (M00001), Pop (M00002), IDs (S00003).
 void makeStation(const TestStation& t)
 {
@@ -367,6 +381,39 @@ private Q_SLOTS:
         QCOMPARE(musicRows(t, QStringLiteral("M00001"))->size(), 3);
     }
 
+    // Another studio on the shared library takes an id after this save read the ids in use: the
+    // row gets another id, the other studio's row stays as it wrote it.
+    void idTakenMeanwhileIsReplaced()
+    {
+        TestStation t;
+        if (!t.onPostgres())
+            QSKIP("only a library on a server has another studio writing during a save");
+        makeStation(t);
+        t.writeFile(QStringLiteral("music/a.mp3"), mp3("T", "A"));
+        const StationFolder folder(t.root());
+        LibraryDb db(folder, t.config()), other(folder, t.config());
+        QVERIFY(db.open() && other.open());
+        QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00002"), kSrv,
+                                                       QStringLiteral("Here"))));
+        ImportBatch batch(serverTable(t), folder, [](const QString& p) { return p + QStringLiteral("-00000001"); });
+        QVERIFY(batch.add(kSrv, QStringLiteral("M00001"),
+                          readImportFile(t.file(QStringLiteral("music")), QStringLiteral("a.mp3"), true), nullptr));
+        int calls = 0;
+        const AudioIdSource racing = [&](const QString& p) {
+            if (++calls == 1) // the other studio saves this very id first
+                [&] { QVERIFY(other.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000009"),
+                                                                        QStringLiteral("M00002"), kSrv,
+                                                                        QStringLiteral("There")))); }();
+            return p + (calls == 1 ? QStringLiteral("-00000009") : QStringLiteral("-0000000A"));
+        };
+        QList<ImportRow> rows = batch.rows();
+        ImportSaveFailure failure;
+        QVERIFY2(saveImportRows(db, rows, racing, &failure), qPrintable(failure.detail));
+        QCOMPARE(rows.first().id, QStringLiteral("M-0000000A"));
+        QCOMPARE(*db.findMusic(QStringLiteral("M-00000009"))->Artista, QStringLiteral("There"));
+        QCOMPARE(*db.findMusic(QStringLiteral("M-0000000A"))->Nom_Fisico, QStringLiteral("a.mp3"));
+    }
+
     // A file twice in the batch, or already in the genre, is marked; it is still imported.
     void repeatsMarked()
     {
@@ -419,27 +466,80 @@ private Q_SLOTS:
             QCOMPARE(got[i].fileName, names[i]); // what was read, in order, none lost
     }
 
-    // Saving off the UI thread gives the library as the database now holds it.
-    void saverRebuildsLibrary()
+    // Saving off the UI thread gives the new audios; put into the live library they sit where a
+    // load from the database puts them, field for field, and a library that cannot take them as
+    // they are is left unchanged.
+    void savedAudiosAgreeWithALoad()
     {
         TestStation t;
         makeStation(t);
-        t.writeFile(QStringLiteral("music/a.mp3"), mp3("T", "A"));
         const StationFolder folder(t.root());
-        ImportBatch batch(serverTable(t), folder);
-        QVERIFY(batch.add(kSrv, QStringLiteral("M00002"),
-                          readImportFile(t.file(QStringLiteral("music")), QStringLiteral("a.mp3"), true),
+        {
+            LibraryDb db(folder, t.config());
+            QVERIFY(db.open());
+            for (const char* id : {"M-00000002", "M-00000006"})
+                QVERIFY(db.insertMusic(kelvaro::test::musicRow(QLatin1String(id), QStringLiteral("M00002"), kSrv,
+                                                               QStringLiteral("Old"))));
+            QVERIFY(db.insertClip(GenreType::Jingle, {QStringLiteral("S-00000004"), QStringLiteral("Old id"), 5,
+                                                      QStringLiteral("old.mp3"), kSrv, QStringLiteral("S00003")}));
+            // A cover row its audio left behind: its id must not pass to a new audio.
+            QVERIFY(db.insertCover(QStringLiteral("M-00000003"), QStringLiteral("stale.jpg")));
+        }
+        t.writeFile(QStringLiteral("music/a.mp3"), mp3("Title", "Artist"));
+        t.writeFile(QStringLiteral("music/b.mp3"), mp3());
+        t.writeFile(QStringLiteral("music/radio/id.mp3"), mp3("", "Station"));
+        // Ids around those in the table: 6 is taken there and 3 by the cover, so they become 8 and 9.
+        const QString given = QStringLiteral("163789");
+        int n = 0;
+        const AudioIdSource source = [&](const QString& p) {
+            return p + QStringLiteral("-0000000") + given[qMin<qsizetype>(n++, given.size() - 1)];
+        };
+        ImportBatch batch(serverTable(t), folder, source);
+        const QString music = t.file(QStringLiteral("music"));
+        for (const char* name : {"a.mp3", "b.mp3", "a.mp3"})
+            QVERIFY(batch.add(kSrv, QStringLiteral("M00002"), readImportFile(music, QLatin1String(name), true),
+                              nullptr));
+        QVERIFY(batch.setTexts(kSrv, QStringLiteral("M00002"), 2, QStringLiteral(" Padded "), QStringLiteral("It's ")));
+        QVERIFY(batch.add(kSrv, QStringLiteral("S00003"),
+                          readImportFile(t.file(QStringLiteral("music/radio")), QStringLiteral("id.mp3"), true),
                           nullptr));
+
+        const auto load = [&] {
+            LibraryDb db(folder, t.config());
+            [&] { QVERIFY(db.open()); }();
+            return LibraryLoader(folder, db).LoadAll(serverTable(t));
+        };
+        std::unique_ptr<clsBiblio> live = load();
         ImportSaver saver(folder, t.config());
         QSignalSpy done(&saver, &ImportSaver::done);
-        saver.start(batch.rows(), serverTable(t));
+        saver.start(batch.rows(), source);
         QVERIFY(done.wait(20000));
         ImportSaver::Result r = saver.takeResult();
         QVERIFY(r.saved);
-        QVERIFY(r.library);
-        QCOMPARE(r.library->Item(kSrv)->GensInSrv.Item(QStringLiteral("M00002"))->AudiosInGen.Count(), 1);
-        QCOMPARE(r.library->findAudio(kSrv, QStringLiteral("M00002"), r.rows.first().id)->Artist,
-                 QStringLiteral("A"));
+
+        // A library without the genre, or already holding one of the ids there, takes nothing.
+        clsBiblio bare;
+        bare.AddServer(kSrv, music)->GensInSrv.AddGen(QStringLiteral("M00002"));
+        clsBiblio clash;
+        clash.AddServer(kSrv, music)->GensInSrv.AddGen(QStringLiteral("M00002"))->AudiosInGen.Add(QStringLiteral("m-00000008"));
+        clash.Item(kSrv)->GensInSrv.AddGen(QStringLiteral("S00003"));
+        QVERIFY(!r.audios.addTo(bare));
+        QVERIFY(!r.audios.addTo(clash));
+        QCOMPARE(bare.Item(kSrv)->GensInSrv.Item(QStringLiteral("M00002"))->AudiosInGen.Count(), 0);
+        QCOMPARE(clash.Item(kSrv)->GensInSrv.Item(QStringLiteral("M00002"))->AudiosInGen.Count(), 1);
+        QCOMPARE(clash.revision(), quint64(0));
+
+        const quint64 revision = live->revision();
+        QVERIFY(r.audios.addTo(*live));
+        QVERIFY(live->revision() != revision);
+        QCOMPARE(contents(*live), contents(*load()));
+        QStringList order;
+        for (const clsAudio& a : live->Item(kSrv)->GensInSrv.Item(QStringLiteral("M00002"))->AudiosInGen)
+            order.append(a.Id);
+        QCOMPARE(order, (QStringList{QStringLiteral("M-00000001"), QStringLiteral("M-00000002"),
+                                     QStringLiteral("M-00000006"), QStringLiteral("M-00000008"),
+                                     QStringLiteral("M-00000009")}));
+        QCOMPARE(contents(*live).size(), 7);
     }
 
     // Browser rows: a missing file is red; search ignores case, artist first, then the other columns.

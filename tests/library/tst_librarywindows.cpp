@@ -135,22 +135,38 @@ private Q_SLOTS:
         QCOMPARE(w.session().batch().count(), 2);
     }
 
-    void importerSavesAndReplacesLibrary()
+    // The new audios go into the library in memory; one that lacks their genre is loaded afresh.
+    void importerSavesIntoLibrary_data()
     {
+        QTest::addColumn<bool>("genreInMemory");
+        QTest::newRow("added in place") << true;
+        QTest::newRow("loaded afresh") << false;
+    }
+
+    void importerSavesIntoLibrary()
+    {
+        QFETCH(bool, genreInMemory);
         TestStation t;
         auto station = makeStation(t);
         QVERIFY(station);
+        if (!genreInMemory)
+            station->Biblio = std::make_unique<clsBiblio>();
         auto* w = new ImportWindow(*station);
         w->findChild<QListWidget*>(QStringLiteral("lstGeneros"))->setCurrentRow(1);
         QSignalSpy added(w, &ImportWindow::filesAdded);
         w->addFiles({QStringLiteral("b.mp3")}, true);
         QVERIFY(added.wait(10000));
         const clsBiblio* before = station->Biblio.get();
+        const quint64 revision = before->revision();
         QSignalSpy saved(w, &ImportWindow::saved);
         w->saveAll();
         QVERIFY(saved.wait(10000));
-        QVERIFY(station->Biblio.get() != before);
+        QCOMPARE(station->Biblio.get() == before, genreInMemory);
+        if (genreInMemory)
+            QVERIFY(station->Biblio->revision() != revision);
         QCOMPARE(station->Biblio->Item(kSrv)->GensInSrv.Item(QStringLiteral("M00002"))->AudiosInGen.Count(),
+                 1);
+        QCOMPARE(station->Biblio->Item(kSrv)->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen.Count(),
                  1);
         closeMessages();
         delete w;

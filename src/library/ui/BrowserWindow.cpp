@@ -142,7 +142,7 @@ BrowserWindow::BrowserWindow(Station& station, audio::AudioSystem* audio, QWidge
     connect(m_btX, &ClickLabel::released, this, &BrowserWindow::askRemove);
     connect(btOut, &ClickLabel::released, this, [this] { closeWorkingWindow(this); });
 
-    // The importer puts a new library in place after a save: the list follows it.
+    // The importer adds to the library or puts a new one in place after a save: the list follows.
     auto* follow = new QTimer(this);
     follow->setInterval(1000);
     connect(follow, &QTimer::timeout, this, &BrowserWindow::followLibrary);
@@ -201,6 +201,7 @@ void BrowserWindow::showTab(int index)
         return;
     }
     m_libraryShown = m_station.Biblio.get();
+    m_revisionShown = m_station.Biblio ? m_station.Biblio->revision() : 0;
     m_model.show(m_serverCode, m_serverPath, g->CodGenero, *type);
     // The texts share the list's width; the length keeps the width of eight letters D.
     const int d = m_lstMp3s->fontMetrics().horizontalAdvance(QStringLiteral("DDDDDDDD"));
@@ -221,9 +222,11 @@ std::optional<GenreType> BrowserWindow::shownType() const
 
 void BrowserWindow::followLibrary()
 {
-    if (m_station.Biblio.get() == m_libraryShown || !m_model.type())
+    const quint64 revision = m_station.Biblio ? m_station.Biblio->revision() : 0;
+    if ((m_station.Biblio.get() == m_libraryShown && revision == m_revisionShown) || !m_model.type())
         return;
     m_libraryShown = m_station.Biblio.get();
+    m_revisionShown = revision;
     m_model.reload();
 }
 

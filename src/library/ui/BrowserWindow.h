@@ -67,6 +67,7 @@ private:
     clGeneros m_catalogue;
     QString m_serverCode, m_serverPath;
     const clsBiblio* m_libraryShown = nullptr;
+    quint64 m_revisionShown = 0;
     std::unique_ptr<audio::MediaGraph> m_graph;
     Texts m_text;
     QComboBox* m_cboServers;

@@ -48,7 +48,8 @@ constexpr int kSkippedListed = 20;
 ImportWindow::ImportWindow(Station& station, AudioIdSource ids, QWidget* parent)
     : QWidget(parent), m_station(station),
       m_session(station.folder(), station.servers, station.settings.MainServerCode, ids),
-      m_saver(station.folder(), station.config()), m_text(station.texts())
+      m_saver(station.folder(), station.config()), m_reloader(station.folder(), station.config()),
+      m_text(station.texts())
 {
     setObjectName(windowname::mp3Import);
     setWindowTitle(m_text(TextId::ImporterCaption));
@@ -135,6 +136,7 @@ ImportWindow::ImportWindow(Station& station, AudioIdSource ids, QWidget* parent)
     });
     connect(&m_reader, &ImportReader::finished, this, &ImportWindow::onReadFinished);
     connect(&m_saver, &ImportSaver::done, this, &ImportWindow::onSaved);
+    connect(&m_reloader, &LibraryReloader::done, this, &ImportWindow::onReloaded);
 
     for (const ImportSession::Server& s : m_session.servers())
         m_cboServer->addItem(s.name.trimmed());
@@ -229,7 +231,7 @@ void ImportWindow::fillList()
 Mp3AddWindow* ImportWindow::openPicker()
 {
     const auto type = m_session.genreType();
-    if (!type || m_reader.running() || m_saver.running())
+    if (!type || m_reader.running() || saving())
         return nullptr;
     const QString folder = m_session.pickFolder();
     const std::optional<QStringList> names = listAudioFiles(folder);
@@ -359,12 +361,12 @@ void ImportWindow::setBusy(bool busy)
 
 void ImportWindow::saveAll()
 {
-    if (m_reader.running() || m_saver.running())
+    if (m_reader.running() || saving())
         return;
     m_txtEditar->hide();
     setBusy(true);
     setCursor(Qt::BusyCursor);
-    m_saver.start(m_session.batch().rows(), m_station.servers);
+    m_saver.start(m_session.batch().rows());
 }
 
 void ImportWindow::onSaved()
@@ -384,12 +386,29 @@ void ImportWindow::onSaved()
         showMessage(this, m_text, m_text(TextId::Saving), text, QMessageBox::Critical);
         return;
     }
-    // The rows are written: the batch is done, whatever the rebuilt library holds.
+    // The rows are written: the batch is done. The new audios go into the library in memory;
+    // one that cannot take them as they are is loaded afresh instead.
     m_session.batch().rebuild();
-    if (r.library) {
-        releaseInBackground(std::move(m_station.Biblio));
-        m_station.Biblio = std::move(r.library);
+    if (m_station.Biblio && r.audios.addTo(*m_station.Biblio)) {
+        endSave();
+        return;
     }
+    setCursor(Qt::BusyCursor);
+    m_reloader.start(m_station.servers);
+}
+
+void ImportWindow::onReloaded()
+{
+    unsetCursor();
+    if (std::unique_ptr<clsBiblio> library = m_reloader.takeLibrary()) {
+        releaseInBackground(std::move(m_station.Biblio));
+        m_station.Biblio = std::move(library);
+    }
+    endSave();
+}
+
+void ImportWindow::endSave()
+{
     QWidget* over = parentWidget() ? window() : nullptr;
     showMessage(over, m_text, m_text(TextId::Saving), m_text(TextId::DataSavedPerGenre));
     Q_EMIT saved();
@@ -404,7 +423,7 @@ void ImportWindow::closeEvent(QCloseEvent* e)
 
 void ImportWindow::prepareToClose(std::function<void(bool)> ready)
 {
-    if (m_saver.running() || m_reader.running()) {
+    if (saving() || m_reader.running()) {
         ready(false);
         return;
     }

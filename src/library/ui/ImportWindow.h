@@ -44,7 +44,7 @@ public:
     void addFiles(const QStringList& names, bool withTag);
     bool reading() const { return m_reader.running(); }
     void saveAll();
-    bool saving() const { return m_saver.running(); }
+    bool saving() const { return m_saver.running() || m_reloader.running(); }
 
 Q_SIGNALS:
     void filesAdded();
@@ -66,6 +66,8 @@ private:
     void onRead(const QList<ImportedFile>& files);
     void onReadFinished();
     void onSaved();
+    void onReloaded();
+    void endSave();
     void showCellMenu(QTreeWidget* list, const QPoint& pos);
     void editCell();
     void commitCell();
@@ -75,6 +77,7 @@ private:
     ImportSession m_session;
     ImportReader m_reader;
     ImportSaver m_saver;
+    LibraryReloader m_reloader;
     Texts m_text;
     QComboBox* m_cboServer;
     QListWidget* m_lstGeneros;
