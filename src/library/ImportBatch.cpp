@@ -1,6 +1,7 @@
 #include "ImportBatch.h"
 
 #include "GenreCatalog.h"
+#include "LoudnessScan.h"
 
 #include "storage/LibraryDb.h"
 
@@ -23,6 +24,7 @@ void ImportBatch::rebuild()
     m_biblio = std::make_unique<clsBiblio>();
     m_usedIds.clear();
     m_paths.clear();
+    m_loudness.clear();
     for (int i = 1; i <= m_servers.ServerCount; ++i) {
         const ServerRecord& r = m_servers.at(i);
         clsSrv* srv = m_biblio->AddServer(r.Code, r.Path);
@@ -108,6 +110,8 @@ const clsAudio* ImportBatch::add(const QString& server, const QString& genre, co
     a->Freq = file.freq;
     a->Channels = file.channels;
     a->Path = file.fileName;
+    if (file.loudness)
+        m_loudness.insert(a->Id.toUpper(), *file.loudness);
     ++m_paths[key(server, genre)][file.fileName];
     livePaths(server, genre, live); // known while the live library is the one the operator sees
     return a;
@@ -141,6 +145,7 @@ bool ImportBatch::setTexts(const QString& server, const QString& genre, int posi
 void ImportBatch::forget(const QString& server, const QString& genre, const clsAudio& a)
 {
     m_usedIds.remove(a.Id.toUpper());
+    m_loudness.remove(a.Id.toUpper());
     QHash<QString, int>& paths = m_paths[key(server, genre)];
     if (--paths[a.Path] <= 0)
         paths.remove(a.Path);
@@ -161,8 +166,10 @@ void ImportBatch::clearGenre(const QString& server, const QString& genre)
     clsGenre* g = genreOf(server, genre);
     if (!g)
         return;
-    for (const clsAudio& a : g->AudiosInGen)
+    for (const clsAudio& a : g->AudiosInGen) {
         m_usedIds.remove(a.Id.toUpper());
+        m_loudness.remove(a.Id.toUpper());
+    }
     m_paths.remove(key(server, genre));
     g->AudiosInGen.LimpiarTodo();
 }
@@ -175,9 +182,14 @@ QList<ImportRow> ImportBatch::rows() const
             const auto type = genreTypeOfCode(g.GenName);
             if (!type)
                 continue;
-            for (const clsAudio& a : g.AudiosInGen)
+            for (const clsAudio& a : g.AudiosInGen) {
+                const auto measured = m_loudness.constFind(a.Id.toUpper());
                 out.append({*type, s.SrvName, g.GenName, a.Id, a.Artist, a.Title, a.Path, a.Channels, a.Freq,
-                            a.BitRate, a.Seconds});
+                            a.BitRate, a.Seconds,
+                            measured == m_loudness.constEnd()
+                                ? std::nullopt
+                                : std::optional<audio::LoudnessFigures>(*measured)});
+            }
         }
     return out;
 }
@@ -199,6 +211,7 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
         return fail(nullptr, why);
     QSet<QString> used;
     used.reserve(rows.size());
+    const QDateTime measuredAt = QDateTime::currentDateTime();
     for (ImportRow& r : rows) {
         const QString prefix(genreLetter(r.type));
         for (int attempt = 0;; ++attempt) {
@@ -222,6 +235,8 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
                 : db.insertClip(r.type, {r.id, r.artist.trimmed(), r.seconds, r.path, r.server, r.genre},
                                 &why);
         if (!inserted)
+            return fail(&r, why);
+        if (r.loudness && !db.storeLoudness(loudnessRowOf(r.server, r.id, *r.loudness, measuredAt), &why))
             return fail(&r, why);
     }
     if (!db.commit(&why))
