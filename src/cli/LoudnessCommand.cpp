@@ -68,9 +68,13 @@ int scan(Context& c, QStringList args)
 
     LoudnessScan scan(station.folder(), station.config());
     LoudnessScanSummary summary;
+    QString at; // "[done/total] "
+    QObject::connect(&scan, &LoudnessScan::progress, &scan, [&at](int done, int total) {
+        at = QStringLiteral("[%1/%2] ").arg(done).arg(total);
+    });
     QObject::connect(&scan, &LoudnessScan::measured, &scan,
-                     [&c](const LoudnessScanItem& item, const audio::LoudnessFigures& f) {
-                         c.out << item.id << " " << item.path << ": "
+                     [&c, &at](const LoudnessScanItem& item, const audio::LoudnessFigures& f) {
+                         c.out << at << item.id << " " << item.path << ": "
                                << (f.silent() ? QStringLiteral("silence")
                                               : QStringLiteral("%1 LUFS, %2 dBTP")
                                                     .arg(f.integratedLufs, 0, 'f', 1)
@@ -78,14 +82,9 @@ int scan(Context& c, QStringList args)
                                << "\n";
                          c.out.flush();
                      });
-    QObject::connect(&scan, &LoudnessScan::failed, &scan, [&c](const LoudnessScanItem& item, const QString& why) {
-        c.err << item.id << " " << item.path << ": not measured, " << why << "\n";
-        c.err.flush();
-    });
-    QObject::connect(&scan, &LoudnessScan::progress, &scan, [&c](int done, int total) {
-        c.err << "\r" << done << "/" << total;
-        if (done == total)
-            c.err << "\n";
+    QObject::connect(&scan, &LoudnessScan::failed, &scan,
+                     [&c, &at](const LoudnessScanItem& item, const QString& why) {
+        c.err << at << item.id << " " << item.path << ": not measured, " << why << "\n";
         c.err.flush();
     });
     QObject::connect(&scan, &LoudnessScan::finished, &scan, [&summary](const LoudnessScanSummary& s) {
@@ -100,7 +99,8 @@ int scan(Context& c, QStringList args)
     c.out << summary.measured << " measured, " << summary.alreadyMeasured << " measured before, " << summary.failed
           << " not measured\n";
     if (summary.cancelled)
-        c.err << "kelvaroctl loudness: stopped; the next scan goes on from there\n";
+        c.err << "kelvaroctl loudness: stopped; the figures measured so far are kept, and a scan without --force "
+                 "measures only what has none\n";
     if (!summary.error.isEmpty())
         c.err << "kelvaroctl loudness: the scan ended early: " << summary.error << "\n";
     return summary.failed == 0 && !summary.cancelled && summary.error.isEmpty() ? 0 : 1;

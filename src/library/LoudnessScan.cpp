@@ -5,11 +5,14 @@
 #include "storage/LibraryDb.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSet>
 
 namespace kelvaro {
 
 namespace {
+constexpr qint64 kBatchMs = 2000;
+
 QString keyOf(const QString& server, const QString& id)
 {
     return server.trimmed().toUpper() + QLatin1Char('^') + id.trimmed().toUpper();
@@ -86,6 +89,22 @@ void LoudnessScan::start(const QList<LoudnessScanItem>& items, bool force)
                                             &error))) {
                 summary.error = error;
             } else {
+                // Figures go in batches, each committed within a couple of seconds of its first
+                // figure: a scan stopped (or killed) loses at most that, and a disk that syncs
+                // slowly is not asked to sync after every file.
+                QElapsedTimer batch;
+                int inBatch = 0;
+                const auto commit = [&] {
+                    if (!batch.isValid())
+                        return true;
+                    batch.invalidate();
+                    if (db.commit(&error)) {
+                        inBatch = 0;
+                        return true;
+                    }
+                    summary.measured -= inBatch; // not stored after all
+                    return false;
+                };
                 for (const LoudnessScanItem& item : items) {
                     if (m_worker.cancelled()) {
                         summary.cancelled = true;
@@ -104,20 +123,37 @@ void LoudnessScan::start(const QList<LoudnessScanItem>& items, bool force)
                         --done;
                         break;
                     }
+                    post([this, done, total] { Q_EMIT progress(done, total); });
                     if (!figures) {
                         ++summary.failed;
                         post([this, item, why] { Q_EMIT failed(item, why); });
-                    } else if (!db.storeLoudness(
-                                   loudnessRowOf(item.server, item.id, *figures, QDateTime::currentDateTime()),
-                                   &error)) {
+                        continue;
+                    }
+                    if (!batch.isValid()) {
+                        if (!db.beginTransaction(&error)) {
+                            summary.error = error;
+                            break;
+                        }
+                        batch.start();
+                    }
+                    if (!db.storeLoudness(loudnessRowOf(item.server, item.id, *figures, QDateTime::currentDateTime()),
+                                          &error)) {
+                        db.rollback();
+                        batch.invalidate();
+                        summary.measured -= inBatch;
                         summary.error = error;
                         break;
-                    } else {
-                        ++summary.measured;
-                        post([this, item, f = *figures] { Q_EMIT measured(item, f); });
                     }
-                    post([this, done, total] { Q_EMIT progress(done, total); });
+                    ++summary.measured;
+                    ++inBatch;
+                    post([this, item, f = *figures] { Q_EMIT measured(item, f); });
+                    if (batch.elapsed() >= kBatchMs && !commit()) {
+                        summary.error = error;
+                        break;
+                    }
                 }
+                if (summary.error.isEmpty() && !commit())
+                    summary.error = error;
             }
         }
         post([this, summary] {

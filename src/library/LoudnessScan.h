@@ -1,8 +1,8 @@
 #pragma once
 // Measuring the loudness of a library that is there already: every audio of the library (of one
 // server, or of all), those with figures passed over unless forced, on a worker thread of its own
-// with a connection of its own. Each figure is stored as soon as it is measured, so a scan that
-// was stopped goes on where it stopped the next time. A file that cannot be measured (missing,
+// with a connection of its own. Figures are committed as they come, at least every two seconds,
+// so a scan that was stopped goes on where it stopped the next time. A file that cannot be measured (missing,
 // damaged) is reported and passed over; a figure that cannot be stored ends the scan. Lives on the
 // thread that starts it and reports there; destroying it stops the thread first.
 
@@ -48,12 +48,14 @@ public:
 
     // Measures items; force measures those with figures too. A scan still going is stopped first.
     void start(const QList<LoudnessScanItem>& items, bool force);
-    // Stops after the file being measured now (its figure is not stored); finished follows.
+    // Stops within the file being measured now (its figure is not stored; those before are);
+    // finished follows.
     void cancel() { m_worker.cancel(); }
     bool running() const { return m_running; }
 
 Q_SIGNALS:
-    // done of total items dealt with (measured, passed over or failed), after each measured file.
+    // done of total items dealt with (measured, passed over or failed): before each file's
+    // measured or failed.
     void progress(int done, int total);
     void measured(const kelvaro::LoudnessScanItem& item, const kelvaro::audio::LoudnessFigures& figures);
     void failed(const kelvaro::LoudnessScanItem& item, const QString& why);
