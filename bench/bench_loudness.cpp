@@ -41,7 +41,8 @@ double processCpuSeconds()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Decodes the whole file as the meter reads it, and nothing else; the seconds of sound.
@@ -177,8 +178,9 @@ bool makeStation(const QString& root)
         return false;
     QList<PautaRec> blocks;
     for (int m = 0; m < 24 * 60; m += 15)
-        blocks.append({QStringLiteral("Spot %1&Spot %2&Spot %3&").arg(m % 4).arg((m + 1) % 4).arg((m + 2) % 4),
-                       QTime(0, 0).addSecs(m * 60).toString(QStringLiteral("HH:mm"))});
+        blocks.append(
+            {QStringLiteral("Spot %1&Spot %2&Spot %3&").arg(m % 4).arg((m + 1) % 4).arg((m + 2) % 4),
+             QTime(0, 0).addSecs(m * 60).toString(QStringLiteral("HH:mm"))});
     for (const QDate& d : {kDay, kDay.addDays(1)})
         saveSchedule(station.folder().scheduleFile(dailyScheduleName(d)), blocks);
     return true;
@@ -223,14 +225,15 @@ int main(int argc, char** argv)
         out << "cannot build the benchmark station" << Qt::endl;
         return 1;
     }
-    // Off and on in turn, twice: the smaller of each.
+    // Off and on in turn, the first of each round changing places: the smaller of each.
     double off = 1e9, on = 1e9;
     int items = 0;
-    for (int round = 0; round < 2; ++round) {
-        off = std::min(off, airDay(root, false, hours).first);
-        const auto [cpu, aired] = airDay(root, true, hours);
-        on = std::min(on, cpu);
-        items = aired;
+    for (int round = 0; round < 4; ++round) {
+        for (const bool loudness : {round % 2 == 0, round % 2 != 0}) {
+            const auto [cpu, aired] = airDay(root, loudness, hours);
+            (loudness ? on : off) = std::min(loudness ? on : off, cpu);
+            items = aired;
+        }
     }
     out << hours << " h of simulated air (" << items << " items): loudness off "
         << QString::number(off, 'f', 2) << " s of processor time, on " << QString::number(on, 'f', 2)

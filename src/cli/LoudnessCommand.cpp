@@ -69,9 +69,8 @@ int scan(Context& c, QStringList args)
     LoudnessScan scan(station.folder(), station.config());
     LoudnessScanSummary summary;
     QString at; // "[done/total] "
-    QObject::connect(&scan, &LoudnessScan::progress, &scan, [&at](int done, int total) {
-        at = QStringLiteral("[%1/%2] ").arg(done).arg(total);
-    });
+    QObject::connect(&scan, &LoudnessScan::progress, &scan,
+                     [&at](int done, int total) { at = QStringLiteral("[%1/%2] ").arg(done).arg(total); });
     QObject::connect(&scan, &LoudnessScan::measured, &scan,
                      [&c, &at](const LoudnessScanItem& item, const audio::LoudnessFigures& f) {
                          c.out << at << item.id << " " << item.path << ": "
@@ -84,9 +83,9 @@ int scan(Context& c, QStringList args)
                      });
     QObject::connect(&scan, &LoudnessScan::failed, &scan,
                      [&c, &at](const LoudnessScanItem& item, const QString& why) {
-        c.err << at << item.id << " " << item.path << ": not measured, " << why << "\n";
-        c.err.flush();
-    });
+                         c.err << at << item.id << " " << item.path << ": not measured, " << why << "\n";
+                         c.err.flush();
+                     });
     QObject::connect(&scan, &LoudnessScan::finished, &scan, [&summary](const LoudnessScanSummary& s) {
         summary = s;
         QCoreApplication::exit(0);
@@ -96,11 +95,11 @@ int scan(Context& c, QStringList args)
     scan.start(LoudnessScan::itemsOf(*station.Biblio, server), force);
     QCoreApplication::exec();
 
-    c.out << summary.measured << " measured, " << summary.alreadyMeasured << " measured before, " << summary.failed
-          << " not measured\n";
+    c.out << summary.measured << " measured, " << summary.alreadyMeasured << " measured before, "
+          << summary.failed << " not measured\n";
     if (summary.cancelled)
-        c.err << "kelvaroctl loudness: stopped; the figures measured so far are kept, and a scan without --force "
-                 "measures only what has none\n";
+        c.err << "kelvaroctl loudness: stopped; the figures measured so far are kept, and a scan "
+                 "without --force measures only what has none\n";
     if (!summary.error.isEmpty())
         c.err << "kelvaroctl loudness: the scan ended early: " << summary.error << "\n";
     return summary.failed == 0 && !summary.cancelled && summary.error.isEmpty() ? 0 : 1;
@@ -141,25 +140,26 @@ int show(Context& c, QStringList args)
     QJsonArray out;
     for (const LoudnessRow& r : std::as_const(rows)) {
         const audio::LoudnessFigures f = figuresOf(r);
-        QJsonObject o{{QStringLiteral("server"), r.server},
-                      {QStringLiteral("id"), r.id},
-                      {QStringLiteral("integratedLufs"),
-                       r.integratedLufs ? QJsonValue(*r.integratedLufs) : QJsonValue()},
-                      {QStringLiteral("truePeakDbtp"), r.truePeakDbtp ? QJsonValue(*r.truePeakDbtp) : QJsonValue()},
-                      {QStringLiteral("seconds"), r.seconds},
-                      {QStringLiteral("measured"), r.measured},
-                      {QStringLiteral("targetLufs"), config.targetLufs},
-                      {QStringLiteral("gainDb"), audio::loudnessCorrectionDb(f, config.targetLufs)},
-                      {QStringLiteral("onAir"), config.on}};
+        QJsonObject o{
+            {QStringLiteral("server"), r.server},
+            {QStringLiteral("id"), r.id},
+            {QStringLiteral("integratedLufs"),
+             r.integratedLufs ? QJsonValue(*r.integratedLufs) : QJsonValue()},
+            {QStringLiteral("truePeakDbtp"), r.truePeakDbtp ? QJsonValue(*r.truePeakDbtp) : QJsonValue()},
+            {QStringLiteral("seconds"), r.seconds},
+            {QStringLiteral("measured"), r.measured},
+            {QStringLiteral("targetLufs"), config.targetLufs},
+            {QStringLiteral("gainDb"), audio::loudnessCorrectionDb(f, config.targetLufs)},
+            {QStringLiteral("onAir"), config.on}};
         out.append(o);
         if (json)
             continue;
         c.out << r.server << " " << r.id << ": " << decibels(r.integratedLufs, "LUFS") << ", true peak "
               << decibels(r.truePeakDbtp, "dBTP") << ", " << QString::number(r.seconds, 'f', 1)
               << " s, measured " << r.measured << "\n"
-              << "  gain to " << config.targetLufs << " LUFS: "
-              << QString::number(audio::loudnessCorrectionDb(f, config.targetLufs), 'f', 1) << " dB"
-              << (f.silent() ? QStringLiteral(" (silence)") : QString())
+              << "  gain to " << config.targetLufs
+              << " LUFS: " << QString::number(audio::loudnessCorrectionDb(f, config.targetLufs), 'f', 1)
+              << " dB" << (f.silent() ? QStringLiteral(" (silence)") : QString())
               << (config.on ? QString() : QStringLiteral(" (loudness is off: plays as recorded)")) << "\n";
     }
     if (json)

@@ -96,7 +96,8 @@ struct ImportSaveFailure
 };
 
 // Inserts every row in one transaction, each with an id unused in its table and among the rows
-// (rows' ids are updated), and the loudness figures of the rows that have them. On any failure nothing is written (failure says what failed).
+// (rows' ids are updated), and the loudness figures of the rows that have them. On any failure
+// nothing is written (failure says what failed).
 bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& ids,
                     ImportSaveFailure* failure = nullptr);
 

@@ -53,7 +53,8 @@ ImportedFile readImportFile(const QString& folder, const QString& fileName, bool
 
 // Measures the loudness of a file read (fills file.loudness); a sound that cannot be decoded is
 // left unmeasured. cancelled is asked between chunks.
-void measureImportFile(const QString& folder, ImportedFile& file, const std::function<bool()>& cancelled = {});
+void measureImportFile(const QString& folder, ImportedFile& file,
+                       const std::function<bool()>& cancelled = {});
 // The .mp3 and .wav files of a folder (either in any letter case), by name; nothing when the
 // folder is missing or cannot be read.
 std::optional<QStringList> listAudioFiles(const QString& folder);

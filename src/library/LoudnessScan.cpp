@@ -85,8 +85,9 @@ void LoudnessScan::start(const QList<LoudnessScanItem>& items, bool force)
             QSet<QString> known;
             QString error;
             if (!db.open(&error) ||
-                (!force && !db.readLoudness([&known](const LoudnessRow& r) { known.insert(keyOf(r.server, r.id)); },
-                                            &error))) {
+                (!force &&
+                 !db.readLoudness([&known](const LoudnessRow& r) { known.insert(keyOf(r.server, r.id)); },
+                                  &error))) {
                 summary.error = error;
             } else {
                 // Figures go in batches, each committed within a couple of seconds of its first
@@ -136,8 +137,9 @@ void LoudnessScan::start(const QList<LoudnessScanItem>& items, bool force)
                         }
                         batch.start();
                     }
-                    if (!db.storeLoudness(loudnessRowOf(item.server, item.id, *figures, QDateTime::currentDateTime()),
-                                          &error)) {
+                    if (!db.storeLoudness(
+                            loudnessRowOf(item.server, item.id, *figures, QDateTime::currentDateTime()),
+                            &error)) {
                         db.rollback();
                         batch.invalidate();
                         summary.measured -= inBatch;

@@ -256,7 +256,7 @@ private:
     std::unique_ptr<audio::QDX> m_qdx;
     std::unique_ptr<audio::MediaGraph> m_clip;
     std::unique_ptr<SilenceWatchdog> m_watchdog; // when the station has it on
-    std::unique_ptr<AirLoudness> m_loudness;    // the gains songs and jingles play with
+    std::unique_ptr<AirLoudness> m_loudness;     // the gains songs and jingles play with
     std::function<void()> m_faded;
     OpenState m_openState = OpenState::Closed;
     Phase m_phase = Phase::Idle;

@@ -932,13 +932,13 @@ bool LibraryDb::storeLoudness(const LoudnessRow& r, QString* error)
 {
     if (!makeLoudnessTable(error))
         return false;
-    return change(QStringLiteral("INSERT INTO Loudness (%1) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (Server, Id) "
-                                 "DO UPDATE SET Integrated = excluded.Integrated, TruePeak = excluded.TruePeak, "
-                                 "Seconds = excluded.Seconds, Measured = excluded.Measured")
-                      .arg(QLatin1String(kLoudnessColumns)),
-                  {r.server, r.id, realOrNull(r.integratedLufs), realOrNull(r.truePeakDbtp), r.seconds,
-                   r.measured},
-                  error);
+    return change(
+        QStringLiteral("INSERT INTO Loudness (%1) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (Server, Id) "
+                       "DO UPDATE SET Integrated = excluded.Integrated, TruePeak = excluded.TruePeak, "
+                       "Seconds = excluded.Seconds, Measured = excluded.Measured")
+            .arg(QLatin1String(kLoudnessColumns)),
+        {r.server, r.id, realOrNull(r.integratedLufs), realOrNull(r.truePeakDbtp), r.seconds, r.measured},
+        error);
 }
 
 bool LibraryDb::readLoudness(const std::function<void(const LoudnessRow&)>& row, QString* error)
@@ -961,10 +961,10 @@ std::optional<LoudnessRow> LibraryDb::findLoudness(const QString& server, const 
             failWith(error, QStringLiteral("the library is not open"));
         return std::nullopt;
     }
-    std::optional<QSqlQuery> q =
-        run(m_db,
-            QStringLiteral("SELECT %1 FROM Loudness WHERE Server = ? AND Id = ?").arg(QLatin1String(kLoudnessColumns)),
-            {server, id}, error);
+    std::optional<QSqlQuery> q = run(m_db,
+                                     QStringLiteral("SELECT %1 FROM Loudness WHERE Server = ? AND Id = ?")
+                                         .arg(QLatin1String(kLoudnessColumns)),
+                                     {server, id}, error);
     if (!q || !q->next())
         return std::nullopt;
     return loudnessAt(*q);

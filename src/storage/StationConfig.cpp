@@ -231,8 +231,9 @@ QString LoudnessConfig::refusal() const
 {
     if (refusedTarget.isEmpty())
         return {};
-    return QStringLiteral("onair/loudnessTarget %1 in kelvaro.conf is refused: the target must be from %2 to %3 "
-                          "LUFS; %4 LUFS applies")
+    return QStringLiteral(
+               "onair/loudnessTarget %1 in kelvaro.conf is refused: the target must be from %2 to %3 "
+               "LUFS; %4 LUFS applies")
         .arg(refusedTarget)
         .arg(kMinTarget)
         .arg(kMaxTarget)

@@ -383,11 +383,14 @@ private Q_SLOTS:
         TestStation t;
         const QString station = t.file(QStringLiteral("st"));
         QVERIFY(QDir().mkpath(station + QStringLiteral("/music")));
-        QVERIFY(kelvaro::test::writeSine(station + QStringLiteral("/music/Band - Good.wav"), 44100, 2, 1000, 0.1, 2));
-        QVERIFY(kelvaro::test::writeSine(station + QStringLiteral("/music/Band - Bad.wav"), 44100, 2, 1000, 0.1, 2));
+        QVERIFY(kelvaro::test::writeSine(station + QStringLiteral("/music/Band - Good.wav"), 44100, 2, 1000,
+                                         0.1, 2));
+        QVERIFY(kelvaro::test::writeSine(station + QStringLiteral("/music/Band - Bad.wav"), 44100, 2, 1000,
+                                         0.1, 2));
         QCOMPARE(runOn(t, station, {QStringLiteral("init"), QStringLiteral("--demo")}).code, 0);
         QFile bad(station + QStringLiteral("/music/Band - Bad.wav"));
-        QVERIFY(bad.open(QIODevice::WriteOnly | QIODevice::Truncate) && bad.write(QByteArray(4096, 'Z')) == 4096);
+        QVERIFY(bad.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                bad.write(QByteArray(4096, 'Z')) == 4096);
         bad.close();
         QSettings(station + QStringLiteral("/data/kelvaro.conf"), QSettings::IniFormat)
             .setValue(QStringLiteral("onair/loudnessTarget"), 0);
@@ -404,14 +407,18 @@ private Q_SLOTS:
             if (line.contains(QLatin1String("Band - Good.wav")))
                 id = line.section(QLatin1Char(' '), 1, 1);
         QVERIFY2(id.startsWith(QLatin1String("M-")), qPrintable(first.out));
-        QVERIFY2(runOn(t, station, scan).out.contains(QLatin1String("0 measured, 1 measured before, 1 not measured")),
+        QVERIFY2(runOn(t, station, scan)
+                     .out.contains(QLatin1String("0 measured, 1 measured before, 1 not measured")),
                  qPrintable(runOn(t, station, scan).out));
 
         const Result show = runOn(t, station, {QStringLiteral("loudness"), QStringLiteral("show"), id});
         QCOMPARE(show.code, 0);
-        QVERIFY2(show.out.contains(QLatin1String("-20.0 LUFS")) && show.out.contains(QLatin1String("gain to -16 LUFS: 4.0 dB")),
+        QVERIFY2(show.out.contains(QLatin1String("-20.0 LUFS")) &&
+                     show.out.contains(QLatin1String("gain to -16 LUFS: 4.0 dB")),
                  qPrintable(show.out));
-        QCOMPARE(runOn(t, station, {QStringLiteral("loudness"), QStringLiteral("show"), QStringLiteral("M-FFFFFFFF")}).code,
+        QCOMPARE(runOn(t, station,
+                       {QStringLiteral("loudness"), QStringLiteral("show"), QStringLiteral("M-FFFFFFFF")})
+                     .code,
                  1);
         QCOMPARE(runOn(t, station, {QStringLiteral("loudness"), QStringLiteral("weigh")}).code, 2);
     }

@@ -275,13 +275,15 @@ private Q_SLOTS:
         }
         rig.start();
         QMap<QString, float> level;
-        for (int i = 0; i < 400 && !(rig.aired.size() == 2 && rig.playout->state() == CommercialPlayout::State::Idle);
+        for (int i = 0;
+             i < 400 && !(rig.aired.size() == 2 && rig.playout->state() == CommercialPlayout::State::Idle);
              ++i) {
             const qsizetype before = rig.aired.size();
             rig.run(1);
             // The meter tells the latest block: count a second the spot played throughout.
             if (!rig.aired.isEmpty() && rig.aired.size() == before && rig.playout->player().Playing())
-                level[rig.aired.last()] = qMax(level[rig.aired.last()], rig.playout->player().mainVoice().peakLeft());
+                level[rig.aired.last()] =
+                    qMax(level[rig.aired.last()], rig.playout->player().mainVoice().peakLeft());
         }
         QCOMPARE(rig.aired, (QStringList{"Spot A", "Spot B"}));
         const float boosted = 0.3f * std::pow(10.0f, 4.0f / 20.0f);

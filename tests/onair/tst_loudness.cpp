@@ -119,8 +119,8 @@ private Q_SLOTS:
         QFETCH(double, seconds);
         QFETCH(int, format);
         const std::vector<float> samples = sine(rate, channels, 1000, amplitude, seconds);
-        const QString path = file(QStringLiteral("%1.%2").arg(QTest::currentDataTag(),
-                                                             format == int(SoundFormat::Mp3) ? "mp3" : "wav"));
+        const QString path = file(QStringLiteral("%1.%2").arg(
+            QTest::currentDataTag(), format == int(SoundFormat::Mp3) ? "mp3" : "wav"));
         QVERIFY(test::writeSound(path, rate, channels, samples, SoundFormat(format)));
 
         QString error;
@@ -153,8 +153,8 @@ private Q_SLOTS:
         corrupt.write(QByteArray(8192, '\x5a'));
         corrupt.close();
         QFile(file(QStringLiteral("empty.mp3"))).open(QIODevice::WriteOnly);
-        for (const QString& name : {QStringLiteral("corrupt.mp3"), QStringLiteral("empty.mp3"),
-                                   QStringLiteral("missing.mp3")}) {
+        for (const QString& name :
+             {QStringLiteral("corrupt.mp3"), QStringLiteral("empty.mp3"), QStringLiteral("missing.mp3")}) {
             QString error;
             QVERIFY2(!measureLoudness(file(name), &error), qPrintable(name));
             QVERIFY2(!error.isEmpty(), qPrintable(name));
@@ -396,7 +396,8 @@ private Q_SLOTS:
         QVERIFY(db.open());
         QVERIFY(saveImportRows(db, rows, {}));
         const std::optional<LoudnessRow> loud = db.findLoudness(MusicStation::kServer, rows[0].id);
-        QVERIFY(loud && loud->integratedLufs && std::fabs(*loud->integratedLufs - 20 * std::log10(0.5)) < 0.2);
+        QVERIFY(loud && loud->integratedLufs &&
+                std::fabs(*loud->integratedLufs - 20 * std::log10(0.5)) < 0.2);
         const std::optional<LoudnessRow> quiet = db.findLoudness(MusicStation::kServer, rows[1].id);
         QVERIFY(quiet && !quiet->integratedLufs); // silence: Null, no gain
     }

@@ -399,10 +399,13 @@ private Q_SLOTS:
         QVERIFY(error.isEmpty());
 
         const QString id = QStringLiteral("M-00000001");
-        QVERIFY2(db.storeLoudness({QStringLiteral("Srv-01"), id, -14.25, -0.5, 180.5, QStringLiteral("a")}, &error),
+        QVERIFY2(db.storeLoudness({QStringLiteral("Srv-01"), id, -14.25, -0.5, 180.5, QStringLiteral("a")},
+                                  &error),
                  qPrintable(error));
-        QVERIFY(db.storeLoudness({QStringLiteral("Srv-02"), id, std::nullopt, std::nullopt, 3, QStringLiteral("a")}));
-        QVERIFY(db.storeLoudness({QStringLiteral("Srv-01"), id, -9.75, 0.25, 180.5, QStringLiteral("b")})); // replaces
+        QVERIFY(db.storeLoudness(
+            {QStringLiteral("Srv-02"), id, std::nullopt, std::nullopt, 3, QStringLiteral("a")}));
+        QVERIFY(db.storeLoudness(
+            {QStringLiteral("Srv-01"), id, -9.75, 0.25, 180.5, QStringLiteral("b")})); // replaces
         const std::optional<LoudnessRow> one = db.findLoudness(QStringLiteral("Srv-01"), id);
         QVERIFY(one);
         QCOMPARE(one->integratedLufs, std::optional<double>(-9.75));

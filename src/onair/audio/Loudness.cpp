@@ -38,8 +38,8 @@ std::optional<LoudnessFigures> measureLoudness(const QString& path, QString* err
         return std::nullopt;
     }
     const unsigned channels = unsigned(format.channels);
-    std::unique_ptr<ebur128_state, StateDeleter> st(
-        ebur128_init(channels, static_cast<unsigned long>(format.rate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
+    std::unique_ptr<ebur128_state, StateDeleter> st(ebur128_init(
+        channels, static_cast<unsigned long>(format.rate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
     if (!st) {
         fail(error, QStringLiteral("the loudness meter takes no sound of %1 channels at %2 Hz")
                         .arg(format.channels)
