@@ -27,6 +27,7 @@ awk -F: '/Maximum resident set size/ {printf "LoadAll peak memory: %.1f MB (targ
 "$b/bench_postgres"
 "$b/bench_breakbuilder"
 "$b/bench_audit"
+"$b/bench_loudness"
 "$b/bench_playout"
 "$b/bench_latency"
 sox -n -r 44100 -c 2 "$work/minute.wav" synth 60 pinknoise gain -9

@@ -18,9 +18,10 @@ cd "$(dirname "$0")/../src"
 # every window folder (ui/) stands above every core folder. A new folder gets its line here.
 levels=(
   "storage"
+  "onair/audio"
   "library"
   "station"
-  "controls onair/audio"
+  "controls"
   "users programming weather"
   "app onair"
   "options"

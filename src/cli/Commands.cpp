@@ -109,6 +109,10 @@ const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
                      "  audio show|remove ID, audio set ID [--title T] [--artist A] [--album X]\n"
                      "                            [--intro N] [--outro N] [--playover FILE]\n"
                      "  cover search ID [--pick N]  look for the audio's album cover and save it\n"
+                     "  loudness scan [--server S] [--force]\n"
+                     "                            measure the loudness of the audios not measured yet\n"
+                     "                            (all with --force); Ctrl-C stops, the next scan goes on\n"
+                     "  loudness show ID [--json]  an audio's loudness, true peak and gain on air\n"
                      "  onair [--device N|null] [--seed N] [--user ID]\n"
                      "                            the station on air in real time, without windows\n"
                      "  simulate --from \"YYYY-MM-DD HH:MM\" --hours H [--seed N] [--json] [--user ID]\n"
@@ -482,7 +486,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         {QStringLiteral("audio"), audio},       {QStringLiteral("cover"), cover},
         {QStringLiteral("options"), options},   {QStringLiteral("servers"), servers},
         {QStringLiteral("users"), users},       {QStringLiteral("audit"), audit},
-        {QStringLiteral("weather"), weather},
+        {QStringLiteral("weather"), weather},   {QStringLiteral("loudness"), loudness},
     };
     const auto it = commands.find(args[0]);
     if (it == commands.end()) {
@@ -498,7 +502,8 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         QStringLiteral("simulate"),  QStringLiteral("genres"),  QStringLiteral("genre"),
         QStringLiteral("import"),    QStringLiteral("audios"),  QStringLiteral("audio"),
         QStringLiteral("cover"),     QStringLiteral("options"), QStringLiteral("servers"),
-        QStringLiteral("users"),     QStringLiteral("audit"),   QStringLiteral("weather")};
+        QStringLiteral("users"),     QStringLiteral("audit"),   QStringLiteral("weather"),
+        QStringLiteral("loudness")};
     const bool help = args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
     if (onStation.contains(args[0]) && !help)
         if (const std::optional<OpenFailure> failure = Station(c.stationRoot).check()) {

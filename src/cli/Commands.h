@@ -43,6 +43,8 @@ int import(Context& c, const QStringList& args);
 int audios(Context& c, const QStringList& args);
 int audio(Context& c, const QStringList& args);
 int cover(Context& c, const QStringList& args);
+// kelvaroctl loudness scan | show (LoudnessCommand.cpp)
+int loudness(Context& c, const QStringList& args);
 
 // Dispatches argv (program name excluded); prints usage for an unknown command.
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err);

@@ -266,7 +266,9 @@ int import(Context& c, const QStringList& argsIn)
     }
     ImportBatch batch(station.servers, station.folder());
     for (const QString& n : std::as_const(names)) {
-        const ImportedFile f = readImportFile(folder, n, !noTag);
+        ImportedFile f = readImportFile(folder, n, !noTag);
+        if (f.ok() && station.config().loudness.on && !dryRun)
+            measureImportFile(folder, f);
         if (!f.ok()) {
             skip(n, toString(*f.skipped));
             continue;

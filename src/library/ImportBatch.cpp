@@ -1,6 +1,7 @@
 #include "ImportBatch.h"
 
 #include "GenreCatalog.h"
+#include "LoudnessScan.h"
 
 #include "storage/LibraryDb.h"
 
@@ -28,6 +29,7 @@ void ImportBatch::rebuild()
     m_paths.clear();
     m_live.clear(); // the live library may have changed in place since
     m_liveSeen = nullptr;
+    m_loudness.clear();
     for (int i = 1; i <= m_servers.ServerCount; ++i) {
         const ServerRecord& r = m_servers.at(i);
         clsSrv* srv = m_biblio->AddServer(r.Code, r.Path);
@@ -113,6 +115,8 @@ const clsAudio* ImportBatch::add(const QString& server, const QString& genre, co
     a->Freq = file.freq;
     a->Channels = file.channels;
     a->Path = file.fileName;
+    if (file.loudness)
+        m_loudness.insert(a->Id.toUpper(), *file.loudness);
     ++m_paths[key(server, genre)][file.fileName];
     livePaths(server, genre, live); // known while the live library is the one the operator sees
     return a;
@@ -146,6 +150,7 @@ bool ImportBatch::setTexts(const QString& server, const QString& genre, int posi
 void ImportBatch::forget(const QString& server, const QString& genre, const clsAudio& a)
 {
     m_usedIds.remove(a.Id.toUpper());
+    m_loudness.remove(a.Id.toUpper());
     QHash<QString, int>& paths = m_paths[key(server, genre)];
     if (--paths[a.Path] <= 0)
         paths.remove(a.Path);
@@ -166,8 +171,10 @@ void ImportBatch::clearGenre(const QString& server, const QString& genre)
     clsGenre* g = genreOf(server, genre);
     if (!g)
         return;
-    for (const clsAudio& a : g->AudiosInGen)
+    for (const clsAudio& a : g->AudiosInGen) {
         m_usedIds.remove(a.Id.toUpper());
+        m_loudness.remove(a.Id.toUpper());
+    }
     m_paths.remove(key(server, genre));
     g->AudiosInGen.LimpiarTodo();
 }
@@ -180,9 +187,14 @@ QList<ImportRow> ImportBatch::rows() const
             const auto type = genreTypeOfCode(g.GenName);
             if (!type)
                 continue;
-            for (const clsAudio& a : g.AudiosInGen)
+            for (const clsAudio& a : g.AudiosInGen) {
+                const auto measured = m_loudness.constFind(a.Id.toUpper());
                 out.append({*type, s.SrvName, g.GenName, a.Id, a.Artist, a.Title, a.Path, a.Channels, a.Freq,
-                            a.BitRate, a.Seconds});
+                            a.BitRate, a.Seconds,
+                            measured == m_loudness.constEnd()
+                                ? std::nullopt
+                                : std::optional<audio::LoudnessFigures>(*measured)});
+            }
         }
     return out;
 }
@@ -327,6 +339,11 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
         }
         from = to;
     }
+    // Loudness figures under the ids the rows went in with.
+    const QDateTime measuredAt = QDateTime::currentDateTime();
+    for (ImportRow& r : rows)
+        if (r.loudness && !db.storeLoudness(loudnessRowOf(r.server, r.id, *r.loudness, measuredAt), &why))
+            return fail(&r, why);
     if (!db.commit(&why))
         return fail(nullptr, why);
     return true;

@@ -40,6 +40,7 @@ struct ImportRow
     QString server, genre, id;
     QString artist, title, path, channels, freq, bitRate;
     qint32 seconds = 0;
+    std::optional<audio::LoudnessFigures> loudness; // stored with the row when there
 };
 
 class ImportBatch
@@ -82,6 +83,7 @@ private:
     QSet<QString> m_usedIds;                     // upper-case
     QHash<QString, QHash<QString, int>> m_paths; // per genre: file name -> times in the batch
     QHash<QString, QSet<QString>> m_live;        // per genre: file names in the live library
+    QHash<QString, audio::LoudnessFigures> m_loudness; // by upper-case id, for the files measured
     const clsBiblio* m_liveSeen = nullptr;
 };
 
@@ -94,8 +96,9 @@ struct ImportSaveFailure
 };
 
 // Inserts every row in one transaction, each with an id unused in its table and among the rows
-// (rows' ids are updated); an id another station sharing the library takes meanwhile is replaced,
-// never written over. On any failure nothing is written (failure says what failed).
+// (rows' ids are updated), and the loudness figures of the rows that have them; an id another
+// station sharing the library takes meanwhile is replaced, never written over. On any failure
+// nothing is written (failure says what failed).
 bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& ids,
                     ImportSaveFailure* failure = nullptr);
 

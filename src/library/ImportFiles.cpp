@@ -179,4 +179,10 @@ std::optional<QStringList> listAudioFiles(const QString& folder)
                                   QDir::Name | QDir::IgnoreCase);
 }
 
+void measureImportFile(const QString& folder, ImportedFile& file, const std::function<bool()>& cancelled)
+{
+    const QString path = resolveCaseInsensitive(folder + QLatin1Char('/') + file.fileName);
+    file.loudness = audio::measureLoudness(path, nullptr, cancelled);
+}
+
 } // namespace kelvaro

@@ -4,6 +4,8 @@
 // and channels from its MPEG frame header or its WAV header. A file that cannot become an audio
 // is skipped with its reason. Any thread: each call reads with a reader of its own.
 
+#include "onair/audio/Loudness.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +39,9 @@ struct ImportedFile
     QString channels;
     QString freq;
     QString bitRate;
+    // Measured when the import asks for it; nothing when it did not or the sound could not be
+    // decoded (the audio then plays as recorded until a scan measures it).
+    std::optional<audio::LoudnessFigures> loudness;
 
     bool ok() const { return !skipped; }
 };
@@ -46,6 +51,10 @@ struct ImportedFile
 // otherwise the artist is the whole name and the title kNoTitle. The header is always read.
 ImportedFile readImportFile(const QString& folder, const QString& fileName, bool withTag);
 
+// Measures the loudness of a file read (fills file.loudness); a sound that cannot be decoded is
+// left unmeasured. cancelled is asked between chunks.
+void measureImportFile(const QString& folder, ImportedFile& file,
+                       const std::function<bool()>& cancelled = {});
 // The .mp3 and .wav files of a folder (either in any letter case), by name; nothing when the
 // folder is missing or cannot be read.
 std::optional<QStringList> listAudioFiles(const QString& folder);

@@ -22,12 +22,12 @@ ImportReader::~ImportReader()
     m_worker.stop();
 }
 
-void ImportReader::start(const QString& folder, const QStringList& names, bool withTag)
+void ImportReader::start(const QString& folder, const QStringList& names, bool withTag, bool measureLoudness)
 {
     m_worker.stop();
     m_running = true;
     const int run = ++m_run;
-    m_worker.start([this, run, folder, names, withTag] {
+    m_worker.start([this, run, folder, names, withTag, measureLoudness] {
         const int total = int(names.size());
         QList<ImportedFile> chunk;
         QElapsedTimer sinceSent;
@@ -54,7 +54,10 @@ void ImportReader::start(const QString& folder, const QStringList& names, bool w
         for (const QString& name : names) {
             if (m_worker.cancelled())
                 break;
-            chunk.append(readImportFile(folder, name, withTag)); // a fresh reader for every file
+            ImportedFile file = readImportFile(folder, name, withTag); // a fresh reader for every file
+            if (measureLoudness && file.ok())
+                measureImportFile(folder, file, [this] { return m_worker.cancelled(); });
+            chunk.append(file);
             ++done;
             if (chunk.size() >= kChunkFiles || sinceSent.elapsed() >= kChunkMs)
                 send(false);

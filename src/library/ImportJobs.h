@@ -29,8 +29,9 @@ public:
     explicit ImportReader(QObject* parent = nullptr);
     ~ImportReader() override;
 
-    // Reads names in folder; a run still going is cancelled first.
-    void start(const QString& folder, const QStringList& names, bool withTag);
+    // Reads names in folder; a run still going is cancelled first. measureLoudness: each file's
+    // loudness is measured too (which decodes it whole).
+    void start(const QString& folder, const QStringList& names, bool withTag, bool measureLoudness = false);
     void cancel() { m_worker.cancel(); }
     bool running() const { return m_running; }
 

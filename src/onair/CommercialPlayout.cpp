@@ -75,6 +75,7 @@ bool CommercialPlayout::start(int device, QString* error)
         return false;
     }
     m_qdx.InitValue = 2.0f;
+    m_loudness = std::make_unique<AirLoudness>(m_station);
     const QDateTime now = m_station.clock().now();
     m_kind = kindFor(now.date());
     m_mode = Mode::Automatic;
@@ -439,7 +440,8 @@ void CommercialPlayout::PlayRow(int row)
     QString why;
     if (path.isEmpty() || !FileExists(path))
         why = QStringLiteral("no such file: %1").arg(path.isEmpty() ? r.fileName : path);
-    else if (!m_qdx.Open(path))
+    else if (!m_qdx.Open(path, nullptr,
+                         m_loudness ? m_loudness->gainFor(m_station.servers.MainServer.Code, r.id) : 1.0f))
         why = m_qdx.lastError();
     else
         m_onAirRow.opened = true;

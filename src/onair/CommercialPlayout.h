@@ -19,6 +19,7 @@
 // a tick never stops them: it is written to the activity log or reported once on standard error.
 // UI thread.
 
+#include "AirLoudness.h"
 #include "AsRun.h"
 #include "CommercialList.h"
 #include "CommercialSchedule.h"
@@ -32,6 +33,7 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace kelvaro {
@@ -244,6 +246,7 @@ private:
 
     CommercialList m_list;
     audio::QDX m_qdx;
+    std::unique_ptr<AirLoudness> m_loudness; // the gains commercials play with, made by start()
     PartTimer m_tmCheck;
     PartTimer m_TmPlayer;
     PartTimer m_tmRem;

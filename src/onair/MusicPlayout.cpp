@@ -1,5 +1,6 @@
 #include "MusicPlayout.h"
 
+#include "AirLoudness.h"
 #include "OnAirRuntime.h"
 #include "SilenceWatchdog.h"
 #include "TimeAnnouncer.h"
@@ -134,6 +135,7 @@ bool MusicPlayout::open()
     m_qdx->Init(false, false, 44100);
     m_qdx->InitValue = 2.0f;
     m_qdx->setCrossFadeSeconds(m_station.settings.CrossFadeSeconds);
+    m_loudness = std::make_unique<AirLoudness>(m_station);
     if (m_station.config().silenceWatchdog.on)
         m_watchdog = std::make_unique<SilenceWatchdog>(m_onAir.audio().engine(m_onAir.airDevice),
                                                        m_station.config().silenceWatchdog);
@@ -324,6 +326,11 @@ void MusicPlayout::skipRow(int i, const QString& key, const QString& why)
     setIcons();
 }
 
+float MusicPlayout::trimFor(const QString& server, const QString& id)
+{
+    return m_loudness ? m_loudness->gainFor(server, id) : 1.0f;
+}
+
 bool MusicPlayout::playSong(int i, bool start)
 {
     const MusicRow row = m_list.row(i);
@@ -341,7 +348,7 @@ bool MusicPlayout::playSong(int i, bool start)
             QStringLiteral("skipped %1 - %2: the file %3 is missing").arg(audio->Artist, audio->Title, file));
         return false;
     }
-    if (!m_qdx->Open(file)) {
+    if (!m_qdx->Open(file, nullptr, trimFor(tag.server(), audio->Id))) {
         skipRow(i, QStringLiteral("file:") + file,
                 QStringLiteral("skipped %1 - %2: %3 cannot be played (%4)")
                     .arg(audio->Artist, audio->Title, file, m_qdx->lastError()));
@@ -405,7 +412,9 @@ bool MusicPlayout::startClip(int i)
     }
     auto clip = std::make_unique<audio::MediaGraph>(m_onAir.audio());
     QString why;
-    if (!clip->RenderFile(file, &why)) {
+    // Jingles are brought to the station's loudness; a play-over talks over its song as recorded.
+    const float trim = playOver ? 1.0f : trimFor(tag.server(), id);
+    if (!clip->RenderFile(file, &why, trim)) {
         skipRow(i, QStringLiteral("file:") + file,
                 QStringLiteral("skipped the clip %1: %2 cannot be played (%3)").arg(name, file, why));
         return false;

@@ -33,6 +33,7 @@ namespace kelvaro {
 
 class OnAirRuntime;
 class RandomSource;
+class AirLoudness;
 class SilenceWatchdog;
 class Station;
 struct clsAudio;
@@ -212,6 +213,8 @@ private:
 
     // Puts row i on air by its kind, skipping rows that cannot be played.
     void startRow(int i);
+    // The loudness gain the audio plays with (1 before the player opens).
+    float trimFor(const QString& server, const QString& id);
     bool playSong(int i, bool start);
     bool startClip(int i);
     bool startTime(int i);
@@ -253,6 +256,7 @@ private:
     std::unique_ptr<audio::QDX> m_qdx;
     std::unique_ptr<audio::MediaGraph> m_clip;
     std::unique_ptr<SilenceWatchdog> m_watchdog; // when the station has it on
+    std::unique_ptr<AirLoudness> m_loudness;     // the gains songs and jingles play with
     std::function<void()> m_faded;
     OpenState m_openState = OpenState::Closed;
     Phase m_phase = Phase::Idle;

@@ -15,10 +15,17 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <cmath>
+
 namespace kelvaro {
 namespace {
 
 QAtomicInt g_connectionCounter; // only makes connection names unique
+
+// Not one of the library's own tables: older libraries have none until a figure is stored.
+const char* const kLoudnessTable =
+    "CREATE TABLE IF NOT EXISTS Loudness (Server VARCHAR(6), Id VARCHAR(10), Integrated DOUBLE PRECISION, "
+    "TruePeak DOUBLE PRECISION, Seconds DOUBLE PRECISION, Measured TEXT, PRIMARY KEY (Server, Id))";
 
 const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS Musik (Id VARCHAR(10) PRIMARY KEY, Tema TEXT, Artista TEXT, Duracion "
@@ -44,6 +51,7 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS tblWeatherCity (LocationCode VARCHAR(9), CountryKey VARCHAR(10), CityName "
     "TEXT)",
     "CREATE TABLE IF NOT EXISTS SchemaVersion (Version INTEGER)",
+    kLoudnessTable,
 };
 
 // The version of the schema above, kept in SchemaVersion. A library made before the version was
@@ -1016,6 +1024,88 @@ std::optional<QList<QStringList>> LibraryDb::weatherCountries(QString* error)
 std::optional<QList<QStringList>> LibraryDb::weatherCities(QString* error)
 {
     return wholeTable(m_db, QStringLiteral("tblWeatherCity"), 3, error);
+}
+
+namespace {
+// -inf (silence) and anything else not finite is Null.
+QVariant realOrNull(const std::optional<double>& v)
+{
+    return v && std::isfinite(*v) ? QVariant(*v) : QVariant(QMetaType::fromType<double>());
+}
+
+std::optional<double> realAt(const QSqlQuery& q, int column)
+{
+    const QVariant v = q.value(column);
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return !v.isNull() && ok ? std::optional<double>(d) : std::nullopt;
+}
+
+LoudnessRow loudnessAt(const QSqlQuery& q)
+{
+    LoudnessRow r;
+    r.server = q.value(0).toString();
+    r.id = q.value(1).toString();
+    r.integratedLufs = realAt(q, 2);
+    r.truePeakDbtp = realAt(q, 3);
+    r.seconds = realAt(q, 4).value_or(0.0);
+    r.measured = q.value(5).toString();
+    return r;
+}
+
+const char* const kLoudnessColumns = "Server, Id, Integrated, TruePeak, Seconds, Measured";
+} // namespace
+
+bool LibraryDb::makeLoudnessTable(QString* error)
+{
+    if (m_db.tables().contains(QStringLiteral("Loudness"), Qt::CaseInsensitive))
+        return true;
+    QSqlQuery q(m_db);
+    if (!q.exec(schemaStatement(backend(), QLatin1String(kLoudnessTable))))
+        return failWith(error, q.lastError().text());
+    return true;
+}
+
+bool LibraryDb::storeLoudness(const LoudnessRow& r, QString* error)
+{
+    if (!makeLoudnessTable(error))
+        return false;
+    return change(
+        QStringLiteral("INSERT INTO Loudness (%1) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (Server, Id) "
+                       "DO UPDATE SET Integrated = excluded.Integrated, TruePeak = excluded.TruePeak, "
+                       "Seconds = excluded.Seconds, Measured = excluded.Measured")
+            .arg(QLatin1String(kLoudnessColumns)),
+        {r.server, r.id, realOrNull(r.integratedLufs), realOrNull(r.truePeakDbtp), r.seconds, r.measured},
+        error);
+}
+
+bool LibraryDb::readLoudness(const std::function<void(const LoudnessRow&)>& row, QString* error)
+{
+    if (!m_db.tables().contains(QStringLiteral("Loudness"), Qt::CaseInsensitive))
+        return isOpen() || failWith(error, QStringLiteral("the library is not open"));
+    std::optional<QSqlQuery> q =
+        run(m_db, QStringLiteral("SELECT %1 FROM Loudness").arg(QLatin1String(kLoudnessColumns)), {}, error);
+    if (!q)
+        return false;
+    while (q->next())
+        row(loudnessAt(*q));
+    return true;
+}
+
+std::optional<LoudnessRow> LibraryDb::findLoudness(const QString& server, const QString& id, QString* error)
+{
+    if (!m_db.tables().contains(QStringLiteral("Loudness"), Qt::CaseInsensitive)) {
+        if (!isOpen())
+            failWith(error, QStringLiteral("the library is not open"));
+        return std::nullopt;
+    }
+    std::optional<QSqlQuery> q = run(m_db,
+                                     QStringLiteral("SELECT %1 FROM Loudness WHERE Server = ? AND Id = ?")
+                                         .arg(QLatin1String(kLoudnessColumns)),
+                                     {server, id}, error);
+    if (!q || !q->next())
+        return std::nullopt;
+    return loudnessAt(*q);
 }
 
 } // namespace kelvaro

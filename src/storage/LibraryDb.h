@@ -80,6 +80,17 @@ struct MusicChanges
     bool isEmpty() const { return !Tema && !Artista && !Pisador && !Intro && !Outro; }
 };
 
+// A row of Loudness, the station's own table of measured audios: keyed by server and audio id,
+// the integrated loudness (LUFS) and true peak (dBTP), Null (nothing) for a sound that is silence,
+// the seconds measured and when (ISO 8601).
+struct LoudnessRow
+{
+    QString server, id;
+    std::optional<double> integratedLufs, truePeakDbtp;
+    double seconds = 0;
+    QString measured;
+};
+
 class LibraryDb
 {
 public:
@@ -184,6 +195,16 @@ public:
     std::optional<StoredMusic> findMusic(const QString& id, QString* error = nullptr);
     std::optional<StoredClip> findClip(GenreType type, const QString& id, QString* error = nullptr);
 
+    // Loudness figures. The table is made by the first figure stored (a library made before it
+    // existed has none): until then every audio reads as not measured.
+    bool makeLoudnessTable(QString* error = nullptr);
+    // Stores the row, replacing the figures the audio had.
+    bool storeLoudness(const LoudnessRow& row, QString* error = nullptr);
+    // Every row, one at a time.
+    bool readLoudness(const std::function<void(const LoudnessRow&)>& row, QString* error = nullptr);
+    // The audio's row; nothing both when it has none and when the statement fails (error set then).
+    std::optional<LoudnessRow> findLoudness(const QString& server, const QString& id,
+                                            QString* error = nullptr);
     // A transaction on this connection: everything between begin and commit is written whole or not
     // at all.
     bool beginTransaction(QString* error = nullptr);

@@ -164,6 +164,12 @@ StationConfig StationConfig::load(const StationFolder& station)
     if (whole && silence >= 1 && silence <= 600)
         c.silenceWatchdog.seconds = silence;
     c.nowPlaying = ini.value(QStringLiteral("onair/nowPlaying"), false).toBool();
+    c.loudness.on = ini.value(QStringLiteral("onair/loudness"), false).toBool();
+    if (ini.contains(QStringLiteral("onair/loudnessTarget"))) {
+        const QString target = ini.value(QStringLiteral("onair/loudnessTarget")).toString();
+        if (!LoudnessConfig::parseTarget(target, &c.loudness.targetLufs))
+            c.loudness.refusedTarget = target.isEmpty() ? QStringLiteral("\"\"") : target;
+    }
     return c;
 }
 
@@ -204,6 +210,34 @@ bool StationConfig::writeDatabase(const StationFolder& station) const
     ini.sync();
     return ini.status() == QSettings::NoError &&
            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+bool LoudnessConfig::parseTarget(const QString& text, double* target, QString* error)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !(value >= kMinTarget && value <= kMaxTarget)) {
+        if (error)
+            *error = QStringLiteral("the loudness target must be a number from %1 to %2 LUFS")
+                         .arg(kMinTarget)
+                         .arg(kMaxTarget);
+        return false;
+    }
+    *target = value;
+    return true;
+}
+
+QString LoudnessConfig::refusal() const
+{
+    if (refusedTarget.isEmpty())
+        return {};
+    return QStringLiteral(
+               "onair/loudnessTarget %1 in kelvaro.conf is refused: the target must be from %2 to %3 "
+               "LUFS; %4 LUFS applies")
+        .arg(refusedTarget)
+        .arg(kMinTarget)
+        .arg(kMaxTarget)
+        .arg(targetLufs);
 }
 
 } // namespace kelvaro

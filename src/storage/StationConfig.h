@@ -37,6 +37,28 @@ struct SilenceWatchdogConfig
     bool operator==(const SilenceWatchdogConfig&) const = default;
 };
 
+// On air: songs, jingles and commercials play with the gain that brings each to targetLufs, its
+// true peak kept under -1 dBTP. Off unless the station turns it on.
+struct LoudnessConfig
+{
+    static constexpr double kDefaultTarget = -16.0;
+    static constexpr double kMinTarget = -40.0;
+    static constexpr double kMaxTarget = -5.0;
+
+    bool on = false;
+    double targetLufs = kDefaultTarget;
+    // What the file gave for the target when it was refused (out of range, or no number): the
+    // default applies then, and whoever puts the station on air says so (refusal()).
+    QString refusedTarget;
+
+    // Why the file's target was refused, naming the allowed range; empty when it was not.
+    QString refusal() const;
+    // Takes text as the target: false (error naming the range) when it is no number in range.
+    static bool parseTarget(const QString& text, double* target, QString* error = nullptr);
+
+    bool operator==(const LoudnessConfig&) const = default;
+};
+
 struct StationConfig
 {
     DatabaseConfig database;
@@ -56,6 +78,8 @@ struct StationConfig
     SilenceWatchdogConfig silenceWatchdog;
     // onair/nowPlaying: data/nowplaying.json replaced on every start on air (read, never written).
     bool nowPlaying = false;
+    // onair/loudness, onair/loudnessTarget (LUFS): read when present, never written out.
+    LoudnessConfig loudness;
 
     QString loginDefaultId = QStringLiteral("user");
     QString loginDefaultPassword = QStringLiteral("40917263");

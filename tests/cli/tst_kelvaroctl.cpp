@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QtTest>
 
 #include <csignal>
@@ -375,6 +376,53 @@ private Q_SLOTS:
 
     // import reads the genre's folder into the database; library shows the rows; audio set writes
     // the row and the file's tag (inspect reads it back); a genre added by name gets its code.
+    // loudness scan measures what has no figures, reports a bad file and passes it over; show
+    // tells an audio's figures and gain; a refused target is said with its range.
+    void loudnessScanAndShow()
+    {
+        TestStation t;
+        const QString station = t.file(QStringLiteral("st"));
+        QVERIFY(QDir().mkpath(station + QStringLiteral("/music")));
+        QVERIFY(kelvaro::test::writeSine(station + QStringLiteral("/music/Band - Good.wav"), 44100, 2, 1000,
+                                         0.1, 2));
+        QVERIFY(kelvaro::test::writeSine(station + QStringLiteral("/music/Band - Bad.wav"), 44100, 2, 1000,
+                                         0.1, 2));
+        QCOMPARE(runOn(t, station, {QStringLiteral("init"), QStringLiteral("--demo")}).code, 0);
+        QFile bad(station + QStringLiteral("/music/Band - Bad.wav"));
+        QVERIFY(bad.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                bad.write(QByteArray(4096, 'Z')) == 4096);
+        bad.close();
+        QSettings(station + QStringLiteral("/data/kelvaro.conf"), QSettings::IniFormat)
+            .setValue(QStringLiteral("onair/loudnessTarget"), 0);
+
+        const QStringList scan{QStringLiteral("loudness"), QStringLiteral("scan")};
+        const Result first = runOn(t, station, scan);
+        QCOMPARE(first.code, 1); // a file could not be measured
+        QVERIFY2(first.out.contains(QLatin1String("1 measured, 0 measured before, 1 not measured")),
+                 qPrintable(first.out));
+        QVERIFY2(first.err.contains(QLatin1String("Band - Bad.wav: not measured")), qPrintable(first.err));
+        QVERIFY2(first.err.contains(QLatin1String("from -40 to -5 LUFS")), qPrintable(first.err));
+        QString id;
+        for (const QString& line : first.out.split(QLatin1Char('\n')))
+            if (line.contains(QLatin1String("Band - Good.wav")))
+                id = line.section(QLatin1Char(' '), 1, 1);
+        QVERIFY2(id.startsWith(QLatin1String("M-")), qPrintable(first.out));
+        QVERIFY2(runOn(t, station, scan)
+                     .out.contains(QLatin1String("0 measured, 1 measured before, 1 not measured")),
+                 qPrintable(runOn(t, station, scan).out));
+
+        const Result show = runOn(t, station, {QStringLiteral("loudness"), QStringLiteral("show"), id});
+        QCOMPARE(show.code, 0);
+        QVERIFY2(show.out.contains(QLatin1String("-20.0 LUFS")) &&
+                     show.out.contains(QLatin1String("gain to -16 LUFS: 4.0 dB")),
+                 qPrintable(show.out));
+        QCOMPARE(runOn(t, station,
+                       {QStringLiteral("loudness"), QStringLiteral("show"), QStringLiteral("M-FFFFFFFF")})
+                     .code,
+                 1);
+        QCOMPARE(runOn(t, station, {QStringLiteral("loudness"), QStringLiteral("weigh")}).code, 2);
+    }
+
     void importSetAndGenres()
     {
         TestStation t;

@@ -11,6 +11,7 @@
 #include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
 
+#include <QSettings>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -255,6 +256,41 @@ private Q_SLOTS:
         QCOMPARE(rig.breakTimes(), (QStringList{"08:15", "09:00"}));
         QCOMPARE(rig.icons(), QStringList(5, QStringLiteral("sleep1")));
         QVERIFY(!rig.playout->countdownShown());
+    }
+
+    // With loudness on, a measured commercial airs with its correction, one not measured as recorded.
+    void commercialsAirAtTheStationsLoudness()
+    {
+        Rig rig(QDateTime(kMonday, QTime(8, 14, 0)));
+        rig.schedule(daily(kMonday), {{QStringLiteral("Spot A&Spot B&"), QStringLiteral("08:15")}});
+        {
+            QSettings conf(StationConfig::filePath(StationFolder(rig.t.root())), QSettings::IniFormat);
+            conf.setValue(QStringLiteral("onair/loudness"), true);
+            conf.setValue(QStringLiteral("onair/loudnessTarget"), -16);
+            LibraryDb db(StationFolder(rig.t.root()), rig.t.config());
+            QVERIFY(db.open());
+            // Spot A (a sine of 0.3) measured at -20 LUFS: +4 dB.
+            QVERIFY(db.storeLoudness({QStringLiteral("Srv-01"), QStringLiteral("C-00000001"), -20.0, -10.5, 3,
+                                      QStringLiteral("x")}));
+        }
+        rig.start();
+        QMap<QString, float> level;
+        for (int i = 0;
+             i < 400 && !(rig.aired.size() == 2 && rig.playout->state() == CommercialPlayout::State::Idle);
+             ++i) {
+            const qsizetype before = rig.aired.size();
+            rig.run(1);
+            // The meter tells the latest block: count a second the spot played throughout.
+            if (!rig.aired.isEmpty() && rig.aired.size() == before && rig.playout->player().Playing())
+                level[rig.aired.last()] =
+                    qMax(level[rig.aired.last()], rig.playout->player().mainVoice().peakLeft());
+        }
+        QCOMPARE(rig.aired, (QStringList{"Spot A", "Spot B"}));
+        const float boosted = 0.3f * std::pow(10.0f, 4.0f / 20.0f);
+        QVERIFY2(std::fabs(level[QStringLiteral("Spot A")] - boosted) < 0.01f,
+                 qPrintable(QString::number(level[QStringLiteral("Spot A")])));
+        QVERIFY2(std::fabs(level[QStringLiteral("Spot B")] - 0.3f) < 0.01f,
+                 qPrintable(QString::number(level[QStringLiteral("Spot B")])));
     }
 
     void aBlockIsStillStartedUpToAMinuteLate_data()

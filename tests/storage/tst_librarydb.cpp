@@ -383,6 +383,42 @@ private Q_SLOTS:
         QCOMPARE(read, expected);
     }
 
+    // Loudness figures live in a table of their own, keyed by server and id. A library made before
+    // it existed reads as nothing measured until the first figure makes the table.
+    void loudnessFigures()
+    {
+        TestStation t;
+        LibraryDb db(StationFolder(t.root()), t.config());
+        QVERIFY(db.create());
+        QVERIFY(t.sql({QStringLiteral("DROP TABLE Loudness")}));
+        QString error;
+        int rows = 0;
+        QVERIFY(db.readLoudness([&rows](const LoudnessRow&) { ++rows; }, &error));
+        QCOMPARE(rows, 0);
+        QVERIFY(!db.findLoudness(QStringLiteral("Srv-01"), QStringLiteral("M-00000001"), &error));
+        QVERIFY(error.isEmpty());
+
+        const QString id = QStringLiteral("M-00000001");
+        QVERIFY2(db.storeLoudness({QStringLiteral("Srv-01"), id, -14.25, -0.5, 180.5, QStringLiteral("a")},
+                                  &error),
+                 qPrintable(error));
+        QVERIFY(db.storeLoudness(
+            {QStringLiteral("Srv-02"), id, std::nullopt, std::nullopt, 3, QStringLiteral("a")}));
+        QVERIFY(db.storeLoudness(
+            {QStringLiteral("Srv-01"), id, -9.75, 0.25, 180.5, QStringLiteral("b")})); // replaces
+        const std::optional<LoudnessRow> one = db.findLoudness(QStringLiteral("Srv-01"), id);
+        QVERIFY(one);
+        QCOMPARE(one->integratedLufs, std::optional<double>(-9.75));
+        QCOMPARE(one->truePeakDbtp, std::optional<double>(0.25));
+        QCOMPARE(one->seconds, 180.5);
+        QCOMPARE(one->measured, QStringLiteral("b"));
+        const std::optional<LoudnessRow> silent = db.findLoudness(QStringLiteral("Srv-02"), id);
+        QVERIFY(silent && !silent->integratedLufs && !silent->truePeakDbtp);
+        QVERIFY(db.readLoudness([&rows](const LoudnessRow&) { ++rows; }));
+        QCOMPARE(rows, 2);
+        QVERIFY(db.rowCounts().value().contains(QPair<QString, qint64>{QStringLiteral("Loudness"), 2}));
+    }
+
     void createdDatabaseAndJournalAreTheStationUsersOnly()
     {
         TestStation t;

@@ -263,7 +263,7 @@ void ImportWindow::addFiles(const QStringList& names, bool withTag)
     connect(wait, &WaitWindow::cancelRequested, &m_reader, &ImportReader::cancel);
     wait->show();
     setBusy(true);
-    m_reader.start(m_session.pickFolder(), names, withTag);
+    m_reader.start(m_session.pickFolder(), names, withTag, m_station.config().loudness.on);
 }
 
 void ImportWindow::onRead(const QList<ImportedFile>& files)

@@ -80,7 +80,7 @@ void AudioEngine::requestChanged(Voice* v)
     v->ended.store(false, std::memory_order_release);
 }
 
-SourceState AudioEngine::open(Voice* v, const QString& path, QString* error)
+SourceState AudioEngine::open(Voice* v, const QString& path, QString* error, float trim)
 {
     uint32_t serial = 0;
     {
@@ -92,6 +92,7 @@ SourceState AudioEngine::open(Voice* v, const QString& path, QString* error)
         v->request.openSerial = serial;
         v->request.path = path;
         v->request.start = StartPoint{};
+        v->request.trim = trim;
         v->request.hook = m_readHook;
         v->report = VoiceReport{serial, SourceState::Opening, {}, {}};
         v->releaseWhenEnded.store(false, std::memory_order_release);
@@ -121,6 +122,7 @@ void AudioEngine::close(Voice* v)
         v->request.openSerial = v->request.serial;
         v->request.path.clear();
         v->request.start = StartPoint{};
+        v->request.trim = 1.0f;
         v->report = VoiceReport{v->request.serial, SourceState::Closed, {}, {}};
     }
     v->changed.notify_all();

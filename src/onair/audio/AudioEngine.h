@@ -87,7 +87,7 @@ private:
     // What a VoiceHandle does to its voice.
     friend class VoiceHandle;
     void releaseVoice(Voice* v);
-    SourceState open(Voice* v, const QString& path, QString* error);
+    SourceState open(Voice* v, const QString& path, QString* error, float trim = 1.0f);
     void close(Voice* v);
     void seek(Voice* v, StartPoint start);
     void play(Voice* v) { v->command.fetch_or(1, std::memory_order_acq_rel); }

@@ -10,9 +10,9 @@ MediaGraph::MediaGraph(AudioSystem& audio) : m_engine(audio.engine(-1)), m_voice
 
 MediaGraph::~MediaGraph() = default;
 
-bool MediaGraph::RenderFile(const QString& path, QString* error)
+bool MediaGraph::RenderFile(const QString& path, QString* error, float trim)
 {
-    const SourceState state = m_voice.open(path, error);
+    const SourceState state = m_voice.open(path, error, trim);
     m_voice.setGain(attenuationGain(m_volume));
     return state != SourceState::Failed;
 }

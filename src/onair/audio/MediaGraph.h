@@ -24,8 +24,9 @@ public:
     MediaGraph& operator=(const MediaGraph&) = delete;
 
     // False when the file cannot be played, the reason in error; the graph then stays silent and
-    // reports 0 seconds.
-    bool RenderFile(const QString& path, QString* error = nullptr);
+    // reports 0 seconds. trim: the clip's own gain (the station's loudness correction), applied
+    // from its first frame on top of the volume.
+    bool RenderFile(const QString& path, QString* error = nullptr, float trim = 1.0f);
     void Run();
     void Stop();
     void StopWhenReady();

@@ -55,7 +55,7 @@ void Mixer::mixRun(Voice& v, const float* in, float* out, size_t n, float& peakL
         v.currentGain = approach(v.currentGain, targetGain, step);
         v.currentLeft = approach(v.currentLeft, targetLeft, step);
         v.currentRight = approach(v.currentRight, targetRight, step);
-        float g = v.currentGain;
+        float g = v.currentGain * v.trim;
         if (v.fadeTotal > 0) {
             g *= std::max(0.0f, 1.0f - float(v.fadeDone) / float(v.fadeTotal));
             ++v.fadeDone;
@@ -66,7 +66,7 @@ void Mixer::mixRun(Voice& v, const float* in, float* out, size_t n, float& peakL
         peakL = std::max(peakL, std::fabs(l));
         peakR = std::max(peakR, std::fabs(r));
     }
-    const float gl = v.currentGain * v.currentLeft, gr = v.currentGain * v.currentRight;
+    const float gl = v.currentGain * v.trim * v.currentLeft, gr = v.currentGain * v.trim * v.currentRight;
     if (v.fadeTotal > 0 && i < n) {
         // Dying away: a linear ramp to silence over the fade's length.
         const float fadeStep = 1.0f / float(v.fadeTotal);
@@ -111,6 +111,7 @@ size_t Mixer::mixVoice(Voice& v, float* out, size_t frames, bool& starved)
         v.rings[ring].discardTo(v.flushMark.load(std::memory_order_acquire));
         v.seenFlush = published;
         v.consumed = 0;
+        v.trim = v.epochTrim.load(std::memory_order_relaxed);
         v.position.store(v.startFrame.load(std::memory_order_acquire), std::memory_order_release);
         v.flushAck.store(published, std::memory_order_release);
     }

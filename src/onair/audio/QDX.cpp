@@ -45,6 +45,7 @@ void QDX::Shutdown()
     m_fade.reset();
     m_engine.reset();
     m_mainPath.clear();
+    m_mainTrim = 1.0f;
     m_deferredFade.clear();
 }
 
@@ -57,7 +58,7 @@ void QDX::setDevice(int device)
         Init(); // the voices move to the new output; what was open there is closed
 }
 
-bool QDX::Open(const QString& path, QString* error)
+bool QDX::Open(const QString& path, QString* error, float trim)
 {
     if (!m_engine) {
         if (error)
@@ -65,9 +66,10 @@ bool QDX::Open(const QString& path, QString* error)
         return false;
     }
     if (!m_deferredFade.isEmpty()) // the fade voice was promised this voice's song: give it a copy
-        openFadeVoice(m_deferredFade);
-    const SourceState state = m_main.open(path, error);
+        openFadeVoice(m_deferredFade, m_mainTrim);
+    const SourceState state = m_main.open(path, error, trim);
     m_mainPath = state != SourceState::Failed ? path : QString();
+    m_mainTrim = trim;
     m_volume = 100;
     applyGains();
     return state != SourceState::Failed;
@@ -94,15 +96,16 @@ void QDX::Close()
     if (!m_engine)
         return;
     if (!m_deferredFade.isEmpty())
-        openFadeVoice(m_deferredFade);
+        openFadeVoice(m_deferredFade, m_mainTrim);
     m_main.close();
     m_mainPath.clear();
+    m_mainTrim = 1.0f;
 }
 
-bool QDX::openFadeVoice(QString path)
+bool QDX::openFadeVoice(QString path, float trim)
 {
     m_deferredFade.clear();
-    return m_fade.open(path) != SourceState::Failed;
+    return m_fade.open(path, nullptr, trim) != SourceState::Failed;
 }
 
 bool QDX::LoadFade(const QString& path)
@@ -115,7 +118,8 @@ bool QDX::LoadFade(const QString& path)
         m_deferredFade = path;
         m_fade.stop(); // whatever the fade voice still played gives way
     } else {
-        ok = openFadeVoice(path);
+        // The song on the main voice keeps its trim on the fade voice; another file plays as recorded.
+        ok = openFadeVoice(path, path == m_mainPath ? m_mainTrim : 1.0f);
     }
     applyGains();
     return ok;
@@ -132,12 +136,13 @@ void QDX::PlayFade(bool)
             m_deferredFade.clear();
             m_main.close();
             m_mainPath.clear();
+            m_mainTrim = 1.0f;
             applyGains();
             startFadeOut();
             m_fade.play();
             return;
         }
-        openFadeVoice(m_deferredFade);
+        openFadeVoice(m_deferredFade, m_mainTrim);
     }
     if (!m_fade.hasSound())
         return;

@@ -40,8 +40,9 @@ public:
 
     // Opens path on the main voice, stopped at its start; Volume becomes 100. A file that cannot
     // be played leaves the voice empty (LengthBytes 0) and returns false, the reason in error
-    // (see above for a file that does not answer in time).
-    bool Open(const QString& path, QString* error = nullptr);
+    // (see above for a file that does not answer in time). trim is the sound's own gain (the
+    // station's loudness correction), applied from its first frame on, also on the fade voice.
+    bool Open(const QString& path, QString* error = nullptr, float trim = 1.0f);
     void Play(bool = false);
     void Stop();
     void Close();
@@ -99,7 +100,7 @@ public:
 
 private:
     void applyGains();
-    bool openFadeVoice(QString path); // by value: callers pass m_deferredFade
+    bool openFadeVoice(QString path, float trim); // by value: callers pass m_deferredFade
     void startFadeOut();
     SourceInfo fadeInfo() const;
 
@@ -108,6 +109,7 @@ private:
     VoiceHandle m_main;
     VoiceHandle m_fade;
     QString m_mainPath;
+    float m_mainTrim = 1.0f;
     QString m_deferredFade; // LoadFade of the main voice's own song, taken over at PlayFade
     int m_device = -1;
     int m_volume = 100;

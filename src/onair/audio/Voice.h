@@ -47,6 +47,7 @@ struct VoiceRequest
     uint32_t openSerial = 0; // serial of the latest Open or Close
     QString path;            // empty: closed
     StartPoint start;        // where the latest serial's sound starts
+    float trim = 1.0f;       // the sound's own gain (its loudness correction), set with Open
     ReadHook hook;
 };
 
@@ -120,6 +121,7 @@ struct Voice
     std::atomic<int64_t> startFrame{0};         // source frame at which the published epoch starts
     std::atomic<int> sourceRate{kEngineRate};
     std::atomic<int64_t> lengthFrames{0};
+    std::atomic<float> epochTrim{1.0f}; // the published epoch's trim, taken at its first frame
 
     // --- published by the callback (ended, underruns and framesPlayed are cleared by the control
     // side: ended with every request, the counters when the voice is taken)
@@ -135,6 +137,7 @@ struct Voice
     uint32_t seenFlush = 0;
     int64_t consumed = 0; // output frames of the current epoch
     float currentGain = 0.0f, currentLeft = 1.0f, currentRight = 1.0f;
+    float trim = 1.0f; // the epoch's trim: a fixed factor, never ramped
     uint32_t seenFadeSerial = 0;
     int64_t fadeTotal = 0, fadeDone = 0;
 };

@@ -109,11 +109,11 @@ void VoiceFeeder::apply(const VoiceRequest& request)
         if (!atStart || start != 0)
             m_decoder->seek(start);
     }
-    publishEpoch(request.serial, start);
+    publishEpoch(request.serial, start, request.trim);
     m_served = request.serial;
 }
 
-void VoiceFeeder::publishEpoch(uint32_t serial, int64_t start)
+void VoiceFeeder::publishEpoch(uint32_t serial, int64_t start, float trim)
 {
     // With every epoch acknowledged the callback reads flushRing's ring and has emptied the
     // other: the new data goes there. Otherwise the pending epoch's ring is reused.
@@ -126,6 +126,7 @@ void VoiceFeeder::publishEpoch(uint32_t serial, int64_t start)
     v.startFrame.store(start, std::memory_order_relaxed);
     v.sourceRate.store(info.sampleRate > 0 ? info.sampleRate : kEngineRate, std::memory_order_relaxed);
     v.lengthFrames.store(info.frames, std::memory_order_relaxed);
+    v.epochTrim.store(trim, std::memory_order_relaxed);
     v.flushMark.store(v.rings[ring].writeIndex(), std::memory_order_release);
     v.flushRing.store(ring, std::memory_order_release);
     if (!m_decoder)

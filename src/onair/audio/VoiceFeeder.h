@@ -34,7 +34,7 @@ public:
 private:
     void run();
     void apply(const VoiceRequest& request);
-    void publishEpoch(uint32_t serial, int64_t start);
+    void publishEpoch(uint32_t serial, int64_t start, float trim);
     bool fill();
     void reachedEnd(uint32_t epoch);
 

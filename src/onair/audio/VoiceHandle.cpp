@@ -35,14 +35,14 @@ void VoiceHandle::reset()
     m_voice = nullptr;
 }
 
-SourceState VoiceHandle::open(const QString& path, QString* error)
+SourceState VoiceHandle::open(const QString& path, QString* error, float trim)
 {
     if (!m_voice) {
         if (error)
             *error = QStringLiteral("no voice free on the output");
         return SourceState::Failed;
     }
-    return m_engine->open(m_voice, path, error);
+    return m_engine->open(m_voice, path, error, trim);
 }
 
 void VoiceHandle::close()

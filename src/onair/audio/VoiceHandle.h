@@ -36,7 +36,9 @@ public:
     // Opens path at its start, stopped. Ready or Failed (why in error) when the voice's feeder
     // answers within AudioEngine::kOpenWait; Opening when it has not yet: the voice is then
     // halted until it does, and a play() meanwhile starts the sound as soon as it is there.
-    SourceState open(const QString& path, QString* error = nullptr);
+    // trim: the sound's own gain (its loudness correction), applied from its first frame on top
+    // of setGain, without a ramp; it stays with the sound through seeks and goes with it.
+    SourceState open(const QString& path, QString* error = nullptr, float trim = 1.0f);
     void close();
     // Moves to a new start; the voice keeps playing or not as it did.
     void seek(StartPoint start);

@@ -1,0 +1,72 @@
+#include "AirLoudness.h"
+
+#include "station/Station.h"
+#include "storage/LibraryDb.h"
+#include "storage/Logging.h"
+
+namespace kelvaro {
+
+AirLoudness::AirLoudness(const Station& station)
+    : m_station(station), m_on(station.config().loudness.on), m_target(station.config().loudness.targetLufs)
+{
+    if (!m_on)
+        return;
+    if (const QString refused = station.config().loudness.refusal(); !refused.isEmpty())
+        qCWarning(lcOnAir).noquote() << refused;
+    read();
+}
+
+QString AirLoudness::key(const QString& server, const QString& id)
+{
+    return server.trimmed().toUpper() + QLatin1Char('^') + id.trimmed().toUpper();
+}
+
+void AirLoudness::read()
+{
+    m_readAt = m_station.clock().now();
+    QHash<QString, audio::LoudnessFigures> figures;
+    QString error;
+    LibraryDb db(m_station.folder(), m_station.config());
+    const bool read = db.open(&error) && db.readLoudness(
+                                             [&figures](const LoudnessRow& r) {
+                                                 audio::LoudnessFigures f;
+                                                 if (r.integratedLufs)
+                                                     f.integratedLufs = *r.integratedLufs;
+                                                 if (r.truePeakDbtp)
+                                                     f.truePeakDbtp = *r.truePeakDbtp;
+                                                 f.seconds = r.seconds;
+                                                 figures.insert(key(r.server, r.id), f);
+                                             },
+                                             &error);
+    if (!read) {
+        // The figures read before stay; what was never read plays as recorded.
+        if (!m_failureSaid)
+            qCWarning(lcOnAir).noquote() << "loudness figures not read, audios not measured before play as "
+                                            "recorded:"
+                                         << error;
+        m_failureSaid = true;
+        return;
+    }
+    m_failureSaid = false;
+    m_figures = std::move(figures);
+}
+
+std::optional<audio::LoudnessFigures> AirLoudness::figuresOf(const QString& server, const QString& id) const
+{
+    const auto it = m_figures.constFind(key(server, id));
+    return it == m_figures.constEnd() ? std::nullopt : std::optional<audio::LoudnessFigures>(*it);
+}
+
+float AirLoudness::gainFor(const QString& server, const QString& id)
+{
+    if (!m_on || id.trimmed().isEmpty())
+        return 1.0f;
+    std::optional<audio::LoudnessFigures> f = figuresOf(server, id);
+    if (!f && m_readAt.msecsTo(m_station.clock().now()) >= kRereadMs) {
+        read();
+        f = figuresOf(server, id);
+    }
+    return f ? audio::loudnessGain(*f, m_target) : 1.0f;
+}
+
+} // namespace kelvaro
