@@ -36,6 +36,7 @@ bool AirStream::start(QString* error)
         return false;
     }
     m_tap = std::make_unique<AirTap>();
+    m_scratch.resize(kChunkFrames * 2);
     m_engine->setAirTap(m_tap.get());
     m_running = true;
     m_retry = m_timing.firstRetry;
@@ -67,7 +68,7 @@ void AirStream::songStarted(const QString& artist, const QString& title)
 
 QString AirStream::problem() const
 {
-    std::lock_guard lock(const_cast<std::mutex&>(m_mutex));
+    std::lock_guard lock(m_mutex);
     return m_problem;
 }
 
@@ -81,8 +82,7 @@ bool AirStream::pause(std::chrono::milliseconds d)
 
 void AirStream::discardAir()
 {
-    static thread_local std::vector<float> scratch(kChunkFrames * 2);
-    while (m_tap->read(scratch.data(), kChunkFrames) > 0) {
+    while (m_tap->read(m_scratch.data(), kChunkFrames) > 0) {
     }
 }
 

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace kelvaro::audio {
 
@@ -80,7 +81,7 @@ private:
     std::unique_ptr<IcecastSource> m_source;
     std::thread m_thread;
     std::atomic<bool> m_running{false};
-    std::mutex m_mutex; // guards what follows, and wakes the thread
+    mutable std::mutex m_mutex; // guards what follows, and wakes the thread
     std::condition_variable m_wake;
     std::optional<std::pair<QString, QString>> m_title; // artist, title on air now
     bool m_titlePending = false;
@@ -88,7 +89,9 @@ private:
 
     std::atomic<bool> m_connected{false};
     std::atomic<uint64_t> m_outages{0}, m_bytesSent{0}, m_connections{0}, m_titlesSent{0};
-    bool m_down = false; // an outage said and not yet over (stream thread)
+    // The stream thread's own.
+    std::vector<float> m_scratch;
+    bool m_down = false; // an outage said and not yet over
     bool m_titleFailing = false;
     std::chrono::milliseconds m_retry{0};
     std::chrono::steady_clock::time_point m_downSince;
