@@ -39,9 +39,12 @@ struct Pass
     size_t mp3Bytes = 0;
 };
 
-// A minute of air from the file, three voices deep, one period at a time; with tap, the stream's
-// thread's work is done after each period as it would on its own thread.
-Pass run(const QString& file, bool tap)
+// A minute of air from the file, three voices deep, one period at a time. With tap, the tap is
+// read after every eighth period (the stream's thread wakes about every 20 ms); with encode too,
+// what is read is encoded. The encoder runs on a thread of its own on air; here it shares the
+// callback's, so the callback is timed without it (its caches cooled by LAME would be this
+// benchmark's, not the air's).
+Pass run(const QString& file, bool tap, bool encode)
 {
     AudioEngine engine(std::make_unique<NullOutput>(NullOutput::Mode::Manual, int(kPeriod)), false);
     std::vector<VoiceHandle> voices;
@@ -63,10 +66,11 @@ Pass run(const QString& file, bool tap)
         const auto start = std::chrono::steady_clock::now();
         engine.manualOutput()->render(kPeriod);
         p.callbackSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (tap && i % 8 == 7) { // the stream's thread wakes about every 20 ms
+        if (tap && i % 8 == 7) {
             const double cpu = threadCpuSeconds();
             const size_t n = airTap.read(chunk.data(), AirTap::kDefaultFrames);
-            p.mp3Bytes += encoder.encode(chunk.data(), n).size();
+            if (encode)
+                p.mp3Bytes += encoder.encode(chunk.data(), n).size();
             p.encodeSeconds += threadCpuSeconds() - cpu;
         }
     }
@@ -84,15 +88,15 @@ int main(int argc, char** argv)
     const QString file = dir.filePath(QStringLiteral("song.mp3"));
     bench::writeMusic(file, kSeconds + 5, {192, 0}, 3);
 
-    // The better of three of each, alternating, so neither gets a quieter machine.
+    // The best of five of each, alternating, so neither gets a quieter machine.
     double plainCallback = 1e9, tappedCallback = 1e9, encode = 1e9;
     size_t bytes = 0;
-    for (int round = 0; round < 3; ++round) {
-        plainCallback = std::min(plainCallback, run(file, false).callbackSeconds);
-        const Pass tapped = run(file, true);
-        tappedCallback = std::min(tappedCallback, tapped.callbackSeconds);
-        encode = std::min(encode, tapped.encodeSeconds);
-        bytes = tapped.mp3Bytes;
+    for (int round = 0; round < 5; ++round) {
+        plainCallback = std::min(plainCallback, run(file, false, false).callbackSeconds);
+        tappedCallback = std::min(tappedCallback, run(file, true, false).callbackSeconds);
+        const Pass encoded = run(file, true, true);
+        encode = std::min(encode, encoded.encodeSeconds);
+        bytes = encoded.mp3Bytes;
     }
     const double share = 100.0 * encode / kSeconds;
     out << "Encoding one 128 kbps MP3 stream of the air: " << QString::number(share, 'f', 2)
