@@ -417,6 +417,7 @@ private Q_SLOTS:
         QTest::newRow("wrong password") << "password" << "refused the source login";
         QTest::newRow("mount already in use") << "mount in use" << "the mount /air is in use";
         QTest::newRow("host name does not resolve") << "no such host" << "does not resolve";
+        QTest::newRow("nothing listens") << "closed port" << "cannot be reached";
         QTest::newRow("accepts, then stalls") << "stall" << "does not answer";
     }
     void badServers()
@@ -441,6 +442,10 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(holder->connected(), 10000);
         } else if (kind == QLatin1String("no such host")) {
             target.host = QStringLiteral("no-such-host.invalid");
+        } else if (kind == QLatin1String("closed port")) {
+            QTcpServer probe; // a port just free
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            target.port = probe.serverPort();
         } else {
             QVERIFY(stalled.listen(QHostAddress::LocalHost));
             target.port = stalled.serverPort();

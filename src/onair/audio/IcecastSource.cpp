@@ -100,6 +100,8 @@ bool IcecastSource::open(std::chrono::milliseconds timeout, const std::function<
     }
     if (state == SHOUTERR_NOLOGIN && mountServed(std::chrono::milliseconds(1000)))
         return fail(QStringLiteral("the mount %1 is in use by another source").arg(m_target.mount));
+    if (state == SHOUTERR_SOCKET) // a connection refused shows as a socket error before the login
+        return fail(shoutReason(SHOUTERR_NOCONNECT, m_shout));
     if (state != SHOUTERR_SUCCESS && state != SHOUTERR_CONNECTED)
         return fail(shoutReason(state, m_shout));
     return true;
