@@ -35,6 +35,7 @@ lame --quiet -b 192 "$work/minute.wav" "$work/minute.mp3"
 /usr/bin/time -f "%U %S %e" -o "$work/cpu.txt" build-bench/src/kelvaroctl play "$work/minute.mp3" --device null >/dev/null
 awk '{printf "Playing one MP3 for 60 s on the null output: %.2f%% of one core (target < 2%%)\n", ($1+$2)*100/$3}' "$work/cpu.txt"
 "$b/bench_soak" "${SOAK_SECONDS:-600}"
+"$b/bench_stream"
 
 # A day of air in simulated time; then the same station on air in real time on the null output.
 "$b/bench_onair"

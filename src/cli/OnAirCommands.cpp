@@ -7,6 +7,7 @@
 #include "onair/OnAirSession.h"
 #include "onair/Simulation.h"
 #include "onair/TimerDrivers.h"
+#include "onair/audio/AirStream.h"
 #include "onair/audio/AudioSystem.h"
 #include "station/LanguageSetting.h"
 #include "station/Station.h"
@@ -29,7 +30,8 @@ const char* kOnAirUsage =
     "  breaks, printing one line per item as it goes on air. --device: an output from 'kelvaroctl\n"
     "  devices' (-1, the default), or null for no sound card. SIGINT or SIGTERM fade the air out,\n"
     "  write the pending logs and end. The activity log lines go to the user's log (--user, else\n"
-    "  the station's default login id).\n";
+    "  the station's default login id). With stream/on in data/kelvaro.conf the air also goes to\n"
+    "  the station's Icecast mount (password from stream/passwordFile or KELVARO_STREAM_PASSWORD).\n";
 
 const char* kSimulateUsage =
     "usage: kelvaroctl simulate --from \"YYYY-MM-DD HH:MM\" --hours H [--seed N] [--json] [--user ID]\n"
@@ -139,6 +141,8 @@ int onair(Context& c, const QStringList& argsIn)
     }
     for (const QString& p : session.problems())
         c.err << "kelvaroctl onair: " << p << "\n";
+    if (const audio::AirStream* stream = onAir.stream())
+        c.err << "kelvaroctl onair: streaming to " << stream->where() << "\n";
     c.err.flush();
     // What a window would show while on air; the commercial player's failures are on standard
     // error already (kelvaro.onair), and what kept a player from starting was said just now.

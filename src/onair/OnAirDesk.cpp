@@ -3,6 +3,7 @@
 #include "OnAirRuntime.h"
 
 #include "station/Station.h"
+#include "storage/Logging.h"
 
 namespace kelvaro {
 
@@ -27,12 +28,26 @@ void OnAirDesk::drive(const QList<PartTimer*>& timers)
     }
 }
 
+void OnAirDesk::startStream()
+{
+    QString error;
+    if (!m_onAir.startStream(&error) && !m_streamRefused) {
+        m_streamRefused = true;
+        qCWarning(lcOnAir).noquote() << "the stream did not start:" << error;
+    }
+}
+
 MusicPlayout& OnAirDesk::openMusic(const QString& userId)
 {
     if (!m_music) {
         // Chance is seeded from the clock as the window opens.
         m_random.reseed(quint32(m_onAir.station().clock().now().toMSecsSinceEpoch()));
         m_music = std::make_unique<MusicPlayout>(m_onAir, m_random, userId);
+        connect(m_music.get(), &MusicPlayout::rowStarted, this, [this](const AiredItem& item) {
+            if (item.kind == AirKind::Song)
+                m_onAir.songStarted(item.artist, item.title);
+        });
+        startStream();
         drive(m_music->timers());
         if (m_commercials)
             m_commercials->setMusic(m_music.get());
@@ -51,6 +66,7 @@ CommercialPlayout* OnAirDesk::openCommercials(const QString& userId, QString* er
     drive(player->timers());
     if (!player->start(m_onAir.airDevice, error))
         return nullptr;
+    startStream();
     m_commercials = std::move(player);
     Q_EMIT playersChanged();
     return m_commercials.get();

@@ -50,6 +50,8 @@ Q_SIGNALS:
 
 private:
     void drive(const QList<PartTimer*>& timers);
+    // The station's stream, when it has one, from the first player on; a refusal said once.
+    void startStream();
 
     OnAirRuntime& m_onAir;
     RandomSource m_random{0};
@@ -57,6 +59,7 @@ private:
     std::function<void(PartTimer*)> m_addTimer;
     std::unique_ptr<MusicPlayout> m_music;
     std::unique_ptr<CommercialPlayout> m_commercials;
+    bool m_streamRefused = false;
 };
 
 } // namespace kelvaro

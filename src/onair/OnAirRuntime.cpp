@@ -3,8 +3,10 @@
 #include "OnAirDesk.h"
 #include "TimeAnnouncer.h"
 
+#include "onair/audio/AirStream.h"
 #include "onair/audio/AudioSystem.h"
 #include "station/Station.h"
+#include "storage/StreamPassword.h"
 
 namespace kelvaro {
 
@@ -16,6 +18,51 @@ OnAirRuntime::OnAirRuntime(Station& station, std::unique_ptr<audio::AudioSystem>
 OnAirRuntime::~OnAirRuntime()
 {
     m_desk.reset();
+    m_stream.reset();
+}
+
+bool OnAirRuntime::startStream(QString* error)
+{
+    const StreamConfig& config = m_station.config().stream;
+    if (!config.on || m_stream)
+        return true;
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (config.format != QLatin1String("mp3"))
+        return fail(QStringLiteral("the stream's format %1 is not one Kelvaro makes (mp3)").arg(config.format));
+    QString why;
+    const std::optional<QString> password = readStreamPassword(m_station.folder(), config, &why);
+    if (!password)
+        return fail(why);
+    audio::IcecastTarget target;
+    target.host = config.host;
+    target.port = config.port;
+    target.mount = config.mount;
+    target.user = config.user;
+    target.password = *password;
+    target.bitrate = config.bitrate;
+    auto stream = std::make_unique<audio::AirStream>(m_audio->engine(airDevice), target);
+    if (!stream->start(&why))
+        return fail(why);
+    if (m_song)
+        stream->songStarted(m_song->first, m_song->second);
+    m_stream = std::move(stream);
+    return true;
+}
+
+void OnAirRuntime::stopStream()
+{
+    m_stream.reset();
+}
+
+void OnAirRuntime::songStarted(const QString& artist, const QString& title)
+{
+    m_song = std::make_pair(artist, title);
+    if (m_stream)
+        m_stream->songStarted(artist, title);
 }
 
 OnAirDesk& OnAirRuntime::desk()

@@ -7,7 +7,11 @@
 // (decoder, output callback) stay inside the audio system. It uses the engine only through
 // AudioSystem, QDX and MediaGraph.
 
+#include <QString>
+
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace kelvaro {
 
@@ -15,8 +19,9 @@ class OnAirDesk;
 class Station;
 class TimeAnnouncer;
 namespace audio {
+class AirStream;
 class AudioSystem;
-}
+} // namespace audio
 
 class OnAirRuntime
 {
@@ -37,6 +42,18 @@ public:
     // running.
     bool announceTime();
 
+    // The air sent to the station's Icecast server (stream/on in kelvaro.conf): started on the air
+    // device's engine, alongside its sound card or null output. True when it runs or the station
+    // has no stream; false (why in error, the password never in it) when it is on but cannot
+    // start: no usable password, a format or bit rate the encoder does not make. A server that
+    // cannot be reached is no failure here: the stream keeps trying on its own.
+    bool startStream(QString* error = nullptr);
+    void stopStream();
+    audio::AirStream* stream() const { return m_stream.get(); }
+    // A song went on air: its artist and title become the stream's title (the stream started
+    // later takes the last one).
+    void songStarted(const QString& artist, const QString& title);
+
     // The output both on-air players take their shared engine from (-1: the default output).
     int airDevice = -1;
     // Whether the commercial window (frmAire1) and the music window (frmAire2) are on air.
@@ -47,6 +64,8 @@ private:
     Station& m_station;
     std::unique_ptr<audio::AudioSystem> m_audio;
     std::unique_ptr<TimeAnnouncer> m_announcer;
+    std::unique_ptr<audio::AirStream> m_stream; // goes before the engines it taps
+    std::optional<std::pair<QString, QString>> m_song; // artist and title of the last song started
     std::unique_ptr<OnAirDesk> m_desk; // last: its players go before what they play on
 };
 

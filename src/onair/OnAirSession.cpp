@@ -76,6 +76,8 @@ void OnAirSession::musicItem(const AiredItem& aired, bool started)
     item.file = aired.file;
     item.note = aired.note;
     if (started) {
+        if (aired.kind == AirKind::Song)
+            m_onAir.songStarted(aired.artist, aired.title);
         m_asRun.started(item);
         writeNowPlaying(item);
         Q_EMIT itemStarted(item);
@@ -141,6 +143,9 @@ bool OnAirSession::start()
     }
     m_started = music || commercials;
     m_stopping = false;
+    // The stream only carries the air: a stream that cannot start is said, the air goes on.
+    if (m_started && !m_onAir.startStream(&error))
+        m_problems << QStringLiteral("stream: ") + error;
     return m_started;
 }
 
@@ -171,6 +176,7 @@ bool OnAirSession::close()
     }
     m_onAir.Aire1OnAir = false;
     m_commercials->close();
+    m_onAir.stopStream();
     return m_commercials->flushLogs() && written;
 }
 

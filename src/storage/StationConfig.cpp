@@ -1,5 +1,6 @@
 #include "StationConfig.h"
 
+#include "Logging.h"
 #include "PathResolver.h"
 #include "StationFolder.h"
 
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -74,6 +76,37 @@ bool makePrivateFile(const QString& path)
             return false;
     }
     return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void loadStream(const QSettings& ini, StreamConfig& s, const QString& path)
+{
+    s.on = ini.value(QStringLiteral("stream/on"), false).toBool();
+    const QString host = ini.value(QStringLiteral("stream/host")).toString().trimmed();
+    if (!host.isEmpty())
+        s.host = host;
+    bool whole = false;
+    const int port = ini.value(QStringLiteral("stream/port")).toInt(&whole);
+    if (whole && port >= 1 && port <= 65535)
+        s.port = port;
+    QString mount = ini.value(QStringLiteral("stream/mount")).toString().trimmed();
+    if (!mount.isEmpty())
+        s.mount = mount.startsWith(QLatin1Char('/')) ? mount : QLatin1Char('/') + mount;
+    const QString user = ini.value(QStringLiteral("stream/user")).toString().trimmed();
+    if (!user.isEmpty())
+        s.user = user;
+    const QString format = ini.value(QStringLiteral("stream/format")).toString().trimmed();
+    if (!format.isEmpty())
+        s.format = format.toLower();
+    const int bitrate = ini.value(QStringLiteral("stream/bitrate")).toInt(&whole);
+    if (whole && std::find(std::begin(StreamConfig::kBitrates), std::end(StreamConfig::kBitrates), bitrate) !=
+                     std::end(StreamConfig::kBitrates))
+        s.bitrate = bitrate;
+    s.passwordFile = ini.value(QStringLiteral("stream/passwordFile")).toString().trimmed();
+    if (ini.contains(QStringLiteral("stream/password")))
+        qCWarning(lcStorage).noquote() << "stream/password in" << path
+                                       << "is ignored: the source password is read from the file named by "
+                                          "stream/passwordFile, or from"
+                                       << StreamConfig::kPasswordVariable;
 }
 
 } // namespace
@@ -170,6 +203,7 @@ StationConfig StationConfig::load(const StationFolder& station)
         if (!LoudnessConfig::parseTarget(target, &c.loudness.targetLufs))
             c.loudness.refusedTarget = target.isEmpty() ? QStringLiteral("\"\"") : target;
     }
+    loadStream(ini, c.stream, path);
     return c;
 }
 

@@ -59,6 +59,26 @@ struct LoudnessConfig
     bool operator==(const LoudnessConfig&) const = default;
 };
 
+// The air sent to an Icecast server as the source of one mount. Off unless the station turns it
+// on. The source password is never kept here: it is read from passwordFile (private to the
+// station's user; relative to data/) or, when none is named, from KELVARO_STREAM_PASSWORD.
+struct StreamConfig
+{
+    bool on = false;
+    QString host = QStringLiteral("localhost");
+    int port = 8000;                            // 1 ... 65535
+    QString mount = QStringLiteral("/kelvaro"); // always begins with "/"
+    QString user = QStringLiteral("source");
+    QString format = QStringLiteral("mp3"); // the only one the encoder makes
+    int bitrate = 128;                      // kbps, one of kBitrates
+    QString passwordFile;
+
+    static constexpr int kBitrates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    static constexpr const char* kPasswordVariable = "KELVARO_STREAM_PASSWORD";
+
+    bool operator==(const StreamConfig&) const = default;
+};
+
 struct StationConfig
 {
     DatabaseConfig database;
@@ -80,6 +100,10 @@ struct StationConfig
     bool nowPlaying = false;
     // onair/loudness, onair/loudnessTarget (LUFS): read when present, never written out.
     LoudnessConfig loudness;
+    // stream/on, stream/host, stream/port, stream/mount, stream/user, stream/format,
+    // stream/bitrate, stream/passwordFile: read when present (a value out of range keeps the
+    // default), never written out. A stream/password key is ignored, with a warning.
+    StreamConfig stream;
 
     QString loginDefaultId = QStringLiteral("user");
     QString loginDefaultPassword = QStringLiteral("40917263");

@@ -80,6 +80,10 @@ public:
     uint64_t framesOut() const { return m_mixer.quiet().framesOut(); }
     uint64_t quietSince() const { return m_mixer.quiet().quietSince(); }
 
+    // A copy of the air as it leaves the limiter goes to tap from the next block on (nullptr: to
+    // nobody); returns once the output is done with the previous one. Not from the output's thread.
+    void setAirTap(AirTap* tap) { m_mixer.setTap(tap); }
+
     // Called before every open and read of a file from now on (tests stall a source with it).
     void setReadHook(ReadHook hook) { m_readHook = std::move(hook); }
 

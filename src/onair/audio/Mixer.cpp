@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace kelvaro::audio {
 
@@ -29,6 +30,19 @@ void Mixer::processBlock(float* out, size_t frames)
     m_silence.count(frames, sounding, starved);
     m_limiter.process(out, frames);
     m_quiet.count(out, frames);
+    m_inTap.store(true);
+    if (AirTap* tap = m_tap.load())
+        tap->push(out, frames);
+    m_inTap.store(false, std::memory_order_release);
+}
+
+void Mixer::setTap(AirTap* tap)
+{
+    // Both sides are sequentially consistent: once the new pointer is stored, an output block
+    // either began after it (and sees it) or is still flagged in the tap.
+    m_tap.store(tap);
+    while (m_inTap.load())
+        std::this_thread::yield();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // on the output's thread: no lock, no allocation, no file access; it reads each voice's ring and
 // atomics, publishes position, end and peak levels back through atomics, and counts the dead air.
 
+#include "AirTap.h"
 #include "Limiter.h"
 #include "QuietMeter.h"
 #include "SilenceMeter.h"
@@ -30,6 +31,9 @@ public:
     SilenceMeter& silence() { return m_silence; }
     QuietMeter& quiet() { return m_quiet; }
     const QuietMeter& quiet() const { return m_quiet; }
+    // Hands a copy of every block that leaves the limiter to tap (nullptr: to nobody). Not from the
+    // output's thread; returns once the output no longer uses the previous tap, which may then go.
+    void setTap(AirTap* tap);
     // The last step of mixing a voice whose sound has ended (seen playing with command): tells
     // the end unless a request came since. Public for tests, which cannot interleave it otherwise.
     static bool endVoice(Voice& v, uint64_t command, int64_t position);
@@ -46,6 +50,8 @@ private:
     Limiter m_limiter;
     SilenceMeter m_silence;
     QuietMeter m_quiet;
+    std::atomic<AirTap*> m_tap{nullptr};
+    std::atomic<bool> m_inTap{false}; // the output is between reading m_tap and done with it
 };
 
 } // namespace kelvaro::audio
