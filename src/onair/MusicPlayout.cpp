@@ -78,6 +78,34 @@ QString airKindName(AirKind kind)
     return QString();
 }
 
+AsRunItem asRunItem(const AiredItem& aired)
+{
+    AsRunItem item;
+    switch (aired.kind) {
+    case AirKind::Song:
+        item.kind = AsRunItem::Kind::Song;
+        break;
+    case AirKind::Jingle:
+        item.kind = AsRunItem::Kind::Jingle;
+        break;
+    case AirKind::PlayOver:
+        item.kind = AsRunItem::Kind::PlayOver;
+        break;
+    case AirKind::Time:
+        item.kind = AsRunItem::Kind::Time;
+        break;
+    }
+    item.start = aired.started;
+    item.artist = aired.artist;
+    item.title = aired.title;
+    item.server = aired.server;
+    item.genre = aired.genre;
+    item.id = aired.id;
+    item.file = aired.file;
+    item.note = aired.note;
+    return item;
+}
+
 MusicPlayout::MusicPlayout(OnAirRuntime& onAir, RandomSource& random, const QString& userId, QObject* parent)
     : QObject(parent), TmPlayer(QStringLiteral("TmPlayer"), 100, [this] { onPlayerTick(); }),
       tmChek(QStringLiteral("tmChek"), 100, [this] { onCheckTick(); }),

@@ -13,6 +13,7 @@
 // end: stop() (a one-second ramp; Aire2OnAir goes false when it is done), then close(), which is
 // refused while on air and writes the music log still pending. UI thread.
 
+#include "AsRun.h"
 #include "BreakBuilder.h"
 #include "MusicHandOver.h"
 #include "MusicList.h"
@@ -62,6 +63,9 @@ struct AiredItem
     QDateTime started;
     QString note; // "dead air" when the silence watchdog left it
 };
+
+// The as-run log's item for a row that went on air (its end left to the caller).
+AsRunItem asRunItem(const AiredItem& item);
 
 // What the now-playing area shows, as data (the window picks fonts, colours and pictures).
 struct NowPlaying
