@@ -23,6 +23,11 @@ namespace {
 constexpr int kFadeWaitTicks = 20;  // 1 s ticks: the music fades from 100 in 10 s
 constexpr int kOpenWaitTicks = 100; // 100 ms ticks: a file that has not answered in 10 s is given up
 constexpr int kMaxPendingLines = 10000;
+// Close to a commercial's end TmPlayer ticks finely, so the next one (or the music) follows
+// within a few milliseconds instead of up to a tick later: commercials are not crossfaded.
+constexpr int kTickMs = 100;
+constexpr int kNearEndTickMs = 5;
+constexpr double kNearEndSeconds = 0.15;
 constexpr int kMaxReported = 1000;
 
 const QString kClock = QStringLiteral("clock");
@@ -523,7 +528,13 @@ void CommercialPlayout::onTmPlayer()
             commercialOver();
         } else {
             showNowPlaying();
+            const qint64 bps = m_qdx.BytesPerSecond();
+            const bool nearEnd =
+                bps > 0 && double(m_qdx.LengthBytes() - m_qdx.PositionBytes()) / double(bps) <= kNearEndSeconds;
+            m_TmPlayer.setInterval(nearEnd ? kNearEndTickMs : kTickMs);
+            return;
         }
+        m_TmPlayer.setInterval(kTickMs);
     });
 }
 

@@ -22,6 +22,12 @@ namespace {
 
 // How often an automatic player with nothing left to play tries again to build a break.
 constexpr qint64 kRetryEmptyMs = 10000;
+// Close to the end of a song followed by a clip, or of a clip, the wait for the end ticks finely:
+// clips are not crossfaded, and the next row starts within a few milliseconds of the end instead
+// of up to a whole tick later, which the air would hear as a gap.
+constexpr int kTickMs = 100;
+constexpr int kNearEndTickMs = 5;
+constexpr double kNearEndSeconds = 0.15;
 // How long a file found missing is taken as missing without looking again.
 constexpr qint64 kRecheckMissingMs = 5 * 60 * 1000;
 
@@ -612,6 +618,8 @@ void MusicPlayout::EndCheck(double pos, double len)
     // A clip follows: when the song has ended.
     if (pos >= len)
         advance(false);
+    else
+        m_nearEnd = len - pos <= kNearEndSeconds;
 }
 
 // --- timer ticks ---
@@ -628,6 +636,13 @@ void MusicPlayout::onPlayerTick()
 }
 
 void MusicPlayout::onCheckTick()
+{
+    m_nearEnd = false;
+    checkTick();
+    tmChek.setInterval(m_nearEnd ? kNearEndTickMs : kTickMs);
+}
+
+void MusicPlayout::checkTick()
 {
     if (m_break == Handover::Fading && m_qdx) {
         // The song or clip may end before the ramp does: the break starts then, not at the
@@ -685,8 +700,13 @@ void MusicPlayout::onClipTick()
     const bool ended = m_clip->finished() ||
                        (duration > 0 && std::lround(m_clip->CurrentPosition()) >= std::lround(duration));
     const bool silent = !ended && m_break == Handover::None && silenceDue();
-    if (!ended && !silent)
+    if (!ended && !silent) {
+        const double soon = m_clip->CurrentPosition() + kNearEndSeconds;
+        const bool nearEnd = duration > 0 && (soon >= duration || std::lround(soon) >= std::lround(duration));
+        tmPisador.setInterval(nearEnd ? kNearEndTickMs : kTickMs);
         return;
+    }
+    tmPisador.setInterval(kTickMs);
     if (silent)
         leaveSilentRow();
     tmPisador.stop();

@@ -206,6 +206,7 @@ private:
 
     void onPlayerTick();
     void onCheckTick();
+    void checkTick();
     void onFadeTick();
     void onIntroTick();
     void onStopTick();
@@ -272,6 +273,7 @@ private:
     bool m_talkOn = false;
     bool m_cueEnabled = true;
     bool m_breakNoticeShown = false;
+    bool m_nearEnd = false; // the song on air ends before the next check: tmChek ticks finely
     int m_introSeconds = 0;
     qint64 m_lastRetryMs = -1;
     NowPlaying m_now;

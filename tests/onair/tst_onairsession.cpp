@@ -111,9 +111,10 @@ private Q_SLOTS:
         QVERIFY(sim.finish(sink));
         const AsRunLog::Summary s = sim.summary();
 
-        // Never silent: under 100 ms of dead air per hour, by the mixer's count, and nothing
-        // playing unheard either.
-        QVERIFY2(s.deadAirMs < 100 * 24, qPrintable(QString::number(s.deadAirMs)));
+        // Never silent: under 25 ms of dead air per hour, by the mixer's count (clips and
+        // commercials are followed within a few milliseconds of their end), and nothing playing
+        // unheard either.
+        QVERIFY2(s.deadAirMs < 25 * 24, qPrintable(QString::number(s.deadAirMs)));
         QVERIFY2(sim.meter().quietMs() < 100 * 24, qPrintable(QString::number(sim.meter().quietMs())));
         QVERIFY(s.songs > 24 * 50);
         QVERIFY(s.jingles > 0);
