@@ -21,7 +21,20 @@ public:
     void count(const float* out, size_t frames)
     {
         const float threshold = m_threshold.load(std::memory_order_relaxed);
+        // Back from the end eight frames at a time (a loop that vectorises: a quiet block costs
+        // little), then sample by sample within the eight that hold the last loud one.
         size_t i = frames;
+        while (i >= kStep) {
+            const float* p = out + 2 * (i - kStep);
+            float peak = 0.0f;
+            for (size_t k = 0; k < 2 * kStep; ++k) {
+                const float a = std::fabs(p[k]);
+                peak = peak > a ? peak : a;
+            }
+            if (peak >= threshold)
+                break;
+            i -= kStep;
+        }
         while (i > 0 && std::fabs(out[2 * i - 2]) < threshold && std::fabs(out[2 * i - 1]) < threshold)
             --i;
         if (i > 0)
@@ -36,6 +49,8 @@ public:
     uint64_t quietSince() const { return m_quietSince.load(std::memory_order_relaxed); }
 
 private:
+    static constexpr size_t kStep = 8;
+
     uint64_t m_frames = 0; // output thread only
     std::atomic<float> m_threshold{0.0031623f}; // -50 dBFS
     std::atomic<uint64_t> m_framesOut{0};
