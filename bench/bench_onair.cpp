@@ -1,8 +1,9 @@
 // A day of air in simulated time on a station of 2,000 songs with a commercial break every 15
 // minutes: how many times faster than real time, whether resident memory stays flat from the
 // first hour to the last, and how close to len - CrossFadeSeconds each song hands over to the next.
-// Then what the silence watchdog adds: the same hours with it off and on, and the air bus's quiet
-// meter (which runs either way) on its worst block, against the day's processor time.
+// Then what the silence watchdog adds: the same hours with it off and on (its quiet meter runs only
+// while it is on), and the meter alone on its worst block, a whole hour of silence, against the
+// day's processor time.
 //   bench_onair              build the station in a temporary folder and run the day
 //   bench_onair --make DIR   build the station only (for the real-time run of kelvaroctl onair)
 //   bench_onair --hours H    a shorter (or longer) run, for profiling
@@ -277,8 +278,9 @@ int main(int argc, char** argv)
         on += airCpu(temp.path(), true, 3);
     }
     // The quiet meter on a silent block scans every sample (a loud one stops at its last loud
-    // sample): a day of it against the day's processor time.
+    // sample): an hour of silence, against an hour of the day's processor time.
     audio::QuietMeter meter;
+    meter.watch(true);
     std::vector<float> block(2 * 512, 0.0f);
     QElapsedTimer meterTime;
     meterTime.start();
@@ -290,7 +292,7 @@ int main(int argc, char** argv)
     const double meterHour = double(meterTime.nsecsElapsed()) / 1e9;
     out << "Silence watchdog: 12 h of air " << QString::number(off, 'f', 2) << " s of processor off, "
         << QString::number(on, 'f', 2) << " s on: " << QString::number((on / off - 1) * 100, 'f', 2)
-        << "% (target < 1%); the quiet meter, run either way, at worst "
-        << QString::number(meterHour * hours / cpu * 100, 'f', 2) << "% of the day" << Qt::endl;
+        << "% (target < 1%); its quiet meter on an hour of silence "
+        << QString::number(meterHour * hours / cpu * 100, 'f', 2) << "% of an hour of the day" << Qt::endl;
     return 0;
 }

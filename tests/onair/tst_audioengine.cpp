@@ -141,6 +141,7 @@ private Q_SLOTS:
         QFETCH(bool, right);
         audio::QuietMeter meter;
         meter.setThresholdDb(-50);
+        meter.watch(true);
         std::vector<float> loud(2 * 100, 0.5f);
         meter.count(loud.data(), 100);
         QCOMPARE(meter.quietSince(), uint64_t(100));
