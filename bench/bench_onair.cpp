@@ -1,6 +1,9 @@
 // A day of air in simulated time on a station of 2,000 songs with a commercial break every 15
 // minutes: how many times faster than real time, whether resident memory stays flat from the
 // first hour to the last, and how close to len - CrossFadeSeconds each song hands over to the next.
+// Then what the silence watchdog adds: the same hours with it off and on (its quiet meter runs only
+// while it is on), and the meter alone on its worst block, a whole hour of silence, against the
+// day's processor time.
 //   bench_onair              build the station in a temporary folder and run the day
 //   bench_onair --make DIR   build the station only (for the real-time run of kelvaroctl onair)
 //   bench_onair --hours H    a shorter (or longer) run, for profiling
@@ -8,9 +11,11 @@
 
 #include "library/GenreCatalog.h"
 #include "onair/Simulation.h"
+#include "onair/audio/QuietMeter.h"
 #include "programming/ProgrammeFiles.h"
 #include "station/Station.h"
 #include "storage/RecordCodec.h"
+#include "storage/StationConfig.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +23,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSettings>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -167,6 +173,28 @@ double residentMB()
     return 0;
 }
 
+// Processor seconds for hours of air from 06:00 with the watchdog on or off.
+double airCpu(const QString& root, bool watchdog, int hours)
+{
+    {
+        QSettings conf(StationConfig::filePath(StationFolder(root)), QSettings::IniFormat);
+        conf.setValue(QStringLiteral("onair/silenceWatchdog"), watchdog);
+    }
+    ManualClock clock(QDateTime(kDay, QTime(6, 0)));
+    Station station(root, &clock);
+    station.LoadAll();
+    station.LanguageBase = 1000;
+    Simulation sim(station, clock, 1, QStringLiteral("bench"));
+    if (!sim.start())
+        return -1;
+    const double before = cpuSeconds();
+    for (int h = 0; h < hours; ++h)
+        sim.run(3600 * 1000, [](const AsRunItem&) {});
+    const double cpu = cpuSeconds() - before;
+    sim.finish([](const AsRunItem&) {});
+    return cpu;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -242,5 +270,29 @@ int main(int argc, char** argv)
         << " commercials (" << s.missedCommercials << " missed), dead air " << s.deadAirMs << " ms (longest "
         << s.longestGapMs << " ms), " << s.repeatViolations << " repeats, " << s.relaxedDraws
         << " relaxed draws" << Qt::endl;
+
+    // The watchdog off and on in turns, so that the machine's other load falls on both alike.
+    double off = 0, on = 0;
+    for (int round = 0; round < 2; ++round) {
+        off += airCpu(temp.path(), false, 3);
+        on += airCpu(temp.path(), true, 3);
+    }
+    // The quiet meter on a silent block scans every sample (a loud one stops at its last loud
+    // sample): an hour of silence, against an hour of the day's processor time.
+    audio::QuietMeter meter;
+    meter.watch(true);
+    std::vector<float> block(2 * 512, 0.0f);
+    QElapsedTimer meterTime;
+    meterTime.start();
+    constexpr int kBlocks = 44100 * 3600 / 512; // an hour of air
+    for (int b = 0; b < kBlocks; ++b) {
+        block[size_t(b % 512) * 2] = 1e-9f; // never loud, never the same block
+        meter.count(block.data(), 512);
+    }
+    const double meterHour = double(meterTime.nsecsElapsed()) / 1e9;
+    out << "Silence watchdog: 12 h of air " << QString::number(off, 'f', 2) << " s of processor off, "
+        << QString::number(on, 'f', 2) << " s on: " << QString::number((on / off - 1) * 100, 'f', 2)
+        << "% (target < 1%); its quiet meter on an hour of silence "
+        << QString::number(meterHour * hours / cpu * 100, 'f', 2) << "% of an hour of the day" << Qt::endl;
     return 0;
 }

@@ -116,7 +116,8 @@ const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
                      "  onair [--device N|null] [--seed N] [--user ID]\n"
                      "                            the station on air in real time, without windows\n"
                      "  simulate --from \"YYYY-MM-DD HH:MM\" --hours H [--seed N] [--json] [--user ID]\n"
-                     "                            the station on air for H simulated hours: the as-run log\n";
+                     "                            the station on air for H simulated hours: the as-run log\n"
+                     "  asrun --date YYYY-MM-DD [--csv|--json]  what went on air that day\n";
 
 } // namespace
 
@@ -487,6 +488,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         {QStringLiteral("options"), options},   {QStringLiteral("servers"), servers},
         {QStringLiteral("users"), users},       {QStringLiteral("audit"), audit},
         {QStringLiteral("weather"), weather},   {QStringLiteral("loudness"), loudness},
+        {QStringLiteral("asrun"), asrun},
     };
     const auto it = commands.find(args[0]);
     if (it == commands.end()) {
@@ -503,7 +505,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         QStringLiteral("import"),    QStringLiteral("audios"),  QStringLiteral("audio"),
         QStringLiteral("cover"),     QStringLiteral("options"), QStringLiteral("servers"),
         QStringLiteral("users"),     QStringLiteral("audit"),   QStringLiteral("weather"),
-        QStringLiteral("loudness")};
+        QStringLiteral("loudness"),  QStringLiteral("asrun")};
     const bool help = args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
     if (onStation.contains(args[0]) && !help)
         if (const std::optional<OpenFailure> failure = Station(c.stationRoot).check()) {

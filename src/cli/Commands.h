@@ -28,6 +28,7 @@ int schedule(Context& c, const QStringList& args);
 int programme(Context& c, const QStringList& args);
 int onair(Context& c, const QStringList& args);
 int simulate(Context& c, const QStringList& args);
+int asrun(Context& c, const QStringList& args);
 // kelvaroctl break (BreakCommand.cpp)
 int musicBreak(Context& c, const QStringList& args);
 // kelvaroctl db check | db copy --to CONNECTION (DbCommands.cpp)

@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "SignalWatcher.h"
 
+#include "onair/AsRunFile.h"
 #include "onair/OnAirRuntime.h"
 #include "onair/OnAirSession.h"
 #include "onair/Simulation.h"
@@ -14,6 +15,7 @@
 #include "station/TextTable.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -39,6 +41,13 @@ const char* kSimulateUsage =
     "  real files decoded, and prints the as-run log: one line per item that went on air (start,\n"
     "  end, kind, artist, title, server, genre, id, file and, for commercials, the block; with\n"
     "  --json one object per line), then a summary object. The activity logs are written as on air.\n";
+
+const char* kAsRunUsage =
+    "usage: kelvaroctl asrun --date YYYY-MM-DD [--csv|--json]\n"
+    "  prints what went on air that day, from the station's as-run log (data/asrun-YYYY-MM-DD.tsv):\n"
+    "  one line per item in the order they aired, tab-separated as in the file (start, end, kind,\n"
+    "  artist, title, server, genre, id, file, block, note); --csv with a header line, --json one\n"
+    "  object per line.\n";
 
 bool takeFlag(QStringList& args, const QString& flag)
 {
@@ -127,6 +136,7 @@ int onair(Context& c, const QStringList& argsIn)
     onAir.airDevice = null ? -1 : deviceNumber;
     RandomSource random(seed);
     OnAirSession session(onAir, random, user.value_or(station.config().loginDefaultId).trimmed());
+    session.keepAsRunFile(true);
     QtTimerDriver driver;
     for (PartTimer* t : session.timers())
         driver.add(t);
@@ -245,6 +255,68 @@ int simulate(Context& c, const QStringList& argsIn)
         c.err << "kelvaroctl simulate: some activity-log lines could not be written\n";
         return 1;
     }
+    return 0;
+}
+
+namespace {
+QString csvField(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+} // namespace
+
+int asrun(Context& c, const QStringList& argsIn)
+{
+    QStringList args = argsIn;
+    if (takeFlag(args, QStringLiteral("--help")) || takeFlag(args, QStringLiteral("-h"))) {
+        c.out << kAsRunUsage;
+        return 0;
+    }
+    const bool csv = takeFlag(args, QStringLiteral("--csv"));
+    const bool json = takeFlag(args, QStringLiteral("--json"));
+    bool missing = false;
+    const QString dateText = takeOption(args, QStringLiteral("--date"), &missing).value_or(QString());
+    const QDate date = QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
+    if (missing || !args.isEmpty() || !date.isValid() || (csv && json)) {
+        if (!dateText.isEmpty() && !date.isValid())
+            c.err << "kelvaroctl asrun: --date \"" << dateText << "\" is no date (YYYY-MM-DD)\n";
+        c.err << kAsRunUsage;
+        return 2;
+    }
+    const QString path = StationFolder(c.stationRoot).asRunFile(date);
+    QString error;
+    const std::optional<AsRunFile::Day> day = AsRunFile::read(path, &error);
+    if (!day) {
+        if (!QFileInfo::exists(path))
+            c.err << "kelvaroctl asrun: nothing aired on " << date.toString(Qt::ISODate) << " is logged: no file "
+                  << path << "\n";
+        else
+            c.err << "kelvaroctl asrun: " << path << " cannot be read: " << error << "\n";
+        return 1;
+    }
+    if (day->items.isEmpty() && !day->badLines.isEmpty()) {
+        c.err << "kelvaroctl asrun: " << path << " is no as-run log: none of its " << day->badLines.size()
+              << " lines is an item\n";
+        return 1;
+    }
+    if (csv)
+        c.out << "start,end,kind,artist,title,server,genre,id,file,block,note\n";
+    for (const AsRunItem& item : day->items) {
+        if (csv) {
+            QStringList fields = item.line().split(QLatin1Char('\t'));
+            while (fields.size() < 11)
+                fields << QString();
+            for (QString& f : fields)
+                f = csvField(f);
+            c.out << fields.join(QLatin1Char(',')) << "\n";
+        } else {
+            c.out << itemText(item, json) << "\n";
+        }
+    }
+    for (const int line : day->badLines)
+        c.err << "kelvaroctl asrun: " << path << ", line " << line << ": not an item; passed over\n";
     return 0;
 }
 

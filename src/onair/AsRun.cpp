@@ -46,6 +46,37 @@ QString AsRunItem::line() const
     return fields.join(QLatin1Char('\t'));
 }
 
+std::optional<AsRunItem> AsRunItem::fromLine(const QString& line)
+{
+    const QStringList f = line.split(QLatin1Char('\t'));
+    if (f.size() < 9 || f.size() > 11)
+        return std::nullopt;
+    AsRunItem item;
+    item.start = QDateTime::fromString(f[0], Qt::ISODateWithMs);
+    item.end = QDateTime::fromString(f[1], Qt::ISODateWithMs);
+    if (!item.start.isValid() || !item.end.isValid() || item.end < item.start)
+        return std::nullopt;
+    bool known = false;
+    for (Kind k : {Kind::Song, Kind::Jingle, Kind::PlayOver, Kind::Time, Kind::Commercial})
+        if (kindName(k) == f[2]) {
+            item.kind = k;
+            known = true;
+        }
+    if (!known)
+        return std::nullopt;
+    item.artist = f[3];
+    item.title = f[4];
+    item.server = f[5];
+    item.genre = f[6];
+    item.id = f[7];
+    item.file = f[8];
+    if (f.size() > 9)
+        item.block = f[9];
+    if (f.size() > 10)
+        item.note = f[10];
+    return item;
+}
+
 QJsonObject AsRunItem::json() const
 {
     QJsonObject o{{QStringLiteral("start"), iso(start)},

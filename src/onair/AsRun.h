@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace kelvaro {
 
 struct AsRunItem
@@ -41,6 +43,9 @@ struct AsRunItem
     // JSON object.
     QString line() const;
     QJsonObject json() const;
+    // An item from its line(); nothing when the line is not one (too few or too many fields, an
+    // unknown kind, a start or end that is no date-time, an end before the start).
+    static std::optional<AsRunItem> fromLine(const QString& line);
 };
 
 class AsRunLog

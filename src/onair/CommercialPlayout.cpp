@@ -2,6 +2,7 @@
 
 #include "MusicHandOver.h"
 #include "OnAirRuntime.h"
+#include "SilenceWatchdog.h"
 
 #include "programming/ProgrammeFiles.h"
 #include "station/Station.h"
@@ -22,6 +23,11 @@ namespace {
 constexpr int kFadeWaitTicks = 20;  // 1 s ticks: the music fades from 100 in 10 s
 constexpr int kOpenWaitTicks = 100; // 100 ms ticks: a file that has not answered in 10 s is given up
 constexpr int kMaxPendingLines = 10000;
+// Close to a commercial's end TmPlayer ticks finely, so the next one (or the music) follows
+// within a few milliseconds instead of up to a tick later: commercials are not crossfaded.
+constexpr int kTickMs = 100;
+constexpr int kNearEndTickMs = 5;
+constexpr double kNearEndSeconds = 0.15;
 constexpr int kMaxReported = 1000;
 
 const QString kClock = QStringLiteral("clock");
@@ -76,6 +82,8 @@ bool CommercialPlayout::start(int device, QString* error)
     }
     m_qdx.InitValue = 2.0f;
     m_loudness = std::make_unique<AirLoudness>(m_station);
+    if (m_station.config().silenceWatchdog.on)
+        m_watchdog = std::make_unique<SilenceWatchdog>(m_onAir.audio().engine(device), m_station.config().silenceWatchdog);
     const QDateTime now = m_station.clock().now();
     m_kind = kindFor(now.date());
     m_mode = Mode::Automatic;
@@ -96,6 +104,7 @@ bool CommercialPlayout::close()
     m_qdx.Stop();
     m_qdx.Close();
     m_qdx.Shutdown();
+    m_watchdog.reset();
     flushLogs();
     return true;
 }
@@ -237,6 +246,40 @@ QString CommercialPlayout::airedKey(const QDateTime& due) const
 void CommercialPlayout::markAired(const Block& b)
 {
     m_airedBlocks.insert(airedKey(b.due));
+}
+
+void CommercialPlayout::noteAiredBefore(const QList<AsRunItem>& items)
+{
+    QHash<QString, int> spots; // aired key -> commercials found
+    for (const AsRunItem& item : items) {
+        const QTime time = QTime::fromString(item.block, QStringLiteral("HH:mm"));
+        if (item.kind != AsRunItem::Kind::Commercial || !time.isValid() || !item.start.isValid())
+            continue;
+        // The block's day: a break may start the minute before midnight or run past it.
+        for (int days = -1; days <= 1; ++days) {
+            const QDateTime due(item.start.date().addDays(days), time);
+            const qint64 late = due.secsTo(item.start);
+            if (late >= -60 && late <= (kLateLimitMinutes + 60) * 60) {
+                ++spots[airedKey(due)];
+                break;
+            }
+        }
+    }
+    for (auto it = spots.cbegin(); it != spots.cend(); ++it) {
+        m_airedBlocks.insert(it.key());
+        for (Block& b : m_blocks) {
+            if (b.status != Block::Status::Pending || airedKey(b.due) != it.key())
+                continue;
+            b.status = Block::Status::Aired;
+            m_list.setIcon(b.row, kClock);
+            if (it.value() < b.commercials)
+                reportOnce(QStringLiteral("block %1 was cut short before the restart (%2 of %3 commercials "
+                                          "in the as-run log); it is not aired again")
+                               .arg(it.key())
+                               .arg(it.value())
+                               .arg(b.commercials));
+        }
+    }
 }
 
 void CommercialPlayout::onTmCheck()
@@ -449,6 +492,8 @@ void CommercialPlayout::PlayRow(int row)
     const QDateTime now = m_station.clock().now();
     if (m_onAirRow.opened) {
         m_qdx.Play();
+        if (m_watchdog)
+            m_watchdog->restart();
         ++m_counts.aired;
         AsRunItem& item = m_onAirRow.item;
         item.kind = AsRunItem::Kind::Commercial;
@@ -478,10 +523,20 @@ void CommercialPlayout::onTmPlayer()
             m_TmPlayer.stop();
             return;
         }
-        if (rowEnded())
+        if (rowEnded()) {
             commercialOver();
-        else
+        } else if (silenceDue()) {
+            leaveSilentRow();
+            commercialOver();
+        } else {
             showNowPlaying();
+            const qint64 bps = m_qdx.BytesPerSecond();
+            const bool nearEnd =
+                bps > 0 && double(m_qdx.LengthBytes() - m_qdx.PositionBytes()) / double(bps) <= kNearEndSeconds;
+            m_TmPlayer.setInterval(nearEnd ? kNearEndTickMs : kTickMs);
+            return;
+        }
+        m_TmPlayer.setInterval(kTickMs);
     });
 }
 
@@ -524,6 +579,23 @@ bool CommercialPlayout::rowEnded()
         return true;
     }
     return m_qdx.PositionBytes() >= m_qdx.LengthBytes() || !m_qdx.Playing();
+}
+
+bool CommercialPlayout::silenceDue() const
+{
+    return m_watchdog && m_mode == Mode::Automatic && !m_manualPlay && m_onAirRow.opened && m_watchdog->due();
+}
+
+void CommercialPlayout::leaveSilentRow()
+{
+    const QString name = m_onAirRow.data.name;
+    const QDateTime now = m_station.clock().now();
+    qCWarning(lcOnAir).noquote()
+        << QStringLiteral("dead air: %1 s of silence in the commercial %2, moving on").arg(m_watchdog->quietMs() / 1000).arg(name);
+    writeLog(now, logtext::commercialDeadAir(m_userId, now.time(), name));
+    m_onAirRow.item.note = QStringLiteral("dead air");
+    m_qdx.Stop();
+    m_watchdog->restart();
 }
 
 void CommercialPlayout::commercialOver()

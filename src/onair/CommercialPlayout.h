@@ -14,6 +14,10 @@
 // schedule is loaded again for the new day: the new day's schedule when it was chosen by the
 // settings, the same one when the operator chose it.
 //
+// With the station's silence watchdog on, a commercial of an automatic break in which the air
+// stays quiet for the watchdog's time is left for the next one, noted "dead air" in the as-run
+// log and in the activity log; a commercial the operator plays is his.
+//
 // Timers (PartTimer, driven by QtTimerDriver or SimulatedTimers): tmCheck 5000 ms, TmPlayer
 // 100 ms, tmRem 700 ms (the countdown), and a 1 s guard while the music fades. A failure inside
 // a tick never stops them: it is written to the activity log or reported once on standard error.
@@ -39,6 +43,7 @@
 namespace kelvaro {
 
 class MusicHandOver;
+class SilenceWatchdog;
 class OnAirRuntime;
 class Station;
 
@@ -163,6 +168,11 @@ public:
     // The commercial on air: figures refreshed every TmPlayer tick while it plays.
     const CommercialNowPlaying& nowPlaying() const { return m_now; }
 
+    // What aired before this player started (the as-run log of today and yesterday): a block
+    // one of whose commercials started within its due time is taken as aired, also when a crash
+    // cut it short, and is not aired again. Before or after start().
+    void noteAiredBefore(const QList<AsRunItem>& items);
+
     const Counts& counts() const { return m_counts; }
     // Writes the activity-log lines that could not be written yet; false while some still cannot.
     bool flushLogs();
@@ -224,6 +234,9 @@ private:
     void musicFaded(quint64 serial);
     void onFadeWait();
     bool rowEnded();
+    // The watchdog's time of quiet passed in a commercial of an automatic break: it is left.
+    bool silenceDue() const;
+    void leaveSilentRow();
     void commercialOver();
     void endOfBreak();
     void handBack();
@@ -273,6 +286,7 @@ private:
     QSet<QString> m_airedBlocks; // "yyyy-MM-dd HH:mm" of every block aired, across loads
     quint64 m_generation = 0;    // one per load of the list
 
+    std::unique_ptr<SilenceWatchdog> m_watchdog; // when the station has it on
     OnAir m_onAirRow;
     bool m_manualPlay = false;
     bool m_handedOver = false; // the music was faded for the break and waits to be handed back

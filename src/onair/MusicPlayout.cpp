@@ -23,6 +23,12 @@ namespace {
 
 // How often an automatic player with nothing left to play tries again to build a break.
 constexpr qint64 kRetryEmptyMs = 10000;
+// Close to the end of a song followed by a clip, or of a clip, the wait for the end ticks finely:
+// clips are not crossfaded, and the next row starts within a few milliseconds of the end instead
+// of up to a whole tick later, which the air would hear as a gap.
+constexpr int kTickMs = 100;
+constexpr int kNearEndTickMs = 5;
+constexpr double kNearEndSeconds = 0.15;
 // How long a file found missing is taken as missing without looking again.
 constexpr qint64 kRecheckMissingMs = 5 * 60 * 1000;
 
@@ -77,6 +83,34 @@ QString airKindName(AirKind kind)
         return QStringLiteral("time");
     }
     return QString();
+}
+
+AsRunItem asRunItem(const AiredItem& aired)
+{
+    AsRunItem item;
+    switch (aired.kind) {
+    case AirKind::Song:
+        item.kind = AsRunItem::Kind::Song;
+        break;
+    case AirKind::Jingle:
+        item.kind = AsRunItem::Kind::Jingle;
+        break;
+    case AirKind::PlayOver:
+        item.kind = AsRunItem::Kind::PlayOver;
+        break;
+    case AirKind::Time:
+        item.kind = AsRunItem::Kind::Time;
+        break;
+    }
+    item.start = aired.started;
+    item.artist = aired.artist;
+    item.title = aired.title;
+    item.server = aired.server;
+    item.genre = aired.genre;
+    item.id = aired.id;
+    item.file = aired.file;
+    item.note = aired.note;
+    return item;
 }
 
 MusicPlayout::MusicPlayout(OnAirRuntime& onAir, RandomSource& random, const QString& userId, QObject* parent)
@@ -593,6 +627,8 @@ void MusicPlayout::EndCheck(double pos, double len)
     // A clip follows: when the song has ended.
     if (pos >= len)
         advance(false);
+    else
+        m_nearEnd = len - pos <= kNearEndSeconds;
 }
 
 // --- timer ticks ---
@@ -609,6 +645,13 @@ void MusicPlayout::onPlayerTick()
 }
 
 void MusicPlayout::onCheckTick()
+{
+    m_nearEnd = false;
+    checkTick();
+    tmChek.setInterval(m_nearEnd ? kNearEndTickMs : kTickMs);
+}
+
+void MusicPlayout::checkTick()
 {
     if (m_break == Handover::Fading && m_qdx) {
         // The song or clip may end before the ramp does: the break starts then, not at the
@@ -666,8 +709,13 @@ void MusicPlayout::onClipTick()
     const bool ended = m_clip->finished() ||
                        (duration > 0 && std::lround(m_clip->CurrentPosition()) >= std::lround(duration));
     const bool silent = !ended && m_break == Handover::None && silenceDue();
-    if (!ended && !silent)
+    if (!ended && !silent) {
+        const double soon = m_clip->CurrentPosition() + kNearEndSeconds;
+        const bool nearEnd = duration > 0 && (soon >= duration || std::lround(soon) >= std::lround(duration));
+        tmPisador.setInterval(nearEnd ? kNearEndTickMs : kTickMs);
         return;
+    }
+    tmPisador.setInterval(kTickMs);
     if (silent)
         leaveSilentRow();
     tmPisador.stop();

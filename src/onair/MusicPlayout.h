@@ -13,6 +13,7 @@
 // end: stop() (a one-second ramp; Aire2OnAir goes false when it is done), then close(), which is
 // refused while on air and writes the music log still pending. UI thread.
 
+#include "AsRun.h"
 #include "BreakBuilder.h"
 #include "MusicHandOver.h"
 #include "MusicList.h"
@@ -63,6 +64,9 @@ struct AiredItem
     QDateTime started;
     QString note; // "dead air" when the silence watchdog left it
 };
+
+// The as-run log's item for a row that went on air (its end left to the caller).
+AsRunItem asRunItem(const AiredItem& item);
 
 // What the now-playing area shows, as data (the window picks fonts, colours and pictures).
 struct NowPlaying
@@ -203,6 +207,7 @@ private:
 
     void onPlayerTick();
     void onCheckTick();
+    void checkTick();
     void onFadeTick();
     void onIntroTick();
     void onStopTick();
@@ -272,6 +277,7 @@ private:
     bool m_talkOn = false;
     bool m_cueEnabled = true;
     bool m_breakNoticeShown = false;
+    bool m_nearEnd = false; // the song on air ends before the next check: tmChek ticks finely
     int m_introSeconds = 0;
     qint64 m_lastRetryMs = -1;
     NowPlaying m_now;

@@ -7,7 +7,10 @@
 
 namespace kelvaro {
 
-OnAirDesk::OnAirDesk(OnAirRuntime& onAir, QObject* parent) : QObject(parent), m_onAir(onAir) {}
+OnAirDesk::OnAirDesk(OnAirRuntime& onAir, QObject* parent)
+    : QObject(parent), m_onAir(onAir), m_asRunFile(onAir.station().folder())
+{
+}
 
 OnAirDesk::~OnAirDesk()
 {
@@ -48,6 +51,11 @@ MusicPlayout& OnAirDesk::openMusic(const QString& userId)
                 m_onAir.songStarted(item.artist, item.title);
         });
         startStream();
+        connect(m_music.get(), &MusicPlayout::rowEnded, this, [this](const AiredItem& aired) {
+            AsRunItem item = asRunItem(aired);
+            item.end = m_onAir.station().clock().now();
+            m_asRunFile.append(item);
+        });
         drive(m_music->timers());
         if (m_commercials)
             m_commercials->setMusic(m_music.get());
@@ -64,9 +72,12 @@ CommercialPlayout* OnAirDesk::openCommercials(const QString& userId, QString* er
     auto player = std::make_unique<CommercialPlayout>(m_onAir.station(), m_onAir, m_music.get());
     player->setUserId(userId);
     drive(player->timers());
+    connect(player.get(), &CommercialPlayout::itemEnded, this,
+            [this](const AsRunItem& item) { m_asRunFile.append(item); });
     if (!player->start(m_onAir.airDevice, error))
         return nullptr;
     startStream();
+    player->noteAiredBefore(m_asRunFile.recent(m_onAir.station().clock().today()));
     m_commercials = std::move(player);
     Q_EMIT playersChanged();
     return m_commercials.get();

@@ -2,9 +2,11 @@
 // The players of the on-air windows. The music window (frmAire2) and the commercial window
 // (frmAire1) open their player here and close it when they go; whichever opens first, the desk
 // hands the commercial player the music player for the break's hand-over, makes the timers of
-// both tick on one driver, and lets the mixer and the cue reach the players. The OnAirRuntime
+// both tick on one driver, writes what they put on air to the as-run file of the day (a
+// commercial player opened again leaves the breaks it shows aired today), and lets the mixer and the cue reach the players. The OnAirRuntime
 // owns it. UI thread.
 
+#include "AsRunFile.h"
 #include "CommercialPlayout.h"
 #include "MusicPlayout.h"
 #include "TimerDrivers.h"
@@ -57,6 +59,7 @@ private:
     RandomSource m_random{0};
     QtTimerDriver m_driver;
     std::function<void(PartTimer*)> m_addTimer;
+    AsRunFile m_asRunFile; // what the players put on air, kept as it leaves the air
     std::unique_ptr<MusicPlayout> m_music;
     std::unique_ptr<CommercialPlayout> m_commercials;
     bool m_streamRefused = false;

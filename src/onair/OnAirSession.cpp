@@ -1,5 +1,6 @@
 #include "OnAirSession.h"
 
+#include "AsRunFile.h"
 #include "NowPlayingFile.h"
 #include "OnAirRuntime.h"
 
@@ -7,22 +8,6 @@
 
 namespace kelvaro {
 
-namespace {
-AsRunItem::Kind asRunKind(AirKind kind)
-{
-    switch (kind) {
-    case AirKind::Song:
-        return AsRunItem::Kind::Song;
-    case AirKind::Jingle:
-        return AsRunItem::Kind::Jingle;
-    case AirKind::PlayOver:
-        return AsRunItem::Kind::PlayOver;
-    case AirKind::Time:
-        return AsRunItem::Kind::Time;
-    }
-    return AsRunItem::Kind::Song;
-}
-} // namespace
 
 OnAirSession::OnAirSession(OnAirRuntime& onAir, RandomSource& random, const QString& userId, QObject* parent)
     : QObject(parent), m_onAir(onAir), m_music(std::make_unique<MusicPlayout>(onAir, random, userId)),
@@ -45,10 +30,7 @@ OnAirSession::OnAirSession(OnAirRuntime& onAir, RandomSource& random, const QStr
         writeNowPlaying(item);
         Q_EMIT itemStarted(item);
     });
-    connect(m_commercials.get(), &CommercialPlayout::itemEnded, this, [this](const AsRunItem& item) {
-        m_asRun.ended(item);
-        Q_EMIT itemEnded(item);
-    });
+    connect(m_commercials.get(), &CommercialPlayout::itemEnded, this, &OnAirSession::itemLeft);
     connect(m_commercials.get(), &CommercialPlayout::failure, this, &OnAirSession::notice);
 }
 
@@ -65,16 +47,7 @@ QList<PartTimer*> OnAirSession::timers()
 
 void OnAirSession::musicItem(const AiredItem& aired, bool started)
 {
-    AsRunItem item;
-    item.kind = asRunKind(aired.kind);
-    item.start = aired.started;
-    item.artist = aired.artist;
-    item.title = aired.title;
-    item.server = aired.server;
-    item.genre = aired.genre;
-    item.id = aired.id;
-    item.file = aired.file;
-    item.note = aired.note;
+    AsRunItem item = asRunItem(aired);
     if (started) {
         if (aired.kind == AirKind::Song)
             m_onAir.songStarted(aired.artist, aired.title);
@@ -83,9 +56,24 @@ void OnAirSession::musicItem(const AiredItem& aired, bool started)
         Q_EMIT itemStarted(item);
     } else {
         item.end = m_onAir.station().clock().now();
-        m_asRun.ended(item);
-        Q_EMIT itemEnded(item);
+        itemLeft(item);
     }
+}
+
+void OnAirSession::itemLeft(const AsRunItem& item)
+{
+    m_asRun.ended(item);
+    if (m_asRunFile)
+        m_asRunFile->append(item);
+    Q_EMIT itemEnded(item);
+}
+
+void OnAirSession::keepAsRunFile(bool on)
+{
+    if (on && !m_asRunFile)
+        m_asRunFile = std::make_unique<AsRunFile>(m_onAir.station().folder());
+    else if (!on)
+        m_asRunFile.reset();
 }
 
 void OnAirSession::writeNowPlaying(const AsRunItem& item)
@@ -132,6 +120,8 @@ bool OnAirSession::start()
     }
     QString error;
     bool commercials = m_commercials->start(m_onAir.airDevice, &error);
+    if (commercials && m_asRunFile)
+        m_commercials->noteAiredBefore(m_asRunFile->recent(m_onAir.station().clock().today()));
     if (!commercials) {
         m_problems << QStringLiteral("commercials: ") + error;
     } else if (!music && m_commercials->list().isEmpty()) {

@@ -17,6 +17,7 @@
 
 namespace kelvaro {
 
+class AsRunFile;
 class NowPlayingFile;
 class OnAirRuntime;
 class RandomSource;
@@ -28,6 +29,11 @@ public:
     // userId: whose activity log the players write to.
     OnAirSession(OnAirRuntime& onAir, RandomSource& random, const QString& userId, QObject* parent = nullptr);
     ~OnAirSession() override;
+
+    // Writes every item that leaves the air to the station's as-run file of its day (AsRunFile),
+    // and has start() take the breaks that file shows aired today (before a restart) as aired.
+    // Off unless turned on: a simulation's air is not the station's.
+    void keepAsRunFile(bool on);
 
     // Opens both players: the music builds its first break and puts row 1 on air, the commercial
     // player loads the day's schedule. Each goes on without the other: false (problems() says
@@ -64,6 +70,7 @@ Q_SIGNALS:
 
 private:
     void musicItem(const AiredItem& item, bool started);
+    void itemLeft(const AsRunItem& item);
     // Replaces the now-playing file (when the station has it on) with what started.
     void writeNowPlaying(const AsRunItem& item);
 
@@ -72,6 +79,7 @@ private:
     std::unique_ptr<CommercialPlayout> m_commercials;
     AsRunLog m_asRun;
     std::unique_ptr<NowPlayingFile> m_nowPlaying;
+    std::unique_ptr<AsRunFile> m_asRunFile;
     QStringList m_problems;
     bool m_started = false;
     bool m_stopping = false;

@@ -11,7 +11,13 @@ SilenceWatchdog::SilenceWatchdog(std::shared_ptr<audio::AudioEngine> engine, con
     : m_engine(std::move(engine)), m_limitFrames(uint64_t(config.seconds) * audio::kEngineRate)
 {
     m_engine->setQuietThresholdDb(config.thresholdDb);
+    m_engine->watchQuiet(true);
     restart();
+}
+
+SilenceWatchdog::~SilenceWatchdog()
+{
+    m_engine->watchQuiet(false);
 }
 
 uint64_t SilenceWatchdog::quietFrames() const

@@ -18,7 +18,11 @@ class AudioEngine;
 class SilenceWatchdog
 {
 public:
+    // The engine's quiet meter runs while a watchdog is there.
     SilenceWatchdog(std::shared_ptr<audio::AudioEngine> engine, const SilenceWatchdogConfig& config);
+    ~SilenceWatchdog();
+    SilenceWatchdog(const SilenceWatchdog&) = delete;
+    SilenceWatchdog& operator=(const SilenceWatchdog&) = delete;
 
     bool due() const;
     void restart();

@@ -69,6 +69,12 @@ QString deadAir(const QString& userId, const QTime& time, const QString& name)
     return line(userId, QStringLiteral("Aire2-Musica[Automatico]"), hourMinute(time), QStringLiteral("dead air: ") + name);
 }
 
+QString commercialDeadAir(const QString& userId, const QTime& time, const QString& name)
+{
+    return line(userId, QStringLiteral("Aire1-Comerciales[Automatico]"), hourMinute(time),
+                QStringLiteral("dead air: ") + name);
+}
+
 QString blockMissed(const QString& userId, const QTime& time, const QString& block, int languageBase)
 {
     return line(userId, QStringLiteral("Aire1-Comerciales[Automatico]"), hourMinute(time),

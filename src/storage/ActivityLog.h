@@ -37,6 +37,8 @@ QString commercialUnknown(const QString& userId, const QTime& time, const QStrin
                           const QStringList& blocks, const QString& schedule, int languageBase);
 // The air stayed quiet and the automation left the row on air: the audio's name.
 QString deadAir(const QString& userId, const QTime& time, const QString& name);
+// The same for a commercial of an automatic break.
+QString commercialDeadAir(const QString& userId, const QTime& time, const QString& name);
 QString genreCreated(const QString& userId, const QTime& time, const QString& genreName);
 QString scheduleSaved(const QString& userId, const QTime& time, const QString& scheduleName);
 } // namespace logtext

@@ -47,6 +47,8 @@ public:
     QString layoutFile(const QString& userId) const;
     // A user's activity log of one day: <user>&dd-mm-yyyy.bck.
     QString activityLogFile(const QString& userId, const QDate& date) const;
+    // What went on air on one day, a line per item: asrun-yyyy-mm-dd.tsv.
+    QString asRunFile(const QDate& date) const;
     QString configFile() const;       // the station's configuration: kelvaro.conf
     QString legacyConfigFile() const; // where older stations kept it: kelvaro.ini
 

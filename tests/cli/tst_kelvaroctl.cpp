@@ -835,6 +835,62 @@ private Q_SLOTS:
                      .readLines(QStringLiteral("user"), QDate::currentDate())
                      .filter(QStringLiteral("Aire2-Musica"))
                      .isEmpty());
+
+        // And the day's as-run log: the song, ended by the signal, in each form.
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const Result text = run(t, {QStringLiteral("asrun"), QStringLiteral("--date"), today});
+        QCOMPARE(text.code, 0);
+        QVERIFY2(text.out.contains(QStringLiteral("\tsong\t")), qPrintable(text.out + text.err));
+        const QStringList lines = text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const Result json = run(t, {QStringLiteral("asrun"), QStringLiteral("--date"), today, QStringLiteral("--json")});
+        const QStringList objects = json.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(objects.size(), lines.size());
+        QStringList kinds;
+        for (const QString& line : objects) {
+            const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+            kinds << o[QStringLiteral("kind")].toString();
+            QVERIFY(QDateTime::fromString(o[QStringLiteral("end")].toString(), Qt::ISODateWithMs) >
+                    QDateTime::fromString(o[QStringLiteral("start")].toString(), Qt::ISODateWithMs));
+        }
+        QVERIFY2(kinds.contains(QStringLiteral("song")), qPrintable(json.out));
+        const Result csv = run(t, {QStringLiteral("asrun"), QStringLiteral("--date"), today, QStringLiteral("--csv")});
+        QVERIFY(csv.out.startsWith(QStringLiteral("start,end,kind,artist,title,server,genre,id,file,block,note\n")));
+        QCOMPARE(csv.out.count(QLatin1Char('\n')), lines.size() + 1);
+    }
+
+    void asrunSaysWhatIsWrong_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("file"); // data/asrun-2026-03-06.tsv; empty: none
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("says");
+        const QByteArray good = "2026-03-06T09:00:00.000\t2026-03-06T09:03:00.000\tcommercial\tBakery, \"fresh\"\tT\t"
+                                "Srv-01\tc\tC-1\t/r/b.wav\t09:00\n";
+        const QStringList day{QStringLiteral("--date"), QStringLiteral("2026-03-06")};
+        QTest::newRow("no date") << QStringList{} << QByteArray() << 2 << "usage: kelvaroctl asrun";
+        QTest::newRow("bad date") << QStringList{"--date", "2026-02-30"} << QByteArray() << 2
+                                  << "--date \"2026-02-30\" is no date";
+        QTest::newRow("both forms") << day + QStringList{"--csv", "--json"} << good << 2 << "usage: kelvaroctl asrun";
+        QTest::newRow("nothing that day") << day << QByteArray() << 1 << "nothing aired on 2026-03-06 is logged";
+        QTest::newRow("garbage") << day << QByteArray("PK\x03\x04 zip\n\x01\x02\n") << 1
+                                 << "is no as-run log: none of its 2 lines";
+        QTest::newRow("a damaged line") << day << QByteArray("oops\n") + good << 0 << "line 1: not an item";
+        QTest::newRow("csv quotes") << day + QStringList{"--csv"} << good << 0
+                                    << ",commercial,\"Bakery, \"\"fresh\"\"\",T,Srv-01,c,C-1,/r/b.wav,09:00,\n";
+    }
+    void asrunSaysWhatIsWrong()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, file);
+        QFETCH(int, code);
+        QFETCH(QString, says);
+        TestStation t;
+        QCOMPARE(run(t, {QStringLiteral("init")}).code, 0);
+        if (!file.isEmpty())
+            t.writeFile(QStringLiteral("data/asrun-2026-03-06.tsv"), file);
+        const Result r = run(t, QStringList{QStringLiteral("asrun")} + args);
+        QCOMPARE(r.code, code);
+        QVERIFY2((r.out + r.err).contains(says), qPrintable(r.out + r.err));
     }
 };
 

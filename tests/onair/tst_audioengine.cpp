@@ -8,6 +8,7 @@
 #include "onair/audio/MediaGraph.h"
 #include "onair/audio/NullOutput.h"
 #include "onair/audio/QDX.h"
+#include "onair/audio/QuietMeter.h"
 
 #include <QtTest>
 
@@ -119,6 +120,41 @@ class TestAudioEngine : public QObject
     QString file(const QString& name) const { return t.file(name); }
 
 private Q_SLOTS:
+    // The quiet meter: the air was last heard at the block's last sample at or above the level,
+    // wherever it lies in the block and on whichever side.
+    void theQuietMeterFindsTheLastLoudSample_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("loudAt"); // -1: none
+        QTest::addColumn<bool>("right");
+        QTest::newRow("silent") << 512 << -1 << false;
+        QTest::newRow("first frame") << 512 << 0 << false;
+        QTest::newRow("last frame, right") << 512 << 511 << true;
+        QTest::newRow("middle") << 512 << 300 << false;
+        QTest::newRow("odd block, tail") << 13 << 11 << true;
+        QTest::newRow("odd block, head") << 13 << 2 << false;
+    }
+    void theQuietMeterFindsTheLastLoudSample()
+    {
+        QFETCH(int, frames);
+        QFETCH(int, loudAt);
+        QFETCH(bool, right);
+        audio::QuietMeter meter;
+        meter.setThresholdDb(-50);
+        meter.watch(true);
+        std::vector<float> loud(2 * 100, 0.5f);
+        meter.count(loud.data(), 100);
+        QCOMPARE(meter.quietSince(), uint64_t(100));
+        std::vector<float> block(size_t(2 * frames), 0.003f); // just under -50 dBFS
+        if (loudAt >= 0) {
+            block[size_t(2 * loudAt + (right ? 1 : 0))] = -0.004f;
+            block[size_t(2 * loudAt + (right ? 0 : 1))] = 0.0f;
+        }
+        meter.count(block.data(), size_t(frames));
+        QCOMPARE(meter.framesOut(), uint64_t(100 + frames));
+        QCOMPARE(meter.quietSince(), uint64_t(loudAt >= 0 ? 100 + loudAt + 1 : 100));
+    }
+
     void initTestCase()
     {
         QVERIFY(test::writeSine(file(QStringLiteral("a440.wav")), 44100, 2, 440, 0.5, 3));

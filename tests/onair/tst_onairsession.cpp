@@ -5,6 +5,7 @@
 #include "TestStation.h"
 
 #include "onair/AirMeter.h"
+#include "onair/AsRunFile.h"
 #include "onair/Simulation.h"
 #include "onair/audio/AudioSystem.h"
 #include "onair/audio/QDX.h"
@@ -110,9 +111,10 @@ private Q_SLOTS:
         QVERIFY(sim.finish(sink));
         const AsRunLog::Summary s = sim.summary();
 
-        // Never silent: under 100 ms of dead air per hour, by the mixer's count, and nothing
-        // playing unheard either.
-        QVERIFY2(s.deadAirMs < 100 * 24, qPrintable(QString::number(s.deadAirMs)));
+        // Never silent: under 25 ms of dead air per hour, by the mixer's count (clips and
+        // commercials are followed within a few milliseconds of their end), and nothing playing
+        // unheard either.
+        QVERIFY2(s.deadAirMs < 25 * 24, qPrintable(QString::number(s.deadAirMs)));
         QVERIFY2(sim.meter().quietMs() < 100 * 24, qPrintable(QString::number(sim.meter().quietMs())));
         QVERIFY(s.songs > 24 * 50);
         QVERIFY(s.jingles > 0);
@@ -218,6 +220,124 @@ private Q_SLOTS:
             QVERIFY2(left > 300 && notLeft <= 4, qPrintable(QStringLiteral("%1 %2").arg(left).arg(notLeft)));
         else
             QVERIFY2(left == 0 && wholeSongs > 50, qPrintable(QString::number(wholeSongs)));
+    }
+
+    // Silence in a jingle, or in a commercial of an automatic break, is left too: 30 s of nothing
+    // with the watchdog at 5 s. The item is noted "dead air" (the commercial in the activity log
+    // too) and what follows it airs.
+    void theWatchdogLeavesSilentClipsAndCommercials()
+    {
+        TestStation t;
+        const QDate day(2026, 3, 6);
+        QVERIFY(HostileStation::build(t, day));
+        const std::vector<float> silence(30 * 8000, 0.0f);
+        for (const char* file : {"music/radio/id1.wav", "music/radio/bakery.wav"})
+            QVERIFY(kelvaro::test::writeSound(t.file(QLatin1String(file)), 8000, 1, silence));
+        {
+            QSettings conf(StationConfig::filePath(StationFolder(t.root())), QSettings::IniFormat);
+            conf.setValue(QStringLiteral("onair/silenceWatchdog"), true);
+            conf.setValue(QStringLiteral("onair/silenceSeconds"), 5);
+        }
+        ManualClock clock(QDateTime(day, QTime(12, 0)));
+        auto station = t.station(&clock);
+        QVERIFY(station->LoadAll());
+        station->LanguageBase = 1000;
+        Simulation sim(*station, clock, 9, QStringLiteral("ana"));
+        QVERIFY(sim.start());
+        QList<AsRunItem> items;
+        const auto sink = [&items](const AsRunItem& item) { items.append(item); };
+        sim.run(3600 * 1000, sink);
+        QVERIFY(sim.finish(sink));
+
+        int jingles = 0, bakery = 0, motors = 0;
+        for (qsizetype n = 0; n < items.size(); ++n) {
+            const AsRunItem& item = items[n];
+            const qint64 ms = item.start.msecsTo(item.end);
+            const bool silent = item.artist == QLatin1String("ID One") || item.artist == HostileStation::spotsPerBlock()[0];
+            if (!silent) {
+                QVERIFY2(item.note.isEmpty(), qPrintable(item.line()));
+                motors += item.artist == HostileStation::spotsPerBlock()[1];
+                continue;
+            }
+            QCOMPARE(item.note, QStringLiteral("dead air"));
+            QVERIFY2(ms >= 5000 && ms <= 5300, qPrintable(item.line()));
+            QVERIFY(n + 1 < items.size());
+            QVERIFY2(qAbs(item.end.msecsTo(items[n + 1].start)) <= 200, qPrintable(items[n + 1].line()));
+            if (item.kind == AsRunItem::Kind::Commercial) {
+                ++bakery;
+                QCOMPARE(items[n + 1].artist, HostileStation::spotsPerBlock()[1]);
+            } else {
+                ++jingles;
+            }
+        }
+        QVERIFY(jingles > 0);
+        QCOMPARE(bakery, 3); // the blocks of 12:00, 12:30 and 13:00 (due from 12:59)
+        QCOMPARE(motors, 3);
+        const QStringList log = ActivityLog(station->folder()).readLines(QStringLiteral("ana"), day);
+        QCOMPARE(log.filter(QStringLiteral("Aire1-Comerciales[Automatico]")).filter(QStringLiteral("dead air: ")).size(), 3);
+    }
+
+    // A restart within a block's due time: a break the as-run file shows aired, whole or cut short
+    // by a crash after its first commercial, is not aired again, and the next block airs as
+    // ever. Without the file the break airs twice.
+    void aRestartDoesNotAirABreakAgain_data()
+    {
+        QTest::addColumn<bool>("keep"); // the first run keeps the as-run file
+        QTest::addColumn<int>("spotsBeforeCrash");
+        QTest::addColumn<int>("airedAgain");
+        QTest::newRow("no file") << false << 2 << 2;
+        QTest::newRow("whole break") << true << 2 << 0;
+        QTest::newRow("cut short") << true << 1 << 0;
+    }
+    void aRestartDoesNotAirABreakAgain()
+    {
+        QFETCH(bool, keep);
+        QFETCH(int, spotsBeforeCrash);
+        QFETCH(int, airedAgain);
+        TestStation t;
+        const QDate day(2026, 3, 6);
+        QVERIFY(HostileStation::build(t, day));
+        const auto sink = [](const AsRunItem&) {};
+        {
+            ManualClock clock(QDateTime(day, QTime(12, 29)));
+            auto station = t.station(&clock);
+            QVERIFY(station->LoadAll());
+            Simulation sim(*station, clock, 3, QStringLiteral("ana"));
+            sim.session().keepAsRunFile(keep);
+            int ended = 0;
+            connect(&sim.session(), &OnAirSession::itemEnded, this,
+                    [&](const AsRunItem& i) { ended += i.kind == AsRunItem::Kind::Commercial; });
+            QVERIFY(sim.start());
+            for (int s = 0; s < 120 && ended < spotsBeforeCrash; ++s)
+                sim.run(1000, sink);
+            QCOMPARE(ended, spotsBeforeCrash);
+        } // the program dies: nothing more is written
+
+        ManualClock clock(QDateTime(day, QTime(12, 30, 30)));
+        auto station = t.station(&clock);
+        QVERIFY(station->LoadAll());
+        Simulation sim(*station, clock, 4, QStringLiteral("ana"));
+        sim.session().keepAsRunFile(true);
+        QMap<QString, int> spots; // block -> commercials started
+        connect(&sim.session(), &OnAirSession::itemStarted, this, [&](const AsRunItem& i) {
+            if (i.kind == AsRunItem::Kind::Commercial)
+                ++spots[i.block];
+        });
+        if (spotsBeforeCrash < 2)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                                   "block 2026-03-06 12:30 was cut short before the restart \\(1 of 2 ")));
+        QVERIFY(sim.start());
+        sim.run(31 * 60 * 1000, sink);
+        QVERIFY(sim.finish(sink));
+        QCOMPARE(spots.value(QStringLiteral("12:30")), airedAgain);
+        QCOMPARE(spots.value(QStringLiteral("13:00")), 2);
+        // The day's file holds the commercials of both runs.
+        const std::optional<AsRunFile::Day> file = AsRunFile::read(StationFolder(t.root()).asRunFile(day));
+        QVERIFY(file && file->badLines.isEmpty());
+        int logged = 0;
+        for (const AsRunItem& i : file->items)
+            logged += i.kind == AsRunItem::Kind::Commercial && i.block == QLatin1String("12:30");
+        QCOMPARE(logged, (keep ? spotsBeforeCrash : 0) + airedAgain);
     }
 
     // data/nowplaying.json follows the air: after every start it holds what started and the

@@ -554,6 +554,19 @@ private Q_SLOTS:
             ActivityLog(st.s->station->folder()).readLines(QStringLiteral("ana"), kStart.date());
         QCOMPARE(log.filter(QStringLiteral("Pauta ejecutada")).size(), 2);
         QCOMPARE(music->list()->model()->rowCount(), music->player().list().count());
+        // What the windows put on air is in the day's as-run file, the spots with their block.
+        const std::optional<AsRunFile::Day> day =
+            AsRunFile::read(st.s->station->folder().asRunFile(kStart.date()));
+        QVERIFY(day);
+        QStringList spots;
+        bool song = false;
+        for (const AsRunItem& i : day->items) {
+            if (i.kind == AsRunItem::Kind::Commercial)
+                spots << i.artist + QLatin1Char(' ') + i.block;
+            song = song || i.kind == AsRunItem::Kind::Song;
+        }
+        QCOMPARE(spots, QStringList({QStringLiteral("Spot A 10:05"), QStringLiteral("Spot B 10:05")}));
+        QVERIFY(song);
     }
 };
 

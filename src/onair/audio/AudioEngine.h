@@ -77,6 +77,8 @@ public:
     // What leaves the limiter below a level: frames output so far, and the frame the quiet going
     // on now began at (framesOut() while the air is heard). Any thread.
     void setQuietThresholdDb(double db) { m_mixer.quiet().setThresholdDb(db); }
+    // A silence watchdog reads the meter from now on (or no longer); unread, it costs nothing.
+    void watchQuiet(bool on) { m_mixer.quiet().watch(on); }
     uint64_t framesOut() const { return m_mixer.quiet().framesOut(); }
     uint64_t quietSince() const { return m_mixer.quiet().quietSince(); }
 
