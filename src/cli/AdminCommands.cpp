@@ -130,16 +130,11 @@ std::optional<QString> setOption(OptionsSession& session, const QString& key, co
     const auto numberField = options::numberFieldNamed(key);
     const auto textField = options::textFieldNamed(key);
     if (!numberField && !textField)
-        return QStringLiteral("no such setting: %1 (one of %2)")
-            .arg(key, optionKeys().join(QStringLiteral(", ")));
+        return QStringLiteral("no such setting: %1 (one of %2)").arg(key, optionKeys().join(QStringLiteral(", ")));
     for (const options::Spinner& s : options::spinners())
         if (numberField == s.field) {
             if (!whole || !session.setSpinner(s, n))
-                return QStringLiteral("%1 takes %2 to %3 by %4")
-                    .arg(key)
-                    .arg(s.minimum)
-                    .arg(s.maximum)
-                    .arg(s.step);
+                return QStringLiteral("%1 takes %2 to %3 by %4").arg(key).arg(s.minimum).arg(s.maximum).arg(s.step);
             return std::nullopt;
         }
     for (const options::CheckBox& b : options::checkBoxes())
@@ -154,17 +149,15 @@ std::optional<QString> setOption(OptionsSession& session, const QString& key, co
             const QStringList entries = session.entries(l);
             const int position = session.positionOf(l, value);
             if (!session.choose(l, position)) {
-                if (l.rule == options::ListRule::PositionPlusOne &&
-                    l.number == options::NumberField::CueDevice && !session.cueAvailable())
+                if (l.rule == options::ListRule::PositionPlusOne && l.number == options::NumberField::CueDevice &&
+                    !session.cueAvailable())
                     return QStringLiteral("the pre-listen output needs two sound outputs or more");
                 return QStringLiteral("%1 takes one of: %2")
-                    .arg(key,
-                         l.rule == options::ListRule::ScheduleName || l.rule == options::ListRule::GenreCode
-                             ? entries.join(QStringLiteral(", "))
-                             : QStringLiteral("%1 to %2")
-                                   .arg(l.rule == options::ListRule::PositionPlusOne ? 1 : 0)
-                                   .arg(entries.size() -
-                                        (l.rule == options::ListRule::PositionPlusOne ? 0 : 1)));
+                    .arg(key, l.rule == options::ListRule::ScheduleName || l.rule == options::ListRule::GenreCode
+                                  ? entries.join(QStringLiteral(", "))
+                                  : QStringLiteral("%1 to %2")
+                                        .arg(l.rule == options::ListRule::PositionPlusOne ? 1 : 0)
+                                        .arg(entries.size() - (l.rule == options::ListRule::PositionPlusOne ? 0 : 1)));
             }
             return std::nullopt;
         }
@@ -193,8 +186,7 @@ int options(Context& c, const QStringList& argsIn)
         for (const QString& key : keys) {
             if (!optionKeys().contains(key, Qt::CaseInsensitive))
                 return fail(c, QStringLiteral("options"), QStringLiteral("no such setting: %1").arg(key));
-            c.out << (keys.size() > 1 ? key + QStringLiteral(": ") : QString()) << shownValue(session, key)
-                  << "\n";
+            c.out << (keys.size() > 1 ? key + QStringLiteral(": ") : QString()) << shownValue(session, key) << "\n";
         }
         return 0;
     }
@@ -216,14 +208,13 @@ int servers(Context& c, const QStringList& argsIn)
     const auto max = takeOption(args, QStringLiteral("--max"), &bad);
     bool maxOk = true;
     const int maxAudios = max ? max->toInt(&maxOk) : 0;
-    const QString usage =
-        QStringLiteral("usage: kelvaroctl servers list | add NAME PATH [--description T] [--max N] | "
-                       "set CODE [--name T] [--path P] [--description T] [--max N] | remove CODE | "
-                       "main CODE\n");
+    const QString usage = QStringLiteral("usage: kelvaroctl servers list | add NAME PATH [--description T] [--max N] | "
+                                         "set CODE [--name T] [--path P] [--description T] [--max N] | remove CODE | "
+                                         "main CODE\n");
     const qsizetype wanted = what == QLatin1String("list") ? 0 : what == QLatin1String("add") ? 2 : 1;
     if (bad || !maxOk || maxAudios < 0 || maxAudios > 1000 || what.isEmpty() || args.size() != wanted ||
-        !QStringList{QStringLiteral("list"), QStringLiteral("add"), QStringLiteral("set"),
-                     QStringLiteral("remove"), QStringLiteral("main")}
+        !QStringList{QStringLiteral("list"), QStringLiteral("add"), QStringLiteral("set"), QStringLiteral("remove"),
+                     QStringLiteral("main")}
              .contains(what)) {
         c.err << usage;
         return 2;
@@ -273,9 +264,9 @@ QJsonObject userJson(const UserEntry& u)
     QJsonArray flags;
     for (int i = 0; i < PermissionFlags::kCount; ++i)
         flags.append(u.flags.value(i));
-    return {{QStringLiteral("id"), u.Id},     {QStringLiteral("cargo"), u.Cargo},
-            {QStringLiteral("flags"), flags}, {QStringLiteral("setting"), u.flags.toSetting()},
-            {QStringLiteral("all"), u.Todas}, {QStringLiteral("none"), u.None}};
+    return {{QStringLiteral("id"), u.Id},          {QStringLiteral("cargo"), u.Cargo},
+            {QStringLiteral("flags"), flags},      {QStringLiteral("setting"), u.flags.toSetting()},
+            {QStringLiteral("all"), u.Todas},      {QStringLiteral("none"), u.None}};
 }
 
 std::optional<PermissionFlags> flagsFrom(const QString& text)
@@ -306,15 +297,13 @@ int users(Context& c, const QStringList& argsIn)
     const auto flagText = takeOption(args, QStringLiteral("--flags"), &bad);
     const auto flags = flagText ? flagsFrom(*flagText) : std::nullopt;
     const int choices = int(all) + int(none) + int(flagText.has_value());
-    const bool ok =
-        !bad && ((what == QLatin1String("list") && args.isEmpty()) ||
-                 (what == QLatin1String("add") && args.size() == 1 && cargo) ||
-                 (what == QLatin1String("set") && args.size() == 1 && choices <= 1 &&
-                  (choices == 1 || cargo) && (!flagText || flags)) ||
-                 ((what == QLatin1String("passwd") || what == QLatin1String("remove")) && args.size() == 1));
+    const bool ok = !bad && ((what == QLatin1String("list") && args.isEmpty()) ||
+                             (what == QLatin1String("add") && args.size() == 1 && cargo) ||
+                             (what == QLatin1String("set") && args.size() == 1 && choices <= 1 &&
+                              (choices == 1 || cargo) && (!flagText || flags)) ||
+                             ((what == QLatin1String("passwd") || what == QLatin1String("remove")) && args.size() == 1));
     if (!ok) {
-        c.err << "usage: kelvaroctl users list [--json] | add ID --cargo TEXT | set ID (--flags 1,0,... "
-                 "(nine) | "
+        c.err << "usage: kelvaroctl users list [--json] | add ID --cargo TEXT | set ID (--flags 1,0,... (nine) | "
                  "--all | --none) [--cargo TEXT] | passwd ID | remove ID\n";
         return 2;
     }
@@ -328,11 +317,8 @@ int users(Context& c, const QStringList& argsIn)
             if (json)
                 c.out << QString::fromUtf8(QJsonDocument(userJson(u)).toJson(QJsonDocument::Compact)) << "\n";
             else
-                c.out << u.Id << "\t" << u.flags.toSetting()
-                      << (u.Todas  ? "\tall"
-                          : u.None ? "\tnone"
-                                   : "\t-")
-                      << "\t" << u.Cargo << "\n";
+                c.out << u.Id << "\t" << u.flags.toSetting() << (u.Todas ? "\tall" : u.None ? "\tnone" : "\t-") << "\t"
+                      << u.Cargo << "\n";
         }
         return 0;
     }
@@ -393,22 +379,20 @@ int audit(Context& c, const QStringList& argsIn)
         return 2;
     }
     Station station(c.stationRoot);
-    for (const audit::LogFile& f :
-         audit::files(station.folder(), {user, from.value_or(QDate()), to.value_or(QDate())})) {
+    const audit::FileFilter filter{user, from.value_or(QDate()), to.value_or(QDate())};
+    for (const audit::LogFile& f : audit::files(station.folder(), filter)) {
         const QString date = f.date.toString(Qt::ISODate);
         audit::readDay(f.path, f.user, [&](const AuditRow& r) {
             if (json)
-                c.out << QString::fromUtf8(
-                             QJsonDocument(QJsonObject{{QStringLiteral("user"), f.user},
-                                                       {QStringLiteral("date"), date},
-                                                       {QStringLiteral("event"), r.module().toString()},
-                                                       {QStringLiteral("time"), r.time().toString()},
-                                                       {QStringLiteral("details"), r.action().toString()}})
-                                 .toJson(QJsonDocument::Compact))
+                c.out << QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("user"), f.user},
+                                                                     {QStringLiteral("date"), date},
+                                                                     {QStringLiteral("event"), r.module().toString()},
+                                                                     {QStringLiteral("time"), r.time().toString()},
+                                                                     {QStringLiteral("details"), r.action().toString()}})
+                                                   .toJson(QJsonDocument::Compact))
                       << "\n";
             else
-                c.out << date << "\t" << r.time() << "\t" << f.user << "\t" << r.module() << "\t"
-                      << r.action() << "\n";
+                c.out << date << "\t" << r.time() << "\t" << f.user << "\t" << r.module() << "\t" << r.action() << "\n";
             return true;
         });
     }
@@ -432,13 +416,11 @@ int weather(Context& c, const QStringList& argsIn)
     StationConfig config = station.config();
     if (host) // one host serving the observation, translation and icon addresses (a local server)
         config.weatherHost = config.translationHost = config.weatherImageHost = *host;
-    const int base =
-        lang.value_or(languageFromStoredText(RegReadText(QStringLiteral("Lang"))).value_or(1000));
+    const int base = lang.value_or(languageFromStoredText(RegReadText(QStringLiteral("Lang"))).value_or(1000));
     WeatherMonitor monitor(station.folder(), config, station.weather, station.clock(), base);
     // kelvaroctl's one event loop runs until the fetch has settled.
-    QObject::connect(
-        &monitor, &WeatherMonitor::settled, QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
-        Qt::QueuedConnection);
+    QObject::connect(&monitor, &WeatherMonitor::settled, QCoreApplication::instance(),
+                     [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     QTimer::singleShot(0, &monitor, &WeatherMonitor::fetchOnce);
     QCoreApplication::exec();
 
@@ -459,10 +441,9 @@ int weather(Context& c, const QStringList& argsIn)
         c.out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
     } else {
         for (auto it = o.begin(); it != o.end(); ++it)
-            c.out << it.key() << ": "
-                  << (it.value().isString()   ? it.value().toString()
-                      : it.value().isDouble() ? QString::number(it.value().toInt())
-                                              : QString())
+            c.out << it.key() << ": " << (it.value().isString() ? it.value().toString()
+                                          : it.value().isDouble() ? QString::number(it.value().toInt())
+                                                                  : QString())
                   << "\n";
     }
     return state == QLatin1String("ok") ? 0 : 1;
