@@ -15,6 +15,8 @@
 
 #include <sys/resource.h>
 
+#include <limits>
+
 using namespace kelvaro;
 
 namespace {
@@ -33,8 +35,8 @@ void makeLogs(const StationFolder& station)
     QDir().mkpath(station.dataDir());
     QByteArray day;
     for (int l = 0; l < kLinesPerDay; ++l)
-        day += "USER    ,Musica," + QByteArray::number(10 + l / 60) + ":" +
-               QByteArray::number(10 + l % 50) + ":00, Artist " + QByteArray::number(l) + " - Song title\r\n";
+        day += "USER    ,Musica," + QByteArray::number(10 + l / 60) + ":" + QByteArray::number(10 + l % 50) +
+               ":00, Artist " + QByteArray::number(l) + " - Song title\r\n";
     for (int u = 0; u < kUsers; ++u) {
         QByteArray mine = day;
         mine.replace("USER    ", logtext::paddedUser(user(u)).toLatin1());
@@ -46,12 +48,17 @@ void makeLogs(const StationFolder& station)
     }
 }
 
+// The best of five runs: the machine's other work adds to a run, never takes from it.
 qint64 timed(const std::function<void()>& run)
 {
-    QElapsedTimer t;
-    t.start();
-    run();
-    return t.nsecsElapsed();
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        best = std::min(best, t.nsecsElapsed());
+    }
+    return best;
 }
 } // namespace
 
@@ -66,12 +73,11 @@ int main(int argc, char** argv)
 
     qint64 rows = 0, bytes = 0;
     const auto auditYear = [&] {
-        for (const audit::LogFile& f : audit::files(station))
-            if (f.user == user(3) && f.date >= from && f.date <= to)
-                audit::readDay(f.path, f.user, [&](const AuditRow&) {
-                    ++rows;
-                    return true;
-                });
+        for (const audit::LogFile& f : audit::files(station, {user(3), from, to}))
+            audit::readDay(f.path, f.user, [&](const AuditRow&) {
+                ++rows;
+                return true;
+            });
     };
     const auto readYear = [&] {
         for (QDate d = from; d <= to; d = d.addDays(1)) {
@@ -83,14 +89,16 @@ int main(int argc, char** argv)
     auditYear(); // warm the cache
     readYear();
     const qint64 audited = timed(auditYear), read = timed(readYear);
-    out << "audit of one user's year: " << rows / 2 << " rows, " << double(audited) / double(read)
-        << "x reading the files whole (target < 2x)\n";
+    out << "audit of one user's year: " << rows / 6 << " rows, " << double(audited) / double(read)
+        << "x reading the files whole (target < 2x; " << audited / 1000 << " us against " << read / 1000
+        << " us)\n";
 
     qsizetype days = 0, names = 0;
     const qint64 listed = timed([&] { days = audit::days(station, user(3)).size(); });
     const qint64 bare = timed([&] { names = QDir(station.dataDir()).entryList(QDir::Files).size(); });
     out << "listing a user's days: " << days << " of " << names << " files, " << double(listed) / double(bare)
-        << "x a bare listing of data/ (target < 1.5x)\n";
+        << "x a bare listing of data/ (target < 1.5x; " << listed / 1000 << " us against " << bare / 1000
+        << " us)\n";
 
     // A 10 MB day: its first rows, read off the asking thread.
     {

@@ -379,21 +379,20 @@ int audit(Context& c, const QStringList& argsIn)
         return 2;
     }
     Station station(c.stationRoot);
-    for (const audit::LogFile& f : audit::files(station.folder())) {
-        if ((user && f.user != user->trimmed()) || (from && f.date < *from) || (to && f.date > *to))
-            continue;
+    const audit::FileFilter filter{user, from.value_or(QDate()), to.value_or(QDate())};
+    for (const audit::LogFile& f : audit::files(station.folder(), filter)) {
         const QString date = f.date.toString(Qt::ISODate);
         audit::readDay(f.path, f.user, [&](const AuditRow& r) {
             if (json)
                 c.out << QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("user"), f.user},
                                                                      {QStringLiteral("date"), date},
-                                                                     {QStringLiteral("event"), r.module},
-                                                                     {QStringLiteral("time"), r.time},
-                                                                     {QStringLiteral("details"), r.action}})
+                                                                     {QStringLiteral("event"), r.module().toString()},
+                                                                     {QStringLiteral("time"), r.time().toString()},
+                                                                     {QStringLiteral("details"), r.action().toString()}})
                                                    .toJson(QJsonDocument::Compact))
                       << "\n";
             else
-                c.out << date << "\t" << r.time << "\t" << f.user << "\t" << r.module << "\t" << r.action << "\n";
+                c.out << date << "\t" << r.time() << "\t" << f.user << "\t" << r.module() << "\t" << r.action() << "\n";
             return true;
         });
     }

@@ -545,6 +545,7 @@ void BreakBuilder::LoadMusik()
                                                      artists.insert(key, m_state.ArtistClock.value(key));
                                              },
                                              &error);
+    databaseRead(read, error);
     if (!read) {
         qCWarning(lcOnAir).noquote() << "the artists of the genres in force cannot be read:" << error;
         return;
@@ -553,7 +554,7 @@ void BreakBuilder::LoadMusik()
         m_state.ArtistClock = std::move(artists);
 }
 
-bool BreakBuilder::LoadJingleList(const QString& genre, QList<ClipRecord>& list) const
+bool BreakBuilder::LoadJingleList(const QString& genre, QList<ClipRecord>& list)
 {
     const QString code = genre.trimmed();
     if (code.isEmpty()) {
@@ -566,6 +567,7 @@ bool BreakBuilder::LoadJingleList(const QString& genre, QList<ClipRecord>& list)
     std::optional<QList<StoredClip>> rows;
     if (db.open(&error))
         rows = db.selectPlayOverClips(type.value_or(GenreType::Jingle), code, &error);
+    databaseRead(rows.has_value(), error);
     if (!rows) {
         qCWarning(lcOnAir).noquote() << "the clips of genre" << code << "cannot be read:" << error;
         return false;
@@ -576,6 +578,15 @@ bool BreakBuilder::LoadJingleList(const QString& genre, QList<ClipRecord>& list)
                                c.Descripcion.value_or(QString()), c.Duracion.value_or(0),
                                c.NomFisico.value_or(QString())});
     return true;
+}
+
+void BreakBuilder::databaseRead(bool ok, const QString& error)
+{
+    const QString problem = ok ? QString() : (error.isEmpty() ? QStringLiteral("?") : error);
+    if (problem.isEmpty() == m_databaseProblem.isEmpty())
+        return; // still answering, or still not: said already
+    m_databaseProblem = problem;
+    Q_EMIT databaseProblemChanged(problem);
 }
 
 } // namespace kelvaro

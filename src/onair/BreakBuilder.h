@@ -108,7 +108,10 @@ public:
     bool IsRecentArtist(const QString& artist, const QDateTime& at);
     // The Jingles (or, for a genre of other audios, Otros) rows of the genre; false when they
     // cannot be read (list then unchanged).
-    bool LoadJingleList(const QString& genre, QList<ClipRecord>& list) const;
+    bool LoadJingleList(const QString& genre, QList<ClipRecord>& list);
+    // Why the library database could not be read the last time the builder read it; empty when
+    // it answered. The air goes on from the library in memory meanwhile.
+    QString databaseProblem() const { return m_databaseProblem; }
 
     // The song started on air: the artist's time becomes at.
     void recordPlayed(const QString& artist, const QDateTime& at);
@@ -126,8 +129,12 @@ Q_SIGNALS:
     void formatLabelChanged(const QString& label);
     // Text 181 as the window shows it, without waiting for an answer.
     void notice(const QString& title, const QString& text);
+    // The library database could not be read (problem), or answers again (empty): said once
+    // each way, not at every read.
+    void databaseProblemChanged(const QString& problem);
 
 private:
+    void databaseRead(bool ok, const QString& error);
     QDateTime now() const;
     int programType() const;
     // Looks at the hour blocks (or the day) before a break: a change applies its programme.
@@ -161,6 +168,7 @@ private:
     int m_untilIdent = 0; // songs to go before the next identification
     bool m_songSinceIdent = false;
     int m_relaxedDraws = 0;
+    QString m_databaseProblem;
 };
 
 } // namespace kelvaro

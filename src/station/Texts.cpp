@@ -34,6 +34,9 @@ Pair own(OwnText t)
     case OwnText::NoCueDevice:
         return {"No se encontro o configuro un segundo dispositivo para realizar pre-escuchas",
                 "No second output device was found or configured for pre-listening"};
+    case OwnText::LibraryAway:
+        return {"La base de datos no responde; el aire sigue con la biblioteca en memoria. %1",
+                "The library database is not answering; the air goes on from the library in memory. %1"};
     case OwnText::StopAirAndClose:
         return {"%1 está al aire. ¿Detenerlo y cerrar la ventana?",
                 "%1 is on air. Stop it and close the window?"};
@@ -111,7 +114,8 @@ Pair own(OwnText t)
         return {"No se puede abrir la base de datos de la biblioteca %1: %2",
                 "The library database %1 cannot be opened: %2"};
     case OwnText::UserIdTooLong:
-        return {"El Id de usuario admite como máximo %1 caracteres.", "A user id holds at most %1 characters."};
+        return {"El Id de usuario admite como máximo %1 caracteres.",
+                "A user id holds at most %1 characters."};
     case OwnText::UserIdCharacters:
         return {"El Id de usuario «%1» no puede contener «%2».", "The user id \"%1\" cannot contain \"%2\"."};
     case OwnText::UserIdLeadingDot:
@@ -136,7 +140,8 @@ Pair own(OwnText t)
         return {"Debe quedar al menos un usuario que pueda administrar usuarios.",
                 "At least one user must be left who may manage users."};
     case OwnText::UsersNotSaved:
-        return {"Los cambios de los usuarios no se pudieron guardar.", "The changes to the users were not saved."};
+        return {"Los cambios de los usuarios no se pudieron guardar.",
+                "The changes to the users were not saved."};
     case OwnText::UsersNotRead:
         return {"No se pudo leer la tabla de usuarios.", "The user table could not be read."};
     case OwnText::NoInternet:

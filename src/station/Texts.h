@@ -28,6 +28,7 @@ enum class OwnText
     RandomFormat,       // "Aleatorio"
     NoPlayOverAttached, // "No hay audio asociado"
     NoCueDevice,        // the cue window without a second output
+    LibraryAway,        // %1 why: the music window's line while the library database is away
     StopAirAndClose,    // %1 the window's caption
     WrongCredentials,
     SaveFailed,         // followed by a line with the description of the failure

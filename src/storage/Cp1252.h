@@ -11,6 +11,8 @@
 namespace kelvaro::cp1252 {
 
 QString decode(QByteArrayView bytes);
+// Decodes into out, which has room for bytes.size() characters.
+void decodeInto(QByteArrayView bytes, QChar* out);
 // Characters outside the code page become '?'.
 QByteArray encode(QStringView text);
 // True when every character of text has a byte in the code page.

@@ -3,13 +3,17 @@
 #include "PasswordHash.h"
 #include "PathResolver.h"
 #include "SqlDialect.h"
+#include "StatementWatchdog.h"
 #include "StationFolder.h"
+
+#include <libpq-fe.h>
 
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -26,6 +30,10 @@ QAtomicInt g_connectionCounter; // only makes connection names unique
 const char* const kLoudnessTable =
     "CREATE TABLE IF NOT EXISTS Loudness (Server VARCHAR(6), Id VARCHAR(10), Integrated DOUBLE PRECISION, "
     "TruePeak DOUBLE PRECISION, Seconds DOUBLE PRECISION, Measured TEXT, PRIMARY KEY (Server, Id))";
+
+// What a call has beyond the database's timeout before the watchdog ends it: the server's own
+// timeouts answer first while it is alive.
+constexpr std::chrono::seconds kAnswerMargin(1);
 
 const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS Musik (Id VARCHAR(10) PRIMARY KEY, Tema TEXT, Artista TEXT, Duracion "
@@ -88,8 +96,21 @@ bool failWith(QString* error, const QString& message)
 }
 
 // Prepares sql, binds values in order and runs it, forward-only; nothing (error set) when it fails.
-std::optional<QSqlQuery> run(QSqlDatabase& db, const QString& sql, const QVariantList& values, QString* error)
+// A call of the watchdog's makes progress: its deadline starts again (only while one is armed).
+void progress(StatementWatchdog* watch)
 {
+    if (watch)
+        watch->touch();
+}
+
+std::optional<QSqlQuery> run(QSqlDatabase& db, StatementWatchdog* watch, const QString& sql,
+                             const QVariantList& values, QString* error)
+{
+    progress(watch);
+    if (!db.isOpen()) { // a connection that could not be opened again
+        failWith(error, QStringLiteral("the database is not open"));
+        return std::nullopt;
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
@@ -180,27 +201,27 @@ template <> struct Columns<StoredCover>
 };
 
 template <class Row>
-std::optional<QList<Row>> rows(QSqlDatabase& db, const QString& sql, const QVariantList& values,
-                               QString* error)
+std::optional<QList<Row>> rows(QSqlDatabase& db, StatementWatchdog* watch, const QString& sql,
+                               const QVariantList& values, QString* error)
 {
-    std::optional<QSqlQuery> q = run(db, sql, values, error);
+    std::optional<QSqlQuery> q = run(db, watch, sql, values, error);
     if (!q)
         return std::nullopt;
     const Columns<Row> columns(q->record());
     QList<Row> out;
-    while (q->next())
+    while ((progress(watch), q->next()))
         out.append(columns.read(*q));
     return out;
 }
 
-std::optional<QList<QStringList>> wholeTable(QSqlDatabase& db, const QString& table, int columns,
-                                             QString* error)
+std::optional<QList<QStringList>> wholeTable(QSqlDatabase& db, StatementWatchdog* watch, const QString& table,
+                                             int columns, QString* error)
 {
-    std::optional<QSqlQuery> q = run(db, QStringLiteral("SELECT * FROM %1").arg(table), {}, error);
+    std::optional<QSqlQuery> q = run(db, watch, QStringLiteral("SELECT * FROM %1").arg(table), {}, error);
     if (!q)
         return std::nullopt;
     QList<QStringList> out;
-    while (q->next()) {
+    while ((progress(watch), q->next())) {
         QStringList row;
         for (int c = 0; c < columns; ++c)
             row.append(q->value(c).toString());
@@ -222,12 +243,11 @@ LibraryDb::LibraryDb(const StationFolder& station, const StationConfig& config)
 
 LibraryDb::~LibraryDb()
 {
-    m_prepared.clear();
-    if (m_db.isValid()) {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
+    if (!m_broken) {
+        const Guard guard(*this, nullptr); // prepared statements are given back to the server
+        m_prepared.clear();
     }
+    dropConnection();
 }
 
 bool LibraryDb::open(QString* error)
@@ -302,7 +322,10 @@ bool sqliteOrEmpty(const QString& path)
 bool LibraryDb::connect(Mode mode, OpenFailure& failure)
 {
     const bool create = mode != Mode::Open;
+    std::optional<Guard> guard;
+    m_broken = false;
     const auto fail = [&](OpenFailure::Kind kind, const QString& detail = {}) {
+        guard.reset(); // the connection closes with no call under way
         if (m_db.isValid())
             m_db.close();
         failure = {kind, describe(), detail};
@@ -325,7 +348,9 @@ bool LibraryDb::connect(Mode mode, OpenFailure& failure)
         if (create)
             QFile::setPermissions(m_sqlitePath, QFile::ReadOwner | QFile::WriteOwner);
     }
+    dropConnection(); // opened before
     m_db = QSqlDatabase::addDatabase(m_config.driver, m_connectionName);
+    m_driver = m_db.driver();
     if (!m_sqlitePath.isEmpty()) {
         m_db.setDatabaseName(m_sqlitePath);
     } else {
@@ -335,12 +360,24 @@ bool LibraryDb::connect(Mode mode, OpenFailure& failure)
             m_db.setPort(m_config.port);
         m_db.setUserName(m_config.user);
         m_db.setConnectOptions(postgresConnectOptions(m_config.timeoutSeconds));
+        if (!m_watch)
+            m_watch = std::make_unique<StatementWatchdog>(
+                std::chrono::seconds(qMax(1, m_config.timeoutSeconds)) + kAnswerMargin,
+                [this] { return socket(); });
     }
     if (!m_db.isValid())
         return fail(OpenFailure::Kind::DatabaseUnavailable,
                     QStringLiteral("database driver %1 is not available").arg(m_config.driver));
+    // The driver talks to the server as it opens: the watchdog runs from here on.
+    QString noAnswer;
+    guard.emplace(*this, &noAnswer);
+    const auto unanswered = [&] {
+        guard.reset();
+        return !noAnswer.isEmpty();
+    };
     if (!m_db.open())
-        return fail(OpenFailure::Kind::DatabaseUnavailable, m_db.lastError().text());
+        return fail(OpenFailure::Kind::DatabaseUnavailable,
+                    unanswered() ? noAnswer : m_db.lastError().text());
     if (!m_sqlitePath.isEmpty()) {
         // SQLite keeps what undoes a statement or a savepoint in a temporary file otherwise,
         // written page by page: a large import would write most of its pages twice.
@@ -348,6 +385,8 @@ bool LibraryDb::connect(Mode mode, OpenFailure& failure)
         q.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
     }
     const QStringList tables = m_db.tables();
+    if (unanswered())
+        return fail(OpenFailure::Kind::DatabaseUnavailable, noAnswer);
     if (m_db.lastError().isValid() && m_db.lastError().type() != QSqlError::NoError)
         return fail(OpenFailure::Kind::DatabaseUnavailable, m_db.lastError().text());
     if (mode == Mode::Empty && !tables.isEmpty())
@@ -371,6 +410,83 @@ bool LibraryDb::connect(Mode mode, OpenFailure& failure)
     return true;
 }
 
+LibraryDb::Guard::Guard(LibraryDb& db, QString* error) : m_db(db), m_error(error), m_outer(db.m_guards == 0)
+{
+    if (!m_outer || !db.m_watch) {
+        ++db.m_guards;
+        return;
+    }
+    if (db.m_broken && !db.m_inTransaction)
+        db.reopen(); // a transaction is not carried over: its calls fail until it ends
+    ++db.m_guards;
+    db.m_watch->arm();
+}
+
+LibraryDb::Guard::~Guard()
+{
+    --m_db.m_guards;
+    if (!m_outer || !m_db.m_watch)
+        return;
+    m_db.m_watch->disarm();
+    if (m_db.m_watch->takeFired()) {
+        m_db.m_broken = true;
+        if (m_error)
+            *m_error = m_db.noAnswerText();
+    } else if (m_db.m_broken && !m_db.m_reopenError.isEmpty() && m_error) {
+        *m_error = m_db.m_reopenError;
+    }
+}
+
+void LibraryDb::Guard::progress() const
+{
+    if (m_db.m_watch)
+        m_db.m_watch->touch();
+}
+
+void LibraryDb::dropConnection()
+{
+    m_prepared.clear();
+    m_driver = nullptr;
+    if (!m_db.isValid())
+        return;
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void LibraryDb::reopen()
+{
+    OpenFailure failure;
+    if (connect(Mode::Open, failure)) {
+        m_reopenError.clear();
+    } else {
+        m_broken = true;
+        m_reopenError = failure.toString();
+    }
+}
+
+QString LibraryDb::noAnswerText() const
+{
+    return QStringLiteral("The library database %1 did not answer within %2 s")
+        .arg(describe())
+        .arg(qMax(1, m_config.timeoutSeconds));
+}
+
+int LibraryDb::socket() const
+{
+    QSqlDriver* driver = m_driver.load();
+    if (!driver)
+        return -1;
+    const QVariant handle = driver->handle();
+    // The driver's connection, named as libpq's header or as the compiler spells the type.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)) {
+        return -1;
+    }
+    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+    return connection ? PQsocket(connection) : -1;
+}
+
 bool LibraryDb::isOpen() const
 {
     return m_db.isValid() && m_db.isOpen();
@@ -383,8 +499,8 @@ bool LibraryDb::makeTables(QString* error)
         if (!q.exec(schemaStatement(backend(), QLatin1String(sql))))
             return failWith(error, q.lastError().text());
     }
-    return run(m_db, QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (?)"), {kSchemaVersion},
-               error)
+    return run(m_db, m_watch.get(), QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (?)"),
+               {kSchemaVersion}, error)
         .has_value();
 }
 
@@ -406,7 +522,7 @@ bool LibraryDb::makeSchema(QString* error)
 
 bool LibraryDb::seed(QString* error)
 {
-    if (!run(m_db,
+    if (!run(m_db, m_watch.get(),
              QStringLiteral(
                  "INSERT INTO Usrs (Id, Pass, Cargo, Setting, Todas, \"None\") VALUES (?, ?, ?, ?, ?, ?)"),
              {m_station.seedUserId.left(8), hashPassword(m_station.seedUserPassword),
@@ -414,11 +530,11 @@ bool LibraryDb::seed(QString* error)
              error))
         return false;
     for (const auto& c : kCountries)
-        if (!run(m_db, QStringLiteral("INSERT INTO tblWeatherCountry VALUES (?, ?)"),
+        if (!run(m_db, m_watch.get(), QStringLiteral("INSERT INTO tblWeatherCountry VALUES (?, ?)"),
                  {QString::fromLatin1(c[0]), QString::fromUtf8(c[1])}, error))
             return false;
     for (const City& c : kCities)
-        if (!run(m_db, QStringLiteral("INSERT INTO tblWeatherCity VALUES (?, ?, ?)"),
+        if (!run(m_db, m_watch.get(), QStringLiteral("INSERT INTO tblWeatherCity VALUES (?, ?, ?)"),
                  {QString::fromLatin1(c.code), QString::fromLatin1(c.country), QString::fromUtf8(c.name)},
                  error))
             return false;
@@ -458,12 +574,13 @@ QString genresOfServer(const QStringList& genres, const QString& server, QVarian
 std::optional<UserRow> LibraryDb::findUserByCredentials(const QString& typedId, const QString& password,
                                                         QString* error)
 {
+    const Guard guard(*this, error);
     std::optional<QSqlQuery> q =
-        run(m_db, QStringLiteral("SELECT %1 FROM Usrs WHERE Id = ?").arg(kUserColumns), {typedId.trimmed()},
-            error);
+        run(m_db, m_watch.get(), QStringLiteral("SELECT %1 FROM Usrs WHERE Id = ?").arg(kUserColumns),
+            {typedId.trimmed()}, error);
     if (!q)
         return std::nullopt;
-    while (q->next()) {
+    while ((progress(m_watch.get()), q->next())) {
         UserRow u = userFrom(*q);
         if (verifyPassword(password, u.PassHash))
             return u;
@@ -473,19 +590,21 @@ std::optional<UserRow> LibraryDb::findUserByCredentials(const QString& typedId, 
 
 std::optional<QList<UserRow>> LibraryDb::selectAllUsers(QString* error)
 {
-    std::optional<QSqlQuery> q =
-        run(m_db, QStringLiteral("SELECT %1 FROM Usrs ORDER BY Id").arg(kUserColumns), {}, error);
+    const Guard guard(*this, error);
+    std::optional<QSqlQuery> q = run(
+        m_db, m_watch.get(), QStringLiteral("SELECT %1 FROM Usrs ORDER BY Id").arg(kUserColumns), {}, error);
     if (!q)
         return std::nullopt;
     QList<UserRow> out;
-    while (q->next())
+    while ((progress(m_watch.get()), q->next()))
         out.append(userFrom(*q));
     return out;
 }
 
 bool LibraryDb::updateUserPermissions(const UserRow& user, QString* error)
 {
-    return run(m_db,
+    const Guard guard(*this, error);
+    return run(m_db, m_watch.get(),
                QStringLiteral("UPDATE Usrs SET Cargo = ?, Setting = ?, Todas = ?, \"None\" = ? WHERE Id = ?"),
                {user.Cargo, user.Setting, user.Todas, user.None, user.Id}, error)
         .has_value();
@@ -493,13 +612,15 @@ bool LibraryDb::updateUserPermissions(const UserRow& user, QString* error)
 
 bool LibraryDb::updateUsersPermissions(const QList<UserRow>& users, QString* error)
 {
+    const Guard guard(*this, error);
     if (users.isEmpty())
         return true;
     if (!m_db.transaction())
         return failWith(error, m_db.lastError().text());
     for (const UserRow& u : users) {
         std::optional<QSqlQuery> q = run(
-            m_db, QStringLiteral("UPDATE Usrs SET Cargo = ?, Setting = ?, Todas = ?, \"None\" = ? WHERE Id = ?"),
+            m_db, m_watch.get(),
+            QStringLiteral("UPDATE Usrs SET Cargo = ?, Setting = ?, Todas = ?, \"None\" = ? WHERE Id = ?"),
             {u.Cargo, u.Setting, u.Todas, u.None, u.Id}, error);
         if (!q) {
             m_db.rollback();
@@ -516,8 +637,10 @@ bool LibraryDb::updateUsersPermissions(const QList<UserRow>& users, QString* err
 
 bool LibraryDb::setUserPassword(const QString& id, const QString& password, QString* error)
 {
+    const Guard guard(*this, error);
     std::optional<QSqlQuery> q =
-        run(m_db, QStringLiteral("UPDATE Usrs SET Pass = ? WHERE Id = ?"), {hashPassword(password), id}, error);
+        run(m_db, m_watch.get(), QStringLiteral("UPDATE Usrs SET Pass = ? WHERE Id = ?"),
+            {hashPassword(password), id}, error);
     if (!q)
         return false;
     if (q->numRowsAffected() < 1)
@@ -527,42 +650,50 @@ bool LibraryDb::setUserPassword(const QString& id, const QString& password, QStr
 
 bool LibraryDb::insertUser(const QString& id, const QString& password, const QString& cargo, QString* error)
 {
-    return run(m_db, QStringLiteral("INSERT INTO Usrs (Id, Pass, Cargo, Setting) VALUES (?, ?, ?, ?)"),
+    const Guard guard(*this, error);
+    return run(m_db, m_watch.get(),
+               QStringLiteral("INSERT INTO Usrs (Id, Pass, Cargo, Setting) VALUES (?, ?, ?, ?)"),
                {id, hashPassword(password), cargo, QStringLiteral("0,0,0,0,0,0,0,0,0")}, error)
         .has_value();
 }
 
 bool LibraryDb::deleteUser(const QString& listedId, QString* error)
 {
+    const Guard guard(*this, error);
     QString id = listedId;
     while (id.endsWith(QLatin1Char(' ')))
         id.chop(1);
-    return run(m_db, QStringLiteral("DELETE FROM Usrs WHERE Id = ?"), {id}, error).has_value();
+    return run(m_db, m_watch.get(), QStringLiteral("DELETE FROM Usrs WHERE Id = ?"), {id}, error).has_value();
 }
 
 std::optional<QList<StoredMusic>> LibraryDb::selectMusicOfGenre(const QString& genre, const QString& server,
                                                                 QString* error)
 {
+    const Guard guard(*this, error);
     return rows<StoredMusic>(
-        m_db, QStringLiteral("SELECT * FROM Musik WHERE Cod_Gen = ? AND Server = ? ORDER BY Id"),
-        {genre, server}, error);
+        m_db, m_watch.get(),
+        QStringLiteral("SELECT * FROM Musik WHERE Cod_Gen = ? AND Server = ? ORDER BY Id"), {genre, server},
+        error);
 }
 
 std::optional<QList<StoredMusic>> LibraryDb::selectMusicOfGenres(const QStringList& genres,
                                                                  const QString& server, QString* error)
 {
+    const Guard guard(*this, error);
     QVariantList values;
     const QString where = genresOfServer(genres, server, values);
-    return rows<StoredMusic>(m_db,
-                             QStringLiteral("SELECT * FROM Musik WHERE %1 ORDER BY Id").arg(where),
-                             values, error);
+    return rows<StoredMusic>(m_db, m_watch.get(),
+                             QStringLiteral("SELECT * FROM Musik WHERE %1 ORDER BY Id").arg(where), values,
+                             error);
 }
 
 std::optional<QList<StoredCover>> LibraryDb::selectCoversOfGenre(const QString& genre, QString* error)
 {
+    const Guard guard(*this, error);
     return rows<StoredCover>(
-        m_db, QStringLiteral("SELECT * FROM Imgs WHERE Id IN (SELECT Id FROM Musik WHERE Cod_Gen = ?)"),
-        {genre}, error);
+        m_db, m_watch.get(),
+        QStringLiteral("SELECT * FROM Imgs WHERE Id IN (SELECT Id FROM Musik WHERE Cod_Gen = ?)"), {genre},
+        error);
 }
 
 QString LibraryDb::tableOf(GenreType type)
@@ -583,14 +714,17 @@ QString LibraryDb::tableOf(GenreType type)
 std::optional<QList<StoredClip>> LibraryDb::selectClipsOfGenre(GenreType type, const QString& genre,
                                                                QString* error)
 {
+    const Guard guard(*this, error);
     return rows<StoredClip>(
-        m_db, QStringLiteral("SELECT * FROM %1 WHERE CodGenero = ? ORDER BY Id").arg(tableOf(type)), {genre},
+        m_db, m_watch.get(),
+        QStringLiteral("SELECT * FROM %1 WHERE CodGenero = ? ORDER BY Id").arg(tableOf(type)), {genre},
         error);
 }
 
 std::optional<QList<StoredClip>> LibraryDb::selectPlayOverClips(GenreType type, const QString& playOverGenre,
                                                                 QString* error)
 {
+    const Guard guard(*this, error);
     // Play-overs come from a jingle genre or an other-audio genre.
     const GenreType table = type == GenreType::Jingle ? GenreType::Jingle : GenreType::Other;
     return selectClipsOfGenre(table, playOverGenre, error);
@@ -598,24 +732,30 @@ std::optional<QList<StoredClip>> LibraryDb::selectPlayOverClips(GenreType type, 
 
 std::optional<QList<StoredClip>> LibraryDb::selectOthersOfServer(const QString& server, QString* error)
 {
-    return rows<StoredClip>(m_db, QStringLiteral("SELECT * FROM Otros WHERE Server = ? ORDER BY Id"),
-                            {server}, error);
+    const Guard guard(*this, error);
+    return rows<StoredClip>(m_db, m_watch.get(),
+                            QStringLiteral("SELECT * FROM Otros WHERE Server = ? ORDER BY Id"), {server},
+                            error);
 }
 
 std::optional<QList<StoredClip>> LibraryDb::selectCommercials(QString* error)
 {
-    return rows<StoredClip>(m_db, QStringLiteral("SELECT * FROM Comercial ORDER BY Id"), {}, error);
+    const Guard guard(*this, error);
+    return rows<StoredClip>(m_db, m_watch.get(), QStringLiteral("SELECT * FROM Comercial ORDER BY Id"), {},
+                            error);
 }
 
 bool LibraryDb::readMusicOfServer(const QString& server, const std::function<bool(const StoredMusic&)>& row,
                                   QString* error)
 {
+    const Guard guard(*this, error);
     std::optional<QSqlQuery> q =
-        run(m_db, QStringLiteral("SELECT * FROM Musik WHERE Server = ? ORDER BY Id"), {server}, error);
+        run(m_db, m_watch.get(), QStringLiteral("SELECT * FROM Musik WHERE Server = ? ORDER BY Id"), {server},
+            error);
     if (!q)
         return false;
     const Columns<StoredMusic> columns(q->record());
-    while (q->next())
+    while ((progress(m_watch.get()), q->next()))
         if (!row(columns.read(*q)))
             break;
     return true;
@@ -623,11 +763,12 @@ bool LibraryDb::readMusicOfServer(const QString& server, const std::function<boo
 
 bool LibraryDb::readAllCovers(const std::function<void(const StoredCover&)>& row, QString* error)
 {
-    std::optional<QSqlQuery> q = run(m_db, QStringLiteral("SELECT * FROM Imgs"), {}, error);
+    const Guard guard(*this, error);
+    std::optional<QSqlQuery> q = run(m_db, m_watch.get(), QStringLiteral("SELECT * FROM Imgs"), {}, error);
     if (!q)
         return false;
     const Columns<StoredCover> columns(q->record());
-    while (q->next())
+    while ((progress(m_watch.get()), q->next()))
         row(columns.read(*q));
     return true;
 }
@@ -636,21 +777,23 @@ bool LibraryDb::readArtistsOfGenres(const QStringList& genres, const QString& se
                                     const std::function<void(const QString&, const QString&)>& row,
                                     QString* error)
 {
+    const Guard guard(*this, error);
     QVariantList values;
     const QString where = genresOfServer(genres, server, values);
     std::optional<QSqlQuery> q =
-        run(m_db,
-            QStringLiteral("SELECT Artista, Nom_Fisico FROM Musik WHERE %1 ORDER BY Id").arg(where),
-            values, error);
+        run(m_db, m_watch.get(),
+            QStringLiteral("SELECT Artista, Nom_Fisico FROM Musik WHERE %1 ORDER BY Id").arg(where), values,
+            error);
     if (!q)
         return false;
-    while (q->next())
+    while ((progress(m_watch.get()), q->next()))
         row(q->value(0).toString(), q->value(1).toString());
     return true;
 }
 
 QSqlQuery* LibraryDb::prepared(const QString& sql, const QVariantList& values, QString* error)
 {
+    const Guard guard(*this, error);
     auto it = m_prepared.find(sql);
     if (it == m_prepared.end()) {
         QSqlQuery q(m_db);
@@ -692,6 +835,7 @@ bool LibraryDb::insertMusic(const NewMusicRow& r, QString* error)
 
 bool LibraryDb::insertClip(GenreType type, const ClipRow& r, QString* error)
 {
+    const Guard guard(*this, error);
     if (type == GenreType::Music)
         return failWith(error, QStringLiteral("a music genre holds no clips"));
     if (type == GenreType::Other)
@@ -778,7 +922,8 @@ bool LibraryDb::insertClipRows(GenreType type, const QList<ClipRow>& rows, QStri
 bool LibraryDb::updateMusicProperties(const QString& id, const QString& title, const QString& artist,
                                       qint32 intro, qint32 outro, const QString& playOver, QString* error)
 {
-    return run(m_db,
+    const Guard guard(*this, error);
+    return run(m_db, m_watch.get(),
                QStringLiteral("UPDATE Musik SET Tema = ?, Artista = ?, Intro = ?, Outro = ?, Pisador = ? "
                               "WHERE Id = ?"),
                {title, artist, intro, outro, playOver, id}, error)
@@ -787,31 +932,37 @@ bool LibraryDb::updateMusicProperties(const QString& id, const QString& title, c
 
 bool LibraryDb::deleteMusicByFile(const QString& fileName, QString* error)
 {
-    return run(m_db, QStringLiteral("DELETE FROM Musik WHERE Nom_Fisico = ?"), {fileName}, error).has_value();
+    const Guard guard(*this, error);
+    return run(m_db, m_watch.get(), QStringLiteral("DELETE FROM Musik WHERE Nom_Fisico = ?"), {fileName},
+               error)
+        .has_value();
 }
 
 bool LibraryDb::deleteClipByFile(GenreType type, const QString& fileName, QString* error)
 {
+    const Guard guard(*this, error);
     if (type == GenreType::Music)
         return deleteMusicByFile(fileName, error);
-    return run(m_db, QStringLiteral("DELETE FROM %1 WHERE NomFisico = ?").arg(tableOf(type)), {fileName},
-               error)
+    return run(m_db, m_watch.get(), QStringLiteral("DELETE FROM %1 WHERE NomFisico = ?").arg(tableOf(type)),
+               {fileName}, error)
         .has_value();
 }
 
 bool LibraryDb::insertCover(const QString& musicId, const QString& fileName, QString* error)
 {
-    return run(m_db, QStringLiteral("INSERT INTO Imgs (Id, NomFisico) VALUES (?, ?)"), {musicId, fileName},
-               error)
+    const Guard guard(*this, error);
+    return run(m_db, m_watch.get(), QStringLiteral("INSERT INTO Imgs (Id, NomFisico) VALUES (?, ?)"),
+               {musicId, fileName}, error)
         .has_value();
 }
 
 std::optional<int> LibraryDb::schemaVersion(QString* error)
 {
+    const Guard guard(*this, error);
     if (!m_db.tables().contains(QStringLiteral("SchemaVersion"), Qt::CaseInsensitive))
         return isOpen() ? std::optional<int>(1) : std::nullopt;
     std::optional<QSqlQuery> q =
-        run(m_db, QStringLiteral("SELECT MAX(Version) FROM SchemaVersion"), {}, error);
+        run(m_db, m_watch.get(), QStringLiteral("SELECT MAX(Version) FROM SchemaVersion"), {}, error);
     if (!q || !q->next())
         return std::nullopt;
     return q->value(0).toInt();
@@ -819,13 +970,14 @@ std::optional<int> LibraryDb::schemaVersion(QString* error)
 
 std::optional<QList<QPair<QString, qint64>>> LibraryDb::rowCounts(QString* error)
 {
+    const Guard guard(*this, error);
     QList<QPair<QString, qint64>> counts;
     const QStringList present = m_db.tables();
     for (const QString& table : tableNames()) {
         if (!present.contains(table, Qt::CaseInsensitive))
             continue; // SchemaVersion of an older library
         std::optional<QSqlQuery> q =
-            run(m_db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), {}, error);
+            run(m_db, m_watch.get(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), {}, error);
         if (!q || !q->next())
             return std::nullopt;
         counts.append({table, q->value(0).toLongLong()});
@@ -835,10 +987,12 @@ std::optional<QList<QPair<QString, qint64>>> LibraryDb::rowCounts(QString* error
 
 bool LibraryDb::replaceCover(const QString& musicId, const QString& fileName, QString* error)
 {
+    const Guard guard(*this, error);
     // Imgs holds at most one row per audio; the two statements go together or not at all.
     const bool own = !m_inTransaction && beginTransaction(); // a caller's transaction holds it
-    const bool done = run(m_db, QStringLiteral("DELETE FROM Imgs WHERE Id = ?"), {musicId}, error) &&
-                      insertCover(musicId, fileName, error);
+    const bool done =
+        run(m_db, m_watch.get(), QStringLiteral("DELETE FROM Imgs WHERE Id = ?"), {musicId}, error) &&
+        insertCover(musicId, fileName, error);
     if (!own)
         return done;
     if (!done) {
@@ -850,6 +1004,7 @@ bool LibraryDb::replaceCover(const QString& musicId, const QString& fileName, QS
 
 bool LibraryDb::updateMusicFields(const QString& id, const MusicChanges& c, QString* error)
 {
+    const Guard guard(*this, error);
     QStringList columns;
     QVariantList values;
     const auto set = [&](const char* column, const QVariant& value) {
@@ -870,7 +1025,8 @@ bool LibraryDb::updateMusicFields(const QString& id, const MusicChanges& c, QStr
         return true;
     values.append(id);
     std::optional<QSqlQuery> q =
-        run(m_db, QStringLiteral("UPDATE Musik SET %1 WHERE Id = ?").arg(columns.join(QStringLiteral(", "))),
+        run(m_db, m_watch.get(),
+            QStringLiteral("UPDATE Musik SET %1 WHERE Id = ?").arg(columns.join(QStringLiteral(", "))),
             values, error);
     if (!q)
         return false;
@@ -879,14 +1035,16 @@ bool LibraryDb::updateMusicFields(const QString& id, const MusicChanges& c, QStr
 
 bool LibraryDb::deleteAudioById(GenreType type, const QString& id, QString* error)
 {
+    const Guard guard(*this, error);
     const bool own = !m_inTransaction && beginTransaction(); // a caller's transaction holds it
-    std::optional<QSqlQuery> q =
-        run(m_db, QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(tableOf(type)), {id}, error);
+    std::optional<QSqlQuery> q = run(
+        m_db, m_watch.get(), QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(tableOf(type)), {id}, error);
     bool done = q && q->numRowsAffected() > 0;
     if (q && !done)
         failWith(error, QStringLiteral("no row of %1 has the id %2").arg(tableOf(type), id));
     if (done && type == GenreType::Music)
-        done = run(m_db, QStringLiteral("DELETE FROM Imgs WHERE Id = ?"), {id}, error).has_value();
+        done = run(m_db, m_watch.get(), QStringLiteral("DELETE FROM Imgs WHERE Id = ?"), {id}, error)
+                   .has_value();
     if (!own)
         return done;
     if (!done) {
@@ -898,8 +1056,9 @@ bool LibraryDb::deleteAudioById(GenreType type, const QString& id, QString* erro
 
 std::optional<bool> LibraryDb::audioIdExists(GenreType type, const QString& id, QString* error)
 {
-    std::optional<QSqlQuery> q =
-        run(m_db, QStringLiteral("SELECT 1 FROM %1 WHERE Id = ?").arg(tableOf(type)), {id}, error);
+    const Guard guard(*this, error);
+    std::optional<QSqlQuery> q = run(
+        m_db, m_watch.get(), QStringLiteral("SELECT 1 FROM %1 WHERE Id = ?").arg(tableOf(type)), {id}, error);
     if (!q)
         return std::nullopt;
     return q->next();
@@ -907,6 +1066,7 @@ std::optional<bool> LibraryDb::audioIdExists(GenreType type, const QString& id, 
 
 std::optional<QSet<QString>> LibraryDb::takenAudioIds(GenreType type, const QStringList& ids, QString* error)
 {
+    const Guard guard(*this, error);
     constexpr int kIdsPerStatement = 400; // twice over for music: within SQLite's 999 values
     QSet<QString> taken;
     for (qsizetype from = 0; from < ids.size(); from += kIdsPerStatement) {
@@ -935,12 +1095,15 @@ std::optional<QSet<QString>> LibraryDb::takenAudioIds(GenreType type, const QStr
 std::optional<int> LibraryDb::countAudiosOfGenre(GenreType type, const QString& genre, const QString& server,
                                                  QString* error)
 {
+    const Guard guard(*this, error);
     std::optional<QSqlQuery> q =
         type == GenreType::Music
-            ? run(m_db, QStringLiteral("SELECT COUNT(*) FROM Musik WHERE Cod_Gen = ? AND Server = ?"),
+            ? run(m_db, m_watch.get(),
+                  QStringLiteral("SELECT COUNT(*) FROM Musik WHERE Cod_Gen = ? AND Server = ?"),
                   {genre, server}, error)
-            : run(m_db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CodGenero = ?").arg(tableOf(type)),
-                  {genre}, error);
+            : run(m_db, m_watch.get(),
+                  QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CodGenero = ?").arg(tableOf(type)), {genre},
+                  error);
     if (!q || !q->next()) {
         if (q)
             failWith(error, QStringLiteral("no count"));
@@ -951,7 +1114,9 @@ std::optional<int> LibraryDb::countAudiosOfGenre(GenreType type, const QString& 
 
 std::optional<StoredMusic> LibraryDb::findMusic(const QString& id, QString* error)
 {
-    const auto found = rows<StoredMusic>(m_db, QStringLiteral("SELECT * FROM Musik WHERE Id = ?"), {id}, error);
+    const Guard guard(*this, error);
+    const auto found = rows<StoredMusic>(m_db, m_watch.get(),
+                                         QStringLiteral("SELECT * FROM Musik WHERE Id = ?"), {id}, error);
     if (!found || found->isEmpty())
         return std::nullopt;
     return found->first();
@@ -959,10 +1124,11 @@ std::optional<StoredMusic> LibraryDb::findMusic(const QString& id, QString* erro
 
 std::optional<StoredClip> LibraryDb::findClip(GenreType type, const QString& id, QString* error)
 {
+    const Guard guard(*this, error);
     if (type == GenreType::Music)
         return std::nullopt;
     const auto found = rows<StoredClip>(
-        m_db, QStringLiteral("SELECT * FROM %1 WHERE Id = ?").arg(tableOf(type)), {id}, error);
+        m_db, m_watch.get(), QStringLiteral("SELECT * FROM %1 WHERE Id = ?").arg(tableOf(type)), {id}, error);
     if (!found || found->isEmpty())
         return std::nullopt;
     return found->first();
@@ -970,6 +1136,7 @@ std::optional<StoredClip> LibraryDb::findClip(GenreType type, const QString& id,
 
 bool LibraryDb::beginTransaction(QString* error)
 {
+    const Guard guard(*this, error);
     // Kept here: PostgreSQL takes a BEGIN inside a transaction with a warning only.
     if (m_inTransaction)
         return failWith(error, QStringLiteral("a transaction is already open"));
@@ -979,6 +1146,7 @@ bool LibraryDb::beginTransaction(QString* error)
 
 bool LibraryDb::commit(QString* error)
 {
+    const Guard guard(*this, error);
     m_inTransaction = false;
     if (m_db.commit())
         return true;
@@ -989,12 +1157,14 @@ bool LibraryDb::commit(QString* error)
 
 void LibraryDb::rollback()
 {
+    const Guard guard(*this, nullptr);
     m_inTransaction = false;
     m_db.rollback();
 }
 
 bool LibraryDb::plain(const QString& sql, QString* error)
 {
+    const Guard guard(*this, error);
     QSqlQuery q(m_db);
     if (!q.exec(sql))
         return failWith(error, q.lastError().text());
@@ -1018,12 +1188,14 @@ bool LibraryDb::rollbackToSavepoint(QString* error)
 
 std::optional<QList<QStringList>> LibraryDb::weatherCountries(QString* error)
 {
-    return wholeTable(m_db, QStringLiteral("tblWeatherCountry"), 2, error);
+    const Guard guard(*this, error);
+    return wholeTable(m_db, m_watch.get(), QStringLiteral("tblWeatherCountry"), 2, error);
 }
 
 std::optional<QList<QStringList>> LibraryDb::weatherCities(QString* error)
 {
-    return wholeTable(m_db, QStringLiteral("tblWeatherCity"), 3, error);
+    const Guard guard(*this, error);
+    return wholeTable(m_db, m_watch.get(), QStringLiteral("tblWeatherCity"), 3, error);
 }
 
 namespace {
@@ -1058,6 +1230,7 @@ const char* const kLoudnessColumns = "Server, Id, Integrated, TruePeak, Seconds,
 
 bool LibraryDb::makeLoudnessTable(QString* error)
 {
+    const Guard guard(*this, error);
     if (m_db.tables().contains(QStringLiteral("Loudness"), Qt::CaseInsensitive))
         return true;
     QSqlQuery q(m_db);
@@ -1081,10 +1254,11 @@ bool LibraryDb::storeLoudness(const LoudnessRow& r, QString* error)
 
 bool LibraryDb::readLoudness(const std::function<void(const LoudnessRow&)>& row, QString* error)
 {
+    const Guard guard(*this, error);
     if (!m_db.tables().contains(QStringLiteral("Loudness"), Qt::CaseInsensitive))
         return isOpen() || failWith(error, QStringLiteral("the library is not open"));
     std::optional<QSqlQuery> q =
-        run(m_db, QStringLiteral("SELECT %1 FROM Loudness").arg(QLatin1String(kLoudnessColumns)), {}, error);
+        run(m_db, m_watch.get(), QStringLiteral("SELECT %1 FROM Loudness").arg(QLatin1String(kLoudnessColumns)), {}, error);
     if (!q)
         return false;
     while (q->next())
@@ -1094,12 +1268,13 @@ bool LibraryDb::readLoudness(const std::function<void(const LoudnessRow&)>& row,
 
 std::optional<LoudnessRow> LibraryDb::findLoudness(const QString& server, const QString& id, QString* error)
 {
+    const Guard guard(*this, error);
     if (!m_db.tables().contains(QStringLiteral("Loudness"), Qt::CaseInsensitive)) {
         if (!isOpen())
             failWith(error, QStringLiteral("the library is not open"));
         return std::nullopt;
     }
-    std::optional<QSqlQuery> q = run(m_db,
+    std::optional<QSqlQuery> q = run(m_db, m_watch.get(),
                                      QStringLiteral("SELECT %1 FROM Loudness WHERE Server = ? AND Id = ?")
                                          .arg(QLatin1String(kLoudnessColumns)),
                                      {server, id}, error);

@@ -19,12 +19,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kelvaro {
 
 class StationFolder;
+class StatementWatchdog;
 
 struct UserRow
 {
@@ -243,6 +246,29 @@ private:
     bool plain(const QString& sql, QString* error);
     bool seed(QString* error);
 
+    // Held by every call that talks to the database. On PostgreSQL, while the outermost is held,
+    // the watchdog gives each blocking call the timeout (and a margin) to answer; a connection it
+    // had to break is opened again when the next call begins (never inside a transaction), and
+    // the call's error then says the database did not answer.
+    class Guard
+    {
+    public:
+        Guard(LibraryDb& db, QString* error);
+        ~Guard();
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        void progress() const; // a row came: the call's limit starts again
+
+    private:
+        LibraryDb& m_db;
+        QString* m_error;
+        bool m_outer;
+    };
+    void reopen();
+    void dropConnection();
+    QString noAnswerText() const;
+    int socket() const; // the connection's, for the watchdog's thread
+
     QString m_connectionName;
     QSqlDatabase m_db;
     QHash<QString, QSqlQuery> m_prepared;
@@ -250,6 +276,11 @@ private:
     DatabaseConfig m_config;
     QString m_sqlitePath;
     StationConfig m_station;
+    std::atomic<QSqlDriver*> m_driver = nullptr; // the open connection's, for socket()
+    int m_guards = 0;
+    bool m_broken = false; // the watchdog ended a call: the connection is of no further use
+    QString m_reopenError; // why the last reopen failed
+    std::unique_ptr<StatementWatchdog> m_watch; // PostgreSQL only; last, so it goes first
 };
 
 } // namespace kelvaro

@@ -51,6 +51,8 @@ std::optional<QVariant> asColumn(const QVariant& value, QMetaType type)
 
 bool LibraryDb::copyTo(LibraryDb& target, QString* error)
 {
+    const Guard guard(*this, error);
+    const Guard targetGuard(target, error);
     const auto fail = [error](const QString& why) {
         if (error)
             *error = why;
@@ -104,6 +106,8 @@ bool LibraryDb::copyTo(LibraryDb& target, QString* error)
                                 .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
             return abandon(insert.lastError().text());
         for (qint64 row = 1; from.next(); ++row) {
+            guard.progress();
+            targetGuard.progress();
             for (int c = 0; c < sourceAt.size(); ++c) {
                 const std::optional<QVariant> v = asColumn(from.value(sourceAt[c]), types[c]);
                 if (!v)

@@ -7,10 +7,12 @@
 #include "storage/StationConfig.h"
 #include "storage/StationFolder.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringView>
 
 #include <atomic>
 #include <functional>
@@ -21,12 +23,21 @@
 namespace kelvaro {
 
 // One line of a user's log as the viewer shows it: what happened (field 2), when (field 3), and
-// the details (field 4).
-struct AuditRow
+// the details (field 4). The three are kept in one string, so a row costs one allocation.
+class AuditRow
 {
-    QString module;
-    QString time;
-    QString action;
+public:
+    AuditRow() = default;
+    AuditRow(QStringView module, QStringView time, QStringView action);
+
+    QStringView module() const { return QStringView(m_text).first(m_timeAt); }
+    QStringView time() const { return QStringView(m_text).sliced(m_timeAt, m_actionAt - m_timeAt); }
+    QStringView action() const { return QStringView(m_text).sliced(m_actionAt); }
+
+private:
+    friend struct AuditRowText;
+    QString m_text;
+    qsizetype m_timeAt = 0, m_actionAt = 0;
 };
 
 namespace audit {
@@ -42,18 +53,25 @@ std::optional<QStringList> userIds(const StationFolder& station, const StationCo
 // The days the user has a log file for ("<user>&dd-mm-yyyy.bck" with a real date), newest first.
 QList<QDate> days(const StationFolder& station, const QString& userId);
 
-// Every log file of data/: user and date, in date order (users by name within a day).
+// The log files of data/: user and date, in date order (users by name within a day). A filter
+// keeps one user's files (blanks around the id removed) and the days from and to (each when valid).
 struct LogFile
 {
     QString user;
     QDate date;
     QString path;
 };
-QList<LogFile> files(const StationFolder& station);
+struct FileFilter
+{
+    std::optional<QString> user;
+    QDate from, to;
+};
+QList<LogFile> files(const StationFolder& station, const FileFilter& filter = {});
 
-// The row a log line gives when its first field is the user's id (blanks around it removed);
-// control characters (NULs of a damaged file) are shown as blanks, fields cut at kMaxFieldChars.
-std::optional<AuditRow> rowOf(const QString& line, const QString& userId);
+// The row a log line (its Windows-1252 bytes, no line end) gives when its first field is the
+// user's id (blanks around it removed); control characters (NULs of a damaged file) are shown as
+// blanks, fields cut at kMaxFieldChars. Only the fields shown are decoded.
+std::optional<AuditRow> rowOf(QByteArrayView line, const QString& userId);
 
 // Reads the file's lines of the user in order, each to row; row returns false to stop. Lines are
 // read in pieces: a line of any length costs at most a piece of memory. False when the file

@@ -40,6 +40,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeView>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -211,6 +212,35 @@ private Q_SLOTS:
         // A user without the permission cannot switch.
         Studio other;
         QVERIFY(!other.music(false)->findChild<ModeSwitch*>()->isEnabled());
+    }
+
+    // The library database away: a line in the window, said once, no message box; the air goes
+    // on; the line goes when the database answers again.
+    void aDatabaseThatDoesNotAnswerIsALine()
+    {
+        Studio st;
+        MusicWindow* w = st.music();
+        MusicPlayout& p = w->player();
+        auto* line = w->findChild<QLabel*>(QStringLiteral("lbDbNotice"));
+        QVERIFY(line && !line->isVisible());
+        QSignalSpy said(&p.builder(), &BreakBuilder::databaseProblemChanged);
+        const QString db = st.t.file(QStringLiteral("data/kelvaro.db"));
+        QVERIFY(QFile::rename(db, db + QStringLiteral(".away")));
+        p.builder().SetRandom();
+        p.builder().SetRandom();
+        QCOMPARE(said.size(), 1);
+        QVERIFY(line->isVisible());
+        QVERIFY2(line->text().contains(QStringLiteral("kelvaro.db")), qPrintable(line->text()));
+        QVERIFY(!openMessage(w));
+        QVERIFY(st.s->onAir->Aire2OnAir);
+        st.advance(3000);
+        QVERIFY(st.s->onAir->Aire2OnAir);
+        if (qEnvironmentVariableIsSet("KELVARO_SHOTS"))
+            w->grab().save(qEnvironmentVariable("KELVARO_SHOTS") + QStringLiteral("/music-db-away.png"));
+        QVERIFY(QFile::rename(db + QStringLiteral(".away"), db));
+        p.builder().SetRandom();
+        QCOMPARE(said.size(), 2);
+        QVERIFY(!line->isVisible());
     }
 
     void aMissingServerFolderLeavesOnlyTheMeters()

@@ -39,6 +39,7 @@ public:
     bool stop();
     bool start();
     bool running() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; } // the server's first process
 
     // A new, empty database; its connection (no password: libpq reads it from PGPASSFILE).
     DatabaseConfig newDatabase();

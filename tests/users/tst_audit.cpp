@@ -45,6 +45,64 @@ private Q_SLOTS:
         QCOMPARE(files.size(), 4);
         QCOMPARE(files.first().date, QDate(2007, 12, 24));
         QCOMPARE(files.last().user, QStringLiteral("ana"));
+        // One user's files: by name within a short range, from the listing otherwise; both the same.
+        const auto dates = [](const QList<audit::LogFile>& list) {
+            QList<QDate> out;
+            for (const audit::LogFile& f : list)
+                out.append(f.date);
+            return out;
+        };
+        const QList<QDate> ana{QDate(2007, 12, 25), QDate(2008, 1, 3)};
+        QCOMPARE(
+            dates(audit::files(folder, {QStringLiteral(" ana"), QDate(2007, 12, 25), QDate(2008, 1, 3)})),
+            ana);
+        QCOMPARE(dates(audit::files(folder, {QStringLiteral("ana"), QDate(2007, 12, 25), QDate(9999, 1, 1)})),
+                 ana);
+        QCOMPARE(dates(audit::files(folder, {QStringLiteral("ana"), QDate(2007, 12, 25), QDate()})), ana);
+        t.writeFile(QStringLiteral("data/ana&26-12-2007.bck/x"), "a folder, not a log");
+        QCOMPARE(
+            audit::files(folder, {QStringLiteral("ana"), QDate(2007, 12, 26), QDate(2007, 12, 26)}).size(),
+            0);
+        QCOMPARE(audit::files(folder, {QStringLiteral("anabel"), {}, {}}).first().path,
+                 t.file(QStringLiteral("data/anabel&25-12-2007.bck")));
+    }
+
+    // A line's fields as shown: quotes, blanks around the id (a no-break space too), missing fields.
+    void lineFields_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QStringList>("row"); // empty: not the user's line
+        const auto row = [](const char* m, const char* t, const char* a) {
+            return QStringList{QString::fromLatin1(m), QString::fromLatin1(t), QString::fromLatin1(a)};
+        };
+        QTest::newRow("plain") << QByteArray("ana     ,Login,09:05:07, entro") << "ana"
+                               << row("Login", "09:05:07", "entro");
+        QTest::newRow("quoted") << QByteArray("\"ana\",\"Mu,sica\" ,10:00,\"a, b\" rest") << "ana"
+                                << row("Mu,sica", "10:00", "a, b");
+        QTest::newRow("blanks") << QByteArray("\xa0"
+                                              "ana\t, Mod ,  10:00 , x  ")
+                                << "ana" << row("Mod", "10:00 ", "x");
+        QTest::newRow("high bytes") << QByteArray("jos\xe9,M\x80,t,\x85") << QString::fromUtf8("josé")
+                                    << QStringList{QStringLiteral("M€"), QStringLiteral("t"),
+                                                   QStringLiteral("…")};
+        QTest::newRow("other user") << QByteArray("anabel  ,Login,10:00,x") << "ana" << QStringList();
+        QTest::newRow("id not in the code page")
+            << QByteArray("?,Login,10:00,x") << QString::fromUtf8("\u4e2d") << QStringList();
+        QTest::newRow("open quote") << QByteArray("ana,\"Login") << "ana" << row("Login", "", "");
+        QTest::newRow("id only") << QByteArray("ana") << "ana" << row("", "", "");
+    }
+
+    void lineFields()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, user);
+        QFETCH(QStringList, row);
+        const std::optional<AuditRow> r = audit::rowOf(line, user);
+        QCOMPARE(r.has_value(), !row.isEmpty());
+        if (r)
+            QCOMPARE((QStringList{r->module().toString(), r->time().toString(), r->action().toString()}),
+                     row);
     }
 
     // The fifth of December is read from its file whatever the locale's date order; the login
@@ -61,21 +119,21 @@ private Q_SLOTS:
         bytes += "bob     ,Login,10:00:00, entro al sistema\r\n";
         bytes += "ana     ,Musica,10:01:00, Song, with a comma\r\n";
         bytes += QByteArray("ana     ,Bad\0Byte,10:02:00,x", 28) + "\n";
-        bytes += "ana\r\n";                                   // missing fields
+        bytes += "ana\r\n";                                                   // missing fields
         bytes += "ana     ,Long,10:03:00," + QByteArray(1 << 20, 'L') + "\n"; // a line of 1 MB
         bytes += "ana     ,Last,10:04:00,no line end";
         t.writeFile(QStringLiteral("data/ana&05-12-2007.bck"), bytes);
 
         const QList<AuditRow> rows = readAll(log.filePath(QStringLiteral("ana"), day), QStringLiteral("ana"));
         QCOMPARE(rows.size(), 6);
-        QCOMPARE(rows[0].module, QStringLiteral("Login"));
-        QCOMPARE(rows[0].time, QStringLiteral("09:05:07"));
-        QCOMPARE(rows[0].action, QStringLiteral("entro al sistema"));
-        QCOMPARE(rows[1].action, QStringLiteral("Song, with a comma"));
-        QCOMPARE(rows[2].module, QStringLiteral("Bad Byte"));
-        QCOMPARE(rows[3].module, QString());
-        QCOMPARE(rows[4].action.size(), audit::kMaxFieldChars);
-        QCOMPARE(rows[5].action, QStringLiteral("no line end"));
+        QCOMPARE(rows[0].module().toString(), QStringLiteral("Login"));
+        QCOMPARE(rows[0].time().toString(), QStringLiteral("09:05:07"));
+        QCOMPARE(rows[0].action().toString(), QStringLiteral("entro al sistema"));
+        QCOMPARE(rows[1].action().toString(), QStringLiteral("Song, with a comma"));
+        QCOMPARE(rows[2].module().toString(), QStringLiteral("Bad Byte"));
+        QCOMPARE(rows[3].module().toString(), QString());
+        QCOMPARE(rows[4].action().size(), audit::kMaxFieldChars);
+        QCOMPARE(rows[5].action().toString(), QStringLiteral("no line end"));
         QLocale::setDefault(QLocale::c());
         QVERIFY(!audit::readDay(t.file(QStringLiteral("data/none.bck")), QStringLiteral("ana"),
                                 [](const AuditRow&) { return true; }));
@@ -95,7 +153,8 @@ private Q_SLOTS:
 
         AuditDayReader reader;
         int rows = 0;
-        connect(&reader, &AuditDayReader::rows, this, [&](const QList<AuditRow>& batch) { rows += batch.size(); });
+        connect(&reader, &AuditDayReader::rows, this,
+                [&](const QList<AuditRow>& batch) { rows += batch.size(); });
         QSignalSpy finished(&reader, &AuditDayReader::finished);
         reader.read(folder, QStringLiteral("ana"), QDate(2007, 12, 5));
         reader.read(folder, QStringLiteral("ana"), QDate(2007, 12, 6));

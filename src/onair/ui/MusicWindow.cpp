@@ -265,6 +265,13 @@ MusicWindow::MusicWindow(Station& station, OnAirRuntime& onAir, const QString& u
     fmtRow->addWidget(m_fmts);
     fmtRow->addWidget(m_fmtInfo, 1);
     root->addLayout(fmtRow);
+    // A line, not a message box: the operator is told once and the air goes on meanwhile.
+    m_dbNotice = new QLabel(this);
+    m_dbNotice->setObjectName(QStringLiteral("lbDbNotice"));
+    m_dbNotice->setWordWrap(true);
+    m_dbNotice->setStyleSheet(QStringLiteral("color: #ff6b5b;"));
+    m_dbNotice->hide();
+    root->addWidget(m_dbNotice);
     connect(m_fmts, &QToolButton::clicked, this, [this] {
         QMenu* menu = buildFormatMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -327,6 +334,12 @@ MusicWindow::MusicWindow(Station& station, OnAirRuntime& onAir, const QString& u
             refreshHistory();
     });
     connect(&m_player->builder(), &BreakBuilder::formatLabelChanged, this, &MusicWindow::showFormat);
+    const auto showDatabaseProblem = [this](const QString& problem) {
+        m_dbNotice->setText(problem.isEmpty() ? QString() : m_station.texts()(OwnText::LibraryAway).arg(problem));
+        m_dbNotice->setVisible(!problem.isEmpty());
+    };
+    connect(&m_player->builder(), &BreakBuilder::databaseProblemChanged, this, showDatabaseProblem);
+    showDatabaseProblem(m_player->builder().databaseProblem());
     connect(m_player, &MusicPlayout::notice, this, [this](const QString& title, const QString& text) {
         showMessage(this, m_station.texts(), title.isEmpty() ? windowTitle() : title, text,
                     QMessageBox::Warning);

@@ -99,6 +99,7 @@ private:
     QLabel* m_intro = nullptr;
     QLabel* m_fmtInfo = nullptr;
     QLabel* m_totAudio = nullptr;
+    QLabel* m_dbNotice = nullptr; // while the library database does not answer
     VuMeter* m_vuLeft = nullptr;
     VuMeter* m_vuRight = nullptr;
     SliderBar* m_cueBar = nullptr;

@@ -82,7 +82,7 @@ AuditWindow::AuditWindow(const StationFolder& station, const QStringList& users,
         items.reserve(batch.size());
         const QIcon info = ImageList::icon(QStringLiteral("info"));
         for (const AuditRow& r : batch) {
-            auto* item = new QTreeWidgetItem(QStringList{r.module, r.time, r.action});
+            auto* item = new QTreeWidgetItem(QStringList{r.module().toString(), r.time().toString(), r.action().toString()});
             item->setIcon(0, info);
             items.append(item);
         }
