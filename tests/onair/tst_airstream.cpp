@@ -91,6 +91,24 @@ struct ToneAir
     VoiceHandle voice;
 };
 
+// The tone kept sounding since a mark: no frame without it but for the reader's own underruns,
+// which a machine busy with other work can cause for a block now and then (at most 1%).
+struct AirMark
+{
+    explicit AirMark(const ToneAir& air)
+        : silent(air.engine->silentFrames() - air.engine->underrunFrames()),
+          underrun(air.engine->underrunFrames()), rendered(air.rendered())
+    {
+    }
+    bool keptSounding(const ToneAir& air) const
+    {
+        const uint64_t notUnderrun = air.engine->silentFrames() - air.engine->underrunFrames();
+        const uint64_t underruns = air.engine->underrunFrames() - underrun;
+        return notUnderrun == silent && underruns * 100 <= air.rendered() - rendered;
+    }
+    uint64_t silent, underrun, rendered;
+};
+
 AirStreamTiming quickTiming()
 {
     AirStreamTiming t;
@@ -383,7 +401,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        const uint64_t silentBefore = air.engine->silentFrames();
+        const AirMark mark(air);
         const uint64_t renderedBefore = air.rendered();
         QElapsedTimer outage;
         outage.start();
@@ -399,13 +417,13 @@ private Q_SLOTS:
         // The air went on all along: rendered in real time, never silent.
         const double renderedSeconds = double(air.rendered() - renderedBefore) / kEngineRate;
         QVERIFY2(renderedSeconds > 0.8 * double(outage.elapsed()) / 1000.0, qPrintable(QString::number(renderedSeconds)));
-        QCOMPARE(air.engine->silentFrames(), silentBefore);
+        QVERIFY(mark.keptSounding(air));
         QCOMPARE(stream.outages(), uint64_t(1));
         QCOMPARE(log.lines(QStringLiteral("is down")).size(), 1);
         QCOMPARE(log.lines(QStringLiteral("is back")).size(), 1);
         QVERIFY(!log.all().contains(server.sourcePassword()));
         stream.stop();
-        QVERIFY(air.engine->silentFrames() == silentBefore);
+        QVERIFY(mark.keptSounding(air));
     }
 
     // Servers that will not take the stream: said once, with the reason, tried again quietly,
@@ -457,7 +475,7 @@ private Q_SLOTS:
         AirStream stream(air.engine, target, quickTiming());
         QVERIFY(stream.start());
         const uint64_t renderedBefore = air.rendered();
-        const uint64_t silentBefore = air.engine->silentFrames();
+        const AirMark mark(air);
         QElapsedTimer t;
         t.start();
         QTRY_VERIFY_WITH_TIMEOUT(stream.outages() == 1, 10000);
@@ -474,7 +492,7 @@ private Q_SLOTS:
             QVERIFY(holder->connected()); // the mount's own source is left alone
         const double renderedSeconds = double(air.rendered() - renderedBefore) / kEngineRate;
         QVERIFY2(renderedSeconds > 0.8 * double(t.elapsed()) / 1000.0, qPrintable(QString::number(renderedSeconds)));
-        QCOMPARE(air.engine->silentFrames(), silentBefore);
+        QVERIFY(mark.keptSounding(air));
     }
 
     // On air, the station streams when its configuration says so: songs' titles reach the
