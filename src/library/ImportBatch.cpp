@@ -311,8 +311,9 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
     };
 
     // Table by table in id order (the tables' indexes grow in order, far quicker than at random
-    // places), runs of rows in one statement each; a run that fails is undone and its rows go in
-    // one by one, to retry a taken id or to name the row that failed.
+    // places), runs of rows in one statement each. All runs are tried first behind one savepoint;
+    // when one fails they are undone and go again each behind its own, and a run that fails then
+    // has its rows go in one by one, to retry a taken id or to name the row that failed.
     std::vector<ImportRow*> order;
     order.reserve(size_t(rows.size()));
     for (ImportRow& r : rows)
@@ -320,24 +321,43 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
     std::sort(order.begin(), order.end(), [](const ImportRow* a, const ImportRow* b) {
         return a->type != b->type ? a->type < b->type : a->id.compare(b->id, Qt::CaseSensitive) < 0;
     });
+    std::vector<std::pair<size_t, size_t>> runs;
     for (size_t from = 0; from < order.size();) {
         size_t to = from + 1;
         while (to < order.size() && to - from < size_t(LibraryDb::kRowsPerInsert) &&
                order[to]->type == order[from]->type)
             ++to;
-        if (!db.savepoint(&why))
-            return fail(order[from], why);
-        if (insertRows(db, order.data() + from, qsizetype(to - from), &why)) {
-            if (!db.releaseSavepoint(&why))
-                return fail(order[from], why);
-        } else {
-            if (!db.rollbackToSavepoint(&why) || !db.releaseSavepoint(&why))
-                return fail(order[from], why);
-            for (size_t i = from; i < to; ++i)
-                if (!insertOne(*order[i]))
-                    return fail(order[i], why);
-        }
+        runs.emplace_back(from, to);
         from = to;
+    }
+    if (!db.savepoint(&why))
+        return fail(nullptr, why);
+    bool whole = true;
+    for (const auto& [from, to] : runs)
+        if (!insertRows(db, order.data() + from, qsizetype(to - from), &why)) {
+            whole = false;
+            break;
+        }
+    if (whole) {
+        if (!db.releaseSavepoint(&why))
+            return fail(nullptr, why);
+    } else {
+        if (!db.rollbackToSavepoint(&why) || !db.releaseSavepoint(&why))
+            return fail(nullptr, why);
+        for (const auto& [from, to] : runs) {
+            if (!db.savepoint(&why))
+                return fail(order[from], why);
+            if (insertRows(db, order.data() + from, qsizetype(to - from), &why)) {
+                if (!db.releaseSavepoint(&why))
+                    return fail(order[from], why);
+            } else {
+                if (!db.rollbackToSavepoint(&why) || !db.releaseSavepoint(&why))
+                    return fail(order[from], why);
+                for (size_t i = from; i < to; ++i)
+                    if (!insertOne(*order[i]))
+                        return fail(order[i], why);
+            }
+        }
     }
     // Loudness figures under the ids the rows went in with.
     const QDateTime measuredAt = QDateTime::currentDateTime();
