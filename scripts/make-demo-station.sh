@@ -3,8 +3,10 @@
 # and effects (tones from sox, voices from espeak-ng when present, encoded with lame), then
 # `kelvaroctl init --demo` to register them.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 station=${1:?usage: make-demo-station.sh STATION_DIR}
+mkdir -p "$station"
+station=$(cd "$station" && pwd) # a relative folder is where the caller stands
+cd "$(dirname "$0")/.."
 ctl=${KELVAROCTL:-build/src/kelvaroctl}
 music="$station/music"
 mkdir -p "$music/radio/Xsound"
