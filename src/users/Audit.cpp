@@ -172,8 +172,8 @@ public:
 
     // Each line of the user's in the file at path (the file system's bytes) to line, which returns
     // false to stop; false when the file cannot be opened or is not a regular file.
-    template <class LineFn>
-    bool read(const char* path, const std::optional<QByteArray>& id, LineFn&& line,
+    template <class Take>
+    bool read(const char* path, const std::optional<QByteArray>& id, Take&& line,
               const std::atomic_bool* cancelled)
     {
         // Not blocking: a fifo named like a log must not hold the reader up before it is refused.

@@ -69,9 +69,9 @@ struct FileFilter
 QList<LogFile> files(const StationFolder& station, const FileFilter& filter = {});
 
 // A line of the user's as read: its shown fields as the log's Windows-1252 bytes, cut at
-// kMaxFieldChars, valid only during the call that hands it over. A field
-// is decoded when asked (control characters, NULs of a damaged file, shown as blanks), so a reader
-// that only counts or filters lines decodes nothing.
+// kMaxFieldChars, valid only during the call that hands it over. A field is decoded when asked
+// (control characters, NULs of a damaged file, shown as blanks), so a reader that only counts or
+// filters lines decodes nothing.
 struct Line
 {
     QByteArrayView moduleBytes, timeBytes, actionBytes;
