@@ -73,11 +73,10 @@ int main(int argc, char** argv)
 
     qint64 rows = 0, bytes = 0;
     const auto auditYear = [&] {
-        for (const audit::LogFile& f : audit::files(station, {user(3), from, to}))
-            audit::readDay(f.path, f.user, [&](const AuditRow&) {
-                ++rows;
-                return true;
-            });
+        audit::read(station, {user(3), from, to}, [&](const audit::LogFile&, const audit::Line&) {
+            ++rows;
+            return true;
+        });
     };
     const auto readYear = [&] {
         for (QDate d = from; d <= to; d = d.addDays(1)) {
@@ -122,11 +121,10 @@ int main(int argc, char** argv)
     out << "first rows of a 10 MB day after " << firstMs << " ms (target < 100 ms)\n";
 
     qint64 all = 0;
-    for (const audit::LogFile& f : audit::files(station))
-        audit::readDay(f.path, f.user, [&](const AuditRow&) {
-            ++all;
-            return true;
-        });
+    audit::read(station, {}, [&](const audit::LogFile&, const audit::Line&) {
+        ++all;
+        return true;
+    });
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     out << "audit of every log (" << all << " rows): peak memory " << usage.ru_maxrss / 1024

@@ -380,22 +380,26 @@ int audit(Context& c, const QStringList& argsIn)
     }
     Station station(c.stationRoot);
     const audit::FileFilter filter{user, from.value_or(QDate()), to.value_or(QDate())};
-    for (const audit::LogFile& f : audit::files(station.folder(), filter)) {
-        const QString date = f.date.toString(Qt::ISODate);
-        audit::readDay(f.path, f.user, [&](const AuditRow& r) {
-            if (json)
-                c.out << QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("user"), f.user},
-                                                                     {QStringLiteral("date"), date},
-                                                                     {QStringLiteral("event"), r.module().toString()},
-                                                                     {QStringLiteral("time"), r.time().toString()},
-                                                                     {QStringLiteral("details"), r.action().toString()}})
-                                                   .toJson(QJsonDocument::Compact))
-                      << "\n";
-            else
-                c.out << date << "\t" << r.time() << "\t" << f.user << "\t" << r.module() << "\t" << r.action() << "\n";
-            return true;
-        });
-    }
+    QDate lastDate;
+    QString date;
+    audit::read(station.folder(), filter, [&](const audit::LogFile& f, const audit::Line& r) {
+        if (f.date != lastDate) {
+            lastDate = f.date;
+            date = f.date.toString(Qt::ISODate);
+        }
+        if (json)
+            c.out << QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("user"), f.user},
+                                                                 {QStringLiteral("date"), date},
+                                                                 {QStringLiteral("event"), r.module()},
+                                                                 {QStringLiteral("time"), r.time()},
+                                                                 {QStringLiteral("details"), r.action()}})
+                                           .toJson(QJsonDocument::Compact))
+                  << "\n";
+        else
+            c.out << date << "\t" << r.time() << "\t" << f.user << "\t" << r.module() << "\t" << r.action()
+                  << "\n";
+        return true;
+    });
     return 0;
 }
 

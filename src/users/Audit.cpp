@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvaro {
 
@@ -23,15 +26,27 @@ struct AuditRowText
         r.m_text = QString(module.size() + time.size() + action.size(), Qt::Uninitialized);
         QChar* out = r.m_text.data();
         for (QByteArrayView part : {module, time, action}) {
-            cp1252::decodeInto(part, out);
+            decodeShown(part, out);
             out += part.size();
         }
-        for (QChar& c : r.m_text)
-            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-                c = QLatin1Char(' ');
         r.m_timeAt = module.size();
         r.m_actionAt = module.size() + time.size();
         return r;
+    }
+
+    static void decodeShown(QByteArrayView bytes, QChar* out)
+    {
+        cp1252::decodeInto(bytes, out);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            if (out[i].unicode() < 0x20 || out[i].unicode() == 0x7f)
+                out[i] = QLatin1Char(' ');
+    }
+
+    static QString decoded(QByteArrayView bytes)
+    {
+        QString s(bytes.size(), Qt::Uninitialized);
+        decodeShown(bytes, s.data());
+        return s;
     }
 };
 
@@ -120,12 +135,116 @@ std::optional<QByteArray> idBytes(const QString& userId)
     return cp1252::encode(id);
 }
 
-std::optional<AuditRow> rowOfLine(QByteArrayView line, const std::optional<QByteArray>& id)
+// The shown fields of a line of the user's; nothing for another user's line.
+std::optional<Line> lineOf(QByteArrayView line, const std::optional<QByteArray>& id)
 {
-    const std::array<QByteArrayView, 4> f = fieldsOf(line);
-    if (!id || trimmed(f[0]) != QByteArrayView(*id))
+    if (!id)
         return std::nullopt;
-    return AuditRowText::decoded(shown(trimmed(f[1])), shown(f[2]), shown(trimmed(f[3])));
+    const std::array<QByteArrayView, 4> f = fieldsOf(line);
+    if (trimmed(f[0]) != QByteArrayView(*id))
+        return std::nullopt;
+    return Line{shown(trimmed(f[1])), shown(f[2]), shown(trimmed(f[3]))};
+}
+
+// An open file, closed when it goes.
+class Fd
+{
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Reads days of the log one after another with one buffer.
+class DayReader
+{
+public:
+    DayReader() : m_piece(kPiece, Qt::Uninitialized) {}
+
+    // Each line of the user's in the file at path (the file system's bytes) to line, which returns
+    // false to stop; false when the file cannot be opened or is not a regular file.
+    template <class Take>
+    bool read(const char* path, const std::optional<QByteArray>& id, Take&& line,
+              const std::atomic_bool* cancelled)
+    {
+        // Not blocking: a fifo named like a log must not hold the reader up before it is refused.
+        const Fd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        struct stat st
+        {
+        };
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        m_carried.resize(0);
+        bool overlong = false; // the carried line ran past kMaxLineBytes: the rest is skipped
+        // One whole line, cut to kMaxLineBytes; false when line asked to stop.
+        const auto take = [&](QByteArrayView text) {
+            if (text.endsWith('\r'))
+                text.chop(1);
+            const std::optional<Line> l = lineOf(text, id);
+            return !l || line(*l);
+        };
+        for (;;) {
+            if (cancelled && cancelled->load(std::memory_order_relaxed))
+                return true;
+            const ssize_t got = ::read(fd.get(), m_piece.data(), kPiece);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            const QByteArrayView bytes(m_piece.constData(), got);
+            qsizetype start = 0;
+            while (start < bytes.size()) {
+                const qsizetype nl = bytes.indexOf('\n', start);
+                const qsizetype end = nl < 0 ? bytes.size() : nl;
+                const QByteArrayView part = bytes.sliced(start, end - start);
+                if (nl < 0 || !m_carried.isEmpty() || overlong) {
+                    // m_carried holds the start of a line the last piece ended in
+                    if (!overlong) {
+                        const qsizetype room = kMaxLineBytes - m_carried.size();
+                        m_carried.append(part.first(std::min(part.size(), room)));
+                        overlong = part.size() > room;
+                    }
+                    if (nl < 0)
+                        break;
+                    const bool go = take(m_carried);
+                    m_carried.resize(0);
+                    overlong = false;
+                    if (!go)
+                        return true;
+                } else if (!take(part.first(std::min(part.size(), kMaxLineBytes)))) {
+                    return true;
+                }
+                start = nl + 1;
+            }
+            if (got < kPiece) // a short read of a regular file is its end
+                break;
+        }
+        if (!m_carried.isEmpty())
+            take(m_carried);
+        return true;
+    }
+
+private:
+    QByteArray m_piece;
+    QByteArray m_carried;
+};
+
+// One user's days from and to are looked for by name rather than among every user's files.
+bool lookedForByName(const std::optional<QString>& id, const FileFilter& filter)
+{
+    constexpr qint64 kMostDaysLookedFor = 4000;
+    return id && !id->isEmpty() && filter.from.isValid() && filter.to.isValid() &&
+           filter.from.daysTo(filter.to) < kMostDaysLookedFor && !id->contains(QLatin1Char('/')) &&
+           !id->contains(QLatin1Char('\\')) && !id->contains(QChar(0));
 }
 } // namespace
 
@@ -194,11 +313,7 @@ QList<LogFile> files(const StationFolder& station, const FileFilter& filter)
 {
     const std::optional<QString> id = filter.user ? std::optional(filter.user->trimmed()) : std::nullopt;
     QList<LogFile> out;
-    // One user's few days: their files are looked for by name, not found among every user's.
-    constexpr qint64 kMostDaysLookedFor = 4000;
-    if (id && !id->isEmpty() && filter.from.isValid() && filter.to.isValid() &&
-        filter.from.daysTo(filter.to) < kMostDaysLookedFor && !id->contains(QLatin1Char('/')) &&
-        !id->contains(QLatin1Char('\\')) && !id->contains(QChar(0))) {
+    if (lookedForByName(id, filter)) {
         for (QDate d = filter.from; d <= filter.to; d = d.addDays(1)) {
             QString path = station.activityLogFile(*id, d);
             struct stat st
@@ -227,62 +342,75 @@ QList<LogFile> files(const StationFolder& station, const FileFilter& filter)
     return out;
 }
 
-std::optional<AuditRow> rowOf(QByteArrayView line, const QString& userId)
+QString Line::module() const
 {
-    return rowOfLine(line, idBytes(userId));
+    return AuditRowText::decoded(moduleBytes);
 }
 
-bool readDay(const QString& path, const QString& userId, const std::function<bool(const AuditRow&)>& row,
+QString Line::time() const
+{
+    return AuditRowText::decoded(timeBytes);
+}
+
+QString Line::action() const
+{
+    return AuditRowText::decoded(actionBytes);
+}
+
+AuditRow Line::row() const
+{
+    return AuditRowText::decoded(moduleBytes, timeBytes, actionBytes);
+}
+
+std::optional<AuditRow> rowOf(QByteArrayView line, const QString& userId)
+{
+    const std::optional<Line> l = lineOf(line, idBytes(userId));
+    return l ? std::optional(l->row()) : std::nullopt;
+}
+
+bool readDay(const QString& path, const QString& userId, const LineFn& line,
              const std::atomic_bool* cancelled)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return false;
-    const std::optional<QByteArray> id = idBytes(userId);
-    QByteArray carried;    // the start of a line the last piece ended in, up to kMaxLineBytes
-    bool overlong = false; // the carried line ran past it: the rest is skipped
-    QByteArray piece(kPiece, Qt::Uninitialized);
-    // One whole line, cut to kMaxLineBytes; false when row asked to stop.
-    const auto take = [&](QByteArrayView line) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const std::optional<AuditRow> r = rowOfLine(line, id);
-        return !r || row(*r);
-    };
-    for (;;) {
-        if (cancelled && cancelled->load(std::memory_order_relaxed))
-            return true;
-        const qint64 got = f.read(piece.data(), kPiece);
-        if (got <= 0)
-            break;
-        const QByteArrayView bytes(piece.constData(), got);
-        qsizetype start = 0;
-        while (start < bytes.size()) {
-            const qsizetype nl = bytes.indexOf('\n', start);
-            const qsizetype end = nl < 0 ? bytes.size() : nl;
-            const QByteArrayView part = bytes.sliced(start, end - start);
-            if (nl < 0 || !carried.isEmpty() || overlong) {
-                if (!overlong) {
-                    const qsizetype room = kMaxLineBytes - carried.size();
-                    carried.append(part.first(std::min(part.size(), room)));
-                    overlong = part.size() > room;
-                }
-                if (nl < 0)
-                    break;
-                const bool go = take(carried);
-                carried.clear();
-                overlong = false;
-                if (!go)
-                    return true;
-            } else if (!take(part.first(std::min(part.size(), kMaxLineBytes)))) {
-                return true;
+    DayReader reader;
+    return reader.read(QFile::encodeName(path).constData(), idBytes(userId), line, cancelled);
+}
+
+void read(const StationFolder& station, const FileFilter& filter,
+          const std::function<bool(const LogFile&, const Line&)>& line)
+{
+    DayReader reader;
+    LogFile file;
+    bool go = true;
+    const auto untilStopped = [&](const Line& l) { return go = line(file, l); };
+    const std::optional<QString> id = filter.user ? std::optional(filter.user->trimmed()) : std::nullopt;
+    if (lookedForByName(id, filter) && filter.from.year() >= 1000 && filter.to.year() <= 9999) {
+        // Each day's file is opened as named: one that is not there fails to open, which is all the
+        // looking up it takes. The names differ in the date only, written over the last day's.
+        const std::optional<QByteArray> idInLog = idBytes(*id);
+        file = {*id, filter.from, station.activityLogFile(*id, filter.from)};
+        QByteArray path = QFile::encodeName(file.path);
+        constexpr qsizetype kDateFromEnd = 10 + 4;       // dd-mm-yyyy, ".bck"
+        constexpr int kAt[8] = {0, 1, 3, 4, 6, 7, 8, 9}; // where the date's digits stand
+        for (QDate d = filter.from; go && d <= filter.to; d = d.addDays(1)) {
+            const int digits[8] = {d.day() / 10,    d.day() % 10,        d.month() / 10,     d.month() % 10,
+                                   d.year() / 1000, d.year() / 100 % 10, d.year() / 10 % 10, d.year() % 10};
+            char* name = path.data() + path.size() - kDateFromEnd;
+            QChar* shownName = file.path.data() + file.path.size() - kDateFromEnd;
+            for (int k = 0; k < 8; ++k) {
+                name[kAt[k]] = char('0' + digits[k]);
+                shownName[kAt[k]] = QLatin1Char(char('0' + digits[k]));
             }
-            start = nl + 1;
+            file.date = d;
+            reader.read(path.constData(), idInLog, untilStopped, nullptr);
         }
+        return;
     }
-    if (!carried.isEmpty())
-        take(carried);
-    return true;
+    for (const LogFile& f : files(station, filter)) {
+        file = f;
+        reader.read(QFile::encodeName(f.path).constData(), idBytes(f.user), untilStopped, nullptr);
+        if (!go)
+            return;
+    }
 }
 
 } // namespace audit
@@ -333,8 +461,8 @@ void AuditDayReader::read(const StationFolder& station, const QString& userId, c
         };
         const bool found = audit::readDay(
             path, id,
-            [&](const AuditRow& r) {
-                batch.append(r);
+            [&](const audit::Line& l) {
+                batch.append(l.row());
                 if (batch.size() >= kBatchRows)
                     handOver();
                 return !cancelled->load(std::memory_order_relaxed);

@@ -68,16 +68,36 @@ struct FileFilter
 };
 QList<LogFile> files(const StationFolder& station, const FileFilter& filter = {});
 
-// The row a log line (its Windows-1252 bytes, no line end) gives when its first field is the
-// user's id (blanks around it removed); control characters (NULs of a damaged file) are shown as
-// blanks, fields cut at kMaxFieldChars. Only the fields shown are decoded.
+// A line of the user's as read: its shown fields as the log's Windows-1252 bytes, cut at
+// kMaxFieldChars, valid only during the call that hands it over. A field is decoded when asked
+// (control characters, NULs of a damaged file, shown as blanks), so a reader that only counts or
+// filters lines decodes nothing.
+struct Line
+{
+    QByteArrayView moduleBytes, timeBytes, actionBytes;
+
+    QString module() const;
+    QString time() const;
+    QString action() const;
+    AuditRow row() const;
+};
+
+// The row a log line (its bytes, no line end) gives when its first field is the user's id (blanks
+// around it removed).
 std::optional<AuditRow> rowOf(QByteArrayView line, const QString& userId);
 
-// Reads the file's lines of the user in order, each to row; row returns false to stop. Lines are
-// read in pieces: a line of any length costs at most a piece of memory. False when the file
-// cannot be opened. cancelled, when given, is looked at between pieces.
-bool readDay(const QString& path, const QString& userId, const std::function<bool(const AuditRow&)>& row,
+using LineFn = std::function<bool(const Line&)>;
+
+// Reads the file's lines of the user in order, each to line; line returns false to stop. Lines are
+// read in pieces: a line of any length costs at most a piece of memory. False when the file cannot
+// be opened or is not a regular file. cancelled, when given, is looked at between pieces.
+bool readDay(const QString& path, const QString& userId, const LineFn& line,
              const std::atomic_bool* cancelled = nullptr);
+
+// The lines of the filter's files (those files gives) in date order, each with its file, read with
+// one buffer; line returns false to stop.
+void read(const StationFolder& station, const FileFilter& filter,
+          const std::function<bool(const LogFile&, const Line&)>& line);
 
 } // namespace audit
 

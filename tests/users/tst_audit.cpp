@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace kelvaro;
 using kelvaro::test::TestStation;
 
@@ -15,8 +17,8 @@ namespace {
 QList<AuditRow> readAll(const QString& path, const QString& user)
 {
     QList<AuditRow> rows;
-    audit::readDay(path, user, [&](const AuditRow& r) {
-        rows.append(r);
+    audit::readDay(path, user, [&](const audit::Line& l) {
+        rows.append(l.row());
         return true;
     });
     return rows;
@@ -65,6 +67,40 @@ private Q_SLOTS:
             0);
         QCOMPARE(audit::files(folder, {QStringLiteral("anabel"), {}, {}}).first().path,
                  t.file(QStringLiteral("data/anabel&25-12-2007.bck")));
+    }
+
+    // A range's lines come with their files in date order, one file after another through one
+    // buffer (a day ending without a line end leaves nothing behind for the next); a folder or a
+    // fifo named like a log is passed over without waiting; by name and from the listing agree.
+    void readRange()
+    {
+        TestStation t;
+        t.writeFile(QStringLiteral("data/ana&30-12-2007.bck"), "ana,A,1,no line end");
+        t.writeFile(QStringLiteral("data/ana&31-12-2007.bck/x"), "a folder");
+        t.writeFile(QStringLiteral("data/ana&01-01-2008.bck"), "ana,B,2,x\r\nbob,C,3,y\r\nana ,D,4,z\r\n");
+        t.writeFile(QStringLiteral("data/anabel&01-01-2008.bck"), "anabel,E,5,hers\r\n");
+        QVERIFY(::mkfifo(QFile::encodeName(t.file(QStringLiteral("data/ana&02-01-2008.bck"))).constData(),
+                         0600) == 0);
+        const StationFolder folder(t.root());
+        bool pathsRight = true;
+        const auto lines = [&](const audit::FileFilter& filter, qsizetype stopAfter = -1) {
+            QStringList out;
+            audit::read(folder, filter, [&](const audit::LogFile& f, const audit::Line& l) {
+                pathsRight = pathsRight && f.path == folder.activityLogFile(f.user, f.date);
+                out.append(f.date.toString(Qt::ISODate) + QLatin1Char(' ') + f.user + QLatin1Char(' ') +
+                           l.module() + l.time() + QLatin1Char(' ') + l.action());
+                return out.size() != stopAfter;
+            });
+            return out;
+        };
+        const QStringList ana{QStringLiteral("2007-12-30 ana A1 no line end"),
+                              QStringLiteral("2008-01-01 ana B2 x"), QStringLiteral("2008-01-01 ana D4 z")};
+        QCOMPARE(lines({QStringLiteral("ana"), QDate(2007, 12, 1), QDate(2008, 1, 31)}), ana);
+        QCOMPARE(lines({QStringLiteral("ana"), {}, {}}), ana);
+        QCOMPARE(lines({QStringLiteral("ana"), QDate(2007, 12, 1), QDate(2008, 1, 31)}, 2), ana.first(2));
+        QCOMPARE(lines({std::nullopt, QDate(2008, 1, 1), {}}),
+                 (QStringList{ana[1], ana[2], QStringLiteral("2008-01-01 anabel E5 hers")}));
+        QVERIFY(pathsRight);
     }
 
     // A line's fields as shown: quotes, blanks around the id (a no-break space too), missing fields.
@@ -136,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(rows[5].action().toString(), QStringLiteral("no line end"));
         QLocale::setDefault(QLocale::c());
         QVERIFY(!audit::readDay(t.file(QStringLiteral("data/none.bck")), QStringLiteral("ana"),
-                                [](const AuditRow&) { return true; }));
+                                [](const audit::Line&) { return true; }));
     }
 
     // The reader hands rows over in batches on the asking thread; a new read drops the old one,
