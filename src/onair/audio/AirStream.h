@@ -33,6 +33,9 @@ struct AirStreamTiming
     std::chrono::milliseconds titleTimeout{3000};
     // How much encoded air may wait unsent before the server counts as stalled.
     std::chrono::seconds backlog{8};
+    // How long the server may read none of the stream, while it is sent, before it counts as
+    // stalled (it may still accept it into its socket buffers for minutes).
+    std::chrono::milliseconds stalled{12000};
 };
 
 class AirStream
