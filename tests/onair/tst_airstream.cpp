@@ -131,6 +131,29 @@ IcecastTarget targetOf(const IcecastServer& server, const QString& mount = QStri
     return t;
 }
 
+// A tone on air streamed to a server of the test's own, every message logged meanwhile.
+struct StreamedTone
+{
+    // Starts the stream and waits until it is connected; false, why in problem, when it is not.
+    bool start()
+    {
+        if (!server.ok())
+            problem = server.error();
+        else if (!air.ok)
+            problem = QStringLiteral("the tone does not play");
+        else if (!stream.start() || !QTest::qWaitFor([this] { return stream.connected(); }, 10000))
+            problem = QStringLiteral("the stream did not connect: ") + stream.problem();
+        return problem.isEmpty();
+    }
+
+    QTemporaryDir dir;
+    IcecastServer server;
+    ToneAir air{dir.path()};
+    LogCapture log;
+    AirStream stream{air.engine, targetOf(server), quickTiming()};
+    QString problem;
+};
+
 // A slice of an MP3 stream decoded by libsndfile (its own MP3 reader, not the station's):
 // interleaved stereo floats at 44.1 kHz.
 std::vector<float> decode(const QByteArray& mp3, const QString& folder)
@@ -389,15 +412,9 @@ private Q_SLOTS:
     {
         if (!IcecastServer::available())
             QSKIP("icecast2 is not installed (scripts/install-deps.sh)");
-        QTemporaryDir dir;
-        IcecastServer server;
-        QVERIFY2(server.ok(), qPrintable(server.error()));
-        ToneAir air(dir.path());
-        QVERIFY(air.ok);
-        LogCapture log;
-        AirStream stream(air.engine, targetOf(server), quickTiming());
-        QVERIFY(stream.start());
-        QTRY_VERIFY_WITH_TIMEOUT(stream.connected(), 10000);
+        StreamedTone fixture;
+        QVERIFY2(fixture.start(), qPrintable(fixture.problem));
+        auto& [dir, server, air, log, stream, problem] = fixture;
         stream.songStarted(QStringLiteral("Zoë Artist"), QStringLiteral("First Song"));
         QTRY_COMPARE_WITH_TIMEOUT(stream.titlesSent(), uint64_t(1), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(titleAt(server, QStringLiteral("/air")), QStringLiteral("Zoë Artist - First Song"), 5000);
@@ -437,15 +454,9 @@ private Q_SLOTS:
     {
         if (!IcecastServer::available())
             QSKIP("icecast2 is not installed (scripts/install-deps.sh)");
-        QTemporaryDir dir;
-        IcecastServer server;
-        QVERIFY2(server.ok(), qPrintable(server.error()));
-        ToneAir air(dir.path());
-        QVERIFY(air.ok);
-        LogCapture log;
-        AirStream stream(air.engine, targetOf(server), quickTiming()); // the stall limit as on air
-        QVERIFY(stream.start());
-        QTRY_VERIFY_WITH_TIMEOUT(stream.connected(), 10000);
+        StreamedTone fixture; // the stall limit as on air
+        QVERIFY2(fixture.start(), qPrintable(fixture.problem));
+        auto& [dir, server, air, log, stream, problem] = fixture;
         QTRY_VERIFY_WITH_TIMEOUT(stream.bytesSent() > 48000, 10000); // a few seconds of stream
 
         const AirMark mark(air);
