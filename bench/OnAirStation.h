@@ -160,7 +160,7 @@ struct AirRun
 
 // Hours of air from 06:00 of day with the boolean setting key of kelvaro.conf (say
 // "onair/loudness") set to on.
-inline AirRun runAir(const QString& root, const QDate& day, const QString& key, bool on, int hours)
+inline AirRun runAir(const QString& root, const QDate& day, const QString& key, bool on, double hours)
 {
     {
         QSettings conf(StationConfig::filePath(StationFolder(root)), QSettings::IniFormat);
@@ -176,21 +176,23 @@ inline AirRun runAir(const QString& root, const QDate& day, const QString& key, 
     if (!sim.start())
         return run;
     const auto count = [&run](const AsRunItem&) { ++run.items; };
-    for (int h = 0; h < hours; ++h)
-        sim.run(3600 * 1000, count);
+    constexpr qint64 kHour = 3600 * 1000;
+    const qint64 total = qint64(hours * double(kHour));
+    for (qint64 done = 0; done < total; done += kHour)
+        sim.run(std::min(kHour, total - done), count);
     sim.finish(count);
     run.cpu = processCpuSeconds() - before;
     return run;
 }
 
-// "--air DIR on|off H": H hours on the station in DIR with key on or off, nothing else (for
+// "--air DIR on|off H": H hours (0.25: a quarter) on the station in DIR with key on or off, nothing else (for
 // instruction counts under callgrind). The exit code, or nothing when args are not that.
 inline std::optional<int> airCommand(const QStringList& args, const QDate& day, const QString& key,
                                      QTextStream& out)
 {
     if (args.size() <= 4 || args[1] != QLatin1String("--air"))
         return std::nullopt;
-    const AirRun run = runAir(args[2], day, key, args[3] == QLatin1String("on"), args[4].toInt());
+    const AirRun run = runAir(args[2], day, key, args[3] == QLatin1String("on"), args[4].toDouble());
     out << key << ' ' << args[3] << ": " << run.items << " items, " << QString::number(run.cpu, 'f', 2)
         << " s of processor" << Qt::endl;
     return run.cpu < 0 ? 1 : 0;
