@@ -1,6 +1,7 @@
 // The air sent to listeners: the stream's settings and password, the tap on the air mix, and the
 // stream against a real Icecast server (icecast2 started by the test), read back and decoded by
-// mpg123: its tone, its title, an outage of the server, and servers that refuse or stall.
+// libsndfile: its tone, its title, an outage of the server, a server that stops reading, and servers
+// that refuse or stall.
 #include "AudioFiles.h"
 #include "HostileStation.h"
 #include "IcecastServer.h"
@@ -19,13 +20,13 @@
 
 #include <QtTest>
 
-#include <QProcess>
 #include <QTcpServer>
 #include <QXmlStreamReader>
 
 #include <cmath>
 #include <mutex>
 
+#include <sndfile.h>
 #include <sys/stat.h>
 
 using namespace kelvaro;
@@ -130,7 +131,31 @@ IcecastTarget targetOf(const IcecastServer& server, const QString& mount = QStri
     return t;
 }
 
-// A slice of an MP3 stream decoded by mpg123: interleaved stereo floats at 44.1 kHz.
+// A tone on air streamed to a server of the test's own, every message logged meanwhile.
+struct StreamedTone
+{
+    // Starts the stream and waits until it is connected; false, why in problem, when it is not.
+    bool start()
+    {
+        if (!server.ok())
+            problem = server.error();
+        else if (!air.ok)
+            problem = QStringLiteral("the tone does not play");
+        else if (!stream.start() || !QTest::qWaitFor([this] { return stream.connected(); }, 10000))
+            problem = QStringLiteral("the stream did not connect: ") + stream.problem();
+        return problem.isEmpty();
+    }
+
+    QTemporaryDir dir;
+    IcecastServer server;
+    ToneAir air{dir.path()};
+    LogCapture log;
+    AirStream stream{air.engine, targetOf(server), quickTiming()};
+    QString problem;
+};
+
+// A slice of an MP3 stream decoded by libsndfile (its own MP3 reader, not the station's):
+// interleaved stereo floats at 44.1 kHz.
 std::vector<float> decode(const QByteArray& mp3, const QString& folder)
 {
     const QString path = folder + QStringLiteral("/slice.mp3");
@@ -138,15 +163,17 @@ std::vector<float> decode(const QByteArray& mp3, const QString& folder)
     if (!f.open(QIODevice::WriteOnly) || f.write(mp3) != mp3.size())
         return {};
     f.close();
-    QProcess mpg123;
-    mpg123.start(QStringLiteral("mpg123"), {QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("-e"),
-                                            QStringLiteral("f32"), QStringLiteral("-r"), QStringLiteral("44100"),
-                                            QStringLiteral("--stereo"), path});
-    if (!mpg123.waitForFinished(30000))
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
         return {};
-    const QByteArray raw = mpg123.readAllStandardOutput();
-    std::vector<float> samples(size_t(raw.size()) / sizeof(float));
-    std::memcpy(samples.data(), raw.constData(), samples.size() * sizeof(float));
+    std::vector<float> samples;
+    if (info.channels == 2 && info.samplerate == 44100) {
+        std::vector<float> block(4096 * 2);
+        while (const sf_count_t got = sf_readf_float(file, block.data(), 4096))
+            samples.insert(samples.end(), block.begin(), block.begin() + got * 2);
+    }
+    sf_close(file);
     return samples;
 }
 
@@ -385,15 +412,9 @@ private Q_SLOTS:
     {
         if (!IcecastServer::available())
             QSKIP("icecast2 is not installed (scripts/install-deps.sh)");
-        QTemporaryDir dir;
-        IcecastServer server;
-        QVERIFY2(server.ok(), qPrintable(server.error()));
-        ToneAir air(dir.path());
-        QVERIFY(air.ok);
-        LogCapture log;
-        AirStream stream(air.engine, targetOf(server), quickTiming());
-        QVERIFY(stream.start());
-        QTRY_VERIFY_WITH_TIMEOUT(stream.connected(), 10000);
+        StreamedTone fixture;
+        QVERIFY2(fixture.start(), qPrintable(fixture.problem));
+        auto& [dir, server, air, log, stream, problem] = fixture;
         stream.songStarted(QStringLiteral("Zoë Artist"), QStringLiteral("First Song"));
         QTRY_COMPARE_WITH_TIMEOUT(stream.titlesSent(), uint64_t(1), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(titleAt(server, QStringLiteral("/air")), QStringLiteral("Zoë Artist - First Song"), 5000);
@@ -424,6 +445,45 @@ private Q_SLOTS:
         QVERIFY(!log.all().contains(server.sourcePassword()));
         stream.stop();
         QVERIFY(mark.keptSounding(air));
+    }
+
+    // A server that keeps the connection but reads none of it (stopped dead): the stream notices
+    // within 10-20 s, long before the socket buffers would fill, says so once, tries again
+    // quietly while the server stays stopped and is back once it runs. The air never waits.
+    void stalledServerIsLeftAndRejoined()
+    {
+        if (!IcecastServer::available())
+            QSKIP("icecast2 is not installed (scripts/install-deps.sh)");
+        StreamedTone fixture; // the stall limit as on air
+        QVERIFY2(fixture.start(), qPrintable(fixture.problem));
+        auto& [dir, server, air, log, stream, problem] = fixture;
+        QTRY_VERIFY_WITH_TIMEOUT(stream.bytesSent() > 48000, 10000); // a few seconds of stream
+
+        const AirMark mark(air);
+        const uint64_t renderedBefore = air.rendered();
+        QElapsedTimer stalled;
+        stalled.start();
+        server.freeze();
+        QTRY_VERIFY_WITH_TIMEOUT(stream.outages() == 1, 25000);
+        const double noticed = double(stalled.elapsed()) / 1000.0;
+        QVERIFY2(noticed >= 10.0 && noticed <= 20.0, qPrintable(QString::number(noticed)));
+        QTRY_COMPARE_WITH_TIMEOUT(log.lines(QStringLiteral("is down")).size(), 1, 2000);
+        const QString down = log.lines(QStringLiteral("is down")).first();
+        QVERIFY2(down.contains(QLatin1String("read none of the stream")), qPrintable(down));
+        QTest::qWait(2000); // tries again while the server stays stopped
+        QVERIFY(!stream.connected());
+
+        server.thaw();
+        QTRY_VERIFY_WITH_TIMEOUT(stream.connected(), 20000);
+        checkTone(server.listen(QStringLiteral("/air"), 64000), dir.path());
+        const double renderedSeconds = double(air.rendered() - renderedBefore) / kEngineRate;
+        QVERIFY2(renderedSeconds > 0.8 * double(stalled.elapsed()) / 1000.0,
+                 qPrintable(QString::number(renderedSeconds)));
+        QVERIFY(mark.keptSounding(air));
+        QCOMPARE(stream.outages(), uint64_t(1));
+        QCOMPARE(log.lines(QStringLiteral("is down")).size(), 1);
+        QCOMPARE(log.lines(QStringLiteral("is back")).size(), 1);
+        stream.stop();
     }
 
     // Servers that will not take the stream: said once, with the reason, tried again quietly,

@@ -209,6 +209,18 @@ void IcecastServer::kill()
     m_pid = -1;
 }
 
+void IcecastServer::freeze()
+{
+    if (m_pid > 0)
+        ::kill(m_pid, SIGSTOP);
+}
+
+void IcecastServer::thaw()
+{
+    if (m_pid > 0)
+        ::kill(m_pid, SIGCONT);
+}
+
 bool IcecastServer::waitUntilListening(int timeoutMs) const
 {
     QElapsedTimer t;

@@ -2,7 +2,8 @@
 // A throw-away Icecast server for tests: icecast2 on 127.0.0.1 at a free port, its configuration,
 // logs and passwords (random) in a temporary folder of its own. Icecast refuses to run as root:
 // a test run by root runs the server as "nobody". The server dies with the test process; stop()
-// kills it as a crash would, start() brings it back on the same port.
+// kills it as a crash would, start() brings it back on the same port; freeze() stops it dead
+// without closing anything.
 
 #include <QByteArray>
 #include <QString>
@@ -29,6 +30,9 @@ public:
     void kill();
     bool start();
     bool running() const { return m_pid > 0; }
+    // SIGSTOP and SIGCONT: a server that still holds its connections but reads none of them.
+    void freeze();
+    void thaw();
 
     quint16 port() const { return m_port; }
     QString sourcePassword() const { return m_sourcePassword; }

@@ -127,7 +127,7 @@ void AirStream::run()
 
 void AirStream::connect()
 {
-    auto source = std::make_unique<IcecastSource>(m_target);
+    auto source = std::make_unique<IcecastSource>(m_target, m_timing.stalled);
     QString why;
     const bool open = source->open(m_timing.connectTimeout,
                                    [this] {

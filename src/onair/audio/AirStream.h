@@ -2,7 +2,8 @@
 // The air sent to listeners: a copy of the engine's mix as it leaves the air bus limiter (AirTap),
 // encoded to MP3 and sent to an Icecast mount, on a thread of its own. The output callback only
 // copies each block into the tap's lock-free ring; it never waits for the encoder or the network.
-// When the server cannot be reached or drops the connection the air goes on: the stream throws
+// When the server cannot be reached, drops the connection or stops reading it (noticed within
+// about `stalled`, not when the socket buffers fill) the air goes on: the stream throws
 // the air away meanwhile and tries again, waiting longer each time (up to longestRetry), and says
 // so once per outage (kelvaro.onair), and once more when it is back. The song on air is sent as
 // the stream's title when it starts, and again after each reconnection.
@@ -33,6 +34,9 @@ struct AirStreamTiming
     std::chrono::milliseconds titleTimeout{3000};
     // How much encoded air may wait unsent before the server counts as stalled.
     std::chrono::seconds backlog{8};
+    // How long the server may read none of the stream, while it is sent, before it counts as
+    // stalled (it may still accept it into its socket buffers for minutes).
+    std::chrono::milliseconds stalled{12000};
 };
 
 class AirStream

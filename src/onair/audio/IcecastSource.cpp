@@ -38,7 +38,8 @@ QString shoutReason(int code, shout_t* shout)
 
 } // namespace
 
-IcecastSource::IcecastSource(IcecastTarget target) : m_target(std::move(target))
+IcecastSource::IcecastSource(IcecastTarget target, std::chrono::milliseconds stallLimit)
+    : m_target(std::move(target)), m_probe(stallLimit)
 {
     initialiseShout();
 }
@@ -86,6 +87,10 @@ bool IcecastSource::open(std::chrono::milliseconds timeout, const std::function<
         shout_set_nonblocking(m_shout, SHOUT_BLOCKING_NONE) != SHOUTERR_SUCCESS)
         return fail(QStringLiteral("libshout refused the settings: ") + QString::fromUtf8(shout_get_error(m_shout)));
 
+    // libshout keeps its socket to itself: the probe finds it as the connection to the server
+    // that was not there before.
+    const QHostAddress server(m_address);
+    const std::vector<SocketId> before = connectionsTo(server, quint16(m_target.port));
     QElapsedTimer waited;
     waited.start();
     int state = shout_open(m_shout);
@@ -104,6 +109,7 @@ bool IcecastSource::open(std::chrono::milliseconds timeout, const std::function<
         return fail(shoutReason(SHOUTERR_NOCONNECT, m_shout));
     if (state != SHOUTERR_SUCCESS && state != SHOUTERR_CONNECTED)
         return fail(shoutReason(state, m_shout));
+    m_probe.watchNew(server, quint16(m_target.port), before);
     return true;
 }
 
@@ -137,6 +143,9 @@ bool IcecastSource::send(const unsigned char* data, size_t n, size_t backlogByte
         why = shoutReason(result, m_shout);
     else if (shout_queuelen(m_shout) > ssize_t(backlogBytes))
         why = QStringLiteral("the server stopped taking the stream");
+    else if (m_probe.stalled())
+        why = QStringLiteral("the server read none of the stream for %1 s (it stalled)")
+                  .arg(double(m_probe.limit().count()) / 1000.0);
     if (why.isEmpty())
         return true;
     if (error)
@@ -147,6 +156,7 @@ bool IcecastSource::send(const unsigned char* data, size_t n, size_t backlogByte
 
 void IcecastSource::close()
 {
+    m_probe.forget();
     if (!m_shout)
         return;
     shout_close(m_shout);
