@@ -23,11 +23,10 @@ namespace {
 constexpr int kFadeWaitTicks = 20;  // 1 s ticks: the music fades from 100 in 10 s
 constexpr int kOpenWaitTicks = 100; // 100 ms ticks: a file that has not answered in 10 s is given up
 constexpr int kMaxPendingLines = 10000;
-// Close to a commercial's end TmPlayer ticks finely, so the next one (or the music) follows
-// within a few milliseconds instead of up to a tick later: commercials are not crossfaded.
+// When a commercial ends before TmPlayer's next tick, the tick is moved onto its end, so the next
+// one (or the music) follows as it ends instead of up to a tick later: commercials are not
+// crossfaded.
 constexpr int kTickMs = 100;
-constexpr int kNearEndTickMs = 5;
-constexpr double kNearEndSeconds = 0.15;
 constexpr int kMaxReported = 1000;
 
 const QString kClock = QStringLiteral("clock");
@@ -531,9 +530,11 @@ void CommercialPlayout::onTmPlayer()
         } else {
             showNowPlaying();
             const qint64 bps = m_qdx.BytesPerSecond();
-            const bool nearEnd =
-                bps > 0 && double(m_qdx.LengthBytes() - m_qdx.PositionBytes()) / double(bps) <= kNearEndSeconds;
-            m_TmPlayer.setInterval(nearEnd ? kNearEndTickMs : kTickMs);
+            m_TmPlayer.setInterval(
+                bps > 0 && !m_qdx.Halted()
+                    ? intervalToEnd(double(m_qdx.LengthBytes() - m_qdx.PositionBytes()) / double(bps),
+                                    kTickMs)
+                    : kTickMs);
             return;
         }
         m_TmPlayer.setInterval(kTickMs);

@@ -17,18 +17,18 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <limits>
 
 namespace kelvaro {
 namespace {
 
 // How often an automatic player with nothing left to play tries again to build a break.
 constexpr qint64 kRetryEmptyMs = 10000;
-// Close to the end of a song followed by a clip, or of a clip, the wait for the end ticks finely:
-// clips are not crossfaded, and the next row starts within a few milliseconds of the end instead
-// of up to a whole tick later, which the air would hear as a gap.
+// The waits for the end of what plays tick every 100 ms; when the end of a song followed by a
+// clip, of a clip, of a time clip or of what fades out for a break comes before the next tick,
+// the tick is moved onto the end: these are not crossfaded, and the next row starts as the sound
+// ends instead of up to a whole tick later, which the air would hear as a gap.
 constexpr int kTickMs = 100;
-constexpr int kNearEndTickMs = 5;
-constexpr double kNearEndSeconds = 0.15;
 // How long a file found missing is taken as missing without looking again.
 constexpr qint64 kRecheckMissingMs = 5 * 60 * 1000;
 
@@ -628,7 +628,7 @@ void MusicPlayout::EndCheck(double pos, double len)
     if (pos >= len)
         advance(false);
     else
-        m_nearEnd = len - pos <= kNearEndSeconds;
+        m_checkMs = intervalToEnd(len - pos, kTickMs);
 }
 
 // --- timer ticks ---
@@ -646,9 +646,9 @@ void MusicPlayout::onPlayerTick()
 
 void MusicPlayout::onCheckTick()
 {
-    m_nearEnd = false;
+    m_checkMs = kTickMs;
     checkTick();
-    tmChek.setInterval(m_nearEnd ? kNearEndTickMs : kTickMs);
+    tmChek.setInterval(m_checkMs);
 }
 
 void MusicPlayout::checkTick()
@@ -658,6 +658,8 @@ void MusicPlayout::checkTick()
         // ramp's next step half a second later.
         if (!sounding())
             finishBreakFade();
+        else
+            m_checkMs = intervalToEnd(secondsLeft(), kTickMs);
         return;
     }
     if (m_manual || !m_qdx || m_break != Handover::None || tmStop.isActive())
@@ -705,14 +707,11 @@ void MusicPlayout::onClipTick()
         tmPisador.stop();
         return;
     }
-    const double duration = m_clip->Duration();
-    const bool ended = m_clip->finished() ||
-                       (duration > 0 && std::lround(m_clip->CurrentPosition()) >= std::lround(duration));
+    // Over when its voice has played its last frame: the whole clip is heard.
+    const bool ended = m_clip->finished();
     const bool silent = !ended && m_break == Handover::None && silenceDue();
     if (!ended && !silent) {
-        const double soon = m_clip->CurrentPosition() + kNearEndSeconds;
-        const bool nearEnd = duration > 0 && (soon >= duration || std::lround(soon) >= std::lround(duration));
-        tmPisador.setInterval(nearEnd ? kNearEndTickMs : kTickMs);
+        tmPisador.setInterval(intervalToEnd(secondsLeft(), kTickMs));
         return;
     }
     tmPisador.setInterval(kTickMs);
@@ -721,8 +720,12 @@ void MusicPlayout::onClipTick()
     tmPisador.stop();
     m_clip.reset();
     TmPlayer.start();
+    if (m_break == Handover::Fading) {
+        finishBreakFade(); // the break need not wait for the next step of the ramp
+        return;
+    }
     if (m_break != Handover::None)
-        return; // the break fade sees it
+        return;
     if (m_manual) {
         endItem();
         m_phase = Phase::Idle;
@@ -737,6 +740,8 @@ void MusicPlayout::onTimeTick()
     m_onAir.announcer().onTick();
     if (m_waitingForTime && !m_onAir.announcer().isRunning())
         timeSpoken();
+    else
+        tmHora.setInterval(intervalToEnd(m_onAir.announcer().secondsLeft(), kTickMs));
 }
 
 void MusicPlayout::onFadeTick()
@@ -856,6 +861,27 @@ bool MusicPlayout::sounding() const
         break;
     }
     return false;
+}
+
+double MusicPlayout::secondsLeft() const
+{
+    constexpr double unknown = std::numeric_limits<double>::infinity();
+    switch (m_phase) {
+    case Phase::Song: {
+        const qint64 bps = m_qdx ? m_qdx->BytesPerSecond() : 0;
+        if (bps <= 0 || m_qdx->Halted() || m_qdx->LengthBytes() <= 0)
+            return unknown;
+        return double(m_qdx->LengthBytes() - m_qdx->PositionBytes()) / double(bps);
+    }
+    case Phase::Clip: {
+        const double duration = m_clip ? m_clip->Duration() : 0.0;
+        return duration > 0 ? duration - m_clip->CurrentPosition() : unknown;
+    }
+    case Phase::Announcing:
+    case Phase::Idle:
+        break;
+    }
+    return unknown;
 }
 
 void MusicPlayout::finishBreakFade()

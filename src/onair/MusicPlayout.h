@@ -130,7 +130,7 @@ public:
     PartTimer tmInOut;        // 1 s: the intro countdown
     PartTimer tmStop;         // 100 ms: the Stop ramp
     PartTimer tmHabla;        // 100 ms (2 ms going down before the spoken time): talk-over ramp
-    PartTimer tmPisador;      // 100 ms: waits for the end of a clip
+    PartTimer tmPisador;      // 100 ms, or less to land on its end: waits for the end of a clip
     PartTimer tmAire2toAire1; // 500 ms: fades the music out for a commercial break
     PartTimer tmHora;         // 100 ms: waits for the end of the spoken time
 
@@ -228,6 +228,8 @@ private:
     void abandonTime();
     // Whatever is on air still sounds (or, a file still opening, will).
     bool sounding() const;
+    // Seconds until the song or clip on air ends; infinity when that is not known.
+    double secondsLeft() const;
     // The row on air is done: the next one starts.
     void advance(bool handOver);
     void finishBreakFade();
@@ -277,7 +279,7 @@ private:
     bool m_talkOn = false;
     bool m_cueEnabled = true;
     bool m_breakNoticeShown = false;
-    bool m_nearEnd = false; // the song on air ends before the next check: tmChek ticks finely
+    int m_checkMs = 100; // the interval the latest check of tmChek asked for
     int m_introSeconds = 0;
     qint64 m_lastRetryMs = -1;
     NowPlaying m_now;

@@ -1,8 +1,17 @@
 #include "PartTimer.h"
 
+#include <cmath>
 #include <utility>
 
 namespace kelvaro {
+
+int intervalToEnd(double seconds, int tickMs, int minMs)
+{
+    const double ms = std::ceil(seconds * 1000.0);
+    if (!(ms < tickMs)) // NaN included
+        return tickMs;
+    return ms < minMs ? minMs : int(ms);
+}
 
 PartTimer::PartTimer(const QString& name, int intervalMs, std::function<void()> onTick, QObject* parent)
     : QObject(parent), m_name(name), m_interval(qMax(1, intervalMs)), m_onTick(std::move(onTick))

@@ -13,6 +13,12 @@
 
 namespace kelvaro {
 
+// The interval for a timer that waits for a sound to end `seconds` from now: tickMs while the end
+// is further off than a tick, otherwise the time to the end (rounded up, so the tick lands on it or
+// just after), never under minMs, so that a wait whose end is late (an output that reports its
+// position a block at a time) looks again soon without spinning.
+int intervalToEnd(double seconds, int tickMs, int minMs = 2);
+
 class PartTimer : public QObject
 {
     Q_OBJECT

@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <limits>
+
 namespace kelvaro {
 
 namespace timeclips {
@@ -103,6 +105,12 @@ void TimeAnnouncer::stop()
         return;
     m_queue.clear();
     startNext(); // nothing left: the graph goes and finished is said
+}
+
+double TimeAnnouncer::secondsLeft() const
+{
+    const double duration = m_graph ? m_graph->Duration() : 0.0;
+    return duration > 0 ? duration - m_graph->CurrentPosition() : std::numeric_limits<double>::infinity();
 }
 
 void TimeAnnouncer::onTick()

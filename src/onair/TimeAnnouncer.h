@@ -39,6 +39,8 @@ public:
     // The clips of the running announcement still to play, and the one playing.
     QStringList queued() const { return m_queue; }
     QString playing() const { return m_current; }
+    // Seconds until the clip playing ends; infinity when none plays or its length is not known.
+    double secondsLeft() const;
 
     void onTick();
     // Ends the running announcement at once; finished follows.

@@ -610,6 +610,25 @@ private Q_SLOTS:
         taken.clear();
     }
 
+    // A sound ends in the output block that holds its last frame, not a block later: what follows
+    // it can start right after it.
+    void aSoundEndsWithItsLastFrame()
+    {
+        AudioSystem audio(AudioSystem::Kind::NullManual);
+        const std::shared_ptr<AudioEngine> engine = audio.engine(-1);
+        VoiceHandle voice = engine->acquireVoice();
+        QCOMPARE(voice.open(file(QStringLiteral("ramp.wav"))), SourceState::Ready);
+        voice.play();
+        engine->pump(199000);
+        QVERIFY(!voice.ended());
+        const std::vector<float>& out = engine->pump(1000); // up to the last frame, exactly
+        QVERIFY(out[2 * 999] != 0.0f);
+        QVERIFY(voice.ended());
+        QVERIFY(!voice.playing());
+        QCOMPARE(voice.position(), int64_t(200000));
+        QCOMPARE(engine->underruns(), uint64_t(0));
+    }
+
     void positionIsTheNewStartUntilTheOutputGetsThere_data()
     {
         QTest::addColumn<int>("unit");

@@ -8,6 +8,7 @@
 #include "onair/MusicPlayout.h"
 #include "onair/OnAirRuntime.h"
 #include "onair/TimerDrivers.h"
+#include "onair/audio/AudioEngine.h"
 #include "onair/audio/AudioSystem.h"
 #include "onair/audio/QDX.h"
 #include "station/TextTable.h"
@@ -61,11 +62,15 @@ struct Air
         total += ms;
         const qint64 frames = total * 44100 / 1000 - rendered;
         rendered += frames;
-        if (!watchLevels) {
+        if (!watchLevels && !keepAir) {
             q->engine()->advance(size_t(frames));
             return;
         }
         const std::vector<float>& out = q->engine()->pump(size_t(frames));
+        if (keepAir)
+            air.insert(air.end(), out.begin(), out.end());
+        if (!watchLevels)
+            return;
         float peak = 0;
         for (float v : out)
             peak = qMax(peak, qAbs(v));
@@ -108,6 +113,8 @@ struct Air
     qint64 total = 0, rendered = 0;
     bool watchLevels = false;
     qint64 silentMs = 0, longestSilenceMs = 0;
+    bool keepAir = false;
+    std::vector<float> air; // what the mixer gave, interleaved stereo, while keepAir
 };
 
 MusicRow songRow(const QString& genre, const QString& id, int seconds, const QString& artist = QString())
@@ -199,24 +206,58 @@ private Q_SLOTS:
         QCOMPARE(a.p->list().row(2).icon, QStringLiteral("awd"));
     }
 
-    // A jingle after a song: the song plays to its end, then the jingle; the next song starts
-    // when the jingle's rounded position reaches its rounded length.
+    // A jingle after a song: the song plays to its end, then the jingle, heard to its last frame
+    // (its last 400 ms are a louder tone), and the next song follows as it ends. Lengths around
+    // half seconds, where rounding to whole seconds would cut up to a second of it.
+    void jingleAfterTheSongsEnd_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("1.49 s") << 1.49;
+        QTest::newRow("1.5 s") << 1.5;
+        QTest::newRow("1.51 s") << 1.51;
+        QTest::newRow("3.4 s") << 3.4;
+    }
     void jingleAfterTheSongsEnd()
     {
+        QFETCH(double, seconds);
         TenSeconds st;
         const QString ids = st.m.addGenre(QStringLiteral("IDs"), GenreType::Jingle);
-        st.m.addClip(ids, QStringLiteral("Station ID"), 3.4);
+        st.m.addClip(ids, QStringLiteral("Station ID"), seconds);
+        std::vector<float> jingle(size_t(std::lround(seconds * 8000)));
+        const size_t toneFrom = jingle.size() - 3200; // the last 400 ms
+        for (size_t i = 0; i < jingle.size(); ++i)
+            jingle[i] = float((i < toneFrom ? 0.1 : 0.5) * std::sin(2 * M_PI * 1000 * double(i) / 8000));
+        QVERIFY(test::writeSound(st.m.folder() + QStringLiteral("/radio/Station ID.wav"), 8000, 1, jingle));
         st.m.settings.IdentGenre = ids;
         st.m.settings.IdentEverySongs = 1;
         st.m.settings.JinglesPerIdent = 1;
         Air a(st.m);
+        a.keepAir = true;
         QVERIFY(a.p->open());
         QCOMPARE(a.p->list().row(2).kind, MusicRowKind::Jingle);
-        a.advance(13000);
-        QVERIFY2(a.startOf(AirKind::Jingle) >= 10000 && a.startOf(AirKind::Jingle) <= 10100,
-                 qPrintable(QString::number(a.startOf(AirKind::Jingle))));
-        const qint64 next = a.startOf(AirKind::Song, 2) - a.startOf(AirKind::Jingle);
-        QVERIFY2(next >= 2500 && next <= 2600, qPrintable(QString::number(next)));
+        a.advance(10000 + qint64(seconds * 1000) + 500);
+
+        // The song ends at 10 s and the jingle starts on its end.
+        const qint64 start = a.startOf(AirKind::Jingle);
+        QVERIFY2(start >= 10000 && start <= 10002, qPrintable(QString::number(start)));
+        const qint64 next = a.startOf(AirKind::Song, 2) - start;
+        const qint64 lengthMs = std::lround(seconds * 1000);
+        QVERIFY2(next >= lengthMs && next <= lengthMs + 2, qPrintable(QString::number(next)));
+        // At the output: the loud tone from 400 ms before the jingle's end to its end.
+        long firstLoud = -1, lastLoud = -1;
+        for (size_t i = 0; i < a.air.size(); i += 2)
+            if (std::fabs(a.air[i]) > 0.3f) {
+                lastLoud = long(i / 2);
+                firstLoud = firstLoud < 0 ? lastLoud : firstLoud;
+            }
+        const long at = long(start * 44100 / 1000 + audio::Mixer::kLatencyFrames);
+        const long end = at + std::lround(seconds * 44100);
+        QVERIFY2(qAbs(firstLoud - (end - 17640)) <= 44,
+                 qPrintable(QString::number(firstLoud - (end - 17640))));
+        QVERIFY2(qAbs(lastLoud - end) <= 44, qPrintable(QString::number(lastLoud - end)));
+        // No gap between the rows: never more than 2 ms without a voice sounding.
+        QVERIFY2(a.p->player()->engine()->longestSilentRun() <= 88,
+                 qPrintable(QString::number(a.p->player()->engine()->longestSilentRun())));
         QCOMPARE(a.p->history().entries().at(1).title, QStringLiteral("Jingle"));
         QCOMPARE(a.p->history().entries().at(1).artist, QStringLiteral("Station ID"));
     }
@@ -545,7 +586,7 @@ private Q_SLOTS:
 
     // Twenty minutes of automatic air on a station with jingles, play-overs, the spoken time, a
     // missing file, a corrupt one and a one-song genre, the clock put back and forward: every row
-    // that starts ends, and the mixer is never silent for more than a few ticks.
+    // that starts ends, and the air is never silent for more than a moment.
     void automaticAirHasNoDeadAir()
     {
         test::TestStation t;
@@ -590,7 +631,11 @@ private Q_SLOTS:
         QVERIFY(a.s->onAir->Aire2OnAir);
         for (AirKind k : {AirKind::Song, AirKind::Jingle, AirKind::PlayOver, AirKind::Time})
             QVERIFY2(a.startOf(k) >= 0, qPrintable(airKindName(k)));
-        QVERIFY2(a.longestSilenceMs <= 250, qPrintable(QString::number(a.longestSilenceMs)));
+        // Rows follow each other as the one before ends: no gap longer than 25 ms, neither at the
+        // output nor by the mixer's count of frames with no voice sounding.
+        QVERIFY2(a.longestSilenceMs <= 25, qPrintable(QString::number(a.longestSilenceMs)));
+        const uint64_t longestGap = a.p->player()->engine()->longestSilentRun();
+        QVERIFY2(longestGap <= 25 * 441 / 10, qPrintable(QString::number(longestGap)));
         // Every start is followed by the end of the same row before the next start.
         for (int i = 0; i + 1 < a.log.size(); ++i)
             QCOMPARE(a.log[i].started, !a.log[i + 1].started);

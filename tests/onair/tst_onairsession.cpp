@@ -111,10 +111,12 @@ private Q_SLOTS:
         QVERIFY(sim.finish(sink));
         const AsRunLog::Summary s = sim.summary();
 
-        // Never silent: under 25 ms of dead air per hour, by the mixer's count (clips and
-        // commercials are followed within a few milliseconds of their end), and nothing playing
-        // unheard either.
-        QVERIFY2(s.deadAirMs < 25 * 24, qPrintable(QString::number(s.deadAirMs)));
+        // Never silent: what is not crossfaded (clips, commercials, the spoken time, a song ending
+        // under the fade for a break) is followed as it ends, so by the mixer's count no gap is
+        // longer than 25 ms and there are under 5 ms of dead air an hour; nothing plays unheard
+        // either.
+        QVERIFY2(s.longestGapMs <= 25, qPrintable(QString::number(s.longestGapMs)));
+        QVERIFY2(s.deadAirMs < 5 * 24, qPrintable(QString::number(s.deadAirMs)));
         QVERIFY2(sim.meter().quietMs() < 100 * 24, qPrintable(QString::number(sim.meter().quietMs())));
         QVERIFY(s.songs > 24 * 50);
         QVERIFY(s.jingles > 0);

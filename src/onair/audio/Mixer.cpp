@@ -169,13 +169,13 @@ size_t Mixer::mixVoice(Voice& v, float* out, size_t frames, bool& starved)
     bool ended = false;
     if (v.fadeTotal > 0 && v.fadeDone >= v.fadeTotal) {
         ended = true;
-    } else if (n < frames) {
-        if (eof) {
-            ended = true;
-            pos = length;
-        } else if (v.consumed > 0) {
-            v.underruns.fetch_add(1, std::memory_order_relaxed); // not yet started is not a gap
-        }
+    } else if (eof && (n < frames || ring.readable() == 0)) {
+        // The last frame of the sound is in this block: it ends here, not a block later, so
+        // whatever follows can start right after it.
+        ended = true;
+        pos = length;
+    } else if (n < frames && v.consumed > 0) {
+        v.underruns.fetch_add(1, std::memory_order_relaxed); // not yet started is not a gap
     }
     if (!ended)
         v.position.store(pos, std::memory_order_release);
