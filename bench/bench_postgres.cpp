@@ -1,6 +1,7 @@
 // The library on a PostgreSQL server over a local socket against the same on SQLite: loading
 // 100,000 audios at start-up (LoadAll) and importing 10,000 (saved in one transaction as the
-// importer saves a batch). The server is a throw-away one of the benchmark's own, writing
+// importer saves a batch; the processor time of the import here and the server's tells where a
+// change goes). The server is a throw-away one of the benchmark's own, writing
 // through to the disk as a station's does.
 #include "PostgresServer.h"
 #include "TestStation.h"
@@ -12,9 +13,14 @@
 #include "storage/RecordCodec.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlQuery>
 #include <QTextStream>
+
+#include <ctime>
+#include <unistd.h>
 
 using namespace kelvaro;
 
@@ -104,8 +110,44 @@ qint64 loadAll(const test::TestStation& t, int* audios)
     return best;
 }
 
-// kImported new songs saved in one transaction as the importer saves a batch, in ns.
-qint64 import(const test::TestStation& t)
+// Processor time of this process, in ns.
+qint64 ownCpu()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Processor time of the server's processes (the postmaster and its children), in ns.
+qint64 serverCpu(pid_t server)
+{
+    const qint64 tick = 1000000000 / sysconf(_SC_CLK_TCK);
+    qint64 total = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numeric = false;
+        const int pid = entry.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile f(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = f.readAll();
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13 || (pid != server && fields[1].toInt() != server))
+            continue;
+        total += (fields[11].toLongLong() + fields[12].toLongLong()) * tick;
+    }
+    return total;
+}
+
+struct ImportFigures
+{
+    qint64 wall = -1, own = 0, server = 0; // ns: elapsed, this process's processor, the server's
+};
+
+// kImported new songs (numbered from first) saved in one transaction as the importer saves a
+// batch. server: the PostgreSQL server's first process, or 0.
+ImportFigures import(const test::TestStation& t, int first, pid_t server)
 {
     const StationConfig config = t.config();
     LibraryDb db(StationFolder(t.root()), config);
@@ -113,15 +155,21 @@ qint64 import(const test::TestStation& t)
     QList<ImportRow> rows;
     rows.reserve(kImported);
     for (int i = 0; i < kImported; ++i) {
-        const NewMusicRow r = row(kAudios + i);
+        const NewMusicRow r = row(first + i);
         rows.append({GenreType::Music, r.Server, r.Cod_Gen, r.Id, r.Artista, r.Tema, r.Nom_Fisico, r.Canales,
                      r.Freq, r.BitRate, r.Duracion});
     }
+    ImportFigures f;
+    const qint64 own = ownCpu();
+    const qint64 serverBefore = server > 0 ? serverCpu(server) : 0;
     QElapsedTimer timer;
     timer.start();
     if (!saveImportRows(db, rows, {}))
-        return -1;
-    return timer.nsecsElapsed();
+        return f;
+    f.wall = timer.nsecsElapsed();
+    f.own = ownCpu() - own;
+    f.server = server > 0 ? serverCpu(server) - serverBefore : 0;
+    return f;
 }
 
 QString ratio(qint64 a, qint64 b)
@@ -149,10 +197,25 @@ int main(int argc, char** argv)
     out << "LoadAll of " << onPostgres << " audios: PostgreSQL " << loadPostgres / 1000000 << " ms, SQLite "
         << loadSqlite / 1000000 << " ms; ratio " << ratio(loadPostgres, loadSqlite) << " (target <= 2.00)\n";
     out.flush();
-    const qint64 importSqlite = import(sqlite);
-    const qint64 importPostgres = import(postgres);
-    out << "Import of " << kImported << " audios: PostgreSQL " << importPostgres / 1000000 << " ms, SQLite "
-        << importSqlite / 1000000 << " ms; ratio " << ratio(importPostgres, importSqlite)
+    // The best of three imports each, alternating, every one of new songs.
+    ImportFigures bestSqlite, bestPostgres;
+    for (int round = 0; round < 3; ++round) {
+        const int first = kAudios + round * kImported;
+        const ImportFigures s = import(sqlite, first, 0);
+        const ImportFigures p = import(postgres, first, server.pid());
+        if (s.wall < 0 || p.wall < 0) {
+            out << "bench_postgres: an import failed\n";
+            return 1;
+        }
+        if (round == 0 || s.wall < bestSqlite.wall)
+            bestSqlite = s;
+        if (round == 0 || p.wall < bestPostgres.wall)
+            bestPostgres = p;
+    }
+    out << "Import of " << kImported << " audios: PostgreSQL " << bestPostgres.wall / 1000000
+        << " ms (processor: " << bestPostgres.own / 1000000 << " ms here, " << bestPostgres.server / 1000000
+        << " ms the server's), SQLite " << bestSqlite.wall / 1000000 << " ms (processor "
+        << bestSqlite.own / 1000000 << " ms); ratio " << ratio(bestPostgres.wall, bestSqlite.wall)
         << " (target <= 2.00)\n";
     return onSqlite == kAudios && onPostgres == kAudios ? 0 : 1;
 }

@@ -201,8 +201,9 @@ QList<ImportRow> ImportBatch::rows() const
 
 namespace {
 
-// Inserts rows (all of one type) in one statement; why says what failed.
-bool insertRows(LibraryDb& db, ImportRow* const* rows, qsizetype n, QString* why)
+// Inserts rows (all of one type) in one statement, or all at once (copy: the database's quickest
+// way, for many rows); why says what failed.
+bool insertRows(LibraryDb& db, ImportRow* const* rows, qsizetype n, QString* why, bool copy = false)
 {
     if (rows[0]->type == GenreType::Music) {
         QList<NewMusicRow> music;
@@ -212,7 +213,7 @@ bool insertRows(LibraryDb& db, ImportRow* const* rows, qsizetype n, QString* why
             music.append({r.id, r.title, r.artist, r.seconds, r.genre, r.server, r.path, r.channels, r.freq,
                           r.bitRate});
         }
-        return db.insertMusicRows(music, why);
+        return copy ? db.copyMusicRows(music, why) : db.insertMusicRows(music, why);
     }
     QList<ClipRow> clips;
     clips.reserve(n);
@@ -220,7 +221,7 @@ bool insertRows(LibraryDb& db, ImportRow* const* rows, qsizetype n, QString* why
         const ImportRow& r = *rows[i];
         clips.append({r.id, r.artist.trimmed(), r.seconds, r.path, r.server, r.genre});
     }
-    return db.insertClipRows(rows[0]->type, clips, why);
+    return copy ? db.copyClipRows(rows[0]->type, clips, why) : db.insertClipRows(rows[0]->type, clips, why);
 }
 
 } // namespace
@@ -272,7 +273,8 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
             asked[int(r->type)].append(r->id);
         QHash<int, QSet<QString>> inTable;
         for (auto it = asked.cbegin(); it != asked.cend(); ++it) {
-            const std::optional<QSet<QString>> found = db.takenAudioIds(GenreType(it.key()), it.value(), &why);
+            const std::optional<QSet<QString>> found =
+                db.takenAudioIds(GenreType(it.key()), it.value(), &why);
             if (!found)
                 return fail(unchecked.front(), why);
             inTable.insert(it.key(), *found);
@@ -311,9 +313,10 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
     };
 
     // Table by table in id order (the tables' indexes grow in order, far quicker than at random
-    // places), runs of rows in one statement each. All runs are tried first behind one savepoint;
-    // when one fails they are undone and go again each behind its own, and a run that fails then
-    // has its rows go in one by one, to retry a taken id or to name the row that failed.
+    // places). Each table's rows are tried first all at once (on PostgreSQL one COPY), behind one
+    // savepoint; when that fails they are undone and go again in runs of rows, one statement and
+    // one savepoint each, and a run that fails then has its rows go in one by one, to retry a
+    // taken id or to name the row that failed.
     std::vector<ImportRow*> order;
     order.reserve(size_t(rows.size()));
     for (ImportRow& r : rows)
@@ -333,11 +336,13 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
     if (!db.savepoint(&why))
         return fail(nullptr, why);
     bool whole = true;
-    for (const auto& [from, to] : runs)
-        if (!insertRows(db, order.data() + from, qsizetype(to - from), &why)) {
-            whole = false;
-            break;
-        }
+    for (size_t from = 0; from < order.size() && whole;) {
+        size_t to = from + 1;
+        while (to < order.size() && order[to]->type == order[from]->type)
+            ++to;
+        whole = insertRows(db, order.data() + from, qsizetype(to - from), &why, true);
+        from = to;
+    }
     if (whole) {
         if (!db.releaseSavepoint(&why))
             return fail(nullptr, why);

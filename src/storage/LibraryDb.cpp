@@ -472,18 +472,23 @@ QString LibraryDb::noAnswerText() const
         .arg(qMax(1, m_config.timeoutSeconds));
 }
 
-int LibraryDb::socket() const
+void* LibraryDb::pgConnection() const
 {
     QSqlDriver* driver = m_driver.load();
     if (!driver)
-        return -1;
+        return nullptr;
     const QVariant handle = driver->handle();
     // The driver's connection, named as libpq's header or as the compiler spells the type.
     if (!handle.isValid() ||
         (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)) {
-        return -1;
+        return nullptr;
     }
-    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+int LibraryDb::socket() const
+{
+    auto* connection = static_cast<PGconn*>(pgConnection());
     return connection ? PQsocket(connection) : -1;
 }
 
@@ -881,18 +886,113 @@ bool insertInStatements(const QList<Row>& rows, int columns, const QString& inse
     }
     return true;
 }
+
+// A table's new rows: its name, the columns written and a row's values in their order.
+template <class Row> struct NewRows
+{
+    QString table;
+    QStringList columns;
+    std::function<void(const Row&, QVariantList&)> values;
+
+    QString insert() const
+    {
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", ")));
+    }
+    QString copy() const
+    {
+        return QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", ")));
+    }
+};
+
+NewRows<NewMusicRow> newMusicRows()
+{
+    return {QStringLiteral("Musik"),
+            {QStringLiteral("Id"), QStringLiteral("Tema"), QStringLiteral("Artista"),
+             QStringLiteral("Duracion"), QStringLiteral("Cod_Gen"), QStringLiteral("Server"),
+             QStringLiteral("Nom_Fisico"), QStringLiteral("Canales"), QStringLiteral("Freq"),
+             QStringLiteral("BitRate")},
+            [](const NewMusicRow& r, QVariantList& v) {
+                v << r.Id << r.Tema.trimmed() << r.Artista.trimmed() << r.Duracion << r.Cod_Gen << r.Server
+                  << r.Nom_Fisico << r.Canales << r.Freq << r.BitRate;
+            }};
+}
+
+// Comercial and Jingles rows have "Nada" as description; Otros has none.
+NewRows<ClipRow> newClipRows(GenreType type)
+{
+    if (type == GenreType::Other)
+        return {QStringLiteral("Otros"),
+                {QStringLiteral("Id"), QStringLiteral("Nombre"), QStringLiteral("Duracion"),
+                 QStringLiteral("NomFisico"), QStringLiteral("Server"), QStringLiteral("CodGenero")},
+                [](const ClipRow& r, QVariantList& v) {
+                    v << r.Id << r.Nombre << r.Duracion << r.NomFisico << r.Server << r.CodGenero;
+                }};
+    return {LibraryDb::tableOf(type),
+            {QStringLiteral("Id"), QStringLiteral("Nombre"), QStringLiteral("Descripcion"),
+             QStringLiteral("Duracion"), QStringLiteral("NomFisico"), QStringLiteral("Server"),
+             QStringLiteral("CodGenero")},
+            [](const ClipRow& r, QVariantList& v) {
+                v << r.Id << r.Nombre << QStringLiteral("Nada") << r.Duracion << r.NomFisico << r.Server
+                  << r.CodGenero;
+            }};
+}
+
+// One value as a field of COPY's text format: \N for Null; backslash, tab, line feed and carriage
+// return escaped, everything else as it is in UTF-8 (the connection's encoding).
+void appendCopyField(QByteArray& out, const QVariant& v)
+{
+    // Null as bound values are: a null string is Null too.
+    if (v.isNull() ||
+        (v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->isNull())) {
+        out += "\\N";
+        return;
+    }
+    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
+        out += QByteArray::number(v.toLongLong());
+        return;
+    }
+    const QByteArray text = v.toString().toUtf8();
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+template <class Row>
+std::function<void(qsizetype, QByteArray&)> copyLines(const QList<Row>& rows, const NewRows<Row>& spec)
+{
+    return [&rows, &spec, values = QVariantList()](qsizetype i, QByteArray& out) mutable {
+        values.clear();
+        spec.values(rows[i], values);
+        for (qsizetype c = 0; c < values.size(); ++c) {
+            if (c > 0)
+                out += '\t';
+            appendCopyField(out, values[c]);
+        }
+        out += '\n';
+    };
+}
 } // namespace
 
 bool LibraryDb::insertMusicRows(const QList<NewMusicRow>& rows, QString* error)
 {
+    const NewRows<NewMusicRow> spec = newMusicRows();
     return insertInStatements<NewMusicRow>(
-        rows, 10,
-        QStringLiteral("INSERT INTO Musik (Id, Tema, Artista, Duracion, Cod_Gen, Server, Nom_Fisico, Canales, "
-                       "Freq, BitRate) VALUES "),
-        [](const NewMusicRow& r, QVariantList& v) {
-            v << r.Id << r.Tema.trimmed() << r.Artista.trimmed() << r.Duracion << r.Cod_Gen << r.Server
-              << r.Nom_Fisico << r.Canales << r.Freq << r.BitRate;
-        },
+        rows, int(spec.columns.size()), spec.insert(), spec.values,
         [this, error](const QString& sql, const QVariantList& v) { return change(sql, v, error); });
 }
 
@@ -900,23 +1000,88 @@ bool LibraryDb::insertClipRows(GenreType type, const QList<ClipRow>& rows, QStri
 {
     if (type == GenreType::Music)
         return failWith(error, QStringLiteral("a music genre holds no clips"));
-    const auto run = [this, error](const QString& sql, const QVariantList& v) { return change(sql, v, error); };
-    if (type == GenreType::Other)
-        return insertInStatements<ClipRow>(
-            rows, 6, QStringLiteral("INSERT INTO Otros (Id, Nombre, Duracion, NomFisico, Server, CodGenero) VALUES "),
-            [](const ClipRow& r, QVariantList& v) {
-                v << r.Id << r.Nombre << r.Duracion << r.NomFisico << r.Server << r.CodGenero;
-            },
-            run);
+    const NewRows<ClipRow> spec = newClipRows(type);
     return insertInStatements<ClipRow>(
-        rows, 7,
-        QStringLiteral("INSERT INTO %1 (Id, Nombre, Descripcion, Duracion, NomFisico, Server, CodGenero) VALUES ")
-            .arg(tableOf(type)),
-        [](const ClipRow& r, QVariantList& v) {
-            v << r.Id << r.Nombre << QStringLiteral("Nada") << r.Duracion << r.NomFisico << r.Server
-              << r.CodGenero;
-        },
-        run);
+        rows, int(spec.columns.size()), spec.insert(), spec.values,
+        [this, error](const QString& sql, const QVariantList& v) { return change(sql, v, error); });
+}
+
+bool LibraryDb::copyMusicRows(const QList<NewMusicRow>& rows, QString* error)
+{
+    if (backend() != SqlBackend::PostgreSQL)
+        return insertMusicRows(rows, error);
+    const NewRows<NewMusicRow> spec = newMusicRows();
+    return copyIn(spec.copy(), rows.size(), copyLines(rows, spec), error);
+}
+
+bool LibraryDb::copyClipRows(GenreType type, const QList<ClipRow>& rows, QString* error)
+{
+    if (type == GenreType::Music)
+        return failWith(error, QStringLiteral("a music genre holds no clips"));
+    if (backend() != SqlBackend::PostgreSQL)
+        return insertClipRows(type, rows, error);
+    const NewRows<ClipRow> spec = newClipRows(type);
+    return copyIn(spec.copy(), rows.size(), copyLines(rows, spec), error);
+}
+
+bool LibraryDb::copyIn(const QString& statement, qsizetype rows,
+                       const std::function<void(qsizetype, QByteArray&)>& line, QString* error)
+{
+    const Guard guard(*this, error);
+    if (rows == 0)
+        return true;
+    auto* connection = static_cast<PGconn*>(pgConnection());
+    if (!isOpen() || !connection)
+        return failWith(error, QStringLiteral("the database is not open"));
+    if (PQtransactionStatus(connection) == PQTRANS_ACTIVE)
+        return failWith(error, QStringLiteral("another statement is still under way"));
+    if (qstrcmp(pg_encoding_to_char(PQclientEncoding(connection)), "UTF8") != 0)
+        return failWith(error, QStringLiteral("the connection does not speak UTF-8"));
+    // The server's words for the first result that is not success; every result is read, so the
+    // connection is ready for the next statement whatever happened.
+    const auto finish = [&](ExecStatusType expected) {
+        QString why;
+        while (PGresult* result = PQgetResult(connection)) {
+            if (why.isEmpty() && PQresultStatus(result) != expected)
+                why = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+            PQclear(result);
+            progress(m_watch.get());
+        }
+        return why;
+    };
+    progress(m_watch.get());
+    if (!PQsendQuery(connection, statement.toUtf8().constData()))
+        return failWith(error, QString::fromUtf8(PQerrorMessage(connection)).trimmed());
+    PGresult* start = PQgetResult(connection);
+    const bool copying = start && PQresultStatus(start) == PGRES_COPY_IN;
+    QString why = start && !copying ? QString::fromUtf8(PQresultErrorMessage(start)).trimmed() : QString();
+    PQclear(start);
+    if (!copying) {
+        const QString rest = finish(PGRES_COMMAND_OK);
+        return failWith(error,
+                        why.isEmpty() ? (rest.isEmpty() ? QStringLiteral("COPY was refused") : rest) : why);
+    }
+    // Sent in pieces as they are made: the server stores the first rows while the next are made.
+    constexpr qsizetype kPiece = 64 * 1024;
+    QByteArray piece;
+    piece.reserve(kPiece + 4096);
+    bool sent = true;
+    for (qsizetype i = 0; i < rows && sent; ++i) {
+        line(i, piece);
+        if (piece.size() >= kPiece || i + 1 == rows) {
+            progress(m_watch.get());
+            sent = PQputCopyData(connection, piece.constData(), int(piece.size())) == 1;
+            piece.clear();
+        }
+    }
+    if (!sent)
+        why = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+    if (PQputCopyEnd(connection, sent ? nullptr : "the rows could not all be sent") != 1 && why.isEmpty())
+        why = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+    const QString result = finish(PGRES_COMMAND_OK);
+    if (why.isEmpty())
+        why = result;
+    return why.isEmpty() || failWith(error, why);
 }
 
 bool LibraryDb::updateMusicProperties(const QString& id, const QString& title, const QString& artist,
@@ -1067,8 +1232,35 @@ std::optional<bool> LibraryDb::audioIdExists(GenreType type, const QString& id, 
 std::optional<QSet<QString>> LibraryDb::takenAudioIds(GenreType type, const QStringList& ids, QString* error)
 {
     const Guard guard(*this, error);
-    constexpr int kIdsPerStatement = 400; // twice over for music: within SQLite's 999 values
     QSet<QString> taken;
+    if (backend() == SqlBackend::PostgreSQL) {
+        // One statement for all of them, the ids bound as one array: a round trip, not one per chunk.
+        QString array = QStringLiteral("{");
+        for (const QString& id : ids) {
+            if (array.size() > 1)
+                array += QLatin1Char(',');
+            QString element = id;
+            element.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+                .replace(QLatin1Char('"'), QLatin1String("\\\""));
+            array += QLatin1Char('"') + element + QLatin1Char('"');
+        }
+        array += QLatin1Char('}');
+        QString sql =
+            QStringLiteral("SELECT Id FROM %1 WHERE Id = ANY (CAST(? AS TEXT[]))").arg(tableOf(type));
+        QVariantList values{array};
+        if (type == GenreType::Music) {
+            sql += QStringLiteral(" UNION ALL SELECT Id FROM Imgs WHERE Id = ANY (CAST(? AS TEXT[]))");
+            values.append(array);
+        }
+        QSqlQuery* q = prepared(sql, values, error);
+        if (!q)
+            return std::nullopt;
+        while ((progress(m_watch.get()), q->next()))
+            taken.insert(q->value(0).toString());
+        q->finish();
+        return taken;
+    }
+    constexpr int kIdsPerStatement = 400; // twice over for music: within SQLite's 999 values
     for (qsizetype from = 0; from < ids.size(); from += kIdsPerStatement) {
         const QStringList some = ids.mid(from, kIdsPerStatement);
         QString marks = QStringLiteral("?");
@@ -1258,7 +1450,8 @@ bool LibraryDb::readLoudness(const std::function<void(const LoudnessRow&)>& row,
     if (!m_db.tables().contains(QStringLiteral("Loudness"), Qt::CaseInsensitive))
         return isOpen() || failWith(error, QStringLiteral("the library is not open"));
     std::optional<QSqlQuery> q =
-        run(m_db, m_watch.get(), QStringLiteral("SELECT %1 FROM Loudness").arg(QLatin1String(kLoudnessColumns)), {}, error);
+        run(m_db, m_watch.get(),
+            QStringLiteral("SELECT %1 FROM Loudness").arg(QLatin1String(kLoudnessColumns)), {}, error);
     if (!q)
         return false;
     while (q->next())

@@ -174,6 +174,11 @@ public:
     static constexpr int kRowsPerInsert = 90;
     bool insertMusicRows(const QList<NewMusicRow>& rows, QString* error = nullptr);
     bool insertClipRows(GenreType type, const QList<ClipRow>& rows, QString* error = nullptr);
+    // The same rows at once where the database has a quicker way: on PostgreSQL one COPY, all of
+    // them or none; on SQLite as the inserts above. A caller that must undo a failure whole holds
+    // a savepoint.
+    bool copyMusicRows(const QList<NewMusicRow>& rows, QString* error = nullptr);
+    bool copyClipRows(GenreType type, const QList<ClipRow>& rows, QString* error = nullptr);
     bool updateMusicProperties(const QString& id, const QString& title, const QString& artist, qint32 intro,
                                qint32 outro, const QString& playOver, QString* error = nullptr);
     bool deleteMusicByFile(const QString& fileName, QString* error = nullptr);
@@ -190,7 +195,8 @@ public:
     std::optional<bool> audioIdExists(GenreType type, const QString& id, QString* error = nullptr);
     // Which of ids the type's table holds (a statement for many ids); for music also those of
     // cover rows, so that a cover left behind by a removed audio never passes to a new one.
-    std::optional<QSet<QString>> takenAudioIds(GenreType type, const QStringList& ids, QString* error = nullptr);
+    std::optional<QSet<QString>> takenAudioIds(GenreType type, const QStringList& ids,
+                                               QString* error = nullptr);
     // The rows the library loads into a genre: music by genre and server, clips by genre.
     std::optional<int> countAudiosOfGenre(GenreType type, const QString& genre, const QString& server,
                                           QString* error = nullptr);
@@ -245,6 +251,10 @@ private:
     // A statement without values run as it is (no preparing: PostgreSQL prepares no savepoints).
     bool plain(const QString& sql, QString* error);
     bool seed(QString* error);
+    // Sends rows lines of COPY's text format (line appends one) to the statement (COPY … FROM
+    // STDIN), PostgreSQL only.
+    bool copyIn(const QString& statement, qsizetype rows,
+                const std::function<void(qsizetype, QByteArray&)>& line, QString* error);
 
     // Held by every call that talks to the database. On PostgreSQL, while the outermost is held,
     // the watchdog gives each blocking call the timeout (and a margin) to answer; a connection it
@@ -267,7 +277,8 @@ private:
     void reopen();
     void dropConnection();
     QString noAnswerText() const;
-    int socket() const; // the connection's, for the watchdog's thread
+    int socket() const;         // the connection's, for the watchdog's thread
+    void* pgConnection() const; // libpq's PGconn of the open connection, or nullptr
 
     QString m_connectionName;
     QSqlDatabase m_db;

@@ -75,9 +75,10 @@ QStringList contents(const clsBiblio& b)
     for (const clsSrv& s : b)
         for (const clsGenre& g : s.GensInSrv)
             for (const clsAudio& a : g.AudiosInGen)
-                out.append(QStringList{s.SrvName, g.GenName, a.Id, a.Artist, a.Title, QString::number(a.Seconds),
-                                       a.Path, a.Channels, a.Freq, a.BitRate, QString::number(a.Intro),
-                                       QString::number(a.Outro), a.PlayOver, a.Cover}
+                out.append(QStringList{s.SrvName, g.GenName, a.Id, a.Artist, a.Title,
+                                       QString::number(a.Seconds), a.Path, a.Channels, a.Freq, a.BitRate,
+                                       QString::number(a.Intro), QString::number(a.Outro), a.PlayOver,
+                                       a.Cover}
                                .join(QLatin1Char('|')));
     return out;
 }
@@ -338,13 +339,16 @@ private Q_SLOTS:
             t.writeFile(QStringLiteral("music/") + QLatin1String(name), mp3("T", "A"));
         QVERIFY(t.sql(
             t.onPostgres()
-                ? QStringList{QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF NEW.Nom_Fisico = "
-                                             "'last.mp3' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ "
-                                             "LANGUAGE plpgsql"),
-                              QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Musik FOR EACH ROW EXECUTE "
-                                             "FUNCTION refuse()")}
-                : QStringList{QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Musik WHEN NEW.Nom_Fisico = "
-                                             "'last.mp3' BEGIN SELECT RAISE(ABORT, 'refused'); END")}));
+                ? QStringList{QStringLiteral(
+                                  "CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF NEW.Nom_Fisico = "
+                                  "'last.mp3' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ "
+                                  "LANGUAGE plpgsql"),
+                              QStringLiteral(
+                                  "CREATE TRIGGER refuse BEFORE INSERT ON Musik FOR EACH ROW EXECUTE "
+                                  "FUNCTION refuse()")}
+                : QStringList{
+                      QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Musik WHEN NEW.Nom_Fisico = "
+                                     "'last.mp3' BEGIN SELECT RAISE(ABORT, 'refused'); END")}));
         LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.open());
         QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00002"),
@@ -371,7 +375,8 @@ private Q_SLOTS:
         QCOMPARE(musicRows(t, QStringLiteral("M00001"))->size(), 0);
         QCOMPARE(batch.count(), 3);
 
-        QVERIFY(t.sql({t.onPostgres() ? QStringLiteral("DROP TRIGGER refuse ON Musik") : QStringLiteral("DROP TRIGGER refuse")}));
+        QVERIFY(t.sql({t.onPostgres() ? QStringLiteral("DROP TRIGGER refuse ON Musik")
+                                      : QStringLiteral("DROP TRIGGER refuse")}));
         rows = batch.rows();
         QVERIFY(saveImportRows(db, rows, repeating, &failure));
         QSet<QString> ids{QStringLiteral("M-00000001")};
@@ -381,8 +386,9 @@ private Q_SLOTS:
         QCOMPARE(musicRows(t, QStringLiteral("M00001"))->size(), 3);
     }
 
-    // Another studio on the shared library takes an id after this save read the ids in use: the
-    // row gets another id, the other studio's row stays as it wrote it.
+    // Another studio on the shared library takes ids while this save runs: one before the save
+    // asks about it, one after (its row then clashes as it goes in). Both rows get other ids, the
+    // other studio's rows stay as it wrote them.
     void idTakenMeanwhileIsReplaced()
     {
         TestStation t;
@@ -390,28 +396,41 @@ private Q_SLOTS:
             QSKIP("only a library on a server has another studio writing during a save");
         makeStation(t);
         t.writeFile(QStringLiteral("music/a.mp3"), mp3("T", "A"));
+        t.writeFile(QStringLiteral("music/b.mp3"), mp3("T", "B"));
         const StationFolder folder(t.root());
         LibraryDb db(folder, t.config()), other(folder, t.config());
         QVERIFY(db.open() && other.open());
-        QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00002"), kSrv,
-                                                       QStringLiteral("Here"))));
-        ImportBatch batch(serverTable(t), folder, [](const QString& p) { return p + QStringLiteral("-00000001"); });
-        QVERIFY(batch.add(kSrv, QStringLiteral("M00001"),
-                          readImportFile(t.file(QStringLiteral("music")), QStringLiteral("a.mp3"), true), nullptr));
+        QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00002"),
+                                                       kSrv, QStringLiteral("Here"))));
+        int n = 0;
+        ImportBatch batch(serverTable(t), folder, [&n](const QString& p) {
+            return p + QStringLiteral("-0000000%1").arg(++n); // a: 1 (in the table), b: 2
+        });
+        for (const char* name : {"a.mp3", "b.mp3"})
+            QVERIFY(batch.add(kSrv, QStringLiteral("M00001"),
+                              readImportFile(t.file(QStringLiteral("music")), QLatin1String(name), true),
+                              nullptr));
+        // Asked for a's new id once the table said 1 is taken and 2 is free, the other studio
+        // saves 2 and then the id a would get next.
         int calls = 0;
         const AudioIdSource racing = [&](const QString& p) {
-            if (++calls == 1) // the other studio saves this very id first
-                [&] { QVERIFY(other.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000009"),
-                                                                        QStringLiteral("M00002"), kSrv,
-                                                                        QStringLiteral("There")))); }();
-            return p + (calls == 1 ? QStringLiteral("-00000009") : QStringLiteral("-0000000A"));
+            if (++calls == 1)
+                [&] {
+                    for (const char* id : {"M-00000002", "M-00000009"})
+                        QVERIFY(other.insertMusic(kelvaro::test::musicRow(
+                            QLatin1String(id), QStringLiteral("M00002"), kSrv, QStringLiteral("There"))));
+                }();
+            return p + QStringLiteral("-0000000%1").arg(QChar(u"9AB"[qMin(calls - 1, 2)]));
         };
         QList<ImportRow> rows = batch.rows();
         ImportSaveFailure failure;
         QVERIFY2(saveImportRows(db, rows, racing, &failure), qPrintable(failure.detail));
-        QCOMPARE(rows.first().id, QStringLiteral("M-0000000A"));
-        QCOMPARE(*db.findMusic(QStringLiteral("M-00000009"))->Artista, QStringLiteral("There"));
+        QCOMPARE(rows[0].id, QStringLiteral("M-0000000A"));
+        QCOMPARE(rows[1].id, QStringLiteral("M-0000000B"));
+        for (const char* id : {"M-00000002", "M-00000009"})
+            QCOMPARE(*db.findMusic(QLatin1String(id))->Artista, QStringLiteral("There"));
         QCOMPARE(*db.findMusic(QStringLiteral("M-0000000A"))->Nom_Fisico, QStringLiteral("a.mp3"));
+        QCOMPARE(*db.findMusic(QStringLiteral("M-0000000B"))->Nom_Fisico, QStringLiteral("b.mp3"));
     }
 
     // A file twice in the batch, or already in the genre, is marked; it is still imported.
@@ -478,10 +497,11 @@ private Q_SLOTS:
             LibraryDb db(folder, t.config());
             QVERIFY(db.open());
             for (const char* id : {"M-00000002", "M-00000006"})
-                QVERIFY(db.insertMusic(kelvaro::test::musicRow(QLatin1String(id), QStringLiteral("M00002"), kSrv,
-                                                               QStringLiteral("Old"))));
-            QVERIFY(db.insertClip(GenreType::Jingle, {QStringLiteral("S-00000004"), QStringLiteral("Old id"), 5,
-                                                      QStringLiteral("old.mp3"), kSrv, QStringLiteral("S00003")}));
+                QVERIFY(db.insertMusic(kelvaro::test::musicRow(QLatin1String(id), QStringLiteral("M00002"),
+                                                               kSrv, QStringLiteral("Old"))));
+            QVERIFY(db.insertClip(GenreType::Jingle,
+                                  {QStringLiteral("S-00000004"), QStringLiteral("Old id"), 5,
+                                   QStringLiteral("old.mp3"), kSrv, QStringLiteral("S00003")}));
             // A cover row its audio left behind: its id must not pass to a new audio.
             QVERIFY(db.insertCover(QStringLiteral("M-00000003"), QStringLiteral("stale.jpg")));
         }
@@ -497,12 +517,13 @@ private Q_SLOTS:
         ImportBatch batch(serverTable(t), folder, source);
         const QString music = t.file(QStringLiteral("music"));
         for (const char* name : {"a.mp3", "b.mp3", "a.mp3"})
-            QVERIFY(batch.add(kSrv, QStringLiteral("M00002"), readImportFile(music, QLatin1String(name), true),
-                              nullptr));
-        QVERIFY(batch.setTexts(kSrv, QStringLiteral("M00002"), 2, QStringLiteral(" Padded "), QStringLiteral("It's ")));
-        QVERIFY(batch.add(kSrv, QStringLiteral("S00003"),
-                          readImportFile(t.file(QStringLiteral("music/radio")), QStringLiteral("id.mp3"), true),
-                          nullptr));
+            QVERIFY(batch.add(kSrv, QStringLiteral("M00002"),
+                              readImportFile(music, QLatin1String(name), true), nullptr));
+        QVERIFY(batch.setTexts(kSrv, QStringLiteral("M00002"), 2, QStringLiteral(" Padded "),
+                               QStringLiteral("It's ")));
+        QVERIFY(batch.add(
+            kSrv, QStringLiteral("S00003"),
+            readImportFile(t.file(QStringLiteral("music/radio")), QStringLiteral("id.mp3"), true), nullptr));
 
         const auto load = [&] {
             LibraryDb db(folder, t.config());
@@ -521,7 +542,9 @@ private Q_SLOTS:
         clsBiblio bare;
         bare.AddServer(kSrv, music)->GensInSrv.AddGen(QStringLiteral("M00002"));
         clsBiblio clash;
-        clash.AddServer(kSrv, music)->GensInSrv.AddGen(QStringLiteral("M00002"))->AudiosInGen.Add(QStringLiteral("m-00000008"));
+        clash.AddServer(kSrv, music)
+            ->GensInSrv.AddGen(QStringLiteral("M00002"))
+            ->AudiosInGen.Add(QStringLiteral("m-00000008"));
         clash.Item(kSrv)->GensInSrv.AddGen(QStringLiteral("S00003"));
         QVERIFY(!r.audios.addTo(bare));
         QVERIFY(!r.audios.addTo(clash));

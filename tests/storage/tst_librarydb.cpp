@@ -311,6 +311,94 @@ private Q_SLOTS:
         QVERIFY(db.selectMusicOfGenre(QStringLiteral("M00001"), text).value().isEmpty());
     }
 
+    // Rows copied in at once (PostgreSQL's COPY) are stored exactly as the same rows inserted,
+    // whatever their texts hold; ids holding such texts are found among the taken ones.
+    void copiedRowsAgreeWithInsertedOnes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Null") << QString();
+        QTest::newRow("empty") << QString(QLatin1String(""));
+        QTest::newRow("trailing blanks") << QStringLiteral("file name.mp3   ");
+        QTest::newRow("Windows-1252") << QString::fromUtf8("Canción ñÑ €‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ ¡¿ÿ");
+        QTest::newRow("copy's own marks") << QStringLiteral("a\\tb\tc\nd\re\\N\\\\N \\.");
+        QTest::newRow("array's own marks") << QStringLiteral("{\"a\", 'b'}, NULL");
+    }
+    void copiedRowsAgreeWithInsertedOnes()
+    {
+        QFETCH(QString, text);
+        TestStation t;
+        LibraryDb db(StationFolder(t.root()), t.config());
+        QVERIFY(db.create());
+        NewMusicRow row = music(QStringLiteral("M-1"), QStringLiteral("M00001"), QStringLiteral("Srv-01"));
+        row.Tema = row.Artista = row.Nom_Fisico = row.Canales = text;
+        QString error;
+        QVERIFY2(db.insertMusicRows({row}, &error), qPrintable(error));
+        const QString textId = QStringLiteral("M-") + text;
+        QList<NewMusicRow> copied{row, row};
+        copied[0].Id = QStringLiteral("M-2");
+        copied[1].Id = textId;
+        QVERIFY2(db.copyMusicRows(copied, &error), qPrintable(error));
+        const ClipRow clip{QStringLiteral("X-1"),   text, 7, text, QStringLiteral("Srv-01"),
+                           QStringLiteral("S00001")};
+        for (const GenreType type : {GenreType::Jingle, GenreType::Other}) {
+            ClipRow other = clip;
+            other.Id = QStringLiteral("X-2");
+            QVERIFY2(db.insertClipRows(type, {clip}, &error), qPrintable(error));
+            QVERIFY2(db.copyClipRows(type, {other}, &error), qPrintable(error));
+        }
+
+        const StoredMusic inserted = db.findMusic(QStringLiteral("M-1")).value();
+        for (const QString& id : {QStringLiteral("M-2"), textId}) {
+            StoredMusic m = db.findMusic(id).value();
+            QCOMPARE(m.Id, id);
+            m.Id = inserted.Id;
+            QCOMPARE(m.Tema, inserted.Tema);
+            QCOMPARE(m.Artista, inserted.Artista);
+            QCOMPARE(m.Nom_Fisico, inserted.Nom_Fisico);
+            QCOMPARE(m.Canales, inserted.Canales);
+            QCOMPARE(m.Duracion, inserted.Duracion);
+            QCOMPARE(m.Intro, inserted.Intro);
+            QVERIFY(!m.Pisador);
+        }
+        QCOMPARE(inserted.Nom_Fisico, text.isNull() ? std::nullopt : std::optional<QString>(text));
+        for (const GenreType type : {GenreType::Jingle, GenreType::Other}) {
+            const StoredClip a = db.findClip(type, QStringLiteral("X-1")).value();
+            const StoredClip b = db.findClip(type, QStringLiteral("X-2")).value();
+            QCOMPARE(b.Nombre, a.Nombre);
+            QCOMPARE(b.NomFisico, a.NomFisico);
+            QCOMPARE(b.Descripcion, a.Descripcion);
+            QCOMPARE(b.Duracion, 7);
+        }
+        const auto taken =
+            db.takenAudioIds(GenreType::Music, {textId, QStringLiteral("M-3"), QStringLiteral("M-2")});
+        QCOMPARE(taken, (QSet<QString>{textId, QStringLiteral("M-2")}));
+    }
+
+    // A copy that cannot take one of its rows writes none of them (behind a savepoint, on SQLite).
+    void copyIsAllOrNothing()
+    {
+        TestStation t;
+        LibraryDb db(StationFolder(t.root()), t.config());
+        QVERIFY(db.create());
+        QVERIFY(
+            db.insertMusic(music(QStringLiteral("M-5"), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
+        QList<NewMusicRow> rows;
+        for (int i = 0; i < 300; ++i) // a clash at the end, after several pieces of rows
+            rows.append(
+                music(QStringLiteral("M-A%1").arg(i), QStringLiteral("M00001"), QStringLiteral("Srv-01")));
+        rows.append(music(QStringLiteral("M-5"), QStringLiteral("M00001"), QStringLiteral("Srv-01")));
+        QVERIFY(db.beginTransaction() && db.savepoint());
+        QString error;
+        QVERIFY(!db.copyMusicRows(rows, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(db.rollbackToSavepoint() && db.releaseSavepoint());
+        rows.removeLast();
+        QVERIFY2(db.copyMusicRows(rows, &error), qPrintable(error)); // the connection goes on
+        QVERIFY(db.commit());
+        QCOMPARE(db.countAudiosOfGenre(GenreType::Music, QStringLiteral("M00001"), QStringLiteral("Srv-01")),
+                 301);
+    }
+
     // Nulls read as nothing, empty texts as empty: a play-over taken away, a cover row without a
     // file, yes/no columns.
     void nullsAndEmptiesStayApart()
