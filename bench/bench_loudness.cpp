@@ -1,7 +1,9 @@
-// Loudness: measuring MP3s against decoding them alone (times real time per core, and the ratio),
-// and a simulated day of air with loudness on against off (processor time).
+// Loudness: measuring MP3s against decoding them alone (times real time per core, and the ratio,
+// with what the integrated loudness and the true peak each add), and a simulated day of air with
+// loudness on against off (processor time).
 //   bench_loudness              both
 //   bench_loudness --hours H    the simulated air for H hours (default 24)
+//   bench_loudness --scan       the measuring alone
 #include "BenchSounds.h"
 
 #include "library/GenreCatalog.h"
@@ -9,6 +11,7 @@
 #include "onair/Simulation.h"
 #include "onair/audio/Loudness.h"
 #include "onair/audio/SourceFile.h"
+#include "onair/audio/TruePeakMeter.h"
 #include "programming/ProgrammeFiles.h"
 #include "station/Station.h"
 #include "storage/LibraryDb.h"
@@ -21,6 +24,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <ebur128.h>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -45,18 +50,48 @@ double processCpuSeconds()
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Decodes the whole file as the meter reads it, and nothing else; the seconds of sound.
-double decodeOnly(const QString& path)
+enum class Feed
+{
+    Nothing,
+    Integrated, // libebur128's integrated loudness alone
+    TruePeak,   // the true-peak meter alone
+    TruePeakEveryBlock,
+};
+
+// Decodes the whole file as the meter reads it and feeds it to one part of the meter; the seconds
+// of sound.
+double decodeAndFeed(const QString& path, Feed feed)
 {
     QString error;
     std::unique_ptr<audio::SourceFile> f = audio::SourceFile::open(path, &error);
     if (!f)
         return 0;
-    std::vector<float> buffer(8192 * size_t(f->format().channels));
+    const int channels = f->format().channels;
+    ebur128_state* st = feed == Feed::Integrated
+                            ? ebur128_init(unsigned(channels), unsigned(f->format().rate), EBUR128_MODE_I)
+                            : nullptr;
+    audio::TruePeakMeter meter(f->format().rate, channels);
+    meter.setBlockSkipping(feed != Feed::TruePeakEveryBlock);
+    std::vector<float> buffer(8192 * size_t(channels));
     int64_t frames = 0;
-    while (const size_t got = f->read(buffer.data(), 8192))
+    while (const size_t got = f->read(buffer.data(), 8192)) {
+        if (st)
+            ebur128_add_frames_float(st, buffer.data(), got);
+        else if (feed != Feed::Nothing)
+            meter.add(buffer.data(), got);
         frames += int64_t(got);
+    }
+    if (st)
+        ebur128_destroy(&st);
     return double(frames) / f->format().rate;
+}
+
+double cpuOf(const QStringList& files, Feed feed)
+{
+    const double t = threadCpuSeconds();
+    for (const QString& f : files)
+        decodeAndFeed(f, feed);
+    return threadCpuSeconds() - t;
 }
 
 void scanBenchmark(const QString& folder, QTextStream& out)
@@ -68,27 +103,33 @@ void scanBenchmark(const QString& folder, QTextStream& out)
         bench::writeMusic(path, 60, encodings[k], uint32_t(k + 1));
         files.append(path);
     }
-    double decodeCpu = 1e9, measureCpu = 1e9, seconds = 0;
+    double seconds = 0;
+    for (const QString& f : files)
+        seconds += decodeAndFeed(f, Feed::Nothing);
+    double decodeCpu = 1e9, measureCpu = 1e9, integratedCpu = 1e9, peakCpu = 1e9, everyBlockCpu = 1e9;
     for (int round = 0; round < 3; ++round) {
-        double t = threadCpuSeconds();
-        double s = 0;
-        for (const QString& f : files)
-            s += decodeOnly(f);
-        decodeCpu = std::min(decodeCpu, threadCpuSeconds() - t);
-        t = threadCpuSeconds();
+        decodeCpu = std::min(decodeCpu, cpuOf(files, Feed::Nothing));
+        integratedCpu = std::min(integratedCpu, cpuOf(files, Feed::Integrated));
+        peakCpu = std::min(peakCpu, cpuOf(files, Feed::TruePeak));
+        everyBlockCpu = std::min(everyBlockCpu, cpuOf(files, Feed::TruePeakEveryBlock));
+        const double t = threadCpuSeconds();
         for (const QString& f : files)
             if (!audio::measureLoudness(f)) {
                 out << "cannot measure " << f << Qt::endl;
                 return;
             }
         measureCpu = std::min(measureCpu, threadCpuSeconds() - t);
-        seconds = s;
     }
     out << "Loudness scan of " << files.size() << " MP3s (" << QString::number(seconds, 'f', 0)
         << " s of sound): " << QString::number(seconds / measureCpu, 'f', 0)
         << "x real time per core (target >= 100x); decoding alone "
         << QString::number(seconds / decodeCpu, 'f', 0) << "x; measuring / decoding "
         << QString::number(measureCpu / decodeCpu, 'f', 2) << " (target <= 1.30)" << Qt::endl;
+    const auto added = [decodeCpu](double cpu) {
+        return QString::number((cpu / decodeCpu - 1) * 100, 'f', 1) + QLatin1Char('%');
+    };
+    out << "  added to decoding: integrated loudness " << added(integratedCpu) << ", true peak "
+        << added(peakCpu) << " (every block interpolated " << added(everyBlockCpu) << ")" << Qt::endl;
 }
 
 constexpr int kSongs = 400;
@@ -219,6 +260,8 @@ int main(int argc, char** argv)
     const int hours = args.size() > 2 && args[1] == QLatin1String("--hours") ? qMax(1, args[2].toInt()) : 24;
     QTemporaryDir temp;
     scanBenchmark(temp.path(), out);
+    if (args.contains(QLatin1String("--scan")))
+        return 0;
 
     const QString root = temp.filePath(QStringLiteral("station"));
     if (!makeStation(root)) {

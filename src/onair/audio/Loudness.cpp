@@ -1,6 +1,7 @@
 #include "Loudness.h"
 
 #include "SourceFile.h"
+#include "TruePeakMeter.h"
 
 #include <ebur128.h>
 
@@ -38,8 +39,10 @@ std::optional<LoudnessFigures> measureLoudness(const QString& path, QString* err
         return std::nullopt;
     }
     const unsigned channels = unsigned(format.channels);
-    std::unique_ptr<ebur128_state, StateDeleter> st(ebur128_init(
-        channels, static_cast<unsigned long>(format.rate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
+    // libebur128 for the integrated loudness; the true peak has a meter of its own, which passes
+    // over the quiet stretches.
+    std::unique_ptr<ebur128_state, StateDeleter> st(
+        ebur128_init(channels, static_cast<unsigned long>(format.rate), EBUR128_MODE_I));
     if (!st) {
         fail(error, QStringLiteral("the loudness meter takes no sound of %1 channels at %2 Hz")
                         .arg(format.channels)
@@ -50,6 +53,7 @@ std::optional<LoudnessFigures> measureLoudness(const QString& path, QString* err
     if (channels == 1)
         ebur128_set_channel(st.get(), 0, EBUR128_DUAL_MONO);
 
+    TruePeakMeter truePeak(format.rate, format.channels);
     std::vector<float> buffer(kChunkFrames * channels);
     int64_t frames = 0;
     for (;;) {
@@ -64,6 +68,7 @@ std::optional<LoudnessFigures> measureLoudness(const QString& path, QString* err
             fail(error, QStringLiteral("the loudness meter ran out of memory"));
             return std::nullopt;
         }
+        truePeak.add(buffer.data(), got);
         frames += int64_t(got);
     }
     if (frames == 0) {
@@ -76,13 +81,7 @@ std::optional<LoudnessFigures> measureLoudness(const QString& path, QString* err
     double integrated = 0;
     if (ebur128_loudness_global(st.get(), &integrated) == EBUR128_SUCCESS && std::isfinite(integrated))
         figures.integratedLufs = integrated;
-    double peak = 0;
-    for (unsigned c = 0; c < channels; ++c) {
-        double p = 0;
-        if (ebur128_true_peak(st.get(), c, &p) == EBUR128_SUCCESS)
-            peak = std::max(peak, p);
-    }
-    if (peak > 0)
+    if (const double peak = truePeak.peak(); peak > 0)
         figures.truePeakDbtp = 20.0 * std::log10(peak);
     return figures;
 }
