@@ -9,6 +9,7 @@
 #include "library/GenreCatalog.h"
 #include "library/LoudnessScan.h"
 #include "onair/Simulation.h"
+#include "onair/audio/IntegratedLoudnessMeter.h"
 #include "onair/audio/Loudness.h"
 #include "onair/audio/SourceFile.h"
 #include "onair/audio/TruePeakMeter.h"
@@ -53,7 +54,8 @@ double processCpuSeconds()
 enum class Feed
 {
     Nothing,
-    Integrated, // libebur128's integrated loudness alone
+    Integrated, // the integrated loudness meter alone
+    Ebur128,    // libebur128's integrated loudness alone, for comparison
     TruePeak,   // the true-peak meter alone
     TruePeakEveryBlock,
 };
@@ -67,9 +69,10 @@ double decodeAndFeed(const QString& path, Feed feed)
     if (!f)
         return 0;
     const int channels = f->format().channels;
-    ebur128_state* st = feed == Feed::Integrated
+    ebur128_state* st = feed == Feed::Ebur128
                             ? ebur128_init(unsigned(channels), unsigned(f->format().rate), EBUR128_MODE_I)
                             : nullptr;
+    audio::IntegratedLoudnessMeter integrated(f->format().rate, channels);
     audio::TruePeakMeter meter(f->format().rate, channels);
     meter.setBlockSkipping(feed != Feed::TruePeakEveryBlock);
     std::vector<float> buffer(8192 * size_t(channels));
@@ -77,6 +80,8 @@ double decodeAndFeed(const QString& path, Feed feed)
     while (const size_t got = f->read(buffer.data(), 8192)) {
         if (st)
             ebur128_add_frames_float(st, buffer.data(), got);
+        else if (feed == Feed::Integrated)
+            integrated.add(buffer.data(), got);
         else if (feed != Feed::Nothing)
             meter.add(buffer.data(), got);
         frames += int64_t(got);
@@ -106,10 +111,11 @@ void scanBenchmark(const QString& folder, QTextStream& out)
     double seconds = 0;
     for (const QString& f : files)
         seconds += decodeAndFeed(f, Feed::Nothing);
-    double decodeCpu = 1e9, measureCpu = 1e9, integratedCpu = 1e9, peakCpu = 1e9, everyBlockCpu = 1e9;
+    double decodeCpu = 1e9, measureCpu = 1e9, integratedCpu = 1e9, ebur128Cpu = 1e9, peakCpu = 1e9, everyBlockCpu = 1e9;
     for (int round = 0; round < 3; ++round) {
         decodeCpu = std::min(decodeCpu, cpuOf(files, Feed::Nothing));
         integratedCpu = std::min(integratedCpu, cpuOf(files, Feed::Integrated));
+        ebur128Cpu = std::min(ebur128Cpu, cpuOf(files, Feed::Ebur128));
         peakCpu = std::min(peakCpu, cpuOf(files, Feed::TruePeak));
         everyBlockCpu = std::min(everyBlockCpu, cpuOf(files, Feed::TruePeakEveryBlock));
         const double t = threadCpuSeconds();
@@ -128,7 +134,8 @@ void scanBenchmark(const QString& folder, QTextStream& out)
     const auto added = [decodeCpu](double cpu) {
         return QString::number((cpu / decodeCpu - 1) * 100, 'f', 1) + QLatin1Char('%');
     };
-    out << "  added to decoding: integrated loudness " << added(integratedCpu) << ", true peak "
+    out << "  added to decoding: integrated loudness " << added(integratedCpu) << " (libebur128's "
+        << added(ebur128Cpu) << "), true peak "
         << added(peakCpu) << " (every block interpolated " << added(everyBlockCpu) << ")" << Qt::endl;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// A sound's loudness as the air hears it: its integrated loudness (EBU R128, LUFS, measured with
-// libebur128) and true peak (dBTP, TruePeakMeter), on the decoded file at its own rate; and the
-// gain that brings it to a station's target.
+// A sound's loudness as the air hears it: its integrated loudness (EBU R128, LUFS) and true peak
+// (dBTP), measured on the decoded file at its own rate; and the gain that brings it to a
+// station's target.
 
 #include <QString>
 
