@@ -111,7 +111,8 @@ void scanBenchmark(const QString& folder, QTextStream& out)
     double seconds = 0;
     for (const QString& f : files)
         seconds += decodeAndFeed(f, Feed::Nothing);
-    double decodeCpu = 1e9, measureCpu = 1e9, integratedCpu = 1e9, ebur128Cpu = 1e9, peakCpu = 1e9, everyBlockCpu = 1e9;
+    double decodeCpu = 1e9, measureCpu = 1e9, integratedCpu = 1e9, ebur128Cpu = 1e9, peakCpu = 1e9,
+           everyBlockCpu = 1e9;
     for (int round = 0; round < 3; ++round) {
         decodeCpu = std::min(decodeCpu, cpuOf(files, Feed::Nothing));
         integratedCpu = std::min(integratedCpu, cpuOf(files, Feed::Integrated));
@@ -135,8 +136,8 @@ void scanBenchmark(const QString& folder, QTextStream& out)
         return QString::number((cpu / decodeCpu - 1) * 100, 'f', 1) + QLatin1Char('%');
     };
     out << "  added to decoding: integrated loudness " << added(integratedCpu) << " (libebur128's "
-        << added(ebur128Cpu) << "), true peak "
-        << added(peakCpu) << " (every block interpolated " << added(everyBlockCpu) << ")" << Qt::endl;
+        << added(ebur128Cpu) << "), true peak " << added(peakCpu) << " (every block interpolated "
+        << added(everyBlockCpu) << ")" << Qt::endl;
 }
 
 constexpr int kSongs = 400;

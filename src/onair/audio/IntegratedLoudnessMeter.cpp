@@ -71,8 +71,9 @@ void IntegratedLoudnessMeter::add(const float* frames, size_t count)
         m_inSubBlock = 0;
         if (++m_subBlocks < 4)
             continue;
-        const double energy = (m_lastSubBlocks[0] + m_lastSubBlocks[1] + m_lastSubBlocks[2] + m_lastSubBlocks[3]) /
-                              double(4 * m_subBlockFrames);
+        const double energy =
+            (m_lastSubBlocks[0] + m_lastSubBlocks[1] + m_lastSubBlocks[2] + m_lastSubBlocks[3]) /
+            double(4 * m_subBlockFrames);
         if (energy >= kAbsoluteGate)
             m_blocks.push_back(energy);
     }

@@ -48,8 +48,8 @@ private:
     std::vector<double> m_pairWeights; // two per pair
     size_t m_subBlockFrames = 0;       // 100 ms
     size_t m_inSubBlock = 0;
-    double m_subBlockSum = 0;      // the current 100 ms, weighted over the channels
-    double m_lastSubBlocks[4]{};   // the last four finished, newest last
+    double m_subBlockSum = 0;    // the current 100 ms, weighted over the channels
+    double m_lastSubBlocks[4]{}; // the last four finished, newest last
     size_t m_subBlocks = 0;
     std::vector<double> m_blocks; // mean squares of the 400 ms blocks over the absolute gate
 };
