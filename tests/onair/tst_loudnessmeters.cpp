@@ -198,10 +198,10 @@ private Q_SLOTS:
             at += n;
         }
         QVERIFY(every.peak() > every.samplePeak());
-        // Bit for bit, not within a tolerance.
+        // Bit for bit, not within a tolerance; the loudness sums its squares in other groups.
         QVERIFY(whole.peak() == every.peak());
         QVERIFY(chunked.peak() == every.peak());
-        QVERIFY(integratedChunked.integratedLufs() == integratedWhole.integratedLufs());
+        QVERIFY(std::fabs(integratedChunked.integratedLufs() - integratedWhole.integratedLufs()) < 1e-9);
     }
 };
 
