@@ -12,8 +12,6 @@ const double kAbsoluteGate = std::pow(10.0, (-70.0 + 0.691) / 10.0);
 // leave the filters working on subnormal numbers.
 constexpr size_t kFlushFrames = 1024;
 
-// Channels beyond two as laid out by default elsewhere: four are L R LS RS, five L R C LS RS, six
-// L R C LFE LS RS; any further are not counted.
 double channelWeight(int channel, int channels)
 {
     static constexpr double kSix[] = {1.0, 1.0, 1.0, 0.0, 1.41, 1.41};

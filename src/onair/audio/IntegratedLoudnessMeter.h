@@ -2,8 +2,10 @@
 // The integrated loudness of a sound (EBU R128 / BS.1770, LUFS): K-weighted (a high shelf, then a
 // high pass), mean square per channel in 400 ms blocks every 100 ms, weighted over the channels,
 // gated at -70 LUFS and then 10 LU under the mean of what passed. A mono sound counts twice, as it
-// airs on both sides of the stereo bus; of more than two channels the third is the centre, the
-// fourth of six the LFE (not counted), the rest surrounds (+1.5 dB).
+// airs on both sides of the stereo bus. More channels are taken in the usual layouts (four: L R LS
+// RS; five: L R C LS RS; six: L R C LFE LS RS; three: L R C), surrounds at +1.5 dB, the LFE and
+// any beyond six not counted. Filters and gating are libebur128's, so figures stored before
+// stay comparable.
 //
 // Channels are filtered two at a time in one pair of double lanes, and each filter's feedback is
 // summed last, so a sample costs little more than the filters' feedback latency.

@@ -1,7 +1,8 @@
 #pragma once
 // The true peak of a sound: the largest magnitude of its samples and of the signal between them,
 // found by oversampling each channel (4x below 96 kHz, 2x below 192 kHz, none above) with a
-// polyphase windowed-sinc interpolator (49 taps, Hann window).
+// polyphase windowed-sinc interpolator (49 taps, Hann window: libebur128's design, so figures
+// stored before stay comparable).
 //
 // A block of samples can only interpolate to |y| <= (largest sum of |h| over the phases) x (the
 // largest |x| the filter sees in it), so a block whose bound does not pass the peak found so far is
