@@ -1,8 +1,8 @@
 #include "Loudness.h"
 
+#include "IntegratedLoudnessMeter.h"
 #include "SourceFile.h"
-
-#include <ebur128.h>
+#include "TruePeakMeter.h"
 
 #include <algorithm>
 #include <memory>
@@ -12,11 +12,6 @@ namespace kelvaro::audio {
 
 namespace {
 constexpr size_t kChunkFrames = 8192;
-
-struct StateDeleter
-{
-    void operator()(ebur128_state* st) const { ebur128_destroy(&st); }
-};
 
 bool fail(QString* error, const QString& why)
 {
@@ -37,20 +32,9 @@ std::optional<LoudnessFigures> measureLoudness(const QString& path, QString* err
         fail(error, QStringLiteral("the file holds no sound"));
         return std::nullopt;
     }
-    const unsigned channels = unsigned(format.channels);
-    std::unique_ptr<ebur128_state, StateDeleter> st(ebur128_init(
-        channels, static_cast<unsigned long>(format.rate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
-    if (!st) {
-        fail(error, QStringLiteral("the loudness meter takes no sound of %1 channels at %2 Hz")
-                        .arg(format.channels)
-                        .arg(format.rate));
-        return std::nullopt;
-    }
-    // A mono file airs on both sides of the stereo bus: it counts twice.
-    if (channels == 1)
-        ebur128_set_channel(st.get(), 0, EBUR128_DUAL_MONO);
-
-    std::vector<float> buffer(kChunkFrames * channels);
+    IntegratedLoudnessMeter integrated(format.rate, format.channels);
+    TruePeakMeter truePeak(format.rate, format.channels);
+    std::vector<float> buffer(kChunkFrames * size_t(format.channels));
     int64_t frames = 0;
     for (;;) {
         if (cancelled && cancelled()) {
@@ -60,10 +44,8 @@ std::optional<LoudnessFigures> measureLoudness(const QString& path, QString* err
         const size_t got = file->read(buffer.data(), kChunkFrames);
         if (got == 0)
             break;
-        if (ebur128_add_frames_float(st.get(), buffer.data(), got) != EBUR128_SUCCESS) {
-            fail(error, QStringLiteral("the loudness meter ran out of memory"));
-            return std::nullopt;
-        }
+        integrated.add(buffer.data(), got);
+        truePeak.add(buffer.data(), got);
         frames += int64_t(got);
     }
     if (frames == 0) {
@@ -73,16 +55,9 @@ std::optional<LoudnessFigures> measureLoudness(const QString& path, QString* err
 
     LoudnessFigures figures;
     figures.seconds = double(frames) / format.rate;
-    double integrated = 0;
-    if (ebur128_loudness_global(st.get(), &integrated) == EBUR128_SUCCESS && std::isfinite(integrated))
-        figures.integratedLufs = integrated;
-    double peak = 0;
-    for (unsigned c = 0; c < channels; ++c) {
-        double p = 0;
-        if (ebur128_true_peak(st.get(), c, &p) == EBUR128_SUCCESS)
-            peak = std::max(peak, p);
-    }
-    if (peak > 0)
+    if (const double lufs = integrated.integratedLufs(); std::isfinite(lufs))
+        figures.integratedLufs = lufs;
+    if (const double peak = truePeak.peak(); peak > 0)
         figures.truePeakDbtp = 20.0 * std::log10(peak);
     return figures;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A sound's loudness as the air hears it: its integrated loudness (EBU R128, LUFS) and true peak
-// (dBTP), measured with libebur128 on the decoded file at its own rate; and the gain that brings
-// it to a station's target.
+// (dBTP), measured on the decoded file at its own rate; and the gain that brings it to a
+// station's target.
 
 #include <QString>
 

@@ -15,7 +15,10 @@ class QuietMeter
 {
 public:
     // Any thread: the level (dBFS) at or above which a sample is heard.
-    void setThresholdDb(double db) { m_threshold.store(float(std::pow(10.0, db / 20.0)), std::memory_order_relaxed); }
+    void setThresholdDb(double db)
+    {
+        m_threshold.store(float(std::pow(10.0, db / 20.0)), std::memory_order_relaxed);
+    }
 
     // Any thread: a silence watchdog starts or stops reading the meter. While none does, a block
     // is counted as heard without being looked at.
@@ -61,7 +64,7 @@ public:
 private:
     static constexpr size_t kStep = 8;
 
-    uint64_t m_frames = 0; // output thread only
+    uint64_t m_frames = 0;                      // output thread only
     std::atomic<float> m_threshold{0.0031623f}; // -50 dBFS
     std::atomic<int> m_watchers{0};
     std::atomic<uint64_t> m_framesOut{0};
