@@ -85,12 +85,22 @@ int main(int argc, char** argv)
                 bytes += f.readAll().size();
         }
     };
+    // As the viewer and kelvaroctl audit see them: every row's fields decoded.
+    qsizetype chars = 0;
+    const auto auditYearDecoded = [&] {
+        audit::read(station, {user(3), from, to}, [&](const audit::LogFile&, const audit::Line& l) {
+            const AuditRow row = l.row();
+            chars += row.module().size() + row.time().size() + row.action().size();
+            return true;
+        });
+    };
     auditYear(); // warm the cache
     readYear();
-    const qint64 audited = timed(auditYear), read = timed(readYear);
+    const qint64 audited = timed(auditYear), decoded = timed(auditYearDecoded), read = timed(readYear);
     out << "audit of one user's year: " << rows / 6 << " rows, " << double(audited) / double(read)
-        << "x reading the files whole (target < 2x; " << audited / 1000 << " us against " << read / 1000
-        << " us)\n";
+        << "x reading the files whole, every row decoded " << double(decoded) / double(read)
+        << "x (target < 2x; " << audited / 1000 << " us and " << decoded / 1000 << " us against "
+        << read / 1000 << " us)\n";
 
     qsizetype days = 0, names = 0;
     const qint64 listed = timed([&] { days = audit::days(station, user(3)).size(); });
