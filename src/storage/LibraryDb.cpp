@@ -1033,6 +1033,14 @@ bool LibraryDb::copyIn(const QString& statement, qsizetype rows,
     auto* connection = static_cast<PGconn*>(pgConnection());
     if (!isOpen() || !connection)
         return failWith(error, QStringLiteral("the database is not open"));
+    // The driver reads a statement's last result only when its next statement starts; our statements
+    // are read to their end before they return, so what is left here is that tail.
+    while (PQtransactionStatus(connection) == PQTRANS_ACTIVE) {
+        PGresult* left = PQgetResult(connection);
+        if (!left)
+            break;
+        PQclear(left);
+    }
     if (PQtransactionStatus(connection) == PQTRANS_ACTIVE)
         return failWith(error, QStringLiteral("another statement is still under way"));
     if (qstrcmp(pg_encoding_to_char(PQclientEncoding(connection)), "UTF8") != 0)
