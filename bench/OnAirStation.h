@@ -8,7 +8,7 @@
 #include "library/GenreCatalog.h"
 #include "library/LoudnessScan.h"
 #include "onair/Simulation.h"
-#include "onair/audio/Loudness.h"
+#include "audio/loudness/Loudness.h"
 #include "programming/ProgrammeFiles.h"
 #include "station/Station.h"
 #include "storage/LibraryDb.h"

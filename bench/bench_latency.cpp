@@ -2,7 +2,7 @@
 // right after Open (the decoder has to start) and after the decoder has filled ahead.
 #include "BenchSounds.h"
 
-#include "onair/audio/QDX.h"
+#include "audio/QDX.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

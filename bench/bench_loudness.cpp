@@ -9,9 +9,9 @@
 //                               nothing else (for instruction counts under callgrind)
 #include "OnAirStation.h"
 
-#include "onair/audio/IntegratedLoudnessMeter.h"
-#include "onair/audio/SourceFile.h"
-#include "onair/audio/TruePeakMeter.h"
+#include "audio/loudness/IntegratedLoudnessMeter.h"
+#include "audio/SourceFile.h"
+#include "audio/loudness/TruePeakMeter.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

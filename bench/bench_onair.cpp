@@ -11,7 +11,7 @@
 //                            off, nothing else (for instruction counts under callgrind)
 #include "OnAirStation.h"
 
-#include "onair/audio/QuietMeter.h"
+#include "audio/realtime/QuietMeter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

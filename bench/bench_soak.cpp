@@ -5,8 +5,8 @@
 // (default 600).
 #include "BenchSounds.h"
 
-#include "onair/audio/MediaGraph.h"
-#include "onair/audio/QDX.h"
+#include "audio/MediaGraph.h"
+#include "audio/QDX.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

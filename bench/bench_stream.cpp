@@ -3,11 +3,11 @@
 // stream's tap on the air than without.
 #include "BenchSounds.h"
 
-#include "onair/audio/AirTap.h"
-#include "onair/audio/AudioEngine.h"
-#include "onair/audio/Decoder.h"
-#include "onair/audio/Mp3Encoder.h"
-#include "onair/audio/NullOutput.h"
+#include "audio/realtime/AirTap.h"
+#include "audio/AudioEngine.h"
+#include "audio/Decoder.h"
+#include "stream/Mp3Encoder.h"
+#include "audio/NullOutput.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

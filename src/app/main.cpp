@@ -3,7 +3,7 @@
 #include "app/ui/Theme.h"
 #include "controls/ui/DialogFrame.h"
 #include "onair/OnAirRuntime.h"
-#include "onair/audio/AudioSystem.h"
+#include "audio/AudioSystem.h"
 #include "station/LanguageSetting.h"
 #include "station/Station.h"
 #include "storage/StationFolder.h"

@@ -1,7 +1,7 @@
 #include "AdminCommands.h"
 
 #include "onair/OnAirRuntime.h"
-#include "onair/audio/AudioSystem.h"
+#include "audio/AudioSystem.h"
 #include "options/OptionControls.h"
 #include "options/OptionsSession.h"
 #include "options/ServerList.h"

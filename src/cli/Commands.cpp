@@ -7,13 +7,13 @@
 #include "library/GenreCatalog.h"
 #include "library/Mp3Reader.h"
 #include "onair/OnAirRuntime.h"
-#include "onair/audio/AudioSystem.h"
-#include "onair/audio/QDX.h"
+#include "audio/AudioSystem.h"
+#include "audio/QDX.h"
 #include "programming/ProgrammeFiles.h"
 #include "station/LanguageSetting.h"
 #include "station/Station.h"
 #include "station/TextTable.h"
-#include "storage/Helpers.h"
+#include "base/Helpers.h"
 #include "storage/SqlDialect.h"
 
 #include <QJsonArray>

@@ -6,9 +6,9 @@
 #include "library/LibraryModel.h"
 #include "programming/ProgrammeFiles.h"
 #include "station/Station.h"
-#include "storage/Helpers.h"
+#include "base/Helpers.h"
 #include "storage/LibraryDb.h"
-#include "storage/PathResolver.h"
+#include "base/PathResolver.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 #include "library/ImportFiles.h"
 #include "programming/EditorSources.h"
 #include "station/Station.h"
-#include "storage/Helpers.h"
+#include "base/Helpers.h"
 #include "storage/LibraryDb.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "MeterModel.h"
 
-#include "storage/Helpers.h"
+#include "base/Helpers.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "AudioPaths.h"
 
-#include "storage/Helpers.h"
+#include "base/Helpers.h"
 
 #include <QDirIterator>
 #include <QMimeData>

@@ -1,6 +1,6 @@
 #include "AudioPaths.h"
 
-#include "storage/PathResolver.h"
+#include "base/PathResolver.h"
 
 namespace kelvaro {
 

@@ -4,9 +4,9 @@
 #include "GenreCatalog.h"
 #include "Id3Writer.h"
 
-#include "storage/Helpers.h"
+#include "base/Helpers.h"
 #include "storage/LibraryDb.h"
-#include "storage/PathResolver.h"
+#include "base/PathResolver.h"
 #include "storage/StationFolder.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "CoverSearch.h"
 
-#include "storage/PathResolver.h"
+#include "base/PathResolver.h"
 
 #include <QFileInfo>
 #include <QNetworkAccessManager>

@@ -6,7 +6,7 @@
 
 #include "GenreCatalog.h"
 
-#include "storage/Failures.h"
+#include "base/Failures.h"
 #include "storage/GenreType.h"
 #include "storage/StationFolder.h"
 

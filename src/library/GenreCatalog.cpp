@@ -1,7 +1,7 @@
 #include "GenreCatalog.h"
 
-#include "storage/Cp1252.h"
-#include "storage/Helpers.h"
+#include "base/Cp1252.h"
+#include "base/Helpers.h"
 #include "storage/RecordCodec.h"
 
 namespace kelvaro {

@@ -5,7 +5,7 @@
 
 #include "KeyedList.h"
 
-#include "storage/Failures.h"
+#include "base/Failures.h"
 #include "storage/GenreType.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "Mp3Reader.h"
 
-#include "storage/Cp1252.h"
+#include "base/Cp1252.h"
 
 #include <QFile>
 

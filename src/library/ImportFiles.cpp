@@ -2,8 +2,8 @@
 
 #include "Mp3Reader.h"
 
-#include "storage/Helpers.h"
-#include "storage/PathResolver.h"
+#include "base/Helpers.h"
+#include "base/PathResolver.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // and channels from its MPEG frame header or its WAV header. A file that cannot become an audio
 // is skipped with its reason. Any thread: each call reads with a reader of its own.
 
-#include "onair/audio/Loudness.h"
+#include "audio/loudness/Loudness.h"
 
 #include <QString>
 #include <QStringList>

@@ -11,7 +11,7 @@
 #include "NewAudios.h"
 #include "WorkerThread.h"
 
-#include "storage/Failures.h"
+#include "base/Failures.h"
 #include "storage/SettingsFiles.h"
 #include "storage/StationConfig.h"
 #include "storage/StationFolder.h"

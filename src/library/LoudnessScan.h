@@ -9,7 +9,7 @@
 #include "LibraryModel.h"
 #include "WorkerThread.h"
 
-#include "onair/audio/Loudness.h"
+#include "audio/loudness/Loudness.h"
 #include "storage/GenreType.h"
 #include "storage/StationConfig.h"
 #include "storage/StationFolder.h"

@@ -1,8 +1,8 @@
 #include "Mp3Reader.h"
 
-#include "storage/Cp1252.h"
-#include "storage/Helpers.h"
-#include "storage/PathResolver.h"
+#include "base/Cp1252.h"
+#include "base/Helpers.h"
+#include "base/PathResolver.h"
 
 #include <QFile>
 

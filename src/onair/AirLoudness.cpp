@@ -2,7 +2,7 @@
 
 #include "station/Station.h"
 #include "storage/LibraryDb.h"
-#include "storage/Logging.h"
+#include "base/Logging.h"
 
 namespace kelvaro {
 

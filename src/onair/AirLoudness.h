@@ -6,7 +6,7 @@
 // most every ten minutes of the station's clock, when an audio turns up that was not measured
 // then (a scan may be measuring the library beside the air). UI thread.
 
-#include "onair/audio/Loudness.h"
+#include "audio/loudness/Loudness.h"
 
 #include <QDateTime>
 #include <QHash>

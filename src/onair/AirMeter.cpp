@@ -1,7 +1,7 @@
 #include "AirMeter.h"
 
-#include "onair/audio/AudioEngine.h"
-#include "onair/audio/Decoder.h"
+#include "audio/AudioEngine.h"
+#include "audio/Decoder.h"
 
 namespace kelvaro {
 

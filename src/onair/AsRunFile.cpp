@@ -1,6 +1,6 @@
 #include "AsRunFile.h"
 
-#include "storage/Logging.h"
+#include "base/Logging.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,10 +4,10 @@
 #include "library/LibraryModel.h"
 #include "station/Station.h"
 #include "storage/ActivityLog.h"
-#include "storage/Helpers.h"
+#include "base/Helpers.h"
 #include "storage/LibraryDb.h"
-#include "storage/Logging.h"
-#include "storage/PathResolver.h"
+#include "base/Logging.h"
+#include "base/PathResolver.h"
 
 namespace kelvaro {
 namespace {

@@ -7,9 +7,9 @@
 #include "programming/ProgrammeFiles.h"
 #include "station/Station.h"
 #include "storage/ActivityLog.h"
-#include "storage/Helpers.h"
-#include "storage/Logging.h"
-#include "storage/PathResolver.h"
+#include "base/Helpers.h"
+#include "base/Logging.h"
+#include "base/PathResolver.h"
 
 #include <QDir>
 #include <QHash>

@@ -29,7 +29,7 @@
 #include "CommercialSchedule.h"
 #include "PartTimer.h"
 
-#include "onair/audio/QDX.h"
+#include "audio/QDX.h"
 
 #include <QDateTime>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "programming/ProgrammeFiles.h"
 #include "station/Station.h"
-#include "storage/Helpers.h"
+#include "base/Helpers.h"
 #include "storage/LibraryDb.h"
 
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 #include "library/LibraryModel.h"
 #include "onair/MusicList.h"
 #include "station/Station.h"
-#include "storage/Helpers.h"
-#include "storage/PathResolver.h"
+#include "base/Helpers.h"
+#include "base/PathResolver.h"
 
 #include <cmath>
 

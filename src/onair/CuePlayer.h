@@ -3,7 +3,7 @@
 // station's second sound output (CueDevice), never on the air. Its own QDX on that output,
 // what the window shows (name, length, slider, meter), Play, Stop and seeking. UI thread.
 
-#include "onair/audio/QDX.h"
+#include "audio/QDX.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "OnAirDesk.h"
 #include "OnAirRuntime.h"
 
-#include "onair/audio/QDX.h"
+#include "audio/QDX.h"
 
 #include <cstdlib>
 

@@ -5,7 +5,7 @@
 #include "library/LibraryModel.h"
 #include "station/Station.h"
 #include "storage/GenreType.h"
-#include "storage/Helpers.h"
+#include "base/Helpers.h"
 
 namespace kelvaro {
 

@@ -6,13 +6,13 @@
 #include "TimeAnnouncer.h"
 
 #include "library/LibraryModel.h"
-#include "onair/audio/MediaGraph.h"
-#include "onair/audio/QDX.h"
+#include "audio/MediaGraph.h"
+#include "audio/QDX.h"
 #include "station/Station.h"
 #include "storage/GenreType.h"
-#include "storage/Helpers.h"
-#include "storage/Logging.h"
-#include "storage/PathResolver.h"
+#include "base/Helpers.h"
+#include "base/Logging.h"
+#include "base/PathResolver.h"
 
 #include <QFileInfo>
 

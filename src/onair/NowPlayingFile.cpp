@@ -1,6 +1,6 @@
 #include "NowPlayingFile.h"
 
-#include "storage/Logging.h"
+#include "base/Logging.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 #include "OnAirRuntime.h"
 
 #include "station/Station.h"
-#include "storage/Logging.h"
+#include "base/Logging.h"
 
 namespace kelvaro {
 

@@ -3,10 +3,10 @@
 #include "OnAirDesk.h"
 #include "TimeAnnouncer.h"
 
-#include "onair/audio/AirStream.h"
-#include "onair/audio/AudioSystem.h"
+#include "stream/AirStream.h"
+#include "audio/AudioSystem.h"
 #include "station/Station.h"
-#include "storage/StreamPassword.h"
+#include "stream/StreamPassword.h"
 
 namespace kelvaro {
 

@@ -1,10 +1,10 @@
 #include "QuickPlay.h"
 
-#include "onair/audio/MediaGraph.h"
+#include "audio/MediaGraph.h"
 #include "station/Station.h"
 #include "storage/LibraryDb.h"
-#include "storage/Logging.h"
-#include "storage/PathResolver.h"
+#include "base/Logging.h"
+#include "base/PathResolver.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "Simulation.h"
 
-#include "onair/audio/AudioSystem.h"
+#include "audio/AudioSystem.h"
 #include "station/Station.h"
 
 namespace kelvaro {

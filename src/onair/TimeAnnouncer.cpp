@@ -1,7 +1,7 @@
 #include "TimeAnnouncer.h"
 
-#include "onair/audio/MediaGraph.h"
-#include "storage/PathResolver.h"
+#include "audio/MediaGraph.h"
+#include "base/PathResolver.h"
 
 #include <QFileInfo>
 

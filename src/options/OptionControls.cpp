@@ -1,6 +1,6 @@
 #include "OptionControls.h"
 
-#include "storage/Helpers.h"
+#include "base/Helpers.h"
 
 #include <cmath>
 

@@ -3,9 +3,9 @@
 #include "library/GenreCatalog.h"
 #include "station/LanguageSetting.h"
 #include "station/Station.h"
-#include "storage/Helpers.h"
+#include "base/Helpers.h"
 #include "storage/LibraryDb.h"
-#include "storage/Logging.h"
+#include "base/Logging.h"
 #include "storage/RecordCodec.h"
 
 #include <QFileInfo>

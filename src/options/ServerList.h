@@ -4,7 +4,7 @@
 // choosing the main server, and saving the table when it changed. UI thread.
 
 #include "station/Texts.h"
-#include "storage/Failures.h"
+#include "base/Failures.h"
 #include "storage/SettingsFiles.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 // changes nothing; the page's button or the dialog's closing writes weather.dat when the
 // operator changed something. UI thread.
 
-#include "storage/Failures.h"
+#include "base/Failures.h"
 #include "storage/SettingsFiles.h"
 
 #include <QList>

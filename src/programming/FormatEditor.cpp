@@ -1,6 +1,6 @@
 #include "FormatEditor.h"
 
-#include "storage/Cp1252.h"
+#include "base/Cp1252.h"
 
 namespace kelvaro {
 

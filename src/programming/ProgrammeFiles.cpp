@@ -1,7 +1,7 @@
 #include "ProgrammeFiles.h"
 
-#include "storage/Cp1252.h"
-#include "storage/Helpers.h"
+#include "base/Cp1252.h"
+#include "base/Helpers.h"
 #include "storage/RecordCodec.h"
 #include "storage/SettingsFiles.h"
 #include "storage/StationFolder.h"

@@ -6,7 +6,7 @@
 // StationFolder. Functions the station's own documents name keep those names (LoadFmts,
 // SalvaFMT, LoadBloques, SalvaPrg, LlenaCboHrs, ValidarBloque, LoadPrgDia); the others are plain.
 
-#include "storage/Failures.h"
+#include "base/Failures.h"
 
 #include <QDate>
 #include <QList>

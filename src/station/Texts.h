@@ -7,7 +7,7 @@
 
 #include "TextTable.h"
 #include "station/TextIds.h"
-#include "storage/Failures.h"
+#include "base/Failures.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "ActivityLog.h"
 
-#include "Cp1252.h"
-#include "PathResolver.h"
+#include "base/Cp1252.h"
+#include "base/PathResolver.h"
 #include "StationFolder.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "LibraryDb.h"
 
 #include "PasswordHash.h"
-#include "PathResolver.h"
+#include "base/PathResolver.h"
 #include "SqlDialect.h"
 #include "StatementWatchdog.h"
 #include "StationFolder.h"

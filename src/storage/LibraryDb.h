@@ -7,7 +7,7 @@
 // Callers get rows, never a query. Each window or loader opens its own LibraryDb and drops it
 // when done; the connection closes with the object. UI thread only.
 
-#include "Failures.h"
+#include "base/Failures.h"
 #include "GenreType.h"
 #include "SqlDialect.h"
 #include "StationConfig.h"

@@ -6,7 +6,7 @@
 // A text with a character Windows-1252 cannot hold is never written as "?": the writer notes the
 // first such field, and every file writer refuses the record (keeping the old file).
 
-#include "Failures.h"
+#include "base/Failures.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "SettingsFiles.h"
 
-#include "Cp1252.h"
-#include "Helpers.h"
+#include "base/Cp1252.h"
+#include "base/Helpers.h"
 #include "RecordCodec.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // The station's settings records: ops.dat (the 178-byte settings record), dtsrv.dat (the music
 // servers, one 128-byte slot each) and weather.dat (the weather monitor's 21-byte record).
 
-#include "Failures.h"
+#include "base/Failures.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "StationConfig.h"
 
-#include "Logging.h"
-#include "PathResolver.h"
+#include "base/Logging.h"
+#include "base/PathResolver.h"
 #include "StationFolder.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "StationFolder.h"
 
-#include "PathResolver.h"
+#include "base/PathResolver.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -3,7 +3,7 @@
 #include "station/Station.h"
 #include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
-#include "storage/Logging.h"
+#include "base/Logging.h"
 
 namespace kelvaro {
 

@@ -1,6 +1,6 @@
 #include "UserAdmin.h"
 
-#include "storage/Cp1252.h"
+#include "base/Cp1252.h"
 #include "storage/LibraryDb.h"
 #include "storage/StationConfig.h"
 #include "storage/StationFolder.h"

@@ -1,7 +1,7 @@
 #include "WeatherMonitor.h"
 
-#include "storage/Cp1252.h"
-#include "storage/Logging.h"
+#include "base/Cp1252.h"
+#include "base/Logging.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 #include "app/ui/LanguageWindow.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/Theme.h"
-#include "onair/audio/AudioSystem.h"
+#include "audio/AudioSystem.h"
 #include "programming/ProgrammeFiles.h"
 #include "programming/ui/FormatEditorWindow.h"
 #include "programming/ui/WeeklyWindow.h"

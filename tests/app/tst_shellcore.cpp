@@ -6,8 +6,8 @@
 #include "app/LayoutStore.h"
 #include "onair/OnAirRuntime.h"
 #include "onair/TimeAnnouncer.h"
-#include "onair/audio/AudioSystem.h"
-#include "onair/audio/MediaGraph.h"
+#include "audio/AudioSystem.h"
+#include "audio/MediaGraph.h"
 #include "station/Texts.h"
 #include "storage/StationConfig.h"
 

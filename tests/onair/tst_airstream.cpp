@@ -9,14 +9,14 @@
 
 #include "onair/OnAirRuntime.h"
 #include "onair/OnAirSession.h"
-#include "onair/audio/AirStream.h"
-#include "onair/audio/AudioEngine.h"
-#include "onair/audio/AudioSystem.h"
-#include "onair/audio/Decoder.h"
-#include "onair/audio/NullOutput.h"
+#include "stream/AirStream.h"
+#include "audio/AudioEngine.h"
+#include "audio/AudioSystem.h"
+#include "audio/Decoder.h"
+#include "audio/NullOutput.h"
 #include "storage/StationConfig.h"
 #include "storage/StationFolder.h"
-#include "storage/StreamPassword.h"
+#include "stream/StreamPassword.h"
 
 #include <QtTest>
 

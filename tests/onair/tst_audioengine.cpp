@@ -3,12 +3,12 @@
 #include "AudioFiles.h"
 #include "TestStation.h"
 
-#include "onair/audio/Gain.h"
-#include "onair/audio/Limiter.h"
-#include "onair/audio/MediaGraph.h"
-#include "onair/audio/NullOutput.h"
-#include "onair/audio/QDX.h"
-#include "onair/audio/QuietMeter.h"
+#include "audio/realtime/Gain.h"
+#include "audio/realtime/Limiter.h"
+#include "audio/MediaGraph.h"
+#include "audio/NullOutput.h"
+#include "audio/QDX.h"
+#include "audio/realtime/QuietMeter.h"
 
 #include <QtTest>
 

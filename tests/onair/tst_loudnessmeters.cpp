@@ -4,8 +4,8 @@
 // quiet blocks, which must not change its figure.
 #include "AudioFiles.h"
 
-#include "onair/audio/IntegratedLoudnessMeter.h"
-#include "onair/audio/TruePeakMeter.h"
+#include "audio/loudness/IntegratedLoudnessMeter.h"
+#include "audio/loudness/TruePeakMeter.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 #include "AudioFiles.h"
 #include "TestStation.h"
 
-#include "onair/audio/QDX.h"
+#include "audio/QDX.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

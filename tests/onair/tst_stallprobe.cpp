@@ -1,6 +1,6 @@
 // The stalled-server probe: its decision on runs of looks, and a real TCP connection on 127.0.0.1
 // whose reader stops reading, noticed long before the socket buffers could fill.
-#include "onair/audio/StallProbe.h"
+#include "stream/StallProbe.h"
 
 #include <QtTest>
 

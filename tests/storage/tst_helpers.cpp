@@ -1,5 +1,5 @@
-#include "storage/Helpers.h"
-#include "storage/PathResolver.h"
+#include "base/Helpers.h"
+#include "base/PathResolver.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "storage/Cp1252.h"
+#include "base/Cp1252.h"
 #include "storage/RecordCodec.h"
 
 #include <QFile>

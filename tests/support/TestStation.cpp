@@ -3,7 +3,7 @@
 #include "PostgresServer.h"
 
 #include "library/GenreCatalog.h"
-#include "onair/audio/AudioSystem.h"
+#include "audio/AudioSystem.h"
 #include "storage/RecordCodec.h"
 #include "storage/StationFolder.h"
 

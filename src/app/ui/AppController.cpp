@@ -10,7 +10,7 @@
 #include "onair/OnAirRuntime.h"
 #include "station/LanguageSetting.h"
 #include "station/Station.h"
-#include "storage/Logging.h"
+#include "base/Logging.h"
 #include "users/LoginService.h"
 #include "users/ui/LoginWindow.h"
 

@@ -13,7 +13,7 @@
 #include "controls/ui/WindowCatalogue.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
-#include "storage/Logging.h"
+#include "base/Logging.h"
 #include "users/LoginService.h"
 
 #include <QCloseEvent>

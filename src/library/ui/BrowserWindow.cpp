@@ -5,10 +5,10 @@
 
 #include "controls/ui/ClickLabel.h"
 #include "controls/ui/Messages.h"
-#include "onair/audio/MediaGraph.h"
+#include "audio/MediaGraph.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
-#include "storage/Helpers.h"
+#include "base/Helpers.h"
 #include "storage/LibraryDb.h"
 
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "controls/ui/Messages.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
-#include "storage/Helpers.h"
+#include "base/Helpers.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "controls/ui/DialogFrame.h"
 #include "controls/ui/Messages.h"
 #include "station/Station.h"
-#include "storage/Helpers.h"
+#include "base/Helpers.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -12,7 +12,7 @@
 #include "onair/OnAirRuntime.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
-#include "storage/Helpers.h"
+#include "base/Helpers.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

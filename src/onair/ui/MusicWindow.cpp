@@ -21,7 +21,7 @@
 #include "programming/EditorSources.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
-#include "storage/Helpers.h"
+#include "base/Helpers.h"
 
 #include <QCloseEvent>
 #include <QDrag>

@@ -2,7 +2,7 @@
 
 #include "station/Station.h"
 #include "station/WindowNames.h"
-#include "storage/Logging.h"
+#include "base/Logging.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -4,7 +4,7 @@
 
 #include "controls/ui/WindowCatalogue.h"
 #include "onair/OnAirRuntime.h"
-#include "onair/audio/AudioSystem.h"
+#include "audio/AudioSystem.h"
 #include "station/WindowNames.h"
 #include "users/LoginService.h"
 

@@ -9,8 +9,8 @@
 #include "programming/EditorSources.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
-#include "storage/Helpers.h"
-#include "storage/Logging.h"
+#include "base/Helpers.h"
+#include "base/Logging.h"
 #include "users/LoginService.h"
 
 namespace kelvaro::ui {

@@ -6,7 +6,7 @@
 #include "controls/ui/Messages.h"
 #include "station/Clock.h"
 #include "station/WindowNames.h"
-#include "storage/Helpers.h"
+#include "base/Helpers.h"
 
 #include <QBoxLayout>
 #include <QCalendarWidget>

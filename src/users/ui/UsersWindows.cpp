@@ -5,7 +5,7 @@
 #include "controls/ui/WindowCatalogue.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
-#include "storage/Logging.h"
+#include "base/Logging.h"
 #include "users/Audit.h"
 
 namespace kelvaro::ui {

@@ -1,7 +1,7 @@
 #include "StreamPassword.h"
 
-#include "StationConfig.h"
-#include "StationFolder.h"
+#include "storage/StationConfig.h"
+#include "storage/StationFolder.h"
 
 #include <QDir>
 #include <QFile>

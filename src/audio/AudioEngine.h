@@ -12,7 +12,7 @@
 // caller's thread, the request part in the control calls and the decoding in pump() and advance().
 
 #include "AudioOutput.h"
-#include "Mixer.h"
+#include "audio/realtime/Mixer.h"
 #include "VoiceHandle.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 #include "NullOutput.h"
 #include "PortAudioOutput.h"
 
-#include "storage/Logging.h"
+#include "base/Logging.h"
 
 #include <portaudio.h>
 

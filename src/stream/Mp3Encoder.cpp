@@ -1,6 +1,6 @@
 #include "Mp3Encoder.h"
 
-#include "Decoder.h"
+#include "audio/Decoder.h"
 
 #include <lame/lame.h>
 

@@ -4,7 +4,7 @@
 // writer of its rings) and the output callback. The callback touches only the atomics and the
 // rings; the control side and the feeder share the rest under the voice's mutex.
 
-#include "Decoder.h"
+#include "audio/Decoder.h"
 #include "RingBuffer.h"
 
 #include <algorithm>

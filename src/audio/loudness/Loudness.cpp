@@ -1,7 +1,7 @@
 #include "Loudness.h"
 
 #include "IntegratedLoudnessMeter.h"
-#include "SourceFile.h"
+#include "audio/SourceFile.h"
 #include "TruePeakMeter.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "AirStream.h"
 
-#include "AirTap.h"
-#include "AudioEngine.h"
+#include "audio/realtime/AirTap.h"
+#include "audio/AudioEngine.h"
 #include "Mp3Encoder.h"
 
-#include "storage/Logging.h"
+#include "base/Logging.h"
 
 #include <vector>
 

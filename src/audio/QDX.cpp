@@ -1,6 +1,6 @@
 #include "QDX.h"
 
-#include "Gain.h"
+#include "audio/realtime/Gain.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "MediaGraph.h"
 
-#include "Gain.h"
+#include "audio/realtime/Gain.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "AudioEngine.h"
 
-#include "Gain.h"
+#include "audio/realtime/Gain.h"
 #include "NullOutput.h"
 #include "VoiceFeeder.h"
 
-#include "storage/Logging.h"
+#include "base/Logging.h"
 
 namespace kelvaro::audio {
 
