@@ -3,11 +3,13 @@
 #
 #   scripts/layers.sh                  which folder includes which, by level (the picture in
 #                                      HACKING.md)
-#   scripts/layers.sh --check [QTDIR…]  fails when an include runs against the layers below, or
-#                                      when a core file (outside every ui/ folder) includes a
-#                                      ui/ path or a QtGui or QtWidgets header. QTDIR… are Qt's
-#                                      include folders; those ending in /QtGui or /QtWidgets name
-#                                      the forbidden headers (ctest passes them from CMake).
+#   scripts/layers.sh --check [QTDIR…]  fails when an include runs against the layers below, when
+#                                      a core file (outside every ui/ folder) includes a ui/ path
+#                                      or a QtGui or QtWidgets header, or when a file of
+#                                      audio/realtime/ (what the output callback runs) includes
+#                                      Qt or a lock. QTDIR… are Qt's include folders; those ending
+#                                      in /QtGui or /QtWidgets name the forbidden headers (ctest
+#                                      passes them from CMake).
 #
 # Each folder of src/ is one node (app/ui apart from app); a program's main.cpp is a node of its
 # own ("app/main"), the top of everything.
@@ -17,8 +19,12 @@ cd "$(dirname "$0")/../src"
 # Levels, lowest first. A file may include its own folder and folders of lower levels only;
 # every window folder (ui/) stands above every core folder. A new folder gets its line here.
 levels=(
+  "base"
   "storage"
-  "onair/audio"
+  "audio/realtime"
+  "audio"
+  "audio/loudness"
+  "stream"
   "library"
   "station"
   "controls"
@@ -117,6 +123,13 @@ while read -r f; do
     fi
   done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$f" || true)
 done < <(find . \( -name '*.h' -o -name '*.cpp' \) -not -path '*/ui/*' -not -name main.cpp | sed 's|^\./||')
+
+# The output callback's folder: no Qt, no lock, no waiting.
+while IFS=: read -r f line text; do
+  echo "src/$f:$line: the real-time path includes $(echo "$text" | sed 's/.*\(<[^>]*>\).*/\1/')"
+  failed=1
+done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(Q[A-Za-z]*|mutex|shared_mutex|condition_variable|future|semaphore)>' \
+  audio/realtime/*.h audio/realtime/*.cpp 2>/dev/null | sed 's|^\./||' || true)
 
 if [ "$failed" -ne 0 ]; then
   echo "layer check failed"

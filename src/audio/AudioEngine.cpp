@@ -8,10 +8,20 @@
 
 namespace kelvaro::audio {
 
-AudioEngine::AudioEngine(std::unique_ptr<AudioOutput> output, bool feederThreads)
-    : m_output(std::move(output)), m_threads(feederThreads)
+namespace {
+std::array<VoiceState*, Mixer::kVoices> statesOf(std::array<Voice, Mixer::kVoices>& voices)
 {
-    for (Voice& v : m_mixer.voices())
+    std::array<VoiceState*, Mixer::kVoices> states{};
+    for (size_t i = 0; i < voices.size(); ++i)
+        states[i] = &voices[i];
+    return states;
+}
+} // namespace
+
+AudioEngine::AudioEngine(std::unique_ptr<AudioOutput> output, bool feederThreads)
+    : m_output(std::move(output)), m_mixer(statesOf(m_voices)), m_threads(feederThreads)
+{
+    for (Voice& v : m_voices)
         m_feeders.push_back(std::make_unique<VoiceFeeder>(v));
     QString error;
     if (!m_output->start([this](float* out, size_t frames) { m_mixer.process(out, frames); }, &error))
@@ -33,7 +43,7 @@ NullOutput* AudioEngine::manualOutput()
 
 VoiceFeeder& AudioEngine::feeder(Voice* v)
 {
-    return *m_feeders[size_t(v - m_mixer.voices().data())];
+    return *m_feeders[size_t(v - m_voices.data())];
 }
 
 VoiceHandle AudioEngine::acquireVoice()
@@ -41,7 +51,7 @@ VoiceHandle AudioEngine::acquireVoice()
     // A voice whose feeder is still busy (say, stuck reading its last user's file from a stalled
     // share) is taken only when no other is free.
     for (const bool idleOnly : {true, false}) {
-        for (Voice& v : m_mixer.voices()) {
+        for (Voice& v : m_voices) {
             bool expected = false;
             if (v.inUse.load() || (idleOnly && v.feederBusy.load()) ||
                 !v.inUse.compare_exchange_strong(expected, true))
@@ -184,7 +194,7 @@ void AudioEngine::decodeAll()
     if (m_threads)
         return;
     for (size_t i = 0; i < m_feeders.size(); ++i)
-        if (m_mixer.voices()[i].inUse.load(std::memory_order_acquire) || m_feeders[i]->behind())
+        if (m_voices[i].inUse.load(std::memory_order_acquire) || m_feeders[i]->behind())
             m_feeders[i]->service();
 }
 
@@ -221,7 +231,7 @@ void AudioEngine::advance(size_t frames)
 uint64_t AudioEngine::underruns()
 {
     uint64_t n = 0;
-    for (Voice& v : m_mixer.voices())
+    for (Voice& v : m_voices)
         n += v.underruns.load();
     return n;
 }

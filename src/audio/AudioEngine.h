@@ -110,6 +110,7 @@ private:
     void requestChanged(Voice* v);
 
     std::unique_ptr<AudioOutput> m_output;
+    std::array<Voice, Mixer::kVoices> m_voices; // ahead of the mixer, which mixes them
     Mixer m_mixer;
     std::vector<std::unique_ptr<VoiceFeeder>> m_feeders; // one per voice, same order
     bool m_threads;

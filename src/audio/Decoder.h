@@ -3,6 +3,8 @@
 // rate, resampling with libsoxr when the file's rate differs. Opening and reading touch the file:
 // a Decoder lives on its voice's feeder thread (or, hand-pumped, on the test's thread).
 
+#include "audio/realtime/EngineRate.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -15,8 +17,6 @@ struct soxr;
 namespace kelvaro::audio {
 
 class SourceFile;
-
-constexpr int kEngineRate = 44100;
 
 struct SourceInfo
 {

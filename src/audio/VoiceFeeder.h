@@ -5,7 +5,7 @@
 // holds up only its own voice: not the UI thread, not the output, not another voice. Runs on a
 // thread of its own, or, in a hand-pumped engine, whenever service() is called.
 
-#include "audio/realtime/Voice.h"
+#include "Voice.h"
 
 #include <memory>
 #include <thread>

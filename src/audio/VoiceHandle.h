@@ -7,7 +7,7 @@
 // A handle must go before its engine: its holders keep the engine's shared_ptr declared ahead of
 // their handles.
 
-#include "audio/realtime/Voice.h"
+#include "Voice.h"
 
 #include <QString>
 

@@ -1,7 +1,6 @@
 // The audio engine, the player component and the clip player on the hand-pumped null output,
 // with sounds written by the test.
 #include "AudioFiles.h"
-#include "TestStation.h"
 
 #include "audio/realtime/Gain.h"
 #include "audio/realtime/Limiter.h"
@@ -115,9 +114,15 @@ struct FifoRelease
 class TestAudioEngine : public QObject
 {
     Q_OBJECT
-    test::TestStation t;
+    QTemporaryDir m_dir;
 
-    QString file(const QString& name) const { return t.file(name); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+    void writeFile(const QString& name, const QByteArray& bytes) const
+    {
+        QFile f(file(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
 
 private Q_SLOTS:
     // The quiet meter: the air was last heard at the block's last sample at or above the level,
@@ -428,7 +433,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         const QString path = file(QStringLiteral("bad-%1.mp3").arg(QTest::currentDataTag()));
         if (kind == QLatin1String("file"))
-            t.writeFile(QStringLiteral("bad-%1.mp3").arg(QTest::currentDataTag()), bytes);
+            writeFile(QStringLiteral("bad-%1.mp3").arg(QTest::currentDataTag()), bytes);
         else if (kind == QLatin1String("fifo"))
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         else if (kind == QLatin1String("folder"))
@@ -475,7 +480,7 @@ private Q_SLOTS:
         QVERIFY(test::writeSine(file(QStringLiteral("whole.wav")), 44100, 2, 440, 0.5, 1));
         QFile whole(file(QStringLiteral("whole.wav")));
         QVERIFY(whole.open(QIODevice::ReadOnly));
-        t.writeFile(QStringLiteral("cut.wav"), whole.readAll().left(44 + 4 * 10000));
+        writeFile(QStringLiteral("cut.wav"), whole.readAll().left(44 + 4 * 10000));
         AudioSystem audio(AudioSystem::Kind::NullManual);
         QDX qdx(audio);
         QVERIFY(qdx.Init());

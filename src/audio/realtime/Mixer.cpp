@@ -6,7 +6,7 @@
 
 namespace kelvaro::audio {
 
-Mixer::Mixer() : m_limiter(kMaxBlock) {}
+Mixer::Mixer(const std::array<VoiceState*, kVoices>& voices) : m_voices(voices), m_limiter(kMaxBlock) {}
 
 void Mixer::process(float* out, size_t frames)
 {
@@ -24,9 +24,9 @@ void Mixer::processBlock(float* out, size_t frames)
     std::fill_n(mix, frames * 2, 0.0f);
     size_t sounding = 0;
     bool starved = false;
-    for (Voice& v : m_voices)
-        if (v.inUse.load(std::memory_order_acquire))
-            sounding = std::max(sounding, mixVoice(v, mix, frames, starved));
+    for (VoiceState* v : m_voices)
+        if (v->inUse.load(std::memory_order_acquire))
+            sounding = std::max(sounding, mixVoice(*v, mix, frames, starved));
     m_silence.count(frames, sounding, starved);
     m_limiter.process(out, frames);
     m_quiet.count(out, frames);
@@ -54,7 +54,7 @@ inline float approach(float current, float target, float step)
 }
 } // namespace
 
-void Mixer::mixRun(Voice& v, const float* in, float* out, size_t n, float& peakL, float& peakR)
+void Mixer::mixRun(VoiceState& v, const float* in, float* out, size_t n, float& peakL, float& peakR)
 {
     const float targetGain = v.gain.load(std::memory_order_relaxed);
     const float targetLeft = v.panLeft.load(std::memory_order_relaxed);
@@ -112,7 +112,7 @@ void Mixer::mixRun(Voice& v, const float* in, float* out, size_t n, float& peakL
     peakR = std::max(peakR, inR * std::fabs(gr));
 }
 
-size_t Mixer::mixVoice(Voice& v, float* out, size_t frames, bool& starved)
+size_t Mixer::mixVoice(VoiceState& v, float* out, size_t frames, bool& starved)
 {
     const uint32_t published = v.flushRequest.load(std::memory_order_acquire);
     if (published != v.seenFlush) {
@@ -132,10 +132,10 @@ size_t Mixer::mixVoice(Voice& v, float* out, size_t frames, bool& starved)
     uint64_t command = v.command.load(std::memory_order_acquire);
     // Stopped, or what the ring holds is no longer what was asked for (the new file or position
     // is not there yet): silence, and no gap in the voice's own sound (but, playing, dead air).
-    if (!Voice::playingOf(command) || Voice::serialOf(command) != v.seenFlush) {
+    if (!VoiceState::playingOf(command) || VoiceState::serialOf(command) != v.seenFlush) {
         v.peakLeft.store(0.0f, std::memory_order_relaxed);
         v.peakRight.store(0.0f, std::memory_order_relaxed);
-        starved = starved || Voice::playingOf(command);
+        starved = starved || VoiceState::playingOf(command);
         return 0;
     }
     const uint32_t fadeSerial = v.autoFadeSerial.load(std::memory_order_acquire);
@@ -185,16 +185,16 @@ size_t Mixer::mixVoice(Voice& v, float* out, size_t frames, bool& starved)
     return n;
 }
 
-bool Mixer::endVoice(Voice& v, uint64_t command, int64_t position)
+bool Mixer::endVoice(VoiceState& v, uint64_t command, int64_t position)
 {
     // First the playing flag goes, and only while the voice is still at the request whose sound
     // ended (an Open or seek made meanwhile, and the Play after it, stand); then ended, then the
     // position, which is what the players watch for: whatever they start on seeing it comes
     // after, and cannot be undone here.
     while (!v.command.compare_exchange_weak(command, command & ~uint64_t(1), std::memory_order_acq_rel))
-        if (Voice::serialOf(command) != v.seenFlush)
+        if (VoiceState::serialOf(command) != v.seenFlush)
             return false;
-    if (Voice::serialOf(command) != v.seenFlush)
+    if (VoiceState::serialOf(command) != v.seenFlush)
         return false;
     v.ended.store(true, std::memory_order_release);
     v.position.store(position, std::memory_order_release);

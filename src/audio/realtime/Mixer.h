@@ -7,7 +7,7 @@
 #include "Limiter.h"
 #include "QuietMeter.h"
 #include "SilenceMeter.h"
-#include "Voice.h"
+#include "VoiceState.h"
 
 #include <array>
 #include <cstddef>
@@ -24,8 +24,8 @@ public:
     // What leaves the mixer is this many frames behind what the voices' positions say.
     static constexpr size_t kLatencyFrames = Limiter::kLookAhead;
 
-    Mixer();
-    std::array<Voice, kVoices>& voices() { return m_voices; }
+    // The voices are the engine's; they outlive the mixer.
+    explicit Mixer(const std::array<VoiceState*, kVoices>& voices);
     void process(float* out, size_t frames);
     const SilenceMeter& silence() const { return m_silence; }
     SilenceMeter& silence() { return m_silence; }
@@ -36,17 +36,17 @@ public:
     void setTap(AirTap* tap);
     // The last step of mixing a voice whose sound has ended (seen playing with command): tells
     // the end unless a request came since. Public for tests, which cannot interleave it otherwise.
-    static bool endVoice(Voice& v, uint64_t command, int64_t position);
+    static bool endVoice(VoiceState& v, uint64_t command, int64_t position);
 
 private:
     void processBlock(float* out, size_t frames);
     // Returns how many frames the voice sounded, from the block's start; starved is set when it
     // plays but gave fewer than frames without having ended.
-    size_t mixVoice(Voice& v, float* out, size_t frames, bool& starved);
+    size_t mixVoice(VoiceState& v, float* out, size_t frames, bool& starved);
     // Adds n frames of in to out with the voice's gains, ramps and fade; tracks the peaks.
-    static void mixRun(Voice& v, const float* in, float* out, size_t n, float& peakL, float& peakR);
+    static void mixRun(VoiceState& v, const float* in, float* out, size_t n, float& peakL, float& peakR);
 
-    std::array<Voice, kVoices> m_voices;
+    std::array<VoiceState*, kVoices> m_voices;
     Limiter m_limiter;
     SilenceMeter m_silence;
     QuietMeter m_quiet;
