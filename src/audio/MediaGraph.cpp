@@ -3,10 +3,14 @@
 #include "audio/realtime/Gain.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelvaro::audio {
 
-MediaGraph::MediaGraph(AudioSystem& audio) : m_engine(audio.engine(-1)), m_voice(m_engine->acquireVoice()) {}
+MediaGraph::MediaGraph(AudioSystem& audio, int device)
+    : m_engine(audio.engine(device)), m_voice(m_engine->acquireVoice())
+{
+}
 
 MediaGraph::~MediaGraph() = default;
 
@@ -59,6 +63,16 @@ void MediaGraph::setVolume(long hundredthsDb)
 bool MediaGraph::finished() const
 {
     return m_voice.ended();
+}
+
+int MediaGraph::LevelLeft() const
+{
+    return std::clamp(int(std::lround(m_voice.peakLeft() * 128.0f)), 0, 128);
+}
+
+int MediaGraph::LevelRight() const
+{
+    return std::clamp(int(std::lround(m_voice.peakRight() * 128.0f)), 0, 128);
 }
 
 } // namespace kelvaro::audio

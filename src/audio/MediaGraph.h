@@ -1,6 +1,6 @@
 #pragma once
-// A one-shot clip player on the default output, as the music window uses for jingles and
-// play-overs, the clock for spoken time, QuickPlay and the browser's pre-listen: render a file,
+// A one-shot clip player on one output (the air's for jingles, play-overs, spoken time and
+// QuickPlay; the cue's for the browser's pre-listen): render a file,
 // run, stop; its duration and position in seconds; volume in hundredths of a decibel
 // (0 = no attenuation, -10000 = silent). Several may sound at once; destroying one ends its
 // sound. UI thread; the file is opened by the voice's feeder thread, as for QDX: RenderFile
@@ -18,7 +18,8 @@ namespace kelvaro::audio {
 class MediaGraph
 {
 public:
-    explicit MediaGraph(AudioSystem& audio);
+    // device: the output it plays on (-1: the default output).
+    explicit MediaGraph(AudioSystem& audio, int device = -1);
     ~MediaGraph();
     MediaGraph(const MediaGraph&) = delete;
     MediaGraph& operator=(const MediaGraph&) = delete;
@@ -35,6 +36,9 @@ public:
     void setCurrentPosition(double seconds);
     long Volume() const { return m_volume; }
     void setVolume(long hundredthsDb);
+    // The peak of the last block the clip played, full scale 128 (as QDX's LevelLeft/LevelRight).
+    int LevelLeft() const;
+    int LevelRight() const;
     // The clip has played to its end (or, run, turned out not to play at all).
     bool finished() const;
 

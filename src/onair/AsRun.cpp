@@ -17,14 +17,34 @@ QString AsRunItem::kindName(Kind kind)
         return QStringLiteral("time");
     case Kind::Commercial:
         return QStringLiteral("commercial");
+    case Kind::Silence:
+        return QStringLiteral("silence");
     }
     return {};
+}
+
+QString isoWithOffset(const QDateTime& t)
+{
+    if (!t.isValid())
+        return QString();
+    const int offset = t.offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+           (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QDateTime fromIsoWithOffset(const QString& text)
+{
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
 namespace {
 QString iso(const QDateTime& t)
 {
-    return t.isValid() ? t.toString(Qt::ISODateWithMs) : QString();
+    return isoWithOffset(t);
 }
 QString oneLine(QString text)
 {
@@ -52,12 +72,12 @@ std::optional<AsRunItem> AsRunItem::fromLine(const QString& line)
     if (f.size() < 9 || f.size() > 11)
         return std::nullopt;
     AsRunItem item;
-    item.start = QDateTime::fromString(f[0], Qt::ISODateWithMs);
-    item.end = QDateTime::fromString(f[1], Qt::ISODateWithMs);
+    item.start = fromIsoWithOffset(f[0]);
+    item.end = fromIsoWithOffset(f[1]);
     if (!item.start.isValid() || !item.end.isValid() || item.end < item.start)
         return std::nullopt;
     bool known = false;
-    for (Kind k : {Kind::Song, Kind::Jingle, Kind::PlayOver, Kind::Time, Kind::Commercial})
+    for (Kind k : {Kind::Song, Kind::Jingle, Kind::PlayOver, Kind::Time, Kind::Commercial, Kind::Silence})
         if (kindName(k) == f[2]) {
             item.kind = k;
             known = true;
@@ -138,6 +158,7 @@ void AsRunLog::started(const AsRunItem& item)
         break;
     case AsRunItem::Kind::PlayOver:
     case AsRunItem::Kind::Time:
+    case AsRunItem::Kind::Silence:
         break;
     }
 }

@@ -14,6 +14,13 @@
 
 namespace kelvaro {
 
+// A moment as the as-run and now-playing files write it: ISO 8601 with milliseconds and the UTC
+// offset in force then ("2026-10-25T02:30:00.000+01:00"), so a day with a change of clock reads
+// in order; empty for an invalid time.
+QString isoWithOffset(const QDateTime& t);
+// Reads isoWithOffset() and the older form without an offset (local time).
+QDateTime fromIsoWithOffset(const QString& text);
+
 struct AsRunItem
 {
     enum class Kind
@@ -22,7 +29,8 @@ struct AsRunItem
         Jingle,
         PlayOver,
         Time,
-        Commercial
+        Commercial,
+        Silence, // dead air nobody asked for, from its start to when the air came back
     };
     Kind kind = Kind::Song;
     QDateTime start;
@@ -34,13 +42,13 @@ struct AsRunItem
     QString id;
     QString file;
     QString block; // commercials: the block's "HH:MM"
-    QString note;  // "dead air" when the silence watchdog left it
+    QString note;  // "dead air" when the silence watchdog left it; "cut" when cut short
 
-    // "song", "jingle", "playover", "time", "commercial"
+    // "song", "jingle", "playover", "time", "commercial", "silence"
     static QString kindName(Kind kind);
-    // start, end (ISO date-times with milliseconds), kind, artist, title, server, genre, id, file
-    // and, for commercials, block (then note, when there is one): as tab-separated text, and as a
-    // JSON object.
+    // start, end (isoWithOffset), kind, artist, title, server, genre, id, file and, for
+    // commercials, block (then note, when there is one): as tab-separated text, and as a JSON
+    // object.
     QString line() const;
     QJsonObject json() const;
     // An item from its line(); nothing when the line is not one (too few or too many fields, an

@@ -1,12 +1,18 @@
 #pragma once
 // The as-run log on disk: one file per day in the station's data/ (asrun-yyyy-mm-dd.tsv), UTF-8,
 // one line per item that went on air, written and flushed as the item leaves the air, in the
-// file of the day it started. A line is AsRunItem::line(): start and end (ISO date-times with
-// milliseconds), kind, artist, title, server, genre, id, file, then the block (commercials, or
-// empty) and a note ("dead air") when there is one, separated by tabs and ended by "\n"; tabs
-// and line breaks inside a text are written as blanks. An item still on air when the program
-// dies is not in it. A last line without its "\n" was torn by a crash: the reader passes over
-// it, and the next write drops it first. UI thread.
+// file of the (local) day it started. A line is AsRunItem::line(): start and end (ISO date-times
+// with milliseconds and their UTC offset; older lines without one read as local time), kind,
+// artist, title, server, genre, id, file, then the block (commercials, or empty) and a note
+// ("dead air", "cut") when there is one, separated by tabs and ended by "\n"; tabs and line
+// breaks inside a text are written as blanks. An item still on air when the program dies is
+// written at the next start from the journal (AirJournal), noted "cut".
+//
+// A line that cannot be written (a full disk) is kept in memory, up to kMaxPending lines, and
+// written, in order, by the next append or flush() once the disk takes it again; what went over
+// the bound, or is still kept when the program ends, is lost, and lost() counts it. A last line
+// without its "\n" (torn by a crash) is read when it is a whole item; otherwise the reader
+// passes over it and the next write drops it. UI thread.
 
 #include "AsRun.h"
 
@@ -27,16 +33,24 @@ public:
 
     explicit AsRunFile(StationFolder folder) : m_folder(std::move(folder)) {}
 
-    // Appends item (its end set) to the file of the day it started. False (error set) when it
-    // cannot be written; the first failure after a success is also said on the kelvaro.onair
-    // warnings, the air goes on.
+    // The most lines kept in memory while the disk refuses them (a day and more of air).
+    static constexpr int kMaxPending = 20000;
+
+    // Appends item (its end set) to the file of the day it started, after the lines kept from
+    // before. False (error set) when it is kept instead; the first failure after a success is
+    // also said on the kelvaro.onair warnings, and so is the recovery; the air goes on.
     bool append(const AsRunItem& item, QString* error = nullptr);
+    // Writes the lines kept; false while some still cannot be written.
+    bool flush(QString* error = nullptr);
+    // Lines kept in memory now, and lines lost (over the bound) since this was made.
+    int pending() const { return int(m_pending.size()); }
+    int lost() const { return m_lost; }
 
     struct Day
     {
         QList<AsRunItem> items; // in the order they were written
         QList<int> badLines;    // numbers (from 1) of whole lines that are no item
-        bool tornTail = false;  // the last line had no end: passed over
+        bool tornTail = false;  // the last line had no end and is no item: passed over
     };
     // The items of one file. Nothing (error set) when it is missing, no regular file, larger than
     // kMaxBytes or unreadable.
@@ -50,7 +64,16 @@ public:
     QString path(const QDate& date) const { return m_folder.asRunFile(date); }
 
 private:
+    struct Pending
+    {
+        QString path;
+        QByteArray bytes;
+    };
+    bool write(const Pending& line, QString* why);
+
     StationFolder m_folder;
+    QList<Pending> m_pending;
+    int m_lost = 0;
     bool m_failing = false;
 };
 

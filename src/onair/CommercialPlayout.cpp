@@ -15,12 +15,14 @@
 #include <QHash>
 #include <QPointer>
 
+#include <cmath>
 #include <exception>
 
 namespace kelvaro {
 
 namespace {
 constexpr int kFadeWaitTicks = 20;  // 1 s ticks: the music fades from 100 in 10 s
+constexpr int kCheckMs = 5000;      // tmCheck, but landing on the next block's time
 constexpr int kOpenWaitTicks = 100; // 100 ms ticks: a file that has not answered in 10 s is given up
 constexpr int kMaxPendingLines = 10000;
 // When a commercial ends before TmPlayer's next tick, the tick is moved onto its end, so the next
@@ -271,13 +273,51 @@ void CommercialPlayout::noteAiredBefore(const QList<AsRunItem>& items)
                 continue;
             b.status = Block::Status::Aired;
             m_list.setIcon(b.row, kClock);
-            if (it.value() < b.commercials)
-                reportOnce(QStringLiteral("block %1 was cut short before the restart (%2 of %3 commercials "
-                                          "in the as-run log); it is not aired again")
-                               .arg(it.key())
-                               .arg(it.value())
-                               .arg(b.commercials));
         }
+    }
+}
+
+void CommercialPlayout::logCutByStop(const AsRunItem& item)
+{
+    writeLog(item.start,
+             logtext::commercialAired(m_userId, item.start.time(), QString(7, QLatin1Char(' ')) + item.artist,
+                                      false, true, m_station.LanguageBase));
+}
+
+void CommercialPlayout::resumeCutBreak(const BreakUnderWay& cut)
+{
+    const QDateTime now = m_station.clock().now();
+    for (Block& b : m_blocks) {
+        if (b.due != cut.due)
+            continue;
+        if (now < b.due.addSecs(kLateLimitMinutes * 60) && cut.done < b.commercials) {
+            b.status = Block::Status::Pending;
+            b.skip = qBound(0, cut.done, b.commercials);
+            m_airedBlocks.remove(airedKey(b.due));
+            reportOnce(QStringLiteral("block %1 was cut short by the last stop (%2 of %3 commercials aired); "
+                                      "the rest airs now")
+                           .arg(cut.block)
+                           .arg(cut.done)
+                           .arg(b.commercials));
+            if (m_mode == Mode::Automatic && m_state == State::Idle)
+                m_tmCheck.start();
+            return;
+        }
+        // Too late: what it did not air is logged as not aired.
+        for (int k = b.row + 1 + qMax(0, cut.done); k <= b.row + b.commercials; ++k) {
+            if (!m_list.isCommercialRow(k))
+                break;
+            ++m_counts.notAired;
+            writeLog(now, logtext::commercialNotAiredCut(m_userId, now.time(), m_list.row(k).name,
+                                                         m_station.LanguageBase));
+        }
+        reportOnce(
+            QStringLiteral("block %1 was cut short by the last stop (%2 of %3 commercials aired); too late "
+                           "to air the rest, logged as not aired")
+                .arg(cut.block)
+                .arg(cut.done)
+                .arg(b.commercials));
+        return;
     }
 }
 
@@ -288,6 +328,7 @@ void CommercialPlayout::onTmCheck()
 
 void CommercialPlayout::check()
 {
+    m_tmCheck.setInterval(kCheckMs);
     if (m_mode != Mode::Automatic || m_state != State::Idle)
         return;
     const QDateTime now = m_station.clock().now();
@@ -304,6 +345,29 @@ void CommercialPlayout::check()
             return;
     }
     showNextBlock(now);
+    // The next look lands on the next block's time, so the break starts when it is due.
+    if (m_nextBlock >= 0) {
+        bool atEnd = false;
+        const qint64 ms = now.msecsTo(startAt(m_blocks[m_nextBlock], now, &atEnd));
+        m_tmCheck.setInterval(int(qBound(qint64(2), ms, qint64(kCheckMs))));
+    }
+}
+
+QDateTime CommercialPlayout::startAt(const Block& b, const QDateTime& now, bool* atItemEnd) const
+{
+    // At its time; or, when the station waits for the song and the item on air ends within that
+    // many seconds of the block's time, as that item ends (without fading it).
+    *atItemEnd = false;
+    const int wait = m_station.config().air.waitForSongEndSeconds;
+    if (wait > 0 && !m_handedOver && m_music && m_music->musicOnAir())
+        if (const std::optional<double> in = m_music->itemEndsIn()) {
+            const QDateTime end = now.addMSecs(qint64(*in * 1000.0));
+            if (qAbs(end.msecsTo(b.due)) <= qint64(wait) * 1000) {
+                *atItemEnd = true;
+                return end;
+            }
+        }
+    return b.due;
 }
 
 bool CommercialPlayout::startDueBlock(const QDateTime& now)
@@ -316,9 +380,11 @@ bool CommercialPlayout::startDueBlock(const QDateTime& now)
             m_list.setIcon(b.row, kClock);
             continue;
         }
-        if (now < b.due.addSecs(-60))
+        bool atItemEnd = false;
+        const QDateTime start = startAt(b, now, &atItemEnd);
+        if (!atItemEnd && now < start)
             return false; // the next block
-        if (b.commercials == 0) {
+        if (b.commercials - b.skip <= 0) {
             b.status = Block::Status::Empty;
             continue;
         }
@@ -334,7 +400,7 @@ bool CommercialPlayout::startDueBlock(const QDateTime& now)
                            .arg(b.due.secsTo(now) / 60));
             continue;
         }
-        StartBreak(b.row);
+        StartBreak(b.row, atItemEnd);
         return true;
     }
     return false;
@@ -355,7 +421,7 @@ void CommercialPlayout::showNextBlock(const QDateTime& now)
         setCurrentRow(row);
         if (!m_tmRem.isActive())
             m_tmRem.start();
-        Q_EMIT countdownChanged(int(qMax<qint64>(0, now.secsTo(m_blocks[m_nextBlock].due))));
+        Q_EMIT countdownChanged(countdownSeconds());
     } else {
         setCurrentRow(m_list.count() + 1);
         m_tmRem.stop();
@@ -372,40 +438,58 @@ int CommercialPlayout::blockIndexOfRow(int row) const
     return -1;
 }
 
-void CommercialPlayout::StartBreak(int blockRow)
+void CommercialPlayout::StartBreak(int blockRow, bool atItemEnd)
 {
     const int index = blockIndexOfRow(blockRow);
     if (index < 0 || m_state != State::Idle)
         return;
     Block& b = m_blocks[index];
-    setCurrentRow(blockRow);
+    setCurrentRow(blockRow + b.skip); // past what aired before a restart
     m_runningBlock = m_list.row(blockRow).blockTime;
-    m_tmRem.stop();
     m_nextBlock = -1;
-    if (b.commercials == 0) { // nothing to air: the search goes on from the next row
+    if (b.commercials - b.skip <= 0) { // nothing to air: the search goes on from the next row
+        m_tmRem.stop();
         b.status = Block::Status::Empty;
         return;
     }
     b.status = Block::Status::Aired;
     markAired(b);
-    m_remaining = b.commercials;
+    m_remaining = b.commercials - b.skip;
+    m_breakDue = b.due;
+    m_breakSpots = b.commercials;
+    m_doneInBreak = b.skip;
     m_manualPlay = false;
     m_tmCheck.stop();
     m_onAir.Aire1OnAir = true;
     Q_EMIT breakStarted(m_runningBlock);
     if (!m_handedOver && m_music && m_music->musicOnAir()) {
-        setState(State::WaitingForMusic);
-        const quint64 serial = ++m_fadeSerial;
-        m_fadeWaitTicks = 0;
-        m_tmFadeWait.start();
-        QPointer<CommercialPlayout> self(this);
-        m_music->fadeOutForBreak([self, serial] {
-            if (self)
-                self->musicFaded(serial);
-        });
+        // Waiting for the item on air to end, the countdown goes on to that moment.
+        m_waitingForItemEnd = atItemEnd;
+        if (!atItemEnd)
+            m_tmRem.stop();
+        askMusicToLeave(atItemEnd);
     } else {
+        m_tmRem.stop();
         beginCommercials();
     }
+    Q_EMIT breakProgress();
+}
+
+void CommercialPlayout::askMusicToLeave(bool atItemEnd)
+{
+    setState(State::WaitingForMusic);
+    const quint64 serial = ++m_fadeSerial;
+    m_fadeWaitTicks = 0;
+    // The guard counts from the end of the item waited for.
+    if (!atItemEnd)
+        m_tmFadeWait.start();
+    QPointer<CommercialPlayout> self(this);
+    m_music->fadeOutForBreak(
+        [self, serial] {
+            if (self)
+                self->musicFaded(serial);
+        },
+        atItemEnd);
 }
 
 void CommercialPlayout::musicFaded(quint64 serial)
@@ -414,6 +498,8 @@ void CommercialPlayout::musicFaded(quint64 serial)
         return; // the player stopped waiting for this answer
     ++m_fadeSerial;
     m_tmFadeWait.stop();
+    m_tmRem.stop();
+    m_waitingForItemEnd = false;
     m_handedOver = true;
     if (m_state == State::WaitingForMusic)
         beginCommercials();
@@ -442,12 +528,13 @@ void CommercialPlayout::onFadeWait()
 
 void CommercialPlayout::beginCommercials()
 {
-    if (m_remaining <= 0 || !m_list.isCommercialRow(m_currentRow + 1)) {
+    const int row = m_manualPlay ? m_manualRow : m_currentRow + 1;
+    if (m_remaining <= 0 || !m_list.isCommercialRow(row)) {
         endOfBreak();
         return;
     }
     setState(State::Playing);
-    PlayRow(m_currentRow + 1);
+    PlayRow(row);
 }
 
 QString CommercialPlayout::commercialPath(const CommercialRow& row) const
@@ -503,8 +590,10 @@ void CommercialPlayout::PlayRow(int row)
         item.id = r.id;
         item.file = path;
         item.block = r.blockTime;
-        writeLog(now, logtext::commercialPlayed(m_userId, now.time(), r.text));
+        m_onAirRow.manual = m_manualPlay;
+        // Logged when it leaves the air, with "cut" when it was cut short (endOnAir).
         Q_EMIT itemStarted(item);
+        Q_EMIT breakProgress();
     } else {
         ++m_counts.notAired;
         writeLog(now, logtext::commercialNotAired(m_userId, now.time(), r.name, m_station.LanguageBase));
@@ -599,13 +688,30 @@ void CommercialPlayout::leaveSilentRow()
     m_watchdog->restart();
 }
 
+void CommercialPlayout::endOnAir()
+{
+    if (!m_onAirRow.opened)
+        return;
+    m_onAirRow.opened = false;
+    AsRunItem& item = m_onAirRow.item;
+    item.end = m_station.clock().now();
+    // Cut: left with more than a moment of it still to play.
+    const qint64 bps = m_qdx.BytesPerSecond();
+    const bool cut = bps > 0 && m_qdx.LengthBytes() > 0 && m_qdx.PositionBytes() < m_qdx.LengthBytes() &&
+                     double(m_qdx.LengthBytes() - m_qdx.PositionBytes()) / double(bps) > 0.5;
+    if (cut)
+        item.note = item.note.isEmpty() ? QStringLiteral("cut") : item.note + QStringLiteral("; cut");
+    else if (!m_onAirRow.manual && m_onAirRow.generation == m_generation)
+        ++m_doneInBreak;
+    writeLog(item.start, logtext::commercialAired(m_userId, item.start.time(), m_onAirRow.data.text,
+                                                  m_onAirRow.manual, cut, m_station.LanguageBase));
+    Q_EMIT itemEnded(item);
+    Q_EMIT breakProgress();
+}
+
 void CommercialPlayout::commercialOver()
 {
-    if (m_onAirRow.opened) {
-        m_onAirRow.item.end = m_station.clock().now();
-        m_onAirRow.opened = false;
-        Q_EMIT itemEnded(m_onAirRow.item);
-    }
+    endOnAir();
     --m_remaining;
     const int next = m_onAirRow.row + 1;
     if (m_remaining > 0 && m_onAirRow.generation == m_generation && m_list.isCommercialRow(next)) {
@@ -631,9 +737,11 @@ void CommercialPlayout::endOfBreak()
     m_tmFadeWait.stop();
     m_remaining = 0;
     m_manualPlay = false;
+    m_waitingForItemEnd = false;
     const QString block = m_runningBlock;
     setState(State::Idle);
     Q_EMIT breakEnded(block);
+    Q_EMIT breakProgress();
     if (m_mode == Mode::Automatic) {
         // A block that came due meanwhile follows at once, the music still handed over.
         m_tmCheck.start();
@@ -670,19 +778,23 @@ bool CommercialPlayout::playRow(int row)
     if (m_state == State::Playing) {
         if (!m_manualPlay && m_remaining > 1)
             m_counts.cut += m_remaining - 1;
-        if (m_onAirRow.opened) {
-            m_onAirRow.item.end = m_station.clock().now();
-            m_onAirRow.opened = false;
-            Q_EMIT itemEnded(m_onAirRow.item);
-        }
+        endOnAir();
     } else if (m_state == State::WaitingForMusic) {
-        m_counts.cut += m_remaining;
-        m_tmFadeWait.stop(); // the fade's answer still comes; the music goes back after this one
+        if (!m_manualPlay)
+            m_counts.cut += m_remaining;
     }
     m_runningBlock = m_list.row(row).blockTime;
     m_remaining = 1;
     m_manualPlay = true;
+    m_manualRow = row;
     m_onAir.Aire1OnAir = true;
+    if (m_state != State::WaitingForMusic && !m_handedOver && m_music && m_music->musicOnAir()) {
+        // The music fades out first and comes back after the commercial, as for a break.
+        askMusicToLeave(false);
+        return true;
+    }
+    if (m_state == State::WaitingForMusic)
+        return true; // the music is leaving already: this commercial follows it
     setState(State::Playing);
     PlayRow(row);
     return true;
@@ -694,11 +806,7 @@ void CommercialPlayout::Stop()
     m_qdx.Stop();
     m_onAir.Aire1OnAir = false;
     if (m_state == State::Playing) {
-        if (m_onAirRow.opened) {
-            m_onAirRow.item.end = m_station.clock().now();
-            m_onAirRow.opened = false;
-            Q_EMIT itemEnded(m_onAirRow.item);
-        }
+        endOnAir();
         if (!m_manualPlay && m_remaining > 1)
             m_counts.cut += m_remaining - 1;
     } else if (m_state == State::WaitingForMusic) {
@@ -730,6 +838,17 @@ void CommercialPlayout::setManual(bool manual)
     }
 }
 
+int CommercialPlayout::breakSecondsLeft() const
+{
+    if (m_state != State::Playing)
+        return 0;
+    int left = qMax(0, m_qdx.LengthSeconds() - m_qdx.PositionSeconds());
+    for (int k = 1; k < m_remaining; ++k)
+        if (m_onAirRow.generation == m_generation && m_list.isCommercialRow(m_onAirRow.row + k))
+            left += m_list.row(m_onAirRow.row + k).seconds;
+    return left;
+}
+
 QString CommercialPlayout::nextBlock() const
 {
     return m_nextBlock >= 0 ? m_list.row(m_blocks[m_nextBlock].row).blockTime : QString();
@@ -737,9 +856,22 @@ QString CommercialPlayout::nextBlock() const
 
 int CommercialPlayout::countdownSeconds() const
 {
+    const QDateTime now = m_station.clock().now();
+    if (m_state == State::WaitingForMusic && m_waitingForItemEnd && m_music) {
+        const std::optional<double> in = m_music->itemEndsIn();
+        return in ? int(std::ceil(*in)) : 0;
+    }
     if (m_nextBlock < 0)
         return 0;
-    return int(qMax<qint64>(0, m_station.clock().now().secsTo(m_blocks[m_nextBlock].due)));
+    bool atEnd = false;
+    return int(qMax<qint64>(0, (now.msecsTo(startAt(m_blocks[m_nextBlock], now, &atEnd)) + 999) / 1000));
+}
+
+std::optional<CommercialPlayout::BreakUnderWay> CommercialPlayout::breakUnderWay() const
+{
+    if (m_state == State::Idle || m_manualPlay || !m_breakDue.isValid())
+        return std::nullopt;
+    return BreakUnderWay{m_breakDue, m_runningBlock, m_breakSpots, m_doneInBreak};
 }
 
 void CommercialPlayout::onTmRem()

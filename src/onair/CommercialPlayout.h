@@ -5,7 +5,10 @@
 // player), logs each one, and hands the air back. The operator's calls of the window are here
 // too: manual play of one commercial, Stop, automatic/manual, choosing a schedule.
 //
-// A block is due from the minute before its time to the minute after it. The player answers for
+// A break starts at its block's time (the music fades out from then on), or, when the station
+// waits for the song (AirConfig::waitForSongEndSeconds) and the item on air ends within that many
+// seconds of the block's time, as that item ends, without a fade; the countdown counts to that
+// moment. A block still airs up to kLateLimitMinutes late. The player answers for
 // every block whose due time it has been watching since the schedule was loaded (or automatic
 // operation resumed): a block that came due while another break played, or that a clock put
 // forward jumped over, is played as soon as the player is free, never dropped; nothing is aired
@@ -135,14 +138,16 @@ public:
     void onTmPlayer();
     void onTmRem();
 
-    // A break for the block at row: fades the music out when it is on air, then plays the
-    // block's commercials. A block without commercials starts nothing.
-    void StartBreak(int blockRow);
+    // A break for the block at row: fades the music out when it is on air (or, atItemEnd, waits
+    // for the item on air to end), then plays the block's commercials. A block without
+    // commercials starts nothing.
+    void StartBreak(int blockRow, bool atItemEnd = false);
     // Puts one commercial row on air and logs it.
     void PlayRow(int row);
 
     // The operator's calls.
-    // Play (BtPlay, double click): manual mode only, a commercial row; the music is not faded.
+    // Play (BtPlay, double click): manual mode only, a commercial row; the music fades out first
+    // and comes back after it, as for a break.
     bool playRow(int row);
     // Stop (BtStop): the commercial ends, the break is over, Aire1OnAir is cleared. Music that
     // was faded for the break is handed back.
@@ -167,11 +172,30 @@ public:
     audio::QDX& player() { return m_qdx; } // the mixer's volume and balance
     // The commercial on air: figures refreshed every TmPlayer tick while it plays.
     const CommercialNowPlaying& nowPlaying() const { return m_now; }
+    // Seconds left of the break on air: of the commercial on air and of those still to come.
+    int breakSecondsLeft() const;
 
     // What aired before this player started (the as-run log of today and yesterday): a block
-    // one of whose commercials started within its due time is taken as aired, also when a crash
-    // cut it short, and is not aired again. Before or after start().
+    // one of whose commercials started within its due time is taken as aired and is not aired
+    // again. Before or after start().
     void noteAiredBefore(const QList<AsRunItem>& items);
+
+    // A break of the automatic on air: its block's moment and time, its commercials, and how many
+    // of them have played to their end. Nothing when none is under way.
+    struct BreakUnderWay
+    {
+        QDateTime due;
+        QString block;
+        int commercials = 0;
+        int done = 0;
+    };
+    std::optional<BreakUnderWay> breakUnderWay() const;
+    // A break that a crash (or a kill) left under way before this start, after noteAiredBefore():
+    // while its block may still air, its commercials from the first one not played to its end
+    // air again; later they are logged as not aired. Said once.
+    void resumeCutBreak(const BreakUnderWay& cut);
+    // The activity-log line of a commercial that the stop of the last run cut short.
+    void logCutByStop(const AsRunItem& item);
 
     const Counts& counts() const { return m_counts; }
     // Writes the activity-log lines that could not be written yet; false while some still cannot.
@@ -195,6 +219,9 @@ Q_SIGNALS:
     void notAired(const QString& name, const QString& block, const QString& why);
     // A failure reported on standard error (once per kind).
     void failure(const QString& text);
+    // The break on air moved on (a commercial started or left the air, the break began or ended):
+    // see breakUnderWay().
+    void breakProgress();
 
 private:
     struct Block
@@ -209,6 +236,7 @@ private:
         int row = 0;
         QDateTime due;
         int commercials = 0;
+        int skip = 0; // aired before a restart: the break goes on after them
         Status status = Status::Pending;
     };
     struct OnAir
@@ -217,6 +245,7 @@ private:
         quint64 generation = 0;
         CommercialRow data;
         bool opened = false;
+        bool manual = false; // the operator played it
         int haltedTicks = 0;
         AsRunItem item;
     };
@@ -225,6 +254,10 @@ private:
     ScheduleKind kindFor(const QDate& day) const;
     QString automaticName(const QDate& day) const;
     void check();
+    // When the break of b starts, seen at now; atItemEnd: as the music's item on air ends.
+    QDateTime startAt(const Block& b, const QDateTime& now, bool* atItemEnd) const;
+    // The music fades out (or plays its item to the end) and then the commercials start.
+    void askMusicToLeave(bool atItemEnd);
     // Starts the first block that is due or owed; passes over what is past; true when a break
     // started.
     bool startDueBlock(const QDateTime& now);
@@ -237,6 +270,8 @@ private:
     // The watchdog's time of quiet passed in a commercial of an automatic break: it is left.
     bool silenceDue() const;
     void leaveSilentRow();
+    // The commercial on air leaves it: as-run and activity log, "cut" when it was cut short.
+    void endOnAir();
     void commercialOver();
     void endOfBreak();
     void handBack();
@@ -291,6 +326,11 @@ private:
     bool m_manualPlay = false;
     bool m_handedOver = false; // the music was faded for the break and waits to be handed back
     quint64 m_fadeSerial = 0;
+    int m_doneInBreak = 0; // commercials of the running break that played to their end
+    int m_breakSpots = 0;
+    QDateTime m_breakDue;
+    bool m_waitingForItemEnd = false;
+    int m_manualRow = 0; // the commercial the operator played, once the music has left
     int m_fadeWaitTicks = 0;
 
     Counts m_counts;

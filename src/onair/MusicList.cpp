@@ -31,7 +31,12 @@ quint64 MusicList::insert(int i, const MusicRow& row)
     i = qBound(1, i, count() + 1);
     m_rows.insert(i - 1, row);
     const quint64 uid = m_nextUid++;
-    m_rows[i - 1].uid = uid;
+    MusicRow& r = m_rows[i - 1];
+    r.uid = uid;
+    // A new row is neither on air nor next: it shows the icon of its kind.
+    if (r.kindIcon.isEmpty() && r.icon != QLatin1String("awl") && r.icon != QLatin1String("awd"))
+        r.kindIcon = r.icon;
+    r.icon = r.kindIcon;
     if (m_selected >= i)
         ++m_selected;
     if (inBatch())
@@ -107,6 +112,28 @@ void MusicList::setIcon(int i, const QString& icon)
         m_changedInBatch = true;
     else
         Q_EMIT rowChanged(i);
+}
+
+void MusicList::setMarks(quint64 onAir, quint64 next)
+{
+    if (onAir == next)
+        next = 0;
+    const quint64 before[2] = {m_markOnAir, m_markNext};
+    m_markOnAir = onAir;
+    m_markNext = next;
+    for (quint64 uid : {before[0], before[1], onAir, next}) {
+        const int i = indexOf(uid);
+        if (i == 0)
+            continue;
+        const MusicRow& r = m_rows[i - 1];
+        const QString icon = r.uid == onAir  ? QStringLiteral("awl")
+                             : r.uid == next ? QStringLiteral("awd")
+                                             : r.kindIcon;
+        if (r.icon != icon)
+            setIcon(i, icon);
+        else if (!inBatch())
+            Q_EMIT rowChanged(i); // its colours
+    }
 }
 
 void MusicList::setSelected(int i)

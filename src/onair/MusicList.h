@@ -54,6 +54,10 @@ struct MusicRow
     QString icon;    // key of the shared small-icon list ("audio", "attach3", "mic", "clock", "awl", …)
     QString RowTag;
     int indent = 0; // 1 for both rows of a play-over pair
+    // The operator put the row there (dropped it in or moved it): a new format keeps it.
+    bool placed = false;
+    // The icon of its kind, shown again when the row is no longer on air or next (set on insert).
+    QString kindIcon;
     // Which row this is, whatever its position: given by the list when the row is inserted
     // (never 0 in a list), kept when the row moves.
     quint64 uid = 0;
@@ -84,7 +88,19 @@ public:
     void move(int from, int to);
     void clear();
     void setSalida(int i, const QString& salida);
+    // The operator put row i where it is (see MusicRow::placed).
+    void markPlaced(int i)
+    {
+        if (i >= 1 && i <= count())
+            m_rows[i - 1].placed = true;
+    }
     void setIcon(int i, const QString& icon);
+
+    // The row on air and the row that follows it, as the player has them (0: none): they show the
+    // icons "awl" and "awd" and the on-air colours, wherever they stand in the list.
+    quint64 onAirUid() const { return m_markOnAir; }
+    quint64 nextUid() const { return m_markNext; }
+    void setMarks(quint64 onAir, quint64 next);
 
     // The row the operator selected (0 = none). Kept on the row across insertions and removals.
     int selected() const { return m_selected; }
@@ -111,6 +127,8 @@ private:
     int m_batch = 0;
     bool m_changedInBatch = false;
     quint64 m_nextUid = 1;
+    quint64 m_markOnAir = 0;
+    quint64 m_markNext = 0;
 };
 
 } // namespace kelvaro

@@ -11,7 +11,7 @@ namespace kelvaro {
 
 bool MusicListEdits::mayEdit(int row) const
 {
-    return m_player.ManualMode() && row >= 1 && row <= m_player.list().count();
+    return row >= 1 && row <= m_player.list().count() && !m_player.rowInUse(row);
 }
 
 bool MusicListEdits::removeRow(int row)
@@ -32,6 +32,7 @@ bool MusicListEdits::moveRow(int from, int onto)
     if (to == from)
         return false;
     list.move(from, to);
+    list.markPlaced(to);
     list.setSelected(to);
     return true;
 }
@@ -59,6 +60,7 @@ MusicListEdits::Dropped MusicListEdits::dropAudio(const QString& tagText, const 
     }
     if (*type == GenreType::Music) {
         m_player.builder().AddSongRow(*audio, clock, tag.genre(), tag.server(), false, after + 1);
+        list.markPlaced(after + 1);
         return Dropped::Song;
     }
     MusicRow row;
@@ -68,6 +70,7 @@ MusicListEdits::Dropped MusicListEdits::dropAudio(const QString& tagText, const 
     row.Salida = clock.toString(QStringLiteral("hh:mm"));
     row.RowTag = QStringList{tag.server(), tag.genre(), tag.id(), QString::number(audio->Seconds)}.join(
         QLatin1Char('^'));
+    row.placed = true;
     list.insert(after + 1, row);
     return Dropped::Jingle;
 }

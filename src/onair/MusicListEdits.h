@@ -1,7 +1,8 @@
 #pragma once
 // What the operator does to the music list of the music window, without its widgets: deleting
-// and dragging rows (manual operation only), dropping audios in from other windows' lists (any
-// operation), the quick information of a row and the play-over clip the context menu names.
+// and dragging the coming rows and dropping audios in from other windows' lists, in automatic and
+// manual operation alike (the row on air is the air's), the quick information of a row and the
+// play-over clip the context menu names.
 // Works on the player's list and its break builder. UI thread.
 
 #include <QString>
@@ -19,12 +20,13 @@ class MusicListEdits
 public:
     MusicListEdits(Station& station, MusicPlayout& player) : m_station(station), m_player(player) {}
 
-    // Whether the row may be deleted or dragged: manual operation and a row of the list.
+    // Whether the row may be deleted or dragged: a row of the list that is not on air (nor fading
+    // out, nor the time being said).
     bool mayEdit(int row) const;
-    // The Delete key and "Eliminar de la Pauta": removes the row (manual operation only).
+    // The Delete key and "Eliminar de la Pauta": removes the row.
     bool removeRow(int row);
     // A row dragged onto another row takes that row's place; dragged below the last row (onto 0)
-    // it goes to the end. Onto itself nothing changes. Manual operation only.
+    // it goes to the end. Onto itself nothing changes. The row on air stays where it is.
     bool moveRow(int from, int onto);
 
     enum class Dropped

@@ -1,6 +1,7 @@
 #include "MusicPlayout.h"
 
 #include "AirLoudness.h"
+#include "CommercialPlayout.h"
 #include "OnAirRuntime.h"
 #include "SilenceWatchdog.h"
 #include "TimeAnnouncer.h"
@@ -81,6 +82,8 @@ QString airKindName(AirKind kind)
         return QStringLiteral("playover");
     case AirKind::Time:
         return QStringLiteral("time");
+    case AirKind::Silence:
+        return QStringLiteral("silence");
     }
     return QString();
 }
@@ -100,6 +103,9 @@ AsRunItem asRunItem(const AiredItem& aired)
         break;
     case AirKind::Time:
         item.kind = AsRunItem::Kind::Time;
+        break;
+    case AirKind::Silence:
+        item.kind = AsRunItem::Kind::Silence;
         break;
     }
     item.start = aired.started;
@@ -137,6 +143,12 @@ MusicPlayout::MusicPlayout(OnAirRuntime& onAir, RandomSource& random, const QStr
         if (m_waitingForTime)
             timeSpoken();
     });
+    // Whoever changes the list (the builder, the operator, the player itself), the marks, the
+    // start times and the count follow.
+    connect(&m_list, &MusicList::rowsInserted, this, &MusicPlayout::listChanged);
+    connect(&m_list, &MusicList::rowsRemoved, this, &MusicPlayout::listChanged);
+    connect(&m_list, &MusicList::rowsMoved, this, &MusicPlayout::listChanged);
+    connect(&m_list, &MusicList::reset, this, &MusicPlayout::listChanged);
 }
 
 MusicPlayout::~MusicPlayout()
@@ -188,6 +200,7 @@ bool MusicPlayout::open()
     m_builder->start();
     buildBreak(40);
     tmChek.start();
+    TmPlayer.start(); // the now-playing area follows the air whatever plays
     if (m_list.isEmpty()) {
         m_openState = OpenState::NothingToPlay;
         return false;
@@ -218,8 +231,9 @@ bool MusicPlayout::close()
     if (m_faded) // a break waiting for the music: there is none now
         std::exchange(m_faded, {})();
     WriteMusicLog();
-    m_list.clear();
     m_openState = OpenState::Closed;
+    m_list.clear();
+    updateDeadAir();
     return true;
 }
 
@@ -243,30 +257,72 @@ int MusicPlayout::onAirRow() const
     return m_list.indexOf(m_onAirUid);
 }
 
+bool MusicPlayout::leaving(quint64 uid) const
+{
+    const bool saying = m_phase == Phase::Announcing || m_waitingForTime;
+    return uid != 0 && (uid == m_onAirUid || uid == m_fadedUid || (saying && uid == m_timeUid));
+}
+
+int MusicPlayout::nextRow() const
+{
+    for (int i = 1; i <= m_list.count(); ++i)
+        if (!leaving(m_list.row(i).uid))
+            return i;
+    return 0;
+}
+
+void MusicPlayout::setUserId(const QString& userId)
+{
+    if (userId.isEmpty() || userId == m_userId)
+        return;
+    WriteMusicLog(); // what played so far is the previous user's
+    m_userId = userId;
+    m_builder->setMusicLog(&m_history, m_userId);
+}
+
+void MusicPlayout::updateMarks()
+{
+    // The row on air is marked while it sounds (or the time is said after it); the next row is
+    // the one the player goes on with.
+    quint64 onAir = 0;
+    if (m_phase == Phase::Announcing)
+        onAir = m_timeUid;
+    else if (m_phase != Phase::Idle)
+        onAir = m_onAirUid;
+    const int next = nextRow();
+    m_list.setMarks(onAir, next > 0 ? m_list.row(next).uid : 0);
+}
+
 void MusicPlayout::setIcons()
 {
-    if (m_list.count() >= 1)
-        m_list.setIcon(1, QStringLiteral("awl"));
-    if (m_list.count() >= 2)
-        m_list.setIcon(2, QStringLiteral("awd"));
+    updateMarks();
+}
+
+void MusicPlayout::listChanged()
+{
+    if (m_openState == OpenState::Closed)
+        return;
+    updateMarks();
+    RefreshSalida(0);
+    m_now.totalAudio = QStringLiteral("Total Audio: ") + QString::number(m_list.count());
+    Q_EMIT nowPlayingChanged();
 }
 
 void MusicPlayout::StartFirstRow()
 {
-    setIcons();
-    startRow(1);
+    startRow(0);
 }
 
-void MusicPlayout::startRow(int i)
+void MusicPlayout::startRow(int row)
 {
-    // Rows that cannot be played are skipped one after the other (the next one slides into i),
-    // the list refilled when it runs out; never more than a few breaks' worth of attempts.
+    // Rows that cannot be played are skipped one after the other (the next one slides into their
+    // place), the list refilled when it runs out; never more than a few breaks' worth of
+    // attempts. Row 0: the next row, whichever that is then.
     for (int attempt = 0; attempt < 4 * BreakBuilder::kMaxSongsPerBreak; ++attempt) {
+        const int i = row > 0 ? row : nextRow();
         if (i < 1 || i > m_list.count()) {
-            if (m_list.isEmpty() && !m_manual && refill()) {
-                i = 1;
+            if (row <= 0 && !m_manual && refill())
                 continue;
-            }
             break;
         }
         bool started = false;
@@ -284,10 +340,9 @@ void MusicPlayout::startRow(int i)
         }
         if (started) {
             m_reported.remove(QStringLiteral("starved"));
-            if (!m_manual && i >= m_list.count() - 3)
+            if (!m_manual && m_list.indexOf(m_onAirUid) >= m_list.count() - 3)
                 refill();
-            m_now.totalAudio = QStringLiteral("Total Audio: ") + QString::number(m_list.count());
-            Q_EMIT nowPlayingChanged();
+            listChanged();
             return;
         }
     }
@@ -296,6 +351,8 @@ void MusicPlayout::startRow(int i)
     m_lastRetryMs = m_station.clock().now().toMSecsSinceEpoch();
     if (!m_list.isEmpty() || !m_manual)
         report(QStringLiteral("starved"), QStringLiteral("nothing in the music list can be played"));
+    updateMarks();
+    updateDeadAir();
 }
 
 void MusicPlayout::PlayMe(int i, bool start)
@@ -354,10 +411,9 @@ void MusicPlayout::skipRow(int i, const QString& key, const QString& why)
 {
     report(key, why);
     const quint64 uid = m_list.row(i).uid;
-    m_list.remove(i);
     if (uid == m_onAirUid)
         m_onAirUid = 0;
-    setIcons();
+    m_list.remove(i);
 }
 
 float MusicPlayout::trimFor(const QString& server, const QString& id)
@@ -382,8 +438,14 @@ bool MusicPlayout::playSong(int i, bool start)
             QStringLiteral("skipped %1 - %2: the file %3 is missing").arg(audio->Artist, audio->Title, file));
         return false;
     }
+    // What the main voice played goes with this Open: its item leaves the air now.
+    if (m_phase == Phase::Song) {
+        endItem();
+        m_phase = Phase::Idle;
+    }
+    const quint64 uid = row.uid;
     if (!m_qdx->Open(file, nullptr, trimFor(tag.server(), audio->Id))) {
-        skipRow(i, QStringLiteral("file:") + file,
+        skipRow(m_list.indexOf(uid), QStringLiteral("file:") + file,
                 QStringLiteral("skipped %1 - %2: %3 cannot be played (%4)")
                     .arg(audio->Artist, audio->Title, file, m_qdx->lastError()));
         return false;
@@ -405,15 +467,21 @@ bool MusicPlayout::playSong(int i, bool start)
     else
         tmInOut.stop();
     Q_EMIT introChanged();
-    RefreshSalida(i);
     m_onAirUid = row.uid;
+    m_list.setSalida(m_list.indexOf(uid), now.toString(QStringLiteral("HH:mm")));
     m_phase = Phase::Song;
     m_cueEnabled = true;
     TmPlayer.start();
     if (start)
         m_qdx->Play();
-    beginItem(AiredItem{AirKind::Song, audio->Artist, audio->Title, tag.server(), tag.genre(), audio->Id,
-                        file, now, QString()});
+    const qint64 bps = m_qdx->BytesPerSecond();
+    AiredItem item{AirKind::Song, audio->Artist, audio->Title, tag.server(), tag.genre(),
+                   audio->Id,     file,          now,          QString()};
+    item.seconds = bps > 0 && m_qdx->LengthBytes() > 0 ? double(m_qdx->LengthBytes()) / double(bps)
+                                                       : double(audio->Seconds);
+    beginItem(item);
+    updateMarks();
+    RefreshSalida(0);
     Q_EMIT controlsChanged();
     return true;
 }
@@ -444,7 +512,7 @@ bool MusicPlayout::startClip(int i)
     } else {
         file = audioFile(tag.server(), genre, audio->Path);
     }
-    auto clip = std::make_unique<audio::MediaGraph>(m_onAir.audio());
+    auto clip = std::make_unique<audio::MediaGraph>(m_onAir.audio(), m_onAir.airDevice);
     QString why;
     // Jingles are brought to the station's loudness; a play-over talks over its song as recorded.
     const float trim = playOver ? 1.0f : trimFor(tag.server(), id);
@@ -454,21 +522,35 @@ bool MusicPlayout::startClip(int i)
         return false;
     }
     endItem();
+    if (m_phase == Phase::Song)
+        m_qdx->Stop(); // the song the operator left for the clip (Play on a clip row) ends here
     clip->setVolume(m_break == Handover::Fading ? clipVolume(m_qdx->Volume()) : 0);
     clip->Run();
     m_clip = std::move(clip);
     const QDateTime now = m_station.clock().now();
     m_history.appendClip(row.Artista, now.time());
-    RefreshSalida(i);
     m_onAirUid = row.uid;
+    m_list.setSalida(i, now.toString(QStringLiteral("HH:mm")));
     m_phase = Phase::Clip;
     m_cueEnabled = false;
     tmPisador.start();
     tmChek.stop();
-    TmPlayer.stop();
     tmInOut.stop();
-    beginItem(AiredItem{playOver ? AirKind::PlayOver : AirKind::Jingle, name, QString(), tag.server(), genre,
-                        id, file, now, QString()});
+    m_intro = IntroCountdown{};
+    Q_EMIT introChanged();
+    AiredItem item{playOver ? AirKind::PlayOver : AirKind::Jingle,
+                   name,
+                   QString(),
+                   tag.server(),
+                   genre,
+                   id,
+                   file,
+                   now,
+                   QString()};
+    item.seconds = m_clip->Duration();
+    beginItem(item);
+    updateMarks();
+    RefreshSalida(0);
     Q_EMIT controlsChanged();
     return true;
 }
@@ -503,6 +585,7 @@ bool MusicPlayout::startTime(int i)
     beginItem(AiredItem{AirKind::Time, m_station.texts()(TextId::ExactTime),
                         now.toString(QStringLiteral("HH:mm")), QString(), QString(), QString(),
                         timeclips::folder(m_station.servers.MainServer.Path, m_station.LanguageBase), now, QString()});
+    updateMarks();
     if (!m_onAir.announcer().isRunning()) { // every clip was missing: said at once
         timeSpoken();
         return true;
@@ -538,21 +621,18 @@ void MusicPlayout::timeSpoken()
     const bool playNext = m_playAfterTime || !m_manual;
     m_playAfterTime = false;
     if (m_break == Handover::None && m_onAir.Aire2OnAir && playNext)
-        startRow(1);
+        startRow(0);
+    updateDeadAir();
     Q_EMIT controlsChanged();
 }
 
 void MusicPlayout::RemoverItem(bool handOver)
 {
-    // The row on air leaves the list; in automatic operation so do rows above it that the operator
-    // passed over.
-    const int at = onAirRow();
-    if (at > 0) {
-        const int first = m_manual ? at : 1;
-        for (int k = at; k >= first; --k)
-            m_list.remove(first);
-    }
+    // The row on air leaves the list; every other row stays where the operator left it.
+    const quint64 uid = m_onAirUid;
     m_onAirUid = 0;
+    if (const int at = m_list.indexOf(uid))
+        m_list.remove(at);
     setIcons();
     if (handOver && m_qdx && m_qdx->LengthBytes() > 0) {
         m_qdx->setCrossFadeSeconds(m_station.settings.CrossFadeSeconds);
@@ -570,13 +650,25 @@ void MusicPlayout::advance(bool handOver)
     endItem();
     RemoverItem(handOver);
     m_phase = Phase::Idle;
-    startRow(1);
+    startRow(0);
 }
 
 void MusicPlayout::RefreshSalida(int i)
 {
+    // The coming rows in the order they will play: after the row on air (when it is known how
+    // long it still plays), then every other row from the top. Row i > 0 goes on air now.
     QDateTime t = m_station.clock().now();
-    for (int k = qMax(1, i); k <= m_list.count(); ++k) {
+    const int onAir = i > 0 ? i : onAirRow();
+    if (onAir > 0) {
+        if (i > 0)
+            m_list.setSalida(i, t.toString(QStringLiteral("HH:mm")));
+        const double left = i > 0 ? double(qMax(0, m_list.row(i).tag().seconds())) : secondsLeft();
+        if (std::isfinite(left))
+            t = t.addMSecs(qint64(left * 1000.0));
+    }
+    for (int k = 1; k <= m_list.count(); ++k) {
+        if (k == onAir || leaving(m_list.row(k).uid))
+            continue;
         m_list.setSalida(k, t.toString(QStringLiteral("HH:mm")));
         bool ok = false;
         const int seconds = m_list.row(k).tag().seconds(&ok);
@@ -594,6 +686,38 @@ bool MusicPlayout::buildBreak(int minutes)
     return built;
 }
 
+bool MusicPlayout::chooseFormat(const QString& name)
+{
+    if (!m_builder->chooseFormat(name))
+        return false;
+    rebuildComing();
+    return true;
+}
+
+void MusicPlayout::chooseRandom()
+{
+    m_builder->SetRandom();
+    rebuildComing();
+}
+
+void MusicPlayout::rebuildComing()
+{
+    if (m_openState != OpenState::Open)
+        return;
+    // The rows drawn under the old programme go; what is on air and what the operator put in stay.
+    m_list.beginBatch();
+    for (int i = m_list.count(); i >= 1; --i) {
+        const MusicRow& r = m_list.row(i);
+        if (!leaving(r.uid) && !r.placed)
+            m_list.remove(i);
+    }
+    m_list.endBatch();
+    int minutes = toWhole(m_station.settings.BlockMinutes);
+    minutes = minutes <= 0 ? 15 : qMin(minutes, 240);
+    buildBreak(minutes);
+    updateDeadAir();
+}
+
 bool MusicPlayout::refill()
 {
     if (m_manual)
@@ -607,14 +731,13 @@ bool MusicPlayout::refill()
 
 void MusicPlayout::EndCheck(double pos, double len)
 {
-    const int onAir = onAirRow();
-    const int next = onAir > 0 ? onAir + 1 : 1;
-    const RowKind kind = next <= m_list.count() ? kindOf(m_list.row(next)) : RowKind::Song;
+    const int next = nextRow();
+    const RowKind kind = next > 0 ? kindOf(m_list.row(next)) : RowKind::Song;
     if (kind == RowKind::Song || kind == RowKind::Time) {
         // CrossFadeSeconds before the end (a song shorter than that still plays its first second).
         if (pos < qMax(len - double(m_station.settings.CrossFadeSeconds), qMin(len, 1.0)))
             return;
-        if (kind == RowKind::Time && next <= m_list.count()) {
+        if (kind == RowKind::Time && next > 0) {
             // The song's row stays on top while the time is said; both go afterwards.
             endItem();
             if (!startTime(next))
@@ -635,13 +758,95 @@ void MusicPlayout::EndCheck(double pos, double len)
 
 void MusicPlayout::onPlayerTick()
 {
-    if (!m_qdx || !m_qdx->isInitialised() || m_qdx->Halted())
+    refreshNowPlaying();
+}
+
+void MusicPlayout::refreshNowPlaying()
+{
+    NowPlaying& n = m_now;
+    const auto clearSong = [&n] {
+        n.mp3Inf.clear();
+        n.stereo = false;
+        n.cover.clear();
+        n.cueMax = n.cuePos = 0;
+    };
+    n.breakLeftText.clear();
+    if (m_break == Handover::HandedOver && m_commercials &&
+        m_commercials->state() == CommercialPlayout::State::Playing) {
+        // The commercial player has the air: the spot on air and what is left of the break.
+        const CommercialNowPlaying& c = m_commercials->nowPlaying();
+        n.state = NowPlaying::State::Break;
+        n.artist = c.name;
+        n.title = c.block;
+        n.lengthText = c.lengthText;
+        n.positionText = MinSecTenths(c.sliderPos);
+        n.leftText = MinSecTenths(qMax(0, c.sliderMax - c.sliderPos));
+        n.breakLeftText = MinSec(m_commercials->breakSecondsLeft());
+        n.levelLeft = c.levelLeft;
+        n.levelRight = c.levelRight;
+        clearSong();
+        Q_EMIT nowPlayingChanged();
         return;
-    if (m_qdx->Playing()) {
-        m_now.levelLeft = m_qdx->LevelLeft();
-        m_now.levelRight = m_qdx->LevelRight();
     }
-    showTimes();
+    switch (m_phase) {
+    case Phase::Song:
+        n.state = NowPlaying::State::Song;
+        if (m_itemOnAir) {
+            n.artist = m_item.artist;
+            n.title = m_item.title;
+        }
+        if (!m_qdx || !m_qdx->isInitialised() || m_qdx->Halted())
+            break;
+        n.levelLeft = m_qdx->Playing() ? m_qdx->LevelLeft() : 0;
+        n.levelRight = m_qdx->Playing() ? m_qdx->LevelRight() : 0;
+        showTimes();
+        return;
+    case Phase::Clip: {
+        n.state = NowPlaying::State::Clip;
+        n.artist = m_item.artist;
+        n.title = m_item.kind == AirKind::PlayOver ? RowTag::kPlayOver : QStringLiteral("Jingles");
+        clearSong();
+        const double length = m_clip ? m_clip->Duration() : 0.0;
+        const double position = m_clip ? qMin(m_clip->CurrentPosition(), length) : 0.0;
+        n.lengthText = MinSec(int(std::lround(length)));
+        n.positionText = MinSecTenths(position);
+        n.leftText = MinSecTenths(qMax(0.0, length - position));
+        n.levelLeft = m_clip ? m_clip->LevelLeft() : 0;
+        n.levelRight = m_clip ? m_clip->LevelRight() : 0;
+        break;
+    }
+    case Phase::Announcing: {
+        n.state = NowPlaying::State::Time;
+        n.artist = m_item.artist;
+        n.title = m_item.title;
+        clearSong();
+        const double seconds = m_item.started.msecsTo(m_station.clock().now()) / 1000.0;
+        n.lengthText.clear();
+        n.positionText = MinSecTenths(qMax(0.0, seconds));
+        n.leftText.clear();
+        n.levelLeft = n.levelRight = 0;
+        break;
+    }
+    case Phase::Idle:
+        clearSong();
+        n.levelLeft = n.levelRight = 0;
+        n.lengthText.clear();
+        n.leftText.clear();
+        if (deadAirAlarm()) {
+            n.state = NowPlaying::State::Silence;
+            n.artist = m_station.texts()(OwnText::DeadAirAlarm);
+            n.title.clear();
+            n.positionText =
+                MinSecTenths(qMax(0.0, m_deadAirSince.msecsTo(m_station.clock().now()) / 1000.0));
+        } else {
+            n.state = NowPlaying::State::Stopped;
+            n.artist.clear();
+            n.title.clear();
+            n.positionText.clear();
+        }
+        break;
+    }
+    Q_EMIT nowPlayingChanged();
 }
 
 void MusicPlayout::onCheckTick()
@@ -662,8 +867,12 @@ void MusicPlayout::checkTick()
             m_checkMs = intervalToEnd(secondsLeft(), kTickMs);
         return;
     }
-    if (m_manual || !m_qdx || m_break != Handover::None || tmStop.isActive())
+    if (!m_qdx || m_break != Handover::None || tmStop.isActive())
         return;
+    if (m_manual) {
+        manualCheck();
+        return;
+    }
     if (m_phase == Phase::Idle) {
         // On air with nothing playable: try again now and then.
         const qint64 now = m_station.clock().now().toMSecsSinceEpoch();
@@ -671,10 +880,10 @@ void MusicPlayout::checkTick()
         if (m_onAir.Aire2OnAir &&
             (m_lastRetryMs < 0 || now < m_lastRetryMs || now - m_lastRetryMs >= kRetryEmptyMs)) {
             m_lastRetryMs = now;
-            if (m_list.isEmpty())
+            if (nextRow() == 0)
                 refill();
-            if (!m_list.isEmpty())
-                startRow(1);
+            if (nextRow() > 0)
+                startRow(0);
         }
         return;
     }
@@ -699,6 +908,86 @@ void MusicPlayout::checkTick()
         return;
     }
     EndCheck(double(m_qdx->PositionBytes()) / double(bps), double(len) / double(bps));
+}
+
+void MusicPlayout::manualCheck()
+{
+    // Manual operation: nothing follows by itself, but the end of what plays is seen as it comes
+    // (its as-run end is the mixer's), the dead air after it is said at once, and after the
+    // station's time the automatic takes the air back.
+    if (deadAirAlarm()) {
+        const int after = m_station.config().air.deadAirTakeoverSeconds;
+        if (after > 0 && m_deadAirSince.msecsTo(m_station.clock().now()) >= qint64(after) * 1000)
+            takeBackAir();
+        return;
+    }
+    if (m_phase != Phase::Song || m_qdx->Halted())
+        return;
+    const qint64 len = m_qdx->LengthBytes();
+    const qint64 bps = m_qdx->BytesPerSecond();
+    if (len > 1 && bps > 0 && m_qdx->Playing() && m_qdx->PositionBytes() < len) {
+        m_checkMs = intervalToEnd(secondsLeft(), kTickMs);
+        return;
+    }
+    if (m_qdx->Playing())
+        return; // still opening
+    endedInManual();
+}
+
+void MusicPlayout::endedInManual()
+{
+    endItem();
+    m_phase = Phase::Idle;
+    // The row played to its end: it leaves the list as it would in automatic operation.
+    RemoverItem(false);
+    tmInOut.stop();
+    m_intro = IntroCountdown{};
+    Q_EMIT introChanged();
+    updateDeadAir();
+    Q_EMIT controlsChanged();
+}
+
+void MusicPlayout::updateDeadAir()
+{
+    const bool dead = m_openState == OpenState::Open && m_onAir.Aire2OnAir && m_phase == Phase::Idle &&
+                      m_break == Handover::None && !tmStop.isActive() && !TmFade.isActive();
+    if (dead == deadAirAlarm())
+        return;
+    if (dead) {
+        const QDateTime now = m_station.clock().now();
+        qCWarning(lcOnAir).noquote() << (m_manual ? "dead air: nothing follows in manual operation"
+                                                  : "dead air: nothing can be played");
+        AiredItem silence{AirKind::Silence, m_station.texts()(OwnText::DeadAirAlarm),
+                          QString(),        QString(),
+                          QString(),        QString(),
+                          QString(),        now,
+                          QString()};
+        silence.note = m_manual ? QStringLiteral("dead air in manual operation") : QStringLiteral("dead air");
+        beginItem(silence); // (ends no item: nothing is on air)
+        m_deadAirSince = now;
+    } else {
+        m_deadAirSince = QDateTime();
+        if (m_itemOnAir && m_item.kind == AirKind::Silence)
+            endItem();
+    }
+    refreshNowPlaying();
+    Q_EMIT deadAirChanged(dead);
+}
+
+void MusicPlayout::takeBackAir()
+{
+    const QDateTime now = m_station.clock().now();
+    const qint64 seconds = m_deadAirSince.secsTo(now);
+    qCWarning(lcOnAir).noquote()
+        << QStringLiteral("dead air: automatic operation took the air back after %1 s").arg(seconds);
+    QString error;
+    if (!m_log.WriteLog(m_userId, now.date(),
+                        logtext::airTakenBack(m_userId, now.time(), int(seconds), m_station.LanguageBase),
+                        &error))
+        report(QStringLiteral("deadairlog"), QStringLiteral("the activity log cannot be written: ") + error);
+    if (m_itemOnAir && m_item.kind == AirKind::Silence)
+        m_item.note = QStringLiteral("dead air in manual operation; automatic took the air back");
+    setManualMode(false); // which goes on with the next row at once
 }
 
 void MusicPlayout::onClipTick()
@@ -727,8 +1016,7 @@ void MusicPlayout::onClipTick()
     if (m_break != Handover::None)
         return;
     if (m_manual) {
-        endItem();
-        m_phase = Phase::Idle;
+        endedInManual();
         return;
     }
     tmChek.start();
@@ -754,6 +1042,7 @@ void MusicPlayout::onFadeTick()
         m_fadedUid = 0;
         setIcons();
         m_cueEnabled = true;
+        updateDeadAir();
         Q_EMIT controlsChanged();
         return;
     }
@@ -799,7 +1088,10 @@ void MusicPlayout::onStopTick()
     if (m_phase == Phase::Announcing)
         abandonTime();
     m_phase = Phase::Idle;
-    setOnAir(false);
+    setOnAir(false); // the silence the operator asked for: no alarm
+    updateMarks();
+    updateDeadAir();
+    refreshNowPlaying();
     Q_EMIT controlsChanged();
 }
 
@@ -837,7 +1129,6 @@ void MusicPlayout::onTalkTick()
 
 void MusicPlayout::onBreakFadeTick()
 {
-    TmPlayer.stop();
     const int v = qMax(0, m_qdx->Volume() - 5);
     m_qdx->setVolume(v);
     if (m_clip)
@@ -890,13 +1181,16 @@ void MusicPlayout::finishBreakFade()
     tmChek.stop();
     tmPisador.stop();
     tmInOut.stop();
+    endItem(); // where the fade left it: cut, unless it had ended
     if (m_qdx->LengthBytes() > 0)
         m_qdx->setPositionBytes(m_qdx->LengthBytes()); // the song ends
     m_clip.reset();
-    endItem();
+    m_phase = Phase::Idle;
     m_break = Handover::HandedOver;
+    updateMarks();
     if (m_faded)
         std::exchange(m_faded, {})();
+    refreshNowPlaying();
 }
 
 // --- the commercial player's hand-over ---
@@ -906,7 +1200,18 @@ bool MusicPlayout::musicOnAir() const
     return m_onAir.Aire2OnAir;
 }
 
-void MusicPlayout::fadeOutForBreak(std::function<void()> faded)
+std::optional<double> MusicPlayout::itemEndsIn() const
+{
+    if (!m_onAir.Aire2OnAir || m_break != Handover::None ||
+        (m_phase != Phase::Song && m_phase != Phase::Clip))
+        return std::nullopt;
+    const double left = secondsLeft();
+    if (!std::isfinite(left))
+        return std::nullopt;
+    return qMax(0.0, left);
+}
+
+void MusicPlayout::fadeOutForBreak(std::function<void()> faded, bool atItemEnd)
 {
     if (tmStop.isActive()) { // being stopped: done at once
         m_qdx->setVolume(0);
@@ -926,7 +1231,8 @@ void MusicPlayout::fadeOutForBreak(std::function<void()> faded)
         finishBreakFade();
         return;
     }
-    tmAire2toAire1.start();
+    if (!atItemEnd) // else the item plays to its end, and nothing after it
+        tmAire2toAire1.start();
 }
 
 void MusicPlayout::resumeAfterBreak()
@@ -951,9 +1257,11 @@ void MusicPlayout::resumeAfterBreak()
     endItem();
     RemoverItem(false);
     m_phase = Phase::Idle;
-    if (!m_manual)
-        tmChek.start();
-    startRow(1);
+    tmChek.start();
+    // Music always resumes at the end of a break, in manual operation too: nobody asked for the
+    // silence after it.
+    startRow(0);
+    updateDeadAir();
 }
 
 // --- the operator ---
@@ -964,7 +1272,7 @@ void MusicPlayout::setManualMode(bool manual)
         return;
     m_manual = manual;
     if (manual) {
-        tmChek.stop();
+        // tmChek goes on: in manual operation it sees the end of what plays and the dead air.
     } else {
         if (m_watchdog) // what was quiet in manual operation was the operator's
             m_watchdog->restart();
@@ -981,7 +1289,13 @@ void MusicPlayout::setManualMode(bool manual)
             tmHabla.start();
         }
         tmChek.start();
+        if (deadAirAlarm()) { // the operator gave the air back to the automatic: it goes on at once
+            if (nextRow() == 0)
+                refill();
+            startRow(0);
+        }
     }
+    updateDeadAir();
     Q_EMIT controlsChanged();
 }
 
@@ -999,7 +1313,11 @@ bool MusicPlayout::play()
     setOnAir(true);
     if (m_openState != OpenState::Open)
         m_openState = OpenState::Open;
+    tmChek.start();
+    TmPlayer.start();
     PlayMe(i, true);
+    updateMarks();
+    updateDeadAir();
     return m_phase != Phase::Idle;
 }
 
@@ -1019,36 +1337,38 @@ bool MusicPlayout::fade()
     m_qdx->LoadFade(m_qdx->Tag);
     m_qdx->FadePosition = m_qdx->PositionBytes();
     m_qdx->PlayFade();
+    endItem(); // cut where it stood: the fade voice carries it out
     m_qdx->Stop();
-    endItem();
     m_phase = Phase::Idle;
     m_cueEnabled = false;
-    const int onAir = onAirRow();
-    const int next = onAir > 0 ? onAir + 1 : 1;
-    if (next <= m_list.count()) {
+    // The next row takes the air, whatever its kind.
+    const int next = nextRow();
+    if (next > 0) {
         switch (kindOf(m_list.row(next))) {
-        case RowKind::Time:
+        case RowKind::Time: {
             // The faded row goes now, so that only the time row stands before the next song.
-            if (onAir > 0)
+            const quint64 timeUid = m_list.row(next).uid;
+            if (const int onAir = onAirRow())
                 m_list.remove(onAir);
             m_fadedUid = m_onAirUid = 0;
             setIcons();
             m_playAfterTime = true;
-            startRow(next - (onAir > 0 ? 1 : 0));
+            startRow(m_list.indexOf(timeUid));
             break;
+        }
         case RowKind::Marker:
             // The song it announces starts, without its clip.
             m_list.remove(next);
-            if (next <= m_list.count())
-                startRow(next);
+            startRow(0);
             break;
         case RowKind::Song:
+        case RowKind::Jingle:
             startRow(next);
             break;
-        case RowKind::Jingle:
-            break; // nothing starts
         }
     }
+    updateMarks();
+    updateDeadAir();
     Q_EMIT controlsChanged();
     return true;
 }
@@ -1110,7 +1430,8 @@ QStringList MusicPlayout::historyLines() const
 {
     QStringList lines;
     for (const PlayHistoryEntry& e : m_history.entries())
-        lines.append(e.time + QStringLiteral(": ") + e.artist + QStringLiteral(" - ") + e.title);
+        lines.append(e.time + QStringLiteral(": ") + (e.shownArtist.isEmpty() ? e.artist : e.shownArtist) +
+                     QStringLiteral(" - ") + e.title);
     return lines;
 }
 
@@ -1141,9 +1462,39 @@ void MusicPlayout::beginItem(const AiredItem& item)
     if (m_watchdog)
         m_watchdog->restart();
     endItem();
+    if (item.kind != AirKind::Silence && deadAirAlarm()) { // something sounds again
+        m_deadAirSince = QDateTime();
+        Q_EMIT deadAirChanged(false);
+    }
     m_item = item;
     m_itemOnAir = true;
     Q_EMIT rowStarted(m_item);
+    refreshNowPlaying();
+}
+
+bool MusicPlayout::cutShort() const
+{
+    // Left with more of it to play than the crossfade takes (a song) or than a tick (a clip).
+    switch (m_item.kind) {
+    case AirKind::Song: {
+        if (!m_qdx || m_qdx->Halted())
+            return false;
+        const qint64 bps = m_qdx->BytesPerSecond();
+        const qint64 len = m_qdx->LengthBytes();
+        if (bps <= 0 || len <= 0 || m_qdx->PositionBytes() >= len)
+            return false;
+        const double left = double(len - m_qdx->PositionBytes()) / double(bps);
+        return left > double(m_station.settings.CrossFadeSeconds) + 1.0;
+    }
+    case AirKind::Jingle:
+    case AirKind::PlayOver:
+        return m_clip && !m_clip->finished() && m_clip->Duration() - m_clip->CurrentPosition() > 0.5;
+    case AirKind::Time:
+        return m_onAir.announcer().isRunning();
+    case AirKind::Silence:
+        break;
+    }
+    return false;
 }
 
 void MusicPlayout::endItem()
@@ -1151,6 +1502,8 @@ void MusicPlayout::endItem()
     if (!m_itemOnAir)
         return;
     m_itemOnAir = false;
+    if (cutShort())
+        m_item.note = m_item.note.isEmpty() ? QStringLiteral("cut") : m_item.note + QStringLiteral("; cut");
     Q_EMIT rowEnded(m_item);
 }
 

@@ -32,6 +32,7 @@
 
 namespace kelvaro {
 
+class CommercialPlayout;
 class OnAirRuntime;
 class RandomSource;
 class AirLoudness;
@@ -50,8 +51,9 @@ enum class AirKind
     Jingle,
     PlayOver, // the clip before the song it announces
     Time,     // the spoken time
+    Silence,  // dead air nobody asked for: the player is on air and nothing sounds
 };
-// "song", "jingle", "playover", "time".
+// "song", "jingle", "playover", "time", "silence".
 QString airKindName(AirKind kind);
 
 struct AiredItem
@@ -62,15 +64,27 @@ struct AiredItem
     QString server, genre, id;
     QString file; // full path; the clip folder for the time
     QDateTime started;
-    QString note; // "dead air" when the silence watchdog left it
+    QString note;       // "dead air" when the silence watchdog left it, "cut" when cut short
+    double seconds = 0; // how long it lasts when played to its end; 0 when not known
 };
 
 // The as-run log's item for a row that went on air (its end left to the caller).
 AsRunItem asRunItem(const AiredItem& item);
 
-// What the now-playing area shows, as data (the window picks fonts, colours and pictures).
+// What the now-playing area shows, as data (the window picks fonts, colours and pictures): what
+// the mixer plays now, from the same items the as-run log is written from.
 struct NowPlaying
 {
+    enum class State
+    {
+        Stopped, // nothing on air, as the operator asked
+        Song,
+        Clip,    // a jingle or a play-over
+        Time,    // the spoken time
+        Silence, // on air and nothing sounds: the dead-air alarm
+        Break,   // the commercial player has the air: artist is the spot on air
+    };
+    State state = State::Stopped;
     QString artist, title;             // whole texts; the window cuts them to its labels
     QString lengthText;                // lbTotTmIt, "mm:ss"
     QString positionText;              // lbTmItem, minutes ":" seconds "." tenths
@@ -82,6 +96,7 @@ struct NowPlaying
     qint64 cuePos = 0;                 // CueBar.Posicion: PositionBytes / 100
     int levelLeft = 0, levelRight = 0; // VuLeft, VuRight (full scale 128)
     QString totalAudio;                // lbTotAudio, "Total Audio: " and the rows
+    QString breakLeftText;             // during a break: the time left of it, "mm:ss"
 };
 
 // The intro countdown (lbIntro): the seconds left of the song's intro and what they mean.
@@ -159,6 +174,29 @@ public:
     QStringList historyLines() const;
     // The row on air (0 when none, or when the operator removed it).
     int onAirRow() const;
+    // The row that goes on air when the one on air is done: the first row that is not on air (or
+    // fading out, or the time being said); 0 when there is none.
+    int nextRow() const;
+    // Whether row i is taken by the air: on air, fading out, or the time being said. The operator
+    // edits every other row, in automatic operation as well.
+    bool rowInUse(int i) const { return i >= 1 && i <= m_list.count() && leaving(m_list.row(i).uid); }
+    // Whose activity log the music lines go to (the user logged in now).
+    void setUserId(const QString& userId);
+
+    // The operator's format (or random programming): the coming rows the builder made under the
+    // format before go, those the operator put in stay, a new break follows at once.
+    bool chooseFormat(const QString& name);
+    void chooseRandom();
+
+    // On air and nothing sounds, with nobody having asked for silence (a song ended in manual
+    // operation with nothing after it, or nothing could be played): the window and the top bar
+    // warn. In manual operation the automatic takes the air back after the station's time for it.
+    bool deadAirAlarm() const { return m_deadAirSince.isValid(); }
+    QDateTime deadAirSince() const { return m_deadAirSince; }
+    // Whether something of the music sounds on air now (a song, a clip, the spoken time).
+    bool sounding() const;
+    // The commercial player whose break the now-playing area shows while it has the air.
+    void setCommercials(const CommercialPlayout* commercials) { m_commercials = commercials; }
 
     // The engine's operations, for the window and the commercial player.
     void PlayMe(int i, bool start);
@@ -173,7 +211,8 @@ public:
 
     // MusicHandOver
     bool musicOnAir() const override;
-    void fadeOutForBreak(std::function<void()> faded) override;
+    void fadeOutForBreak(std::function<void()> faded, bool atItemEnd = false) override;
+    std::optional<double> itemEndsIn() const override;
     void resumeAfterBreak() override;
 
 Q_SIGNALS:
@@ -189,6 +228,7 @@ Q_SIGNALS:
     void introChanged();
     // Manual/automatic, talk-over, fade and cue availability changed.
     void controlsChanged();
+    void deadAirChanged(bool alarm);
 
 private:
     enum class Phase
@@ -226,8 +266,15 @@ private:
     void timeSpoken();
     // The spoken time is cut short (Play, Stop, closing): its row goes, nothing follows by itself.
     void abandonTime();
-    // Whatever is on air still sounds (or, a file still opening, will).
-    bool sounding() const;
+    // Manual operation: the item on air has ended (its row leaves the list) and nothing follows.
+    void endedInManual();
+    // Raises or clears the dead-air alarm by what the player does now.
+    void updateDeadAir();
+    void takeBackAir();
+    // After any change of the list: the marks of the row on air and the next, the start times,
+    // the count.
+    void listChanged();
+    void updateMarks();
     // Seconds until the song or clip on air ends; infinity when that is not known.
     double secondsLeft() const;
     // The row on air is done: the next one starts.
@@ -235,6 +282,11 @@ private:
     void finishBreakFade();
     bool buildBreak(int minutes);
     bool refill();
+    // The coming rows again under the programme in force (see chooseFormat).
+    void rebuildComing();
+    // Whether the row is the one on air, fading out, or the time being said.
+    bool leaving(quint64 uid) const;
+    void manualCheck();
     void setIcons();
     void skipRow(int i, const QString& key, const QString& why);
     const clsAudio* audioOf(const MusicRow& row) const;
@@ -245,7 +297,10 @@ private:
     bool silenceDue() const;
     void leaveSilentRow();
     void beginItem(const AiredItem& item);
+    // The item on air leaves it; noted "cut" when it had not played to its end.
     void endItem();
+    bool cutShort() const;
+    void refreshNowPlaying();
     void showNowPlaying(const clsAudio& audio);
     void showTimes();
     void setOnAir(bool on);
@@ -265,6 +320,8 @@ private:
     std::unique_ptr<SilenceWatchdog> m_watchdog; // when the station has it on
     std::unique_ptr<AirLoudness> m_loudness;     // the gains songs and jingles play with
     std::function<void()> m_faded;
+    const CommercialPlayout* m_commercials = nullptr;
+    QDateTime m_deadAirSince;
     OpenState m_openState = OpenState::Closed;
     Phase m_phase = Phase::Idle;
     Handover m_break = Handover::None;

@@ -15,9 +15,10 @@ bool NowPlayingFile::write(const AsRunItem& item, int lengthSeconds, const QStri
         {QStringLiteral("artist"), item.artist},
         {QStringLiteral("title"), item.title},
         {QStringLiteral("kind"), AsRunItem::kindName(item.kind)},
-        {QStringLiteral("started"), item.start.toString(Qt::ISODateWithMs)},
+        {QStringLiteral("started"), isoWithOffset(item.start)},
         {QStringLiteral("length"), lengthSeconds >= 0 ? QJsonValue(lengthSeconds) : QJsonValue()},
-        {QStringLiteral("next"), QJsonObject{{QStringLiteral("artist"), nextArtist}, {QStringLiteral("title"), nextTitle}}}};
+        {QStringLiteral("next"),
+         QJsonObject{{QStringLiteral("artist"), nextArtist}, {QStringLiteral("title"), nextTitle}}}};
     QSaveFile file(m_path);
     const bool written = file.open(QIODevice::WriteOnly) &&
                          file.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n') >= 0 && file.commit();

@@ -1,5 +1,6 @@
 #include "OnAirDesk.h"
 
+#include "AsRunFile.h"
 #include "OnAirRuntime.h"
 
 #include "station/Station.h"
@@ -7,9 +8,35 @@
 
 namespace kelvaro {
 
+namespace {
+// The longest the end of the air is waited for: the music's Stop ramp takes a second.
+constexpr int kEndTicks = 50; // of 100 ms
+} // namespace
+
 OnAirDesk::OnAirDesk(OnAirRuntime& onAir, QObject* parent)
-    : QObject(parent), m_onAir(onAir), m_asRunFile(onAir.station().folder())
+    : QObject(parent), m_onAir(onAir), m_record(onAir), m_endWait(QStringLiteral("endAir"), 100, [this] {
+          const bool quiet = !playersOnAir() && !somethingOnAir();
+          if (!quiet && ++m_endTicks < kEndTicks)
+              return;
+          m_endWait.stop();
+          bool written = true;
+          if (m_music) {
+              m_music->close();
+              written = m_music->WriteMusicLog() && written;
+          }
+          if (m_commercials) {
+              m_onAir.Aire1OnAir = false;
+              m_commercials->close();
+              written = m_commercials->flushLogs() && written;
+          }
+          m_record.airEnded();
+          written = m_record.flush() && m_record.lostLines() == 0 && written;
+          if (m_ended)
+              std::exchange(m_ended, {})(written && quiet);
+      })
 {
+    m_record.keepFiles(true);
+    connect(&m_record, &AirRecord::onAirChanged, this, &OnAirDesk::airChanged);
 }
 
 OnAirDesk::~OnAirDesk()
@@ -17,12 +44,21 @@ OnAirDesk::~OnAirDesk()
     // The commercial player goes first: it holds the music player as its hand-over.
     if (m_commercials)
         m_commercials->setMusic(nullptr);
+    if (m_music)
+        m_music->setCommercials(nullptr);
+    m_record.follow(static_cast<CommercialPlayout*>(nullptr));
+    m_record.follow(static_cast<MusicPlayout*>(nullptr));
     m_commercials.reset();
     m_music.reset();
+    m_quickPlay.reset();
 }
 
 void OnAirDesk::drive(const QList<PartTimer*>& timers)
 {
+    if (!m_recordDriven) { // the record's beat and the end of the air tick with the players
+        m_recordDriven = true;
+        drive({&m_record.beat(), &m_endWait});
+    }
     for (PartTimer* t : timers) {
         if (m_addTimer)
             m_addTimer(t);
@@ -46,19 +82,16 @@ MusicPlayout& OnAirDesk::openMusic(const QString& userId)
         // Chance is seeded from the clock as the window opens.
         m_random.reseed(quint32(m_onAir.station().clock().now().toMSecsSinceEpoch()));
         m_music = std::make_unique<MusicPlayout>(m_onAir, m_random, userId);
-        connect(m_music.get(), &MusicPlayout::rowStarted, this, [this](const AiredItem& item) {
-            if (item.kind == AirKind::Song)
-                m_onAir.songStarted(item.artist, item.title);
-        });
+        m_record.recover();
+        m_record.follow(m_music.get());
+        connect(m_music.get(), &MusicPlayout::deadAirChanged, this, &OnAirDesk::airChanged);
+        connect(m_music.get(), &MusicPlayout::onAirChanged, this, &OnAirDesk::airChanged);
         startStream();
-        connect(m_music.get(), &MusicPlayout::rowEnded, this, [this](const AiredItem& aired) {
-            AsRunItem item = asRunItem(aired);
-            item.end = m_onAir.station().clock().now();
-            m_asRunFile.append(item);
-        });
         drive(m_music->timers());
-        if (m_commercials)
+        if (m_commercials) {
             m_commercials->setMusic(m_music.get());
+            m_music->setCommercials(m_commercials.get());
+        }
         m_music->open();
         Q_EMIT playersChanged();
     }
@@ -72,13 +105,16 @@ CommercialPlayout* OnAirDesk::openCommercials(const QString& userId, QString* er
     auto player = std::make_unique<CommercialPlayout>(m_onAir.station(), m_onAir, m_music.get());
     player->setUserId(userId);
     drive(player->timers());
-    connect(player.get(), &CommercialPlayout::itemEnded, this,
-            [this](const AsRunItem& item) { m_asRunFile.append(item); });
+    m_record.recover();
     if (!player->start(m_onAir.airDevice, error))
         return nullptr;
     startStream();
-    player->noteAiredBefore(m_asRunFile.recent(m_onAir.station().clock().today()));
+    player->noteAiredBefore(m_record.file()->recent(m_onAir.station().clock().today()));
     m_commercials = std::move(player);
+    m_record.follow(m_commercials.get());
+    connect(m_commercials.get(), &CommercialPlayout::stateChanged, this, &OnAirDesk::airChanged);
+    if (m_music)
+        m_music->setCommercials(m_commercials.get());
     Q_EMIT playersChanged();
     return m_commercials.get();
 }
@@ -91,6 +127,7 @@ bool OnAirDesk::closeMusic()
         return false;
     if (m_commercials)
         m_commercials->setMusic(nullptr);
+    m_record.follow(static_cast<MusicPlayout*>(nullptr));
     m_music.reset();
     Q_EMIT playersChanged();
     return true;
@@ -103,9 +140,65 @@ bool OnAirDesk::closeCommercials()
     if (!m_commercials->close())
         return false;
     m_commercials->flushLogs();
+    if (m_music)
+        m_music->setCommercials(nullptr);
+    m_record.follow(static_cast<CommercialPlayout*>(nullptr));
     m_commercials.reset();
     Q_EMIT playersChanged();
     return true;
+}
+
+QuickPlay& OnAirDesk::quickPlay()
+{
+    if (!m_quickPlay)
+        m_quickPlay = std::make_unique<QuickPlay>(m_onAir.station(), m_onAir.audio(), m_onAir.airDevice);
+    return *m_quickPlay;
+}
+
+void OnAirDesk::setUserId(const QString& userId)
+{
+    if (m_music)
+        m_music->setUserId(userId);
+    if (m_commercials) {
+        m_commercials->flushLogs();
+        m_commercials->setUserId(userId);
+    }
+}
+
+bool OnAirDesk::somethingOnAir() const
+{
+    for (const AsRunItem& item : m_record.onAir())
+        if (item.kind != AsRunItem::Kind::Silence)
+            return true;
+    return false;
+}
+
+bool OnAirDesk::deadAirAlarm() const
+{
+    return m_music && m_music->deadAirAlarm();
+}
+
+bool OnAirDesk::playersOnAir() const
+{
+    return m_onAir.Aire2OnAir || (m_commercials && m_commercials->state() != CommercialPlayout::State::Idle);
+}
+
+void OnAirDesk::endAir(std::function<void(bool)> done)
+{
+    m_ended = std::move(done);
+    m_endTicks = 0;
+    if (m_commercials) {
+        m_commercials->setMusic(nullptr); // no new break, no music handed back
+        m_commercials->setManual(true);
+        m_commercials->Stop();
+    }
+    if (m_music) {
+        m_music->setManualMode(true); // nothing new starts while it ramps down
+        m_music->stop();
+    }
+    if (!m_recordDriven)
+        drive({});
+    m_endWait.start();
 }
 
 } // namespace kelvaro

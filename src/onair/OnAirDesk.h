@@ -1,14 +1,17 @@
 #pragma once
 // The players of the on-air windows. The music window (frmAire2) and the commercial window
-// (frmAire1) open their player here and close it when they go; whichever opens first, the desk
-// hands the commercial player the music player for the break's hand-over, makes the timers of
-// both tick on one driver, writes what they put on air to the as-run file of the day (a
-// commercial player opened again leaves the breaks it shows aired today), and lets the mixer and the cue reach the players. The OnAirRuntime
-// owns it. UI thread.
+// (frmAire1) open their player here; whichever opens first, the desk hands the commercial player
+// the music player for the break's hand-over, makes the timers of both tick on one driver, keeps
+// what they put on air (AirRecord: the as-run file of the day, the journal, the now-playing
+// file; a commercial player opened again leaves the breaks it shows aired today), and lets the
+// mixer, the cue and the top bar reach the players. The players outlive their windows: a window
+// closed at logout leaves its player on air, and the next user's window takes it over. The
+// OnAirRuntime owns it. UI thread.
 
-#include "AsRunFile.h"
+#include "AirRecord.h"
 #include "CommercialPlayout.h"
 #include "MusicPlayout.h"
+#include "QuickPlay.h"
 #include "TimerDrivers.h"
 
 #include "station/Clock.h"
@@ -46,9 +49,29 @@ public:
     bool closeMusic();
     bool closeCommercials();
 
+    // The user logged in now: the players' activity-log lines go to them from now on.
+    void setUserId(const QString& userId);
+
+    // Whether something sounds on air now (a song, a clip, the time, a commercial): the top bar's
+    // lamp. And whether the music player's dead-air alarm is up.
+    bool somethingOnAir() const;
+    bool deadAirAlarm() const;
+    // Whether a player is on air (Aire1OnAir or Aire2OnAir), sounding or not.
+    bool playersOnAir() const;
+    // Takes the station off the air (quitting, a signal): both players stop, what plays is cut
+    // and logged as cut; done follows once nothing plays (at most a few seconds later), with
+    // whether every log line could be written.
+    void endAir(std::function<void(bool written)> done);
+
+    AirRecord& record() { return m_record; }
+    // QuickPlay's slots, kept from the first use of the window to the end of the program.
+    QuickPlay& quickPlay();
+
 Q_SIGNALS:
     // A player came or went.
     void playersChanged();
+    // What is on air changed, or the dead-air alarm.
+    void airChanged();
 
 private:
     void drive(const QList<PartTimer*>& timers);
@@ -59,9 +82,14 @@ private:
     RandomSource m_random{0};
     QtTimerDriver m_driver;
     std::function<void(PartTimer*)> m_addTimer;
-    AsRunFile m_asRunFile; // what the players put on air, kept as it leaves the air
+    AirRecord m_record;  // what the players put on air, kept as it starts and leaves the air
+    PartTimer m_endWait; // while the air ends
+    std::function<void(bool)> m_ended;
+    int m_endTicks = 0;
+    bool m_recordDriven = false;
     std::unique_ptr<MusicPlayout> m_music;
     std::unique_ptr<CommercialPlayout> m_commercials;
+    std::unique_ptr<QuickPlay> m_quickPlay;
     bool m_streamRefused = false;
 };
 

@@ -75,7 +75,7 @@ OnAirDesk& OnAirRuntime::desk()
 bool OnAirRuntime::announceTime()
 {
     return m_announcer->DeterLengHora(m_station.servers.MainServer.Path, m_station.LanguageBase,
-                                      m_station.clock().time());
+                                      m_station.clock().time(), airDevice);
 }
 
 } // namespace kelvaro

@@ -8,29 +8,19 @@
 
 namespace kelvaro {
 
-
 OnAirSession::OnAirSession(OnAirRuntime& onAir, RandomSource& random, const QString& userId, QObject* parent)
-    : QObject(parent), m_onAir(onAir), m_music(std::make_unique<MusicPlayout>(onAir, random, userId)),
-      m_commercials(std::make_unique<CommercialPlayout>(onAir.station(), onAir, m_music.get())),
-      m_asRun(onAir.station().settings.RepeatAfterMinutes)
+    : QObject(parent), m_onAir(onAir), m_record(onAir),
+      m_music(std::make_unique<MusicPlayout>(onAir, random, userId)),
+      m_commercials(std::make_unique<CommercialPlayout>(onAir.station(), onAir, m_music.get()))
 {
     m_commercials->setUserId(userId);
-    if (onAir.station().config().nowPlaying)
-        m_nowPlaying = std::make_unique<NowPlayingFile>(
-            onAir.station().folder().dataFile(QStringLiteral("nowplaying.json")));
-    connect(m_music.get(), &MusicPlayout::rowStarted, this,
-            [this](const AiredItem& item) { musicItem(item, true); });
-    connect(m_music.get(), &MusicPlayout::rowEnded, this,
-            [this](const AiredItem& item) { musicItem(item, false); });
+    m_music->setCommercials(m_commercials.get());
+    m_record.follow(m_music.get());
+    connect(&m_record, &AirRecord::itemStarted, this, &OnAirSession::itemStarted);
+    connect(&m_record, &AirRecord::itemEnded, this, &OnAirSession::itemEnded);
     connect(m_music.get(), &MusicPlayout::notice, this, [this](const QString& title, const QString& text) {
         Q_EMIT notice(title.isEmpty() ? text : title + QStringLiteral(": ") + text);
     });
-    connect(m_commercials.get(), &CommercialPlayout::itemStarted, this, [this](const AsRunItem& item) {
-        m_asRun.started(item);
-        writeNowPlaying(item);
-        Q_EMIT itemStarted(item);
-    });
-    connect(m_commercials.get(), &CommercialPlayout::itemEnded, this, &OnAirSession::itemLeft);
     connect(m_commercials.get(), &CommercialPlayout::failure, this, &OnAirSession::notice);
 }
 
@@ -38,67 +28,25 @@ OnAirSession::~OnAirSession()
 {
     // The commercial player goes first: it holds the music player as its hand-over.
     m_commercials->setMusic(nullptr);
+    m_music->setCommercials(nullptr);
+    m_record.follow(static_cast<CommercialPlayout*>(nullptr));
+    m_record.follow(static_cast<MusicPlayout*>(nullptr));
 }
 
 QList<PartTimer*> OnAirSession::timers()
 {
-    return m_music->timers() + m_commercials->timers();
-}
-
-void OnAirSession::musicItem(const AiredItem& aired, bool started)
-{
-    AsRunItem item = asRunItem(aired);
-    if (started) {
-        if (aired.kind == AirKind::Song)
-            m_onAir.songStarted(aired.artist, aired.title);
-        m_asRun.started(item);
-        writeNowPlaying(item);
-        Q_EMIT itemStarted(item);
-    } else {
-        item.end = m_onAir.station().clock().now();
-        itemLeft(item);
-    }
-}
-
-void OnAirSession::itemLeft(const AsRunItem& item)
-{
-    m_asRun.ended(item);
-    if (m_asRunFile)
-        m_asRunFile->append(item);
-    Q_EMIT itemEnded(item);
+    return m_music->timers() + m_commercials->timers() + QList<PartTimer*>{&m_record.beat()};
 }
 
 void OnAirSession::keepAsRunFile(bool on)
 {
-    if (on && !m_asRunFile)
-        m_asRunFile = std::make_unique<AsRunFile>(m_onAir.station().folder());
-    else if (!on)
-        m_asRunFile.reset();
-}
-
-void OnAirSession::writeNowPlaying(const AsRunItem& item)
-{
-    if (!m_nowPlaying)
-        return;
-    const MusicList& list = m_music->list();
-    const int onAir = m_music->onAirRow();
-    int length = -1;
-    if (item.kind == AsRunItem::Kind::Song && onAir > 0) {
-        bool ok = false;
-        const int seconds = list.row(onAir).tag().seconds(&ok);
-        if (ok)
-            length = seconds;
-    }
-    const int next = onAir + 1;
-    if (next <= list.count())
-        m_nowPlaying->write(item, length, list.row(next).Artista, list.row(next).Tema);
-    else
-        m_nowPlaying->write(item, length, QString(), QString());
+    m_record.keepFiles(on);
 }
 
 bool OnAirSession::start()
 {
     m_problems.clear();
+    m_record.recover();
     const bool music = m_music->open();
     if (!music) {
         switch (m_music->openState()) {
@@ -120,8 +68,10 @@ bool OnAirSession::start()
     }
     QString error;
     bool commercials = m_commercials->start(m_onAir.airDevice, &error);
-    if (commercials && m_asRunFile)
-        m_commercials->noteAiredBefore(m_asRunFile->recent(m_onAir.station().clock().today()));
+    if (commercials && m_record.file())
+        m_commercials->noteAiredBefore(m_record.file()->recent(m_onAir.station().clock().today()));
+    if (commercials)
+        m_record.follow(m_commercials.get());
     if (!commercials) {
         m_problems << QStringLiteral("commercials: ") + error;
     } else if (!music && m_commercials->list().isEmpty()) {
@@ -167,12 +117,14 @@ bool OnAirSession::close()
     m_onAir.Aire1OnAir = false;
     m_commercials->close();
     m_onAir.stopStream();
-    return m_commercials->flushLogs() && written;
+    m_record.airEnded();
+    const bool asRun = m_record.flush() && m_record.lostLines() == 0;
+    return m_commercials->flushLogs() && written && asRun;
 }
 
 AsRunLog::Summary OnAirSession::summary() const
 {
-    AsRunLog::Summary s = m_asRun.counts();
+    AsRunLog::Summary s = m_record.log().counts();
     s.missedCommercials = m_commercials->counts().notAired + m_commercials->counts().cut;
     s.relaxedDraws = m_music->builder().relaxedDraws();
     return s;

@@ -6,6 +6,7 @@
 // QtTimerDriver, `kelvaroctl simulate` and tests on a ManualClock with SimulatedTimers and the
 // hand-pumped engine. UI thread.
 
+#include "AirRecord.h"
 #include "AsRun.h"
 #include "CommercialPlayout.h"
 #include "MusicPlayout.h"
@@ -17,8 +18,6 @@
 
 namespace kelvaro {
 
-class AsRunFile;
-class NowPlayingFile;
 class OnAirRuntime;
 class RandomSource;
 
@@ -31,8 +30,9 @@ public:
     ~OnAirSession() override;
 
     // Writes every item that leaves the air to the station's as-run file of its day (AsRunFile),
-    // and has start() take the breaks that file shows aired today (before a restart) as aired.
-    // Off unless turned on: a simulation's air is not the station's.
+    // keeps the on-air journal, and has start() write what a run that died left on air and take
+    // the breaks that file shows aired today (before a restart) as aired. Off unless turned on: a
+    // simulation's air is not the station's.
     void keepAsRunFile(bool on);
 
     // Opens both players: the music builds its first break and puts row 1 on air, the commercial
@@ -45,7 +45,8 @@ public:
     QList<PartTimer*> timers();
     MusicPlayout& music() { return *m_music; }
     CommercialPlayout& commercials() { return *m_commercials; }
-    AsRunLog& asRun() { return m_asRun; }
+    AsRunLog& asRun() { return m_record.log(); }
+    AirRecord& record() { return m_record; }
 
     // Between start() and stop(): the station is meant to be heard.
     bool isOnAir() const { return m_started && !m_stopping; }
@@ -55,7 +56,7 @@ public:
     bool isFinished() const;
     // Closes both players (the music log still pending is written) and writes the commercial
     // lines still pending. False when refused (still on air: stop() first) or when some log line
-    // could not be written.
+    // (activity or as-run) could not be written.
     bool close();
 
     // The as-run figures: items counted in the log, missed commercials, relaxed draws. Dead air
@@ -69,17 +70,10 @@ Q_SIGNALS:
     void notice(const QString& text);
 
 private:
-    void musicItem(const AiredItem& item, bool started);
-    void itemLeft(const AsRunItem& item);
-    // Replaces the now-playing file (when the station has it on) with what started.
-    void writeNowPlaying(const AsRunItem& item);
-
     OnAirRuntime& m_onAir;
+    AirRecord m_record; // ahead of the players, which it follows
     std::unique_ptr<MusicPlayout> m_music;
     std::unique_ptr<CommercialPlayout> m_commercials;
-    AsRunLog m_asRun;
-    std::unique_ptr<NowPlayingFile> m_nowPlaying;
-    std::unique_ptr<AsRunFile> m_asRunFile;
     QStringList m_problems;
     bool m_started = false;
     bool m_stopping = false;

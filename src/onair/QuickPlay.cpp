@@ -10,7 +10,10 @@
 
 namespace kelvaro {
 
-QuickPlay::QuickPlay(Station& station, audio::AudioSystem& audio) : m_station(station), m_audio(audio) {}
+QuickPlay::QuickPlay(Station& station, audio::AudioSystem& audio, int device)
+    : m_station(station), m_audio(audio), m_device(device)
+{
+}
 
 QuickPlay::~QuickPlay() = default;
 
@@ -25,6 +28,7 @@ bool QuickPlay::load(QString* error)
         return false;
     for (const StoredClip& c : *rows)
         m_audios.append({c.Nombre.value_or(QString()), c.NomFisico.value_or(QString())});
+    m_loaded = true;
     return true;
 }
 
@@ -69,8 +73,9 @@ bool QuickPlay::play()
         return false;
     m_graph.reset(); // what sounded before ends
     m_playingFile.clear();
+    m_playingSlot = -1;
     const QString path = pathOf(m_slots[m_current].file);
-    auto graph = std::make_unique<audio::MediaGraph>(m_audio);
+    auto graph = std::make_unique<audio::MediaGraph>(m_audio, m_device);
     QString why = QStringLiteral("a file name outside the clip folder");
     if (path.isEmpty() || !graph->RenderFile(path, &why)) {
         qCWarning(lcOnAir).noquote() << "QuickPlay cannot play" << m_slots[m_current].file << ":" << why;
@@ -79,7 +84,20 @@ bool QuickPlay::play()
     graph->Run();
     m_graph = std::move(graph);
     m_playingFile = path;
+    m_playingSlot = m_current;
     return true;
+}
+
+int QuickPlay::playingSlot() const
+{
+    return m_graph && !m_graph->finished() ? m_playingSlot : -1;
+}
+
+double QuickPlay::secondsLeft() const
+{
+    if (playingSlot() < 0)
+        return 0.0;
+    return qMax(0.0, m_graph->Duration() - m_graph->CurrentPosition());
 }
 
 void QuickPlay::attach(int choice)
@@ -98,6 +116,7 @@ void QuickPlay::stop()
 {
     m_graph.reset();
     m_playingFile.clear();
+    m_playingSlot = -1;
 }
 
 } // namespace kelvaro

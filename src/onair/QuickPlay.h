@@ -1,8 +1,8 @@
 #pragma once
 // QuickPlay (frmQuick) without its widgets: ten slots that each may hold one of the main server's
-// other audios (sound effects), the list to choose them from, and one clip player on the default
-// output: starting a slot (the same one again too) ends what sounded before. Slots live as long as
-// the window. UI thread.
+// other audios (sound effects), the list to choose them from, and one clip player on the air's
+// output: starting a slot (the same one again too) ends what sounded before. The on-air desk keeps
+// it, so the slots outlive the window (a logout, the next login). UI thread.
 
 #include <QList>
 #include <QString>
@@ -23,7 +23,8 @@ class QuickPlay
 public:
     static constexpr int kSlots = 10;
 
-    QuickPlay(Station& station, audio::AudioSystem& audio);
+    // device: the output the clips play on (-1: the default output).
+    QuickPlay(Station& station, audio::AudioSystem& audio, int device = -1);
     ~QuickPlay();
 
     // Reads the main server's other audios; false (error set) when the library cannot be read,
@@ -47,8 +48,13 @@ public:
     // What sounds now; nullptr when nothing was started.
     audio::MediaGraph* playing() const { return m_graph.get(); }
     QString playingFile() const { return m_playingFile; }
-    // Stops what sounds (the window closes).
+    // The slot whose audio sounds now (-1: none), and how much of it is left, in seconds.
+    int playingSlot() const;
+    double secondsLeft() const;
+    // Stops what sounds (the stop button, the window closes).
     void stop();
+    // Whether the list of audios was read (load()).
+    bool loaded() const { return m_loaded; }
 
 private:
     struct Audio
@@ -60,6 +66,9 @@ private:
 
     Station& m_station;
     audio::AudioSystem& m_audio;
+    int m_device = -1;
+    bool m_loaded = false;
+    int m_playingSlot = -1;
     QList<Audio> m_audios;
     Audio m_slots[kSlots];
     int m_current = 0;

@@ -64,7 +64,7 @@ TimeAnnouncer::TimeAnnouncer(audio::AudioSystem& audio, QObject* parent) : QObje
 
 TimeAnnouncer::~TimeAnnouncer() = default;
 
-bool TimeAnnouncer::DeterLengHora(const QString& mainServerPath, int languageBase, const QTime& t)
+bool TimeAnnouncer::DeterLengHora(const QString& mainServerPath, int languageBase, const QTime& t, int device)
 {
     const QString dir = timeclips::folder(mainServerPath, languageBase);
     if (dir.isEmpty() || isRunning())
@@ -72,7 +72,8 @@ bool TimeAnnouncer::DeterLengHora(const QString& mainServerPath, int languageBas
     const QStringList clips = languageBase == 1000 ? timeclips::spanish(t) : timeclips::english(t);
     for (const QString& c : clips)
         m_queue.append(resolveCaseInsensitive(dir + QLatin1Char('/') + c));
-    m_engine = m_audio.engine(-1);
+    m_device = device;
+    m_engine = m_audio.engine(device);
     startNext();
     m_timer.start();
     return true;
@@ -84,7 +85,7 @@ void TimeAnnouncer::startNext()
     m_current.clear();
     while (!m_queue.isEmpty()) {
         const QString next = m_queue.takeFirst();
-        auto graph = std::make_unique<audio::MediaGraph>(m_audio);
+        auto graph = std::make_unique<audio::MediaGraph>(m_audio, m_device);
         if (!graph->RenderFile(next))
             continue; // a missing or unplayable clip is skipped
         graph->setVolume(0);

@@ -33,8 +33,9 @@ public:
     explicit TimeAnnouncer(audio::AudioSystem& audio, QObject* parent = nullptr);
     ~TimeAnnouncer() override;
 
-    // Announces t in the language when its clip folder exists; false when there is nothing to say.
-    bool DeterLengHora(const QString& mainServerPath, int languageBase, const QTime& t);
+    // Announces t in the language when its clip folder exists, on the output device (-1: the
+    // default one); false when there is nothing to say.
+    bool DeterLengHora(const QString& mainServerPath, int languageBase, const QTime& t, int device = -1);
     bool isRunning() const { return bool(m_graph) || !m_queue.isEmpty(); }
     // The clips of the running announcement still to play, and the one playing.
     QStringList queued() const { return m_queue; }
@@ -58,6 +59,7 @@ private:
     std::unique_ptr<audio::MediaGraph> m_graph;
     QStringList m_queue;
     QString m_current;
+    int m_device = -1;
     QTimer m_timer;
 };
 

@@ -158,6 +158,30 @@ Pair own(OwnText t)
     case OwnText::OptionsNotSaved:
         return {"Las opciones no se pudieron guardar; la ventana queda abierta.",
                 "The options were not saved; the window stays open."};
+    case OwnText::DeadAirAlarm:
+        return {"¡AIRE MUERTO! Nada suena", "DEAD AIR! Nothing is playing"};
+    case OwnText::QuitWhileOnAir:
+        return {
+            "La emisora está al aire. ¿Detener el aire y salir?\nLo que suena se corta y queda registrado.",
+            "The station is on air. Stop the air and quit?\nWhat plays is cut, and logged as cut."};
+    case OwnText::AirDeviceMissing:
+        return {"La salida de aire \"%1\" no está. ¿Salir al aire por la salida predeterminada?",
+                "The air output \"%1\" is not there. Go on air through the default output?"};
+    case OwnText::CueDeviceMissing:
+        return {"La salida de pre-escucha \"%1\" no está; la pre-escucha queda desactivada.",
+                "The pre-listen output \"%1\" is not there; pre-listening is off."};
+    case OwnText::BreakLeft:
+        return {"Tanda: quedan %1", "Break: %1 left"};
+    case OwnText::WaitForSongEnd:
+        return {"Esperar el final del tema si termina a menos de (s) de la tanda (0: no esperar)",
+                "Wait for the song's end when it ends within (s) of the break (0: never)"};
+    case OwnText::DeadAirTakeover:
+        return {"En manual, el automático retoma el aire tras (s) de silencio (0: nunca)",
+                "In manual, automatic takes the air back after (s) of silence (0: never)"};
+    case OwnText::SecondsUnit:
+        return {"s", "s"};
+    case OwnText::QuickPlayStop:
+        return {"Detener", "Stop"};
     }
     return {"", ""};
 }

@@ -57,27 +57,37 @@ enum class OwnText
     NoStationTables,
     DatabaseUnavailable, // %2 the driver's words
     // The users page.
-    UserIdTooLong,      // %1 the most characters
-    UserIdCharacters,   // %1 the id, %2 the characters it may not hold
-    UserIdLeadingDot,   // %1 the id
-    UserIdTaken,        // %1 the id
-    PasswordTooLong,    // %1 the most characters
-    CargoTooLong,       // %1 the most characters
+    UserIdTooLong,       // %1 the most characters
+    UserIdCharacters,    // %1 the id, %2 the characters it may not hold
+    UserIdLeadingDot,    // %1 the id
+    UserIdTaken,         // %1 the id
+    PasswordTooLong,     // %1 the most characters
+    CargoTooLong,        // %1 the most characters
     UserUnrepresentable, // %1 the text, %2 the characters
-    NoSuchUser,         // %1 the id
-    DeleteSelf,         //
-    LastAdministrator,  //
-    UsersNotSaved,      // followed by a line with the database's words
-    UsersNotRead,       // followed by a line with the database's words
+    NoSuchUser,          // %1 the id
+    DeleteSelf,          //
+    LastAdministrator,   //
+    UsersNotSaved,       // followed by a line with the database's words
+    UsersNotRead,        // followed by a line with the database's words
     // The servers page.
-    ServersFull,        // %1 the most servers
+    ServersFull, // %1 the most servers
     // The options dialog could not be saved; a line with the reason follows.
     OptionsNotSaved,
     LanguageNotSaved, // the language choice could not be stored
     DefaultOutput,    // the first entry of the sound-output lists
     // The weather monitor.
-    NoInternet,       // the warning over the last values
-    NoWeatherKey,     // no key for the weather service in kelvaro.conf
+    NoInternet,   // the warning over the last values
+    NoWeatherKey, // no key for the weather service in kelvaro.conf
+    // The air.
+    DeadAirAlarm,     // the music window's and the top bar's alarm while nothing sounds
+    QuitWhileOnAir,   // the question before quitting with the station on air
+    AirDeviceMissing, // %1 the output's name: the chosen air output is not there
+    CueDeviceMissing, // %1 the output's name: the chosen pre-listen output is not there
+    BreakLeft,        // %1 "mm:ss": what is left of the break on air
+    WaitForSongEnd,   // the options' caption of the wait before a break
+    DeadAirTakeover,  // the options' caption of the time after which automatic takes the air
+    SecondsUnit,      // "s"
+    QuickPlayStop,    // QuickPlay's stop button
 };
 
 class Texts

@@ -55,6 +55,35 @@ QString commercialPlayed(const QString& userId, const QTime& time, const QString
                 QStringLiteral("Pauta ejecutada: ") + rowText.mid(7));
 }
 
+QString commercialAired(const QString& userId, const QTime& time, const QString& rowText, bool manual,
+                        bool cut, int languageBase)
+{
+    QString details = QStringLiteral("Pauta ejecutada: ") + rowText.mid(7);
+    if (cut)
+        details += languageBase == 1000 ? QStringLiteral(" (cortada)") : QStringLiteral(" (cut)");
+    return line(userId,
+                manual ? QStringLiteral("Aire1-Comerciales[Manual]")
+                       : QStringLiteral("Aire1-Comerciales[Automatico]"),
+                hourMinute(time), details);
+}
+
+QString airTakenBack(const QString& userId, const QTime& time, int seconds, int languageBase)
+{
+    return line(userId, QStringLiteral("Aire2-Musica[Automatico]"), hourMinute(time),
+                (languageBase == 1000
+                     ? QStringLiteral("aire muerto en manual; el automatico retomo el aire tras %1 s")
+                     : QStringLiteral("dead air in manual; automatic took the air back after %1 s"))
+                    .arg(seconds));
+}
+
+QString commercialNotAiredCut(const QString& userId, const QTime& time, const QString& name, int languageBase)
+{
+    return line(userId, QStringLiteral("Aire1-Comerciales[Automatico]"), hourMinute(time),
+                (languageBase == 1000 ? QStringLiteral("Pauta NO ejecutada, la tanda se corto: ")
+                                      : QStringLiteral("Commercial NOT aired, its break was cut short: ")) +
+                    name);
+}
+
 QString commercialNotAired(const QString& userId, const QTime& time, const QString& name, int languageBase)
 {
     return line(userId, QStringLiteral("Aire1-Comerciales[Automatico]"), hourMinute(time),
@@ -186,7 +215,7 @@ QStringList ActivityLog::splitLine(const QString& line)
 
 void PlayHistory::appendSong(const QString& title, const QString& artist, const QTime& time)
 {
-    m_entries.append({title, artist.toLower(), logtext::hourMinute(time)});
+    m_entries.append({title, artist.toLower(), logtext::hourMinute(time), artist});
 }
 
 void PlayHistory::appendClip(const QString& rowText, const QTime& time)

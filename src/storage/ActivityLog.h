@@ -25,9 +25,16 @@ QString paddedUser(const QString& userId);
 QString line(const QString& userId, const QString& event, const QString& time, const QString& details);
 QString login(const QString& userId, const QTime& time, int languageBase);
 QString logout(const QString& userId, const QTime& time, int languageBase);
+// A commercial that went on air, written when it has left the air: time is when it started; a
+// spot the operator played is "[Manual]", one cut short is said so.
 QString commercialPlayed(const QString& userId, const QTime& time, const QString& rowText);
+QString commercialAired(const QString& userId, const QTime& time, const QString& rowText, bool manual,
+                        bool cut, int languageBase);
 // A commercial of a break that could not go on air: its file is missing or cannot be played.
 QString commercialNotAired(const QString& userId, const QTime& time, const QString& name, int languageBase);
+// A commercial of a break that a stop of the program cut short and that came back too late to air it.
+QString commercialNotAiredCut(const QString& userId, const QTime& time, const QString& name,
+                              int languageBase);
 // A block whose time had long passed when the player came to it (the machine was off, the clock
 // was put forward): its commercials are not aired.
 QString blockMissed(const QString& userId, const QTime& time, const QString& block, int languageBase);
@@ -39,6 +46,8 @@ QString commercialUnknown(const QString& userId, const QTime& time, const QStrin
 QString deadAir(const QString& userId, const QTime& time, const QString& name);
 // The same for a commercial of an automatic break.
 QString commercialDeadAir(const QString& userId, const QTime& time, const QString& name);
+// In manual operation nothing sounded for seconds and the automatic took the air back.
+QString airTakenBack(const QString& userId, const QTime& time, int seconds, int languageBase);
 QString genreCreated(const QString& userId, const QTime& time, const QString& genreName);
 QString scheduleSaved(const QString& userId, const QTime& time, const QString& scheduleName);
 } // namespace logtext
@@ -65,8 +74,9 @@ private:
 struct PlayHistoryEntry
 {
     QString title;
-    QString artist;
-    QString time; // empty: no time recorded, never logged
+    QString artist;      // as the log writes it: a song's artist in lower case
+    QString time;        // empty: no time recorded, never logged
+    QString shownArtist; // as the history view shows it (empty: artist)
 };
 
 // What the music window played since it opened, and how much of it has reached the log.

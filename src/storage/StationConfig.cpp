@@ -197,6 +197,14 @@ StationConfig StationConfig::load(const StationFolder& station)
     if (whole && silence >= 1 && silence <= 600)
         c.silenceWatchdog.seconds = silence;
     c.nowPlaying = ini.value(QStringLiteral("onair/nowPlaying"), false).toBool();
+    c.air.airDevice = ini.value(QStringLiteral("audio/airDevice")).toString().trimmed();
+    c.air.cueDevice = ini.value(QStringLiteral("audio/cueDevice")).toString().trimmed();
+    const int takeover = ini.value(QStringLiteral("onair/deadAirTakeoverSeconds")).toInt(&whole);
+    if (whole && takeover >= 0 && takeover <= AirConfig::kMaxTakeoverSeconds)
+        c.air.deadAirTakeoverSeconds = takeover;
+    const int wait = ini.value(QStringLiteral("onair/waitForSongEndSeconds")).toInt(&whole);
+    if (whole && wait >= 0 && wait <= AirConfig::kMaxWaitSeconds)
+        c.air.waitForSongEndSeconds = wait;
     c.loudness.on = ini.value(QStringLiteral("onair/loudness"), false).toBool();
     if (ini.contains(QStringLiteral("onair/loudnessTarget"))) {
         const QString target = ini.value(QStringLiteral("onair/loudnessTarget")).toString();
@@ -241,6 +249,21 @@ bool StationConfig::writeDatabase(const StationFolder& station) const
     ini.setValue(QStringLiteral("database/user"), database.user);
     ini.setValue(QLatin1String(kPortKey), database.port);
     ini.setValue(QLatin1String(kTimeoutKey), database.timeoutSeconds);
+    ini.sync();
+    return ini.status() == QSettings::NoError &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+bool StationConfig::writeAir(const StationFolder& station) const
+{
+    const QString path = filePath(station);
+    if (!readable(station) || !makePrivateFile(path))
+        return false;
+    QSettings ini(path, QSettings::IniFormat);
+    ini.setValue(QStringLiteral("audio/airDevice"), air.airDevice);
+    ini.setValue(QStringLiteral("audio/cueDevice"), air.cueDevice);
+    ini.setValue(QStringLiteral("onair/deadAirTakeoverSeconds"), air.deadAirTakeoverSeconds);
+    ini.setValue(QStringLiteral("onair/waitForSongEndSeconds"), air.waitForSongEndSeconds);
     ini.sync();
     return ini.status() == QSettings::NoError &&
            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);

@@ -79,6 +79,22 @@ struct StreamConfig
     bool operator==(const StreamConfig&) const = default;
 };
 
+// The operator's choices for the air kept beside the settings record: which outputs by name
+// (the record keeps their numbers, which change when a card is added), how long manual dead air
+// lasts before the automatic takes the air back, and how long a break waits for the song on air.
+struct AirConfig
+{
+    static constexpr int kMaxTakeoverSeconds = 600;
+    static constexpr int kMaxWaitSeconds = 120;
+
+    QString airDevice;               // the air output's name; empty: the number in the settings record
+    QString cueDevice;               // the pre-listen output's name; empty: the number in the settings record
+    int deadAirTakeoverSeconds = 10; // 0: never
+    int waitForSongEndSeconds = 0;   // 0: the break fades the song at its time
+
+    bool operator==(const AirConfig&) const = default;
+};
+
 struct StationConfig
 {
     DatabaseConfig database;
@@ -104,6 +120,9 @@ struct StationConfig
     // stream/bitrate, stream/passwordFile: read when present (a value out of range keeps the
     // default), never written out. A stream/password key is ignored, with a warning.
     StreamConfig stream;
+    // audio/airDevice, audio/cueDevice, onair/deadAirTakeoverSeconds, onair/waitForSongEndSeconds:
+    // read when present (a value out of range keeps the default); written by writeAir().
+    AirConfig air;
 
     QString loginDefaultId = QStringLiteral("user");
     QString loginDefaultPassword = QStringLiteral("40917263");
@@ -132,6 +151,8 @@ struct StationConfig
     // Writes the database keys with the values of database, replacing those the file holds: the
     // station then uses that database. False when the file is not readable or cannot be written.
     bool writeDatabase(const StationFolder& station) const;
+    // Writes the keys of air, replacing those the file holds. False as for writeDatabase.
+    bool writeAir(const StationFolder& station) const;
 };
 
 } // namespace kelvaro

@@ -115,6 +115,11 @@ QString StationFolder::activityLogFile(const QString& userId, const QDate& date)
            date.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".bck");
 }
 
+QString StationFolder::airJournalFile() const
+{
+    return dataFile(QStringLiteral("onair.journal"));
+}
+
 QString StationFolder::asRunFile(const QDate& date) const
 {
     return dataFile(QStringLiteral("asrun-") + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".tsv"));

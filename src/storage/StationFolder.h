@@ -49,6 +49,8 @@ public:
     QString activityLogFile(const QString& userId, const QDate& date) const;
     // What went on air on one day, a line per item: asrun-yyyy-mm-dd.tsv.
     QString asRunFile(const QDate& date) const;
+    // What is on air now, kept for the next start should the program die: onair.journal.
+    QString airJournalFile() const;
     QString configFile() const;       // the station's configuration: kelvaro.conf
     QString legacyConfigFile() const; // where older stations kept it: kelvaro.ini
 

@@ -80,16 +80,17 @@ QVariant MusicListModel::data(const QModelIndex& index, int role) const
         }
     case Qt::DecorationRole:
         return index.column() == 0 && !r.icon.isEmpty() ? QVariant(ImageList::icon(r.icon)) : QVariant();
+    // The row on air and the one that follows it, wherever they stand.
     case Qt::ForegroundRole:
-        if (index.row() == 0)
+        if (r.uid == m_list.onAirUid())
             return QBrush(QColor(247, 155, 32));
-        if (index.row() == 1)
+        if (r.uid == m_list.nextUid())
             return QBrush(QColor(36, 181, 238));
         return {};
     case Qt::BackgroundRole:
-        if (index.row() == 0)
+        if (r.uid == m_list.onAirUid())
             return QBrush(QColor(46, 41, 12));
-        if (index.row() == 1)
+        if (r.uid == m_list.nextUid())
             return QBrush(QColor(7, 30, 44));
         return {};
     case Qt::ToolTipRole:

@@ -1,6 +1,6 @@
 #pragma once
 // lstMusik as a list view's model: the rows of the music player's list (columns "Artista", "Tema",
-// "Salida") with their small icons, row 1 and row 2 in the on-air colours. Follows the list's
+// "Salida") with their small icons, the row on air and the next in the on-air colours. Follows the list's
 // signals, so a list of thousands of rows costs only what is on screen.
 
 #include <QAbstractTableModel>

@@ -593,7 +593,7 @@ QMenu* MusicWindow::buildFormatMenu(QWidget* parent)
     QAction* random = menu->addAction(t(OwnText::RandomFormat));
     random->setCheckable(true);
     random->setChecked(in == 0);
-    connect(random, &QAction::triggered, this, [this] { m_player->builder().SetRandom(); });
+    connect(random, &QAction::triggered, this, [this] { m_player->chooseRandom(); });
     menu->addSeparator();
     const QStringList names = formatNames(m_station);
     for (int i = 0; i < names.size(); ++i) {
@@ -603,7 +603,7 @@ QMenu* MusicWindow::buildFormatMenu(QWidget* parent)
         const QString name = names[i];
         connect(a, &QAction::triggered, this, [this, name] {
             if (m_onAir.Aire2OnAir)
-                m_player->builder().chooseFormat(name);
+                m_player->chooseFormat(name);
         });
     }
     return menu;

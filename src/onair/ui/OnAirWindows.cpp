@@ -6,6 +6,7 @@
 #include "QuickPlayWindow.h"
 
 #include "controls/ui/WindowCatalogue.h"
+#include "onair/OnAirDesk.h"
 #include "onair/OnAirRuntime.h"
 #include "station/WindowNames.h"
 #include "users/LoginService.h"
@@ -22,8 +23,9 @@ void addOnAirWindows(WindowCatalogue& catalogue)
         return new MusicWindow(c.station, c.onAir, c.login.currentUser().trimmedId(),
                                c.login.flags().granted(Permission::AutoManual));
     });
-    catalogue.add(windowname::frmQuickPlay, std::nullopt,
-                  [](const WindowContext& c) { return new QuickPlayWindow(c.station, c.onAir.audio()); });
+    catalogue.add(windowname::frmQuickPlay, std::nullopt, [](const WindowContext& c) {
+        return new QuickPlayWindow(c.station, c.onAir.desk().quickPlay());
+    });
     catalogue.add(windowname::frmMixer, std::nullopt,
                   [](const WindowContext& c) { return new MixerWindow(c.station, c.onAir); });
 }

@@ -1,8 +1,13 @@
 #include "QuickPlayWindow.h"
 
+#include "base/Helpers.h"
+#include "base/Logging.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
-#include "base/Logging.h"
+
+#include <QTimer>
+
+#include <cmath>
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -14,13 +19,23 @@
 
 namespace kelvaro::ui {
 
-QuickPlayWindow::QuickPlayWindow(Station& station, audio::AudioSystem& audio, QWidget* parent)
-    : QWidget(parent), m_station(station), m_quick(station, audio)
+namespace {
+const QString kSlotStyle =
+    QStringLiteral("QPushButton { background: #2d3a4a; color: white; font-weight: bold;"
+                   " border: 1px solid #56708e; border-radius: 4px; }"
+                   "QPushButton:pressed { background: #1d6fb8; }");
+const QString kPlayingStyle =
+    QStringLiteral("QPushButton { background: #b8320f; color: white; font-weight: bold;"
+                   " border: 2px solid #ffb199; border-radius: 4px; }");
+} // namespace
+
+QuickPlayWindow::QuickPlayWindow(Station& station, QuickPlay& quickPlay, QWidget* parent)
+    : QWidget(parent), m_station(station), m_quick(quickPlay)
 {
     setObjectName(windowname::frmQuickPlay);
     setWindowTitle(QStringLiteral("QuickPlay"));
     QString error;
-    if (!m_quick.load(&error))
+    if (!m_quick.loaded() && !m_quick.load(&error))
         qCWarning(lcOnAir).noquote() << "QuickPlay: the other audios cannot be read:" << error;
 
     auto* slotPanel = new QWidget(this);
@@ -31,9 +46,7 @@ QuickPlayWindow::QuickPlayWindow(Station& station, audio::AudioSystem& audio, QW
         b->setObjectName(QStringLiteral("Slot%1").arg(i));
         b->setMinimumSize(130, 38);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        b->setStyleSheet(QStringLiteral("QPushButton { background: #2d3a4a; color: white; font-weight: bold;"
-                                        " border: 1px solid #56708e; border-radius: 4px; }"
-                                        "QPushButton:pressed { background: #1d6fb8; }"));
+        b->setStyleSheet(kSlotStyle);
         b->installEventFilter(this);
         connect(b, &QPushButton::clicked, this, [this, i] {
             m_quick.setCurrent(i);
@@ -42,6 +55,18 @@ QuickPlayWindow::QuickPlayWindow(Station& station, audio::AudioSystem& audio, QW
         grid->addWidget(b, i / 2, i % 2);
         m_slots[i] = b;
     }
+    m_stop = new QPushButton(QStringLiteral("■ ") + station.texts()(OwnText::QuickPlayStop), slotPanel);
+    m_stop->setObjectName(QStringLiteral("cmdStop"));
+    m_stop->setEnabled(false);
+    connect(m_stop, &QPushButton::clicked, this, [this] {
+        m_quick.stop();
+        showPlaying();
+    });
+    grid->addWidget(m_stop, QuickPlay::kSlots / 2, 0, 1, 2);
+    m_tick = new QTimer(this);
+    m_tick->setInterval(200);
+    connect(m_tick, &QTimer::timeout, this, &QuickPlayWindow::showPlaying);
+    m_tick->start();
     m_choices = new QListWidget(this);
     m_choices->setObjectName(QStringLiteral("lsAudios"));
     m_choices->setToolTip(QStringLiteral("DOUBLE CLICK !"));
@@ -53,7 +78,28 @@ QuickPlayWindow::QuickPlayWindow(Station& station, audio::AudioSystem& audio, QW
     stack->addWidget(slotPanel);
     stack->addWidget(m_choices);
     showCaptions();
-    resize(300, 250);
+    showPlaying();
+    resize(300, 280);
+}
+
+void QuickPlayWindow::showPlaying()
+{
+    const int playing = m_quick.playingSlot();
+    m_stop->setEnabled(playing >= 0);
+    if (playing >= 0) // the time it has left, on the slot
+        m_slots[playing]->setText(
+            m_slots[playing]->fontMetrics().elidedText(m_quick.caption(playing), Qt::ElideRight, 80) +
+            QStringLiteral("  ") + MinSec(int(std::ceil(m_quick.secondsLeft()))));
+    if (playing == m_lit)
+        return;
+    if (m_lit >= 0 && m_lit < QuickPlay::kSlots) {
+        m_slots[m_lit]->setStyleSheet(kSlotStyle);
+        m_slots[m_lit]->setText(
+            m_slots[m_lit]->fontMetrics().elidedText(m_quick.caption(m_lit), Qt::ElideRight, 120));
+    }
+    if (playing >= 0)
+        m_slots[playing]->setStyleSheet(kPlayingStyle);
+    m_lit = playing;
 }
 
 void QuickPlayWindow::showCaptions()
@@ -72,6 +118,8 @@ void QuickPlayWindow::play()
         return;
     }
     m_quick.play(); // a file that cannot be played plays nothing
+    m_lit = -2;     // lit again, also the same slot from its start
+    showPlaying();
 }
 
 void QuickPlayWindow::showChoices()
