@@ -1,6 +1,7 @@
 // kelvaro: the station program.
 #include "app/ui/AppController.h"
 #include "app/ui/Theme.h"
+#include "cli/SignalWatcher.h"
 #include "controls/ui/DialogFrame.h"
 #include "onair/OnAirRuntime.h"
 #include "audio/AudioSystem.h"
@@ -93,6 +94,17 @@ int main(int argc, char** argv)
     kelvaro::ui::AppController controller(station, onAir);
     QObject::connect(&controller, &kelvaro::ui::AppController::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    // SIGTERM and SIGINT end the air in order: what plays is cut and logged, the logs written.
+    kelvaro::cli::SignalWatcher watcher;
+    QObject::connect(&watcher, &kelvaro::cli::SignalWatcher::terminate, &controller,
+                     [&controller](int) { controller.terminate(); });
     controller.start();
-    return app.exec();
+    const int result = app.exec();
+    if (result != 0)
+        return result;
+    if (controller.exitCode() != 0) {
+        QTextStream(stderr) << "Kelvaro: some lines of the air's logs could not be written\n";
+        return controller.exitCode();
+    }
+    return 0;
 }

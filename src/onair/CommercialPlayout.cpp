@@ -143,7 +143,7 @@ QStringList CommercialPlayout::scheduleNames() const
 
 QString CommercialPlayout::checkedSchedule() const
 {
-    return m_chosen.isEmpty() ? dailyScheduleName(m_station.clock().today()) : m_chosen;
+    return m_chosen.isEmpty() ? m_scheduleName : m_chosen; // the one loaded, whatever its kind
 }
 
 bool CommercialPlayout::loadFor(const QString& nameIn, const QDate& day, const QDateTime& watchFrom)
@@ -292,6 +292,7 @@ void CommercialPlayout::resumeCutBreak(const BreakUnderWay& cut)
             continue;
         if (now < b.due.addSecs(kLateLimitMinutes * 60) && cut.done < b.commercials) {
             b.status = Block::Status::Pending;
+            b.resumed = true;
             b.skip = qBound(0, cut.done, b.commercials);
             m_airedBlocks.remove(airedKey(b.due));
             reportOnce(QStringLiteral("block %1 was cut short by the last stop (%2 of %3 commercials aired); "
@@ -375,7 +376,7 @@ bool CommercialPlayout::startDueBlock(const QDateTime& now)
     for (Block& b : m_blocks) {
         if (b.status != Block::Status::Pending)
             continue;
-        if (b.due.addSecs(120) <= m_watchFrom) { // over before the player was watching
+        if (!b.resumed && b.due.addSecs(120) <= m_watchFrom) { // over before the player was watching
             b.status = Block::Status::PassedOver;
             m_list.setIcon(b.row, kClock);
             continue;
@@ -465,7 +466,9 @@ void CommercialPlayout::StartBreak(int blockRow, bool atItemEnd)
     if (!m_handedOver && m_music && m_music->musicOnAir()) {
         // Waiting for the item on air to end, the countdown goes on to that moment.
         m_waitingForItemEnd = atItemEnd;
-        if (!atItemEnd)
+        if (atItemEnd)
+            m_tmRem.start();
+        else
             m_tmRem.stop();
         askMusicToLeave(atItemEnd);
     } else {

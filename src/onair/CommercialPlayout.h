@@ -236,7 +236,8 @@ private:
         int row = 0;
         QDateTime due;
         int commercials = 0;
-        int skip = 0; // aired before a restart: the break goes on after them
+        int skip = 0;         // aired before a restart: the break goes on after them
+        bool resumed = false; // a break a stop cut, to go on after the restart
         Status status = Status::Pending;
     };
     struct OnAir

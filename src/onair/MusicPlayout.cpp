@@ -662,7 +662,9 @@ void MusicPlayout::RefreshSalida(int i)
     if (onAir > 0) {
         if (i > 0)
             m_list.setSalida(i, t.toString(QStringLiteral("HH:mm")));
-        const double left = i > 0 ? double(qMax(0, m_list.row(i).tag().seconds())) : secondsLeft();
+        double left = i > 0 ? double(qMax(0, m_list.row(i).tag().seconds())) : secondsLeft();
+        if (!std::isfinite(left) && m_itemOnAir) // not known yet: by the row's length
+            left = qMax(0.0, m_list.row(onAir).tag().seconds() - m_item.started.msecsTo(t) / 1000.0);
         if (std::isfinite(left))
             t = t.addMSecs(qint64(left * 1000.0));
     }

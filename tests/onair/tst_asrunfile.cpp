@@ -1,10 +1,13 @@
-// The as-run log on disk: what is written reads back, a line torn by a crash is passed over and
-// never glued to the next one, and a file that is no log is told apart from an empty day.
+// The as-run log on disk: what is written reads back, with its UTC offsets across a change of
+// clock; a last line without its end is read when it is an item, a torn one is passed over and
+// never glued to the next one; lines the disk refuses are kept and written later; a file that is
+// no log is told apart from an empty day.
 #include "TestStation.h"
 
 #include "onair/AsRunFile.h"
 
 #include <QDir>
+#include <QTimeZone>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -66,31 +69,71 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(file.path(day.addDays(1))));
     }
 
-    // A crash mid-line leaves a last line without its end, here one that would read as an item
-    // with its file name cut short: it is passed over, and dropped by the next write.
-    void aTornLastLineIsPassedOver()
+    // A last line without its end: an item is read (and kept by the next write), a torn line
+    // that is none is passed over (and dropped by the next write).
+    void aLastLineWithoutItsEnd_data()
     {
+        QTest::addColumn<bool>("isItem");
+        QTest::newRow("only its end missing") << true;
+        QTest::newRow("torn in its first field") << false;
+    }
+    void aLastLineWithoutItsEnd()
+    {
+        QFETCH(bool, isItem);
         TestStation t;
         AsRunFile file{StationFolder(t.root())};
         const QDateTime noon(QDate(2026, 3, 6), QTime(12, 0));
         QVERIFY(file.append(item(AsRunItem::Kind::Song, noon, 200, QStringLiteral("One"))));
         const QString path = file.path(noon.date());
-        const QByteArray second = item(AsRunItem::Kind::Song, noon.addSecs(200), 200, QStringLiteral("Two")).line().toUtf8();
+        const QByteArray second =
+            item(AsRunItem::Kind::Song, noon.addSecs(200), 200, QStringLiteral("Two")).line().toUtf8();
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::Append));
-            f.write(second.left(second.size() - 5)); // torn
+            f.write(isItem ? second : second.left(12));
         }
         std::optional<AsRunFile::Day> read = AsRunFile::read(path);
         QVERIFY(read);
-        QCOMPARE(read->items.size(), 1);
-        QVERIFY(read->tornTail && read->badLines.isEmpty());
+        QCOMPARE(read->items.size(), isItem ? 2 : 1);
+        QCOMPARE(read->tornTail, !isItem);
+        QVERIFY(read->badLines.isEmpty());
 
         QVERIFY(file.append(item(AsRunItem::Kind::Song, noon.addSecs(400), 200, QStringLiteral("Three"))));
         read = AsRunFile::read(path);
-        QCOMPARE(read->items.size(), 2);
-        QCOMPARE(read->items[1].artist, QStringLiteral("Three"));
+        QCOMPARE(read->items.size(), isItem ? 3 : 2);
+        QCOMPARE(read->items.last().artist, QStringLiteral("Three"));
         QVERIFY(read->badLines.isEmpty() && !read->tornTail);
+    }
+
+    // Times carry their UTC offset: across the night the clocks go back, an item that starts at
+    // 02:55 summer time and ends at 02:01 winter time reads in order; older lines without an offset
+    // read as local time.
+    void timesSurviveAChangeOfClock()
+    {
+        TestStation t;
+        AsRunFile file{StationFolder(t.root())};
+        const QDate day(2026, 10, 25);
+        // 02:55 summer time: the first of the two 02:55 of that night.
+        const QDateTime start = QDateTime::fromString(QStringLiteral("2026-10-25T02:55:00+02:00"), Qt::ISODate)
+                                    .toTimeZone(QTimeZone("Europe/Madrid"));
+        QCOMPARE(start.offsetFromUtc(), 7200);
+        AsRunItem crossing = item(AsRunItem::Kind::Song, start, 0, QStringLiteral("Across"));
+        crossing.end = start.addSecs(6 * 60); // 02:01 winter time
+        QCOMPARE(crossing.end.offsetFromUtc(), 3600);
+        QVERIFY(crossing.line().startsWith(QStringLiteral("2026-10-25T02:55:00.000+02:00\t2026-10-25T02:01:00.000+01:00")));
+        QVERIFY(file.append(crossing));
+        const QString path = file.path(day);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write("2026-10-25T09:00:00.000\t2026-10-25T09:03:00.000\tsong\tOld\t\tSrv-01\tA\tM-1\t/m/old.mp3\n");
+        }
+        const std::optional<AsRunFile::Day> read = AsRunFile::read(path);
+        QVERIFY(read);
+        QVERIFY(read->badLines.isEmpty());
+        QCOMPARE(read->items.size(), 2);
+        QCOMPARE(read->items[0].start.msecsTo(read->items[0].end), qint64(6 * 60 * 1000));
+        QCOMPARE(read->items[1].start, QDateTime(day, QTime(9, 0)));
     }
 
     void filesThatAreNoLog_data()
@@ -136,9 +179,9 @@ private Q_SLOTS:
         QCOMPARE(read->badLines, bad);
     }
 
-    // A file that cannot be written is said once, not once per item, and the next write that
-    // works goes in; the items meanwhile are lost to the file, not to the air.
-    void aFailedWriteIsSaidOnce()
+    // A file that cannot be written is said once, not once per item; the items meanwhile are kept
+    // and written, in order, by the next write that works; beyond the bound the oldest are lost.
+    void aFailedWriteIsSaidOnceAndKept()
     {
         TestStation t;
         AsRunFile file{StationFolder(t.root())};
@@ -151,9 +194,30 @@ private Q_SLOTS:
         QVERIFY(!error.isEmpty());
         QTest::failOnWarning(QRegularExpression(QStringLiteral("as-run log")));
         QVERIFY(!file.append(item(AsRunItem::Kind::Song, noon.addSecs(60), 60, QStringLiteral("B"))));
+        QCOMPARE(file.pending(), 2);
         QVERIFY(QDir().rmdir(path));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^as-run log: written again; 3 lines")));
         QVERIFY(file.append(item(AsRunItem::Kind::Song, noon.addSecs(120), 60, QStringLiteral("C"))));
-        QCOMPARE(AsRunFile::read(path)->items.size(), 1);
+        QCOMPARE(file.pending(), 0);
+        QStringList artists;
+        for (const AsRunItem& i : AsRunFile::read(path)->items)
+            artists << i.artist;
+        QCOMPARE(artists, (QStringList{"A", "B", "C"}));
+        QCOMPARE(file.lost(), 0);
+    }
+
+    void overTheBoundTheOldestAreLost()
+    {
+        TestStation t;
+        AsRunFile file{StationFolder(t.root())};
+        const QDateTime noon(QDate(2026, 3, 6), QTime(12, 0));
+        QVERIFY(QDir().mkpath(file.path(noon.date())));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^as-run log: cannot write ")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^as-run log: more than 20000 lines")));
+        for (int i = 0; i < AsRunFile::kMaxPending + 2; ++i)
+            file.append(item(AsRunItem::Kind::Song, noon.addSecs(i), 0, QStringLiteral("A")));
+        QCOMPARE(file.pending(), AsRunFile::kMaxPending);
+        QCOMPARE(file.lost(), 2);
     }
 };
 

@@ -31,14 +31,37 @@ public:
     PartTimer fadeTimer{QStringLiteral("fake fade"), 500, [this] { fadeTick(); }};
 
     bool musicOnAir() const override { return onAir; }
-    void fadeOutForBreak(std::function<void()> faded) override
+    // When set, the item on air ends then (a break may wait for it).
+    const ManualClock* clock = nullptr;
+    QDateTime endsAt;
+    bool waitedForEnd = false;
+
+    void fadeOutForBreak(std::function<void()> faded, bool atItemEnd) override
     {
         ++fades;
         m_faded = std::move(faded);
+        waitedForEnd = atItemEnd;
         if (!onAir)
             return finish();
-        fadeTimer.start();
+        if (atItemEnd)
+            endTimer.start();
+        else
+            fadeTimer.start();
     }
+    std::optional<double> itemEndsIn() const override
+    {
+        if (!endsAt.isValid() || !clock)
+            return std::nullopt;
+        return qMax<qint64>(0, clock->now().msecsTo(endsAt)) / 1000.0;
+    }
+    // The item waited for ends at endsAt.
+    PartTimer endTimer{QStringLiteral("fake end"), 10, [this] {
+                           if (clock->now() < endsAt)
+                               return;
+                           endTimer.stop();
+                           endsAt = QDateTime();
+                           finish();
+                       }};
     void resumeAfterBreak() override
     {
         ++resumes;
@@ -138,6 +161,7 @@ public:
         for (PartTimer* timer : playout->timers())
             sim->add(timer);
         sim->add(&music.fadeTimer);
+        sim->add(&music.endTimer);
         QObject::connect(
             playout.get(), &CommercialPlayout::breakStarted, playout.get(), [this](const QString& block) {
                 breaks << block + QLatin1Char('@') + clock.time().toString(QStringLiteral("HH:mm:ss"));
@@ -206,7 +230,8 @@ class TestCommercialPlayout : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void aBreakStartsInTheMinuteBeforeItsBlock()
+    // The music starts to fade at the block's time, and the countdown counts to that moment.
+    void aBreakStartsAtItsBlocksTime()
     {
         Rig rig(QDateTime(kMonday, QTime(8, 12, 58)));
         rig.schedule(daily(kMonday), {{QStringLiteral("Spot A&Spot B&"), QStringLiteral("08:15")},
@@ -227,9 +252,7 @@ private Q_SLOTS:
         while (rig.breaks.isEmpty() && rig.clock.time() < QTime(8, 20))
             rig.run(1);
         QCOMPARE(rig.breaks.size(), 1);
-        const QTime started =
-            QTime::fromString(rig.breaks[0].section(QLatin1Char('@'), 1), QStringLiteral("HH:mm:ss"));
-        QVERIFY2(started >= QTime(8, 14, 0) && started <= QTime(8, 14, 5), qPrintable(rig.breaks[0]));
+        QCOMPARE(rig.breaks[0], QStringLiteral("08:15@08:15:00"));
 
         // The music fades for 10 s before the first commercial; none sounds meanwhile.
         QCOMPARE(rig.music.fades, 1);
@@ -248,7 +271,7 @@ private Q_SLOTS:
         const QStringList log = rig.logLines(kMonday);
         QCOMPARE(log.size(), 2);
         QVERIFY(log[0].startsWith(
-            QStringLiteral("ana     ,Aire1-Comerciales[Automatico],08:14,Pauta ejecutada: Spot A")));
+            QStringLiteral("ana     ,Aire1-Comerciales[Automatico],08:15,Pauta ejecutada: Spot A")));
         QVERIFY(log[1].endsWith(QStringLiteral(",Pauta ejecutada: Spot B")));
 
         // After the day's last block every row sleeps.
@@ -317,7 +340,7 @@ private Q_SLOTS:
 
     void withoutMusicOnAirABreakPlaysAtOnceAndResumesNothing()
     {
-        Rig rig(QDateTime(kMonday, QTime(8, 13, 59)));
+        Rig rig(QDateTime(kMonday, QTime(8, 14, 57)));
         rig.schedule(daily(kMonday), {{QStringLiteral("Spot A&"), QStringLiteral("08:15")}});
         rig.music.onAir = false;
         rig.start();
@@ -529,12 +552,16 @@ private Q_SLOTS:
         QVERIFY(rig.playout->countdownShown());
         QVERIFY(!rig.playout->close()); // on air
 
-        // Manual: no countdown, no check; a row plays without fading the music.
+        // Manual: no countdown, no check; a row plays once the music has faded out, and the music
+        // comes back after it.
         rig.playout->setManual(true);
         QVERIFY(!rig.playout->countdownShown());
         QVERIFY(!rig.playout->tmCheck().isActive());
         QVERIFY(!rig.playout->playRow(1)); // a block row
         QVERIFY(rig.playout->playRow(3));
+        QCOMPARE(rig.playout->state(), CommercialPlayout::State::WaitingForMusic);
+        QCOMPARE(rig.music.fades, 1);
+        rig.run(10);
         QCOMPARE(rig.playout->runningBlock(), QStringLiteral("08:15"));
         QCOMPARE(rig.playout->commercialName(), QStringLiteral("Spot B"));
         rig.run(2);
@@ -548,8 +575,11 @@ private Q_SLOTS:
         QVERIFY(now.levelLeft > 0);
         rig.runUntilIdle();
         QCOMPARE(rig.aired, QStringList{"Spot B"});
-        QCOMPARE(rig.music.fades, 0);
-        QCOMPARE(rig.music.resumes, 0);
+        QCOMPARE(rig.music.fades, 1);
+        QCOMPARE(rig.music.resumes, 1);
+        // Logged as the operator's, when it had ended.
+        QCOMPARE(rig.logLines(kMonday).filter(QStringLiteral("Aire1-Comerciales[Manual],08:10,Pauta ejecutada: Spot B")).size(),
+                 1);
         rig.run(6 * 60); // 08:15 passes in manual operation
         QVERIFY(rig.breaks.isEmpty());
 
@@ -566,10 +596,79 @@ private Q_SLOTS:
         rig.run(5);
         rig.playout->Stop();
         QVERIFY(!rig.air->onAir->Aire1OnAir);
-        QCOMPARE(rig.music.resumes, 1);
+        QCOMPARE(rig.music.resumes, 2);
         QCOMPARE(rig.playout->counts().cut, 1);
         QVERIFY(rig.lengths.last() >= 5000 && rig.lengths.last() < 6000);
+        // The commercial cut by Stop is logged as cut.
+        QCOMPARE(rig.logLines(kMonday).filter(QStringLiteral("Pauta ejecutada: Spot Minute (cortada)")).size(), 1);
         QVERIFY(rig.playout->close());
+    }
+
+    // With the station waiting for the song: when the item on air ends within that many seconds
+    // of the block's time, the break starts as it ends, without a fade; otherwise at its time.
+    void aBreakMayWaitForTheSongsEnd_data()
+    {
+        QTest::addColumn<double>("endsIn"); // seconds from 08:14:50
+        QTest::addColumn<bool>("waits");
+        QTest::addColumn<QString>("spotsFrom");
+        QTest::newRow("ends 20 s after the block's time") << 30.0 << true << "08:15:20";
+        QTest::newRow("ends 15 s before it") << 5.0 << true << "08:14:55";
+        QTest::newRow("ends 40 s after it") << 50.0 << false << "08:15:10";
+    }
+    void aBreakMayWaitForTheSongsEnd()
+    {
+        QFETCH(double, endsIn);
+        Rig rig(QDateTime(kMonday, QTime(8, 14, 40)));
+        rig.schedule(daily(kMonday), {{QStringLiteral("Spot A&"), QStringLiteral("08:15")}});
+        {
+            QSettings conf(StationConfig::filePath(StationFolder(rig.t.root())), QSettings::IniFormat);
+            conf.setValue(QStringLiteral("onair/waitForSongEndSeconds"), 30);
+        }
+        rig.music.clock = &rig.clock;
+        rig.music.endsAt = QDateTime(kMonday, QTime(8, 14, 50)).addMSecs(qint64(endsIn * 1000));
+        rig.start();
+        rig.run(10); // 08:14:50
+        QFETCH(bool, waits);
+        QVERIFY(rig.playout->countdownShown());
+        QCOMPARE(rig.playout->countdownSeconds(), waits ? int(endsIn) : 10);
+        QString firstSpot;
+        connect(rig.playout.get(), &CommercialPlayout::itemStarted, this,
+                [&](const AsRunItem& i) { firstSpot = i.start.time().toString(QStringLiteral("HH:mm:ss")); });
+        rig.run(70);
+        QCOMPARE(rig.music.waitedForEnd, waits);
+        QTEST(firstSpot, "spotsFrom");
+    }
+
+    // A break a stop of the program cut: while its block may still air, the rest airs; later
+    // it is logged as not aired, once.
+    void aBreakCutByAStopGoesOnOrIsLoggedOnce_data()
+    {
+        QTest::addColumn<QTime>("restart");
+        QTest::addColumn<bool>("airsRest");
+        QTest::newRow("back at 08:20") << QTime(8, 20) << true;
+        QTest::newRow("back at 10:00") << QTime(10, 0) << false;
+    }
+    void aBreakCutByAStopGoesOnOrIsLoggedOnce()
+    {
+        QFETCH(QTime, restart);
+        QFETCH(bool, airsRest);
+        Rig rig(QDateTime(kMonday, restart));
+        rig.schedule(daily(kMonday), {{QStringLiteral("Spot A&Spot B&"), QStringLiteral("08:15")}});
+        rig.start();
+        // Spot A aired whole before the stop: the as-run says so.
+        AsRunItem a;
+        a.kind = AsRunItem::Kind::Commercial;
+        a.artist = QStringLiteral("Spot A");
+        a.block = QStringLiteral("08:15");
+        a.start = QDateTime(kMonday, QTime(8, 15, 10));
+        a.end = a.start.addSecs(3);
+        rig.playout->noteAiredBefore({a});
+        rig.playout->resumeCutBreak({QDateTime(kMonday, QTime(8, 15)), QStringLiteral("08:15"), 2, 1});
+        rig.run(30);
+        QCOMPARE(rig.aired, airsRest ? QStringList{"Spot B"} : QStringList());
+        const QStringList log = rig.logLines(kMonday);
+        QCOMPARE(log.filter(QStringLiteral("la tanda se corto: Spot B")).size(), airsRest ? 0 : 1);
+        QCOMPARE(rig.playout->counts().notAired, airsRest ? 0 : 1);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "AudioFiles.h"
 #include "MusicStation.h"
 
+#include "onair/MusicListEdits.h"
 #include "onair/MusicPlayout.h"
 #include "onair/OnAirRuntime.h"
 #include "onair/TimerDrivers.h"
@@ -686,12 +687,184 @@ private Q_SLOTS:
         a.advance(600);
         QCOMPARE(a.started(), 2);
         const bool left = nextAt < 27000;
-        QCOMPARE(notes, QStringList{first + QLatin1Char('|') + (left ? QStringLiteral("dead air") : QString())});
+        // Left halfway, it is also noted as cut short.
+        QCOMPARE(notes, QStringList{first + QLatin1Char('|') + (left ? QStringLiteral("dead air; cut") : QString())});
         const QStringList lines = ActivityLog(StationFolder(st.t.root())).readLines(QStringLiteral("ana"), kStart.date());
         const bool logged = std::any_of(lines.begin(), lines.end(), [&](const QString& l) {
             return l.contains(QStringLiteral("dead air: ") + first + QStringLiteral(" - Song "));
         });
         QCOMPARE(logged, left);
+    }
+
+    // FADE hands the air to the next row whatever its kind: a jingle starts at once.
+    void fadeBeforeAJingleHandsOver()
+    {
+        TenSeconds st(4, 60);
+        const QString ids = st.m.addGenre(QStringLiteral("IDs"), GenreType::Jingle);
+        const QString jingle = st.m.addClip(ids, QStringLiteral("Station ID"), 2);
+        Air a(st.m);
+        QVERIFY(a.p->open());
+        a.p->setManualMode(true);
+        MusicRow id;
+        id.kind = MusicRowKind::Jingle;
+        id.Artista = QStringLiteral("Station ID");
+        id.Tema = QStringLiteral("Jingles");
+        id.RowTag = QStringLiteral("Srv-01^%1^%2^2^Identificar").arg(ids, jingle);
+        a.comingRows({id, songRow(st.genre, st.ids[1], 60)});
+        a.advance(5000);
+        QVERIFY(a.p->fade());
+        QCOMPARE(a.startOf(AirKind::Jingle), qint64(5000));
+        QVERIFY(!a.p->deadAirAlarm());
+        QCOMPARE(a.p->nowPlaying().state, NowPlaying::State::Clip);
+        QCOMPARE(a.p->nowPlaying().artist, QStringLiteral("Station ID"));
+        // In manual operation nothing follows the jingle: the alarm is up as it ends.
+        a.advance(2200);
+        QVERIFY(a.p->deadAirAlarm());
+        QCOMPARE(a.p->nowPlaying().state, NowPlaying::State::Silence);
+    }
+
+    // The coming rows are edited in automatic operation too; the row on air is not; every edit
+    // survives a switch of operation; marks, start times and the count follow.
+    void editingTheComingRows()
+    {
+        TenSeconds st(8, 60);
+        Air a(st.m);
+        QVERIFY(a.p->open());
+        MusicList& l = a.p->list();
+        MusicListEdits edits(*a.s->station, *a.p);
+        a.comingRows({songRow(st.genre, st.ids[1], 60), songRow(st.genre, st.ids[2], 60),
+                      songRow(st.genre, st.ids[3], 60), songRow(st.genre, st.ids[4], 60)});
+        const quint64 onAir = l.row(1).uid;
+        QCOMPARE(l.onAirUid(), onAir);
+        QCOMPARE(l.nextUid(), l.row(2).uid);
+        QVERIFY(!edits.mayEdit(1));
+        QVERIFY(!edits.removeRow(1));
+        QVERIFY(edits.removeRow(2)); // automatic operation
+        QCOMPARE(a.p->nowPlaying().totalAudio, QStringLiteral("Total Audio: 4"));
+        QCOMPARE(l.nextUid(), l.row(2).uid);
+        // Moved onto the row on air: it plays next; its start time is the end of the one on air.
+        const quint64 moved = l.row(4).uid;
+        QVERIFY(edits.moveRow(4, 1));
+        QCOMPARE(l.indexOf(moved), 1);
+        QCOMPARE(l.nextUid(), moved);
+        QCOMPARE(l.row(1).Salida, QStringLiteral("10:01"));
+        QCOMPARE(l.row(3).Salida, QStringLiteral("10:02"));
+        l.setSelected(3);
+        QVERIFY(edits.dropAudio(QStringLiteral("Srv-01^%1^%2").arg(st.genre, st.ids[5]), QString()) ==
+                MusicListEdits::Dropped::Song);
+        const quint64 dropped = l.row(4).uid;
+        const int rows = l.count();
+        // Manual and back: nothing goes; the moved row plays next.
+        a.p->setManualMode(true);
+        a.p->setManualMode(false);
+        QCOMPARE(l.count(), rows);
+        a.advance(58000);
+        QCOMPARE(a.p->onAirRow(), l.indexOf(moved));
+        QCOMPARE(l.indexOf(onAir), 0);
+        QCOMPARE(l.indexOf(dropped), 3); // what the operator put in is still there
+    }
+
+    // A song ending in manual operation: it ends in the as-run as the mixer ends it, the alarm
+    // is up at once, a silence item says so, and after the station's time the automatic takes
+    // the air back (and logs it); with 0 it never does.
+    void aManualSongEndsIntoDeadAir_data()
+    {
+        QTest::addColumn<int>("takeover");
+        QTest::newRow("10 s") << 10;
+        QTest::newRow("never") << 0;
+    }
+    void aManualSongEndsIntoDeadAir()
+    {
+        QFETCH(int, takeover);
+        TenSeconds st(6, 10);
+        {
+            QSettings conf(StationConfig::filePath(StationFolder(st.t.root())), QSettings::IniFormat);
+            conf.setValue(QStringLiteral("onair/deadAirTakeoverSeconds"), takeover);
+        }
+        Air a(st.m);
+        QList<AiredItem> ended;
+        QObject::connect(a.p.get(), &MusicPlayout::rowEnded, a.p.get(), [&](const AiredItem& i) { ended << i; });
+        QTest::ignoreMessage(QtWarningMsg, "dead air: nothing follows in manual operation");
+        if (takeover > 0)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("automatic operation took the air back after")));
+        QVERIFY(a.p->open());
+        a.p->setManualMode(true);
+        a.advance(10050);
+        QCOMPARE(ended.size(), 1);
+        const auto end = std::find_if(a.log.begin(), a.log.end(),
+                                      [](const Aired& i) { return !i.started && i.kind == AirKind::Song; });
+        QVERIFY(end != a.log.end());
+        QVERIFY2(end->ms >= 10000 && end->ms <= 10100, qPrintable(QString::number(end->ms))); // the mixer's end
+        QVERIFY(ended[0].note.isEmpty());
+        QVERIFY(a.p->deadAirAlarm());
+        QCOMPARE(a.startOf(AirKind::Silence), a.log.last().ms);
+        QVERIFY(a.s->onAir->Aire2OnAir);
+        a.advance(12000);
+        if (takeover == 0) {
+            QVERIFY(a.p->deadAirAlarm());
+            QVERIFY(a.p->ManualMode());
+            return;
+        }
+        QVERIFY(!a.p->deadAirAlarm());
+        QVERIFY(!a.p->ManualMode());
+        const qint64 back = a.startOf(AirKind::Song, 2);
+        QVERIFY2(qAbs(back - (10000 + takeover * 1000)) <= 100, qPrintable(QString::number(back)));
+        QCOMPARE(ended.last().kind, AirKind::Silence);
+        QVERIFY(ended.last().note.contains(QStringLiteral("automatic took the air back")));
+        const QStringList log =
+            ActivityLog(StationFolder(st.t.root())).readLines(QStringLiteral("ana"), kStart.date());
+        QCOMPARE(log.filter(QStringLiteral("el automatico retomo el aire tras 10 s")).size(), 1);
+    }
+
+    // A format chosen: the rows drawn before it go, the operator's stay, a break under the format
+    // follows at once.
+    void aNewFormatReplacesTheComingRows()
+    {
+        TenSeconds st(6, 60);
+        const QString rock = st.m.addGenre(QStringLiteral("Rock"), GenreType::Music);
+        QStringList rocks;
+        for (int i = 0; i < 6; ++i)
+            rocks << st.m.addSong({rock, QStringLiteral("Rocker %1").arg(i), QString(), 60});
+        st.m.formats << FmtRec{QStringLiteral("Rock"), QStringLiteral("AllRock"), false};
+        Air a(st.m);
+        QVERIFY(a.p->open());
+        MusicList& l = a.p->list();
+        MusicListEdits edits(*a.s->station, *a.p);
+        QVERIFY(edits.dropAudio(QStringLiteral("Srv-01^%1^%2").arg(st.genre, st.ids[5]), QString()) ==
+                MusicListEdits::Dropped::Song);
+        const quint64 mine = l.row(l.count()).uid;
+        const quint64 onAir = l.row(1).uid;
+        QVERIFY(a.p->chooseFormat(QStringLiteral("AllRock")));
+        QCOMPARE(l.row(1).uid, onAir);
+        QVERIFY(l.indexOf(mine) > 0);
+        int rockRows = 0;
+        for (int i = 1; i <= l.count(); ++i) {
+            if (l.row(i).uid == onAir || l.row(i).uid == mine)
+                continue;
+            QCOMPARE(l.row(i).tag().genre(), rock);
+            ++rockRows;
+        }
+        QVERIFY(rockRows > 0);
+    }
+
+    // What the now-playing area shows follows the air: stopped is stopped; the history keeps the
+    // artist as written.
+    void nowPlayingAndHistoryFollowTheAir()
+    {
+        TenSeconds st(4, 60);
+        Air a(st.m);
+        QVERIFY(a.p->open());
+        QCOMPARE(a.p->nowPlaying().state, NowPlaying::State::Song);
+        const QString artist = a.p->list().row(1).Artista;
+        QVERIFY(a.p->historyLines().constFirst().contains(artist));
+        a.p->setManualMode(true);
+        a.p->stop();
+        a.advance(1500);
+        QCOMPARE(a.p->nowPlaying().state, NowPlaying::State::Stopped);
+        QVERIFY(a.p->nowPlaying().artist.isEmpty());
+        QCOMPARE(a.p->list().onAirUid(), quint64(0));
+        QVERIFY(!a.p->deadAirAlarm()); // the operator asked for it
     }
 
     // A file that the engine opens late is waited for, not skipped; one that then turns out not

@@ -123,11 +123,11 @@ private Q_SLOTS:
         // One artist only: the repeat rule cannot hold, every draw past the first is relaxed.
         QVERIFY(s.relaxedDraws > 0);
 
-        // Every block whose minute came within the day aired, once, with both known commercials in
+        // Every block whose time came within the day aired, once, with both known commercials in
         // order and none of the unknown one; nothing lost.
         QCOMPARE(s.missedCommercials, 0);
         QStringList expected;
-        for (QDateTime b = from; b.addSecs(-60) < to; b = b.addSecs(HostileStation::kBlockEveryMinutes * 60))
+        for (QDateTime b = from; b < to; b = b.addSecs(HostileStation::kBlockEveryMinutes * 60))
             expected << b.time().toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') +
                             HostileStation::spotsPerBlock().join(QLatin1Char(','));
         QStringList aired;
@@ -141,10 +141,10 @@ private Q_SLOTS:
                 aired << item.block + QLatin1Char(' ') + item.artist;
             else
                 aired.last() += QLatin1Char(',') + item.artist;
-            // On time: from the minute before its block, at most a fade and a break later.
+            // On time: from its block's time, at most a fade and a break later.
             const QDateTime due(item.start.date(), QTime::fromString(item.block, QStringLiteral("HH:mm")));
             const qint64 late = due.secsTo(item.start);
-            QVERIFY2(late >= -60 && late < 60, qPrintable(item.line()));
+            QVERIFY2(late >= 0 && late < 60, qPrintable(item.line()));
         }
         QCOMPARE(aired, expected);
         QCOMPARE(s.commercials, expected.size() * 2);
@@ -203,11 +203,11 @@ private Q_SLOTS:
         int left = 0, wholeSongs = 0, notLeft = 0;
         for (const AsRunItem& item : std::as_const(items)) {
             const qint64 ms = item.start.msecsTo(item.end);
-            if (item.note == QLatin1String("dead air")) {
+            if (item.note.startsWith(QLatin1String("dead air"))) { // and cut short: "dead air; cut"
                 ++left;
                 QCOMPARE(item.kind, AsRunItem::Kind::Song);
                 QVERIFY2(ms >= 7000 && ms <= 7300, qPrintable(item.line()));
-                QCOMPARE(item.json()[QStringLiteral("note")].toString(), QStringLiteral("dead air"));
+                QCOMPARE(item.json()[QStringLiteral("note")].toString(), QStringLiteral("dead air; cut"));
             } else if (item.kind == AsRunItem::Kind::Song) {
                 // Not left: handed over to a break or ended by the end of the air, or (watchdog
                 // off) played through.
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QVERIFY(sim.start());
         QList<AsRunItem> items;
         const auto sink = [&items](const AsRunItem& item) { items.append(item); };
-        sim.run(3600 * 1000, sink);
+        sim.run((3600 + 30) * 1000, sink);
         QVERIFY(sim.finish(sink));
 
         int jingles = 0, bakery = 0, motors = 0;
@@ -257,11 +257,12 @@ private Q_SLOTS:
             const qint64 ms = item.start.msecsTo(item.end);
             const bool silent = item.artist == QLatin1String("ID One") || item.artist == HostileStation::spotsPerBlock()[0];
             if (!silent) {
-                QVERIFY2(item.note.isEmpty(), qPrintable(item.line()));
+                // (A song faded out for a break is cut short.)
+                QVERIFY2(item.note.isEmpty() || item.note == QLatin1String("cut"), qPrintable(item.line()));
                 motors += item.artist == HostileStation::spotsPerBlock()[1];
                 continue;
             }
-            QCOMPARE(item.note, QStringLiteral("dead air"));
+            QCOMPARE(item.note, QStringLiteral("dead air; cut"));
             QVERIFY2(ms >= 5000 && ms <= 5300, qPrintable(item.line()));
             QVERIFY(n + 1 < items.size());
             QVERIFY2(qAbs(item.end.msecsTo(items[n + 1].start)) <= 200, qPrintable(items[n + 1].line()));
@@ -273,7 +274,7 @@ private Q_SLOTS:
             }
         }
         QVERIFY(jingles > 0);
-        QCOMPARE(bakery, 3); // the blocks of 12:00, 12:30 and 13:00 (due from 12:59)
+        QCOMPARE(bakery, 3); // the blocks of 12:00, 12:30 and 13:00
         QCOMPARE(motors, 3);
         const QStringList log = ActivityLog(station->folder()).readLines(QStringLiteral("ana"), day);
         QCOMPARE(log.filter(QStringLiteral("Aire1-Comerciales[Automatico]")).filter(QStringLiteral("dead air: ")).size(), 3);
@@ -289,7 +290,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("airedAgain");
         QTest::newRow("no file") << false << 2 << 2;
         QTest::newRow("whole break") << true << 2 << 0;
-        QTest::newRow("cut short") << true << 1 << 0;
+        // The second spot was on air when the program died: its break is still open, it airs
+        // again (and the cut one is in the as-run, noted cut).
+        QTest::newRow("cut short") << true << 1 << 1;
     }
     void aRestartDoesNotAirABreakAgain()
     {
@@ -325,9 +328,11 @@ private Q_SLOTS:
             if (i.kind == AsRunItem::Kind::Commercial)
                 ++spots[i.block];
         });
-        if (spotsBeforeCrash < 2)
+        if (spotsBeforeCrash < 2) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^the last run ended without stopping the air")));
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-                                                   "block 2026-03-06 12:30 was cut short before the restart \\(1 of 2 ")));
+                                                   "block 12:30 was cut short by the last stop \\(1 of 2 commercials aired\\); the rest airs now")));
+        }
         QVERIFY(sim.start());
         sim.run(31 * 60 * 1000, sink);
         QVERIFY(sim.finish(sink));
@@ -336,10 +341,35 @@ private Q_SLOTS:
         // The day's file holds the commercials of both runs.
         const std::optional<AsRunFile::Day> file = AsRunFile::read(StationFolder(t.root()).asRunFile(day));
         QVERIFY(file && file->badLines.isEmpty());
-        int logged = 0;
-        for (const AsRunItem& i : file->items)
+        int logged = 0, cut = 0;
+        for (const AsRunItem& i : file->items) {
             logged += i.kind == AsRunItem::Kind::Commercial && i.block == QLatin1String("12:30");
-        QCOMPARE(logged, (keep ? spotsBeforeCrash : 0) + airedAgain);
+            cut += i.kind == AsRunItem::Kind::Commercial && i.note == QLatin1String("cut");
+        }
+        const int cutByTheCrash = keep && spotsBeforeCrash < 2 ? 1 : 0;
+        QCOMPARE(logged, (keep ? spotsBeforeCrash : 0) + cutByTheCrash + airedAgain);
+        QCOMPARE(cut, cutByTheCrash);
+        // Each spot in the activity log once as it ended, the one the crash cut as cut.
+        const QStringList log = ActivityLog(StationFolder(t.root())).readLines(QStringLiteral("ana"), day);
+        QCOMPARE(log.filter(QRegularExpression(QStringLiteral("Pauta ejecutada: .* \\((cortada|cut)\\)$"))).size(),
+                 cutByTheCrash);
+
+        // Started once more: nothing of it is said or aired again.
+        {
+            ManualClock later(QDateTime(day, QTime(13, 2)));
+            auto again = t.station(&later);
+            QVERIFY(again->LoadAll());
+            Simulation third(*again, later, 5, QStringLiteral("ana"));
+            third.session().keepAsRunFile(true);
+            QTest::failOnWarning(QRegularExpression(QStringLiteral("cut short|without stopping")));
+            int spots = 0;
+            connect(&third.session(), &OnAirSession::itemStarted, this,
+                    [&](const AsRunItem& i) { spots += i.kind == AsRunItem::Kind::Commercial; });
+            QVERIFY(third.start());
+            third.run(60 * 1000, sink);
+            QVERIFY(third.finish(sink));
+            QCOMPARE(spots, 0);
+        }
     }
 
     // data/nowplaying.json follows the air: after every start it holds what started and the
@@ -374,7 +404,7 @@ private Q_SLOTS:
             const AsRunItem& last = started.last();
             QCOMPARE(o[QStringLiteral("artist")].toString(), last.artist);
             QCOMPARE(o[QStringLiteral("kind")].toString(), AsRunItem::kindName(last.kind));
-            QCOMPARE(o[QStringLiteral("started")].toString(), last.start.toString(Qt::ISODateWithMs));
+            QCOMPARE(o[QStringLiteral("started")].toString(), isoWithOffset(last.start));
             QVERIFY(o[QStringLiteral("next")].toObject().contains(QStringLiteral("title")));
             if (last.kind == AsRunItem::Kind::Song)
                 QVERIFY2(o[QStringLiteral("length")].toInt() >= 40, qPrintable(QJsonDocument(o).toJson()));
@@ -391,7 +421,7 @@ private Q_SLOTS:
         QVERIFY(QDir(path).exists());
         QVERIFY(QDir().rmdir(path));
         sim.run(5 * 60 * 1000, sink);
-        QCOMPARE(read()[QStringLiteral("started")].toString(), started.last().start.toString(Qt::ISODateWithMs));
+        QCOMPARE(read()[QStringLiteral("started")].toString(), isoWithOffset(started.last().start));
         QVERIFY(sim.finish(sink));
     }
 };

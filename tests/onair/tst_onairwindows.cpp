@@ -483,12 +483,12 @@ private Q_SLOTS:
         QCOMPARE(music->Pan(), 0);
         mixer->tick();
         QVERIFY(mixer->deckB().volume->isEnabled());
-        mixer->deckB().volume->setValue(-60);
+        mixer->deckB().volume->setValue(60); // the slider shows the volume, full at the top
         QCOMPARE(music->Volume(), 60);
         mixer->deckB().mute->click();
         QCOMPARE(music->Volume(), 0);
         mixer->deckB().volume->blockSignals(true);
-        mixer->deckB().volume->setValue(-80);
+        mixer->deckB().volume->setValue(80);
         mixer->deckB().volume->blockSignals(false);
         mixer->deckB().mute->click();
         QCOMPARE(music->Volume(), 80); // the slider's volume, not the one before muting

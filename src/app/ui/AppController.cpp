@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "onair/OnAirDesk.h"
 #include "onair/OnAirRuntime.h"
 #include "station/LanguageSetting.h"
 #include "station/Station.h"
@@ -74,8 +75,9 @@ void AppController::onLoggedIn()
     if (!m_main) {
         m_main = std::make_unique<MainWindow>(m_station, *m_login, m_onAir, m_windows);
         connect(m_main.get(), &MainWindow::logoutRequested, this, [this] {
-            // The layout is saved and the user's windows closed (each may ask first); a window
-            // that cannot close keeps the user logged in.
+            // The layout is saved and the user's windows closed (each may ask first; the on-air
+            // windows close as views, the air goes on); a window that cannot close keeps the user
+            // logged in.
             m_main->closeUserWindows([this](bool allClosed) {
                 if (!allClosed)
                     return;
@@ -84,8 +86,14 @@ void AppController::onLoggedIn()
             });
         });
         connect(m_main.get(), &MainWindow::announceTimeRequested, this, [this] { m_onAir.announceTime(); });
-        connect(m_main.get(), &MainWindow::closed, this, &AppController::finished);
+        connect(m_main.get(), &MainWindow::closed, this, [this] {
+            if (!m_main->airLogsWritten())
+                m_exitCode = 1;
+            Q_EMIT finished();
+        });
     }
+    // The players on air go on for the new user, whose activity log they write from now on.
+    m_onAir.desk().setUserId(m_login->currentUser().trimmedId());
     m_loginWindow->hide(); // gives the keyboard back before the main window takes it
     // Shown first, so the layout's windows are placed within the desktops' real size.
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -96,11 +104,32 @@ void AppController::onLoggedIn()
 
 void AppController::quit()
 {
-    if (m_main)
-        m_main->close();
-    if (m_loginWindow)
-        m_loginWindow->hide();
-    Q_EMIT finished();
+    if (!m_main) {
+        if (m_loginWindow)
+            m_loginWindow->hide();
+        Q_EMIT finished();
+        return;
+    }
+    // Asked over the login window, which stands in front while nobody is logged in.
+    m_main->quit(m_loginWindow && m_loginWindow->isVisible() ? m_loginWindow.get() : nullptr,
+                 [this](bool quitting) {
+                     if (quitting && m_loginWindow)
+                         m_loginWindow->hide();
+                 });
+}
+
+void AppController::terminate()
+{
+    if (m_terminating)
+        return;
+    m_terminating = true;
+    if (m_main && m_login->state() == LoginService::State::LoggedIn)
+        m_main->SaveLayout();
+    m_onAir.desk().endAir([this](bool written) {
+        if (!written)
+            m_exitCode = 1;
+        Q_EMIT finished();
+    });
 }
 
 } // namespace kelvaro::ui

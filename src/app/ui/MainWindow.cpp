@@ -5,12 +5,15 @@
 #include "IconPopupMenu.h"
 
 #include "app/InTurn.h"
+#include "controls/ui/AirView.h"
 #include "controls/ui/ClickLabel.h"
 #include "controls/ui/ClosesAsking.h"
 #include "controls/ui/ImageList.h"
 #include "controls/ui/Messages.h"
 #include "controls/ui/Pictures.h"
 #include "controls/ui/WindowCatalogue.h"
+#include "onair/OnAirDesk.h"
+#include "onair/OnAirRuntime.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
 #include "base/Logging.h"
@@ -23,6 +26,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -87,6 +91,28 @@ MainWindow::MainWindow(Station& station, const LoginService& login, OnAirRuntime
     entry(m_schedulesMenu, text(TextId::CommercialProgramme), windowname::frmPrgComercial);
 
     setCurrentDesktop(0);
+    // The lamp follows the air at once and blinks with the dead-air alarm.
+    connect(&m_onAir.desk(), &OnAirDesk::airChanged, this, &MainWindow::showAir);
+    m_airTimer = new QTimer(this);
+    m_airTimer->setInterval(500);
+    connect(m_airTimer, &QTimer::timeout, this, [this] {
+        m_blinkOn = !m_blinkOn;
+        showAir();
+    });
+    m_airTimer->start();
+    showAir();
+}
+
+void MainWindow::showAir()
+{
+    const OnAirDesk& desk = m_onAir.desk();
+    const bool alarm = desk.deadAirAlarm();
+    const bool lit = alarm ? m_blinkOn : desk.somethingOnAir();
+    m_onAirLamp->setProperty("lit", lit);
+    m_onAirLamp->setStyleSheet(lit ? QStringLiteral("color: white; background: #d01818; font-weight: bold;"
+                                                    " padding: 2px 6px; border-radius: 3px;")
+                                   : QStringLiteral("color: #5a1c1c; font-weight: bold; padding: 2px 6px;"));
+    m_deadAir->setVisible(alarm);
 }
 
 QString MainWindow::text(TextId id) const
@@ -131,9 +157,13 @@ QWidget* MainWindow::buildUpperBar()
     m_mixerLabel->setObjectName(QStringLiteral("lbMixer"));
     m_mixerLabel->setEnabled(false); // until a user who may open it logs in
     connect(m_mixerLabel, &ClickLabel::released, this, [this] { openWindow(windowname::frmMixer); });
-    auto* onAir = new QLabel(QStringLiteral("● ON AIR"), bar);
-    onAir->setStyleSheet(QStringLiteral("color: #5a1c1c; font-weight: bold;"));
-    onAir->setToolTip(QStringLiteral("Aire"));
+    m_onAirLamp = new QLabel(QStringLiteral("● ON AIR"), bar);
+    m_onAirLamp->setObjectName(QStringLiteral("lbOnAir"));
+    m_onAirLamp->setToolTip(QStringLiteral("Aire"));
+    m_deadAir = new QLabel(m_station.texts()(OwnText::DeadAirAlarm), bar);
+    m_deadAir->setObjectName(QStringLiteral("lbDeadAir"));
+    m_deadAir->setStyleSheet(QStringLiteral("color: white; background: #c0141c; font-weight: bold; padding: 2px 8px;"));
+    m_deadAir->hide();
     auto* minimise = new ClickLabel(QStringLiteral("-"), bar);
     auto* close = new ClickLabel(QStringLiteral("x"), bar);
     connect(minimise, &ClickLabel::released, this, &QWidget::showMinimized);
@@ -155,7 +185,8 @@ QWidget* MainWindow::buildUpperBar()
     l->addWidget(weather);
     l->addWidget(m_mixerLabel);
     l->addSpacing(16);
-    l->addWidget(onAir);
+    l->addWidget(m_deadAir);
+    l->addWidget(m_onAirLamp);
     l->addSpacing(16);
     l->addWidget(minimise);
     l->addWidget(close);
@@ -323,6 +354,7 @@ void MainWindow::enableEntries()
 
 void MainWindow::closeUserWindows(std::function<void(bool)> done)
 {
+
     if (m_closing) { // already closing them: that round decides
         if (done)
             done(false);
@@ -343,6 +375,10 @@ void MainWindow::closeUserWindows(std::function<void(bool)> done)
             };
             if (!w)
                 return closed(true);
+            if (auto* air = dynamic_cast<AirView*>(w.data())) { // the air goes on: only the view closes
+                air->closeLeavingAir();
+                return closed(!w || !w->isVisible());
+            }
             if (auto* asking = dynamic_cast<ClosesAsking*>(w.data()))
                 return asking->closeThen(closed);
             closeWorkingWindow(w);
@@ -441,19 +477,47 @@ bool MainWindow::mayUse(int command, const QString& window) const
     return mayOpen(window) && (!gate || m_login.flags().granted(*gate));
 }
 
+void MainWindow::quit(QWidget* askOver, std::function<void(bool)> done)
+{
+    if (m_quitting) { // already on its way: that one decides
+        if (done)
+            done(false);
+        return;
+    }
+    m_quitting = true;
+    const auto stay = [this, done] {
+        m_quitting = false;
+        if (done)
+            done(false);
+    };
+    // Each window closes as its close box would (questions asked, edits saved); then the air
+    // ends, what plays cut and logged as cut, and the program ends once it is quiet.
+    const auto closeAll = [this, done, stay] {
+        closeUserWindows([this, done, stay](bool allClosed) {
+            if (!allClosed)
+                return stay();
+            m_onAir.desk().endAir([this, done](bool written) {
+                m_airLogsWritten = written;
+                m_readyToClose = true;
+                if (!m_inCloseEvent)
+                    close();
+                if (done)
+                    done(true);
+            });
+        });
+    };
+    if (!m_onAir.desk().playersOnAir())
+        return closeAll();
+    const Texts& t = m_station.texts();
+    askYesNo(askOver ? askOver : this, t, QStringLiteral("Kelvaro"), t(OwnText::QuitWhileOnAir),
+             [closeAll, stay](bool yes) { yes ? closeAll() : stay(); });
+}
+
 void MainWindow::closeEvent(QCloseEvent* e)
 {
     if (!m_readyToClose) {
-        // Each window closes as its close box would: questions are asked, edits saved, and the
-        // program ends in the last answer's continuation; a window that stays open keeps it running.
         m_inCloseEvent = true;
-        closeUserWindows([this](bool allClosed) {
-            if (!allClosed)
-                return;
-            m_readyToClose = true;
-            if (!m_inCloseEvent)
-                close();
-        });
+        quit(this);
         m_inCloseEvent = false;
         if (!m_readyToClose) {
             e->ignore();

@@ -1,6 +1,7 @@
 #pragma once
 // frmMain: the frame of the station. Upper bar (station, schedules and users buttons, the user's
-// position, the two desktop labels, weather and mixer labels, on-air lamp, minimise and close),
+// position, the two desktop labels, weather and mixer labels, the ON AIR lamp, lit while
+// something sounds on air and blinking with the dead-air alarm, minimise and close),
 // two desktops of child windows, lower bar with the guide and the clock. Windows are opened by
 // name through the window catalogue, which says which exist and who may open them; the menus
 // and the layout come from the core (menu model, layouts).
@@ -19,6 +20,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 
 namespace kelvaro {
@@ -63,9 +65,20 @@ public:
     // window accepts commands again.
     void applyLogin();
     // Logging out: saves the layout, then closes the user's windows one by one (each may ask
-    // first). done(true) once all are closed; false when one stays open (it said why), and the
-    // user stays logged in. After done(true) the window refuses commands until the next login.
+    // first; the windows over the air's players close as views, the air going on). done(true)
+    // once all are closed; false when one stays open (it said why), and the user stays logged in.
+    // After done(true) the window refuses commands until the next login.
     void closeUserWindows(std::function<void(bool allClosed)> done);
+    // Quitting (the close box, the login window's exit): with the station on air the operator is
+    // asked first (over askOver); then the windows close, the air ends with what plays logged as
+    // cut, and the window closes. done(false) when the operator or a window kept it open.
+    void quit(QWidget* askOver, std::function<void(bool quitting)> done = {});
+    // Whether every log line of the air could be written when it ended.
+    bool airLogsWritten() const { return m_airLogsWritten; }
+    QLabel* onAirLamp() const { return m_onAirLamp; }
+    QLabel* deadAirLabel() const { return m_deadAir; }
+    // The lamp and the alarm as the air is now (the window's timer calls it).
+    void showAir();
     void SaveLayout();
     void LoadLayout();
     // The command numbers of the icon menus.
@@ -124,6 +137,12 @@ private:
     // The schedules menu's entries and the windows they open.
     QList<std::pair<QAction*, QString>> m_scheduleEntries;
     ClockWidget* m_clock = nullptr;
+    QLabel* m_onAirLamp = nullptr;
+    QLabel* m_deadAir = nullptr;
+    QTimer* m_airTimer = nullptr;
+    bool m_blinkOn = false;
+    bool m_quitting = false;
+    bool m_airLogsWritten = true;
     bool m_closing = false;             // closing the user's windows (logout or exit)
     QList<WindowPlace> m_layoutAtClose; // what the first round of an exit or logout saved
     QStringList m_closedInRound;        // the windows rounds closed since

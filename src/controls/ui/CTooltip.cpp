@@ -89,8 +89,8 @@ void CTooltip::refresh()
 
 void CTooltip::show()
 {
-    if (!m_tip || !m_owner)
-        return;
+    if (!m_tip || !m_owner || (m_title.isEmpty() && m_text.isEmpty()))
+        return; // an empty balloon says nothing
     refresh();
     QPoint at = m_owner->mapToGlobal(QPoint(0, m_owner->height()));
     if (Centered)

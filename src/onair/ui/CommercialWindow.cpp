@@ -320,8 +320,16 @@ void CommercialWindow::closeEvent(QCloseEvent* e)
     QWidget::closeEvent(e);
 }
 
+void CommercialWindow::closeLeavingAir()
+{
+    m_leavingAir = true;
+    close();
+}
+
 void CommercialWindow::prepareToClose(std::function<void(bool)> ready)
 {
+    if (m_leavingAir)
+        return ready(true);
     if (!m_player || !m_onAir.Aire1OnAir) {
         ready(m_onAir.desk().closeCommercials());
         return;

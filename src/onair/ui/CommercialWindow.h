@@ -5,6 +5,7 @@
 // or double click on a commercial) and Stop in manual operation, and the schedule menu. Closing
 // while on air asks, stops and closes.
 
+#include "controls/ui/AirView.h"
 #include "controls/ui/ClosesAsking.h"
 
 #include <QWidget>
@@ -27,7 +28,7 @@ class ModeSwitch;
 class SliderBar;
 class VuMeter;
 
-class CommercialWindow : public QWidget, public ClosesAsking
+class CommercialWindow : public QWidget, public ClosesAsking, public AirView
 {
     Q_OBJECT
 public:
@@ -42,6 +43,8 @@ public:
     QMenu* scheduleMenu(bool show = true);
     // Play of the row last clicked (button) or double-clicked.
     bool playRow(int row);
+
+    void closeLeavingAir() override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -77,6 +80,7 @@ private:
     ModeSwitch* m_mode = nullptr;
     int m_clicked = 0;
     int m_cueMax = -1;
+    bool m_leavingAir = false; // closed as a view: the player stays as it is
 };
 
 } // namespace kelvaro::ui

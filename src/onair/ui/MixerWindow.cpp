@@ -53,9 +53,10 @@ QWidget* MixerWindow::buildDeck(Deck& d, const QString& title)
     box->setObjectName(QStringLiteral("frame") + suffix);
     d.volume = new QSlider(Qt::Vertical, box);
     d.volume->setObjectName(QStringLiteral("Vol") + suffix);
-    d.volume->setRange(-100, 0);
-    d.volume->setInvertedAppearance(true); // full volume at the top
-    d.volume->setValue(d.deck.sliderStart());
+    // The slider shows the volume itself, full at the top and filled from the bottom; the deck
+    // keeps the station's negated slider value.
+    d.volume->setRange(0, 100);
+    d.volume->setValue(-d.deck.sliderStart());
     d.volume->setMinimumHeight(150);
     d.pan = new QSlider(Qt::Horizontal, box);
     d.pan->setObjectName(QStringLiteral("Pan") + suffix);
@@ -80,8 +81,8 @@ QWidget* MixerWindow::buildDeck(Deck& d, const QString& title)
     d.right = bar(QStringLiteral("barRight") + suffix);
 
     Deck* deck = &d;
-    connect(d.volume, &QSlider::sliderMoved, this, [deck](int v) { deck->deck.volumeScrolled(v); });
-    connect(d.volume, &QSlider::valueChanged, this, [deck](int v) { deck->deck.volumeChanged(v); });
+    connect(d.volume, &QSlider::sliderMoved, this, [deck](int v) { deck->deck.volumeScrolled(-v); });
+    connect(d.volume, &QSlider::valueChanged, this, [deck](int v) { deck->deck.volumeChanged(-v); });
     connect(d.pan, &QSlider::sliderMoved, this, [deck](int v) { deck->deck.panScrolled(v); });
     connect(d.pan, &QSlider::valueChanged, this, [deck](int v) { deck->deck.panChanged(v); });
     connect(d.centre, &QToolButton::clicked, this, [deck] {
@@ -89,7 +90,7 @@ QWidget* MixerWindow::buildDeck(Deck& d, const QString& title)
         deck->deck.panScrolled(0);
     });
     connect(d.mute, &QCheckBox::clicked, this,
-            [deck](bool checked) { deck->deck.muteClicked(checked, deck->volume->value()); });
+            [deck](bool checked) { deck->deck.muteClicked(checked, -deck->volume->value()); });
 
     auto* g = new QGridLayout(box);
     g->addWidget(new QLabel(t(TextId::Volume), box), 0, 0, 1, 3);

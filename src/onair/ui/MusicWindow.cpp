@@ -219,6 +219,14 @@ MusicWindow::MusicWindow(Station& station, OnAirRuntime& onAir, const QString& u
     root->setContentsMargins(6, 6, 6, 6);
     root->setSpacing(4);
     root->addWidget(buildNowPlaying());
+    // The dead-air alarm: at once, in the window the operator looks at.
+    m_deadAir = new QLabel(t(OwnText::DeadAirAlarm), this);
+    m_deadAir->setObjectName(QStringLiteral("lbDeadAir"));
+    m_deadAir->setAlignment(Qt::AlignCenter);
+    m_deadAir->setStyleSheet(QStringLiteral("color: white; background: #c0141c; font-weight: bold; font-size: 14px;"
+                                            " padding: 4px; border-radius: 3px;"));
+    m_deadAir->setVisible(m_player->deadAirAlarm());
+    root->addWidget(m_deadAir);
 
     m_cueBar = new SliderBar(this);
     m_cueBar->setObjectName(QStringLiteral("CueBar"));
@@ -329,6 +337,7 @@ MusicWindow::MusicWindow(Station& station, OnAirRuntime& onAir, const QString& u
     connect(m_player, &MusicPlayout::introChanged, this, &MusicWindow::showIntro);
     connect(m_player, &MusicPlayout::controlsChanged, this, &MusicWindow::showControls);
     connect(m_player, &MusicPlayout::onAirChanged, this, &MusicWindow::showControls);
+    connect(m_player, &MusicPlayout::deadAirChanged, m_deadAir, &QLabel::setVisible);
     connect(m_player, &MusicPlayout::rowStarted, this, [this] {
         if (m_history->isVisible())
             refreshHistory();
@@ -477,12 +486,20 @@ void MusicWindow::showCover(const QString& path)
 void MusicWindow::showNowPlaying()
 {
     const NowPlaying& n = m_player->nowPlaying();
+    // What the mixer plays: during a break the spot on air and what is left of the break.
+    const QString title = n.state == NowPlaying::State::Break
+                              ? m_station.texts()(OwnText::BreakLeft).arg(n.breakLeftText) + QStringLiteral(" · ") + n.title
+                              : n.title;
     m_artist->setText(elided(m_artist, n.artist));
     m_artist->setToolTip(n.artist);
-    m_title->setText(elided(m_title, n.title));
-    m_title->setToolTip(n.title);
+    m_artist->setStyleSheet(n.state == NowPlaying::State::Silence ? QStringLiteral("color: #ff4b3b;")
+                            : n.state == NowPlaying::State::Break ? QStringLiteral("color: #7fd0ff;")
+                                                                  : QStringLiteral("color: #f79b20;"));
+    m_title->setText(elided(m_title, title));
+    m_title->setToolTip(title);
+    m_deadAir->setVisible(n.state == NowPlaying::State::Silence);
     m_mp3Inf->setText(n.mp3Inf);
-    if (n.artist.isEmpty() && n.title.isEmpty()) {
+    if (n.state != NowPlaying::State::Song) {
         m_stereo->clear();
         m_stereo->setStyleSheet(QString());
     } else {
@@ -575,6 +592,9 @@ void MusicWindow::hoverRow(int row)
     m_hoverRow = row;
     const auto info = m_edits.quickInfo(row);
     if (!info) {
+        // Off a row: nothing to say, also when the pointer comes back into the list.
+        m_tip->setTitle(QString());
+        m_tip->setTipText(QString());
         if (m_tip->tipWindow())
             m_tip->tipWindow()->hide();
         return;
@@ -636,7 +656,7 @@ QMenu* MusicWindow::openContextMenu(int row, const QPoint& globalPos, bool show)
     const quint64 uid = list.row(row).uid;
     connect(cue, &QAction::triggered, this, [this, uid] { cueRow(m_player->list().indexOf(uid)); });
     QAction* remove = menu->addAction(ImageList::icon(QStringLiteral("del")), t(OwnText::RemoveFromList));
-    remove->setEnabled(manual);
+    remove->setEnabled(m_edits.mayEdit(row)); // any coming row, in automatic operation too
     connect(remove, &QAction::triggered, this, [this, uid] { m_edits.removeRow(m_player->list().indexOf(uid)); });
     menu->addSeparator();
     QMenu* playOvers = menu->addMenu(t(TextId::PlayOver).trimmed());
@@ -711,8 +731,16 @@ void MusicWindow::closeEvent(QCloseEvent* e)
     QWidget::closeEvent(e);
 }
 
+void MusicWindow::closeLeavingAir()
+{
+    m_leavingAir = true;
+    close();
+}
+
 void MusicWindow::prepareToClose(std::function<void(bool)> ready)
 {
+    if (m_leavingAir)
+        return ready(true);
     if (!m_onAir.Aire2OnAir) {
         ready(m_onAir.desk().closeMusic());
         return;

@@ -7,6 +7,7 @@
 // player or to MusicListEdits; closing while on air asks, stops the air and closes once it is
 // silent.
 
+#include "controls/ui/AirView.h"
 #include "controls/ui/ClosesAsking.h"
 #include "onair/MusicListEdits.h"
 
@@ -34,7 +35,7 @@ class MusicListModel;
 class SliderBar;
 class VuMeter;
 
-class MusicWindow : public QWidget, public ClosesAsking
+class MusicWindow : public QWidget, public ClosesAsking, public AirView
 {
     Q_OBJECT
 public:
@@ -46,6 +47,9 @@ public:
     MusicPlayout& player() const { return *m_player; }
     QTreeView* list() const { return m_list; }
     QListWidget* history() const { return m_history; }
+    QLabel* deadAirLabel() const { return m_deadAir; }
+    QLabel* artistLabel() const { return m_artist; }
+    QLabel* titleLabel() const { return m_title; }
     CTooltip* quickInfo() const { return m_tip; }
     CueWindow* cueWindow() const;
 
@@ -63,6 +67,8 @@ public:
     // Opens the cue window for a row.
     void cueRow(int row);
     void showHistory(bool history);
+
+    void closeLeavingAir() override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -100,6 +106,7 @@ private:
     QLabel* m_fmtInfo = nullptr;
     QLabel* m_totAudio = nullptr;
     QLabel* m_dbNotice = nullptr; // while the library database does not answer
+    QLabel* m_deadAir = nullptr;  // the dead-air alarm
     VuMeter* m_vuLeft = nullptr;
     VuMeter* m_vuRight = nullptr;
     SliderBar* m_cueBar = nullptr;
@@ -117,6 +124,7 @@ private:
     qint64 m_cueMax = -1;
     int m_hoverRow = 0;
     bool m_disabled = false;
+    bool m_leavingAir = false; // closed as a view: the player stays as it is
 };
 
 } // namespace kelvaro::ui
