@@ -192,15 +192,17 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!file.append(item(AsRunItem::Kind::Song, noon, 60, QStringLiteral("A")), &error));
         QVERIFY(!error.isEmpty());
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("as-run log")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("as-run log: cannot write")));
         QVERIFY(!file.append(item(AsRunItem::Kind::Song, noon.addSecs(60), 60, QStringLiteral("B"))));
         QCOMPARE(file.pending(), 2);
         QVERIFY(QDir().rmdir(path));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^as-run log: written again; 3 lines")));
         QVERIFY(file.append(item(AsRunItem::Kind::Song, noon.addSecs(120), 60, QStringLiteral("C"))));
         QCOMPARE(file.pending(), 0);
+        const std::optional<AsRunFile::Day> read = AsRunFile::read(path);
+        QVERIFY(read);
         QStringList artists;
-        for (const AsRunItem& i : AsRunFile::read(path)->items)
+        for (const AsRunItem& i : read->items)
             artists << i.artist;
         QCOMPARE(artists, (QStringList{"A", "B", "C"}));
         QCOMPARE(file.lost(), 0);

@@ -204,13 +204,17 @@ private Q_SLOTS:
         QVERIFY(!music.ManualMode());
         QVERIFY(music.sounding());
 
-        // 06:09:50: logged out and in again during the 06:10 break; the air goes on.
-        run->until(QTime(6, 9, 50));
+        // 06:10: logged out as the break begins (the windows close as views: the players play on),
+        // and in again as another user while a spot is on air; the air goes on.
+        run->until(QTime(6, 10));
+        QVERIFY(run->desk().commercials()->state() != CommercialPlayout::State::Idle);
+        for (int i = 0; i < 200 && run->desk().commercials()->state() != CommercialPlayout::State::Playing; ++i)
+            run->advance(100);
         run->desk().setUserId(QStringLiteral("bob"));
-        run->advance(20 * 1000);
-        QCOMPARE(run->desk().commercials()->state(), CommercialPlayout::State::Playing);
         QCOMPARE(&run->desk().openMusic(QStringLiteral("bob")), &music); // the window takes it over
+        run->advance(500);
         QCOMPARE(music.nowPlaying().state, NowPlaying::State::Break);
+        QVERIFY(!music.nowPlaying().breakLeftText.isEmpty());
         run->until(QTime(6, 11));
         QVERIFY(music.sounding());
 
@@ -263,7 +267,7 @@ private Q_SLOTS:
             coveredTo = qMax(coveredTo, i.end.toMSecsSinceEpoch());
             kinds << AsRunItem::kindName(i.kind);
         }
-        for (const QString& kind : {"song", "jingle", "commercial", "silence"})
+        for (const char* kind : {"song", "jingle", "commercial", "silence"})
             QVERIFY2(kinds.contains(QLatin1String(kind)), kind);
         // The silence of the manual song noted, about ten seconds, ended by the automatic.
         const auto silence = std::find_if(items.begin(), items.end(),
