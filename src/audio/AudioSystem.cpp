@@ -82,6 +82,21 @@ QList<OutputDevice> AudioSystem::outputDevices() const
     return list;
 }
 
+int AudioSystem::defaultOutputIndex() const
+{
+    if (!m_portAudio)
+        return -1;
+    return int(outputIndexes().indexOf(Pa_GetDefaultOutputDevice()));
+}
+
+QStringList AudioSystem::outputNames() const
+{
+    QStringList names;
+    for (const OutputDevice& d : outputDevices())
+        names.append(d.name);
+    return names;
+}
+
 std::unique_ptr<AudioOutput> AudioSystem::makeOutput(int device)
 {
     if (m_kind == Kind::NullManual)

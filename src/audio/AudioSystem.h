@@ -8,6 +8,7 @@
 #include "AudioEngine.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <map>
@@ -37,6 +38,10 @@ public:
 
     Kind kind() const { return m_kind; }
     QList<OutputDevice> outputDevices() const;
+    // The position among outputDevices() of the system's default output; -1 when not known.
+    int defaultOutputIndex() const;
+    // The names of outputDevices(), in their order.
+    QStringList outputNames() const;
     // The engine of an output; an unknown device number gives the default output's engine.
     std::shared_ptr<AudioEngine> engine(int device);
     // On the null kinds, how many outputs the system offers ("Null output 1", …), each with an

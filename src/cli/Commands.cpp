@@ -327,6 +327,10 @@ int play(Context& c, const QStringList& argsIn)
     OnAirRuntime onAir(station,
                        std::make_unique<audio::AudioSystem>(null ? audio::AudioSystem::Kind::NullRealTime
                                                                  : audio::AudioSystem::Kind::Auto));
+    if (!null && (deviceNumber < -1 || deviceNumber >= onAir.audio().outputDevices().size())) {
+        c.err << "kelvaroctl play: there is no output " << deviceNumber << " ('kelvaroctl devices' lists them)\n";
+        return 2;
+    }
     audio::QDX qdx(onAir.audio());
     qdx.setDevice(null ? -1 : deviceNumber);
     if (!qdx.Init()) {

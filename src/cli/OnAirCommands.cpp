@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "SignalWatcher.h"
 
+#include "onair/AirDevices.h"
 #include "onair/AsRunFile.h"
 #include "onair/OnAirRuntime.h"
 #include "onair/OnAirSession.h"
@@ -27,13 +28,16 @@ namespace kelvaro::cli {
 namespace {
 
 const char* kOnAirUsage =
-    "usage: kelvaroctl onair [--device N|null] [--user ID] [--seed N]\n"
+    "usage: kelvaroctl onair [--device N|NAME|null] [--user ID] [--seed N]\n"
     "  runs the station's automation in real time without windows: the music and the commercial\n"
     "  breaks, printing one line per item as it goes on air. --device: an output from 'kelvaroctl\n"
-    "  devices' (-1, the default), or null for no sound card. SIGINT or SIGTERM fade the air out,\n"
-    "  write the pending logs and end. The activity log lines go to the user's log (--user, else\n"
-    "  the station's default login id). With stream/on in data/kelvaro.conf the air also goes to\n"
-    "  the station's Icecast mount (password from stream/passwordFile or KELVARO_STREAM_PASSWORD).\n";
+    "  devices', by number (-1, the default) or by name, or null for no sound card; without it, the\n"
+    "  air output chosen in the options (by name, else by number). An output that is not there is\n"
+    "  refused. SIGINT or SIGTERM fade the air out, write the pending logs and end; the exit code\n"
+    "  is 1 when some log line (as-run, activity) could not be written. The activity log lines go\n"
+    "  to the user's log (--user, else the station's default login id). With stream/on in\n"
+    "  data/kelvaro.conf the air also goes to the station's Icecast mount (password from\n"
+    "  stream/passwordFile or KELVARO_STREAM_PASSWORD).\n";
 
 const char* kSimulateUsage =
     "usage: kelvaroctl simulate --from \"YYYY-MM-DD HH:MM\" --hours H [--seed N] [--json] [--user ID]\n"
@@ -43,11 +47,11 @@ const char* kSimulateUsage =
     "  --json one object per line), then a summary object. The activity logs are written as on air.\n";
 
 const char* kAsRunUsage =
-    "usage: kelvaroctl asrun --date YYYY-MM-DD [--csv|--json]\n"
+    "usage: kelvaroctl asrun --date YYYY-MM-DD|today|yesterday [--csv|--json]\n"
     "  prints what went on air that day, from the station's as-run log (data/asrun-YYYY-MM-DD.tsv):\n"
     "  one line per item in the order they aired, tab-separated as in the file (start, end, kind,\n"
-    "  artist, title, server, genre, id, file, block, note); --csv with a header line, --json one\n"
-    "  object per line.\n";
+    "  artist, title, server, genre, id, file, block, note; times with their UTC offset); --csv\n"
+    "  with a header line, --json one object per line.\n";
 
 bool takeFlag(QStringList& args, const QString& flag)
 {
@@ -110,15 +114,12 @@ int onair(Context& c, const QStringList& argsIn)
         return 0;
     }
     bool missing = false;
-    const QString device =
-        takeOption(args, QStringLiteral("--device"), &missing).value_or(QStringLiteral("-1"));
+    const std::optional<QString> device = takeOption(args, QStringLiteral("--device"), &missing);
     const std::optional<QString> user = takeOption(args, QStringLiteral("--user"), &missing);
     bool seedOk = false;
     const quint32 seed = seedOf(takeOption(args, QStringLiteral("--seed"), &missing), &seedOk);
-    bool deviceOk = false;
-    const int deviceNumber = device.toInt(&deviceOk);
-    const bool null = device == QLatin1String("null");
-    if (missing || !args.isEmpty() || (!deviceOk && !null) || !seedOk ||
+    const bool null = device && *device == QLatin1String("null");
+    if (missing || !args.isEmpty() || (device && device->trimmed().isEmpty()) || !seedOk ||
         (user && user->trimmed().isEmpty())) {
         c.err << kOnAirUsage;
         return 2;
@@ -133,7 +134,17 @@ int onair(Context& c, const QStringList& argsIn)
     OnAirRuntime onAir(station,
                        std::make_unique<audio::AudioSystem>(null ? audio::AudioSystem::Kind::NullRealTime
                                                                  : audio::AudioSystem::Kind::Auto));
-    onAir.airDevice = null ? -1 : deviceNumber;
+    if (!null) {
+        // The output asked for, or the station's: one that is not there is refused, never
+        // replaced by another without a word.
+        const QStringList outputs = onAir.audio().outputNames();
+        const DeviceChoice choice = device ? deviceFromArgument(*device, outputs) : airDevice(station, outputs);
+        if (!choice.device) {
+            c.err << "kelvaroctl onair: " << choice.problem << "\n";
+            return device ? 2 : 1;
+        }
+        onAir.airDevice = *choice.device;
+    }
     RandomSource random(seed);
     OnAirSession session(onAir, random, user.value_or(station.config().loginDefaultId).trimmed());
     session.keepAsRunFile(true);
@@ -177,7 +188,9 @@ int onair(Context& c, const QStringList& argsIn)
         if (!finished)
             c.err << "kelvaroctl onair: the air did not end in time; the logs are not all written\n";
         else if (!written)
-            c.err << "kelvaroctl onair: some activity-log lines could not be written\n";
+            c.err << "kelvaroctl onair: some log lines could not be written (" << session.record().pendingLines()
+                  << " as-run lines kept in memory are lost, " << session.record().lostLines()
+                  << " lost before)\n";
         c.out.flush();
         c.err.flush();
         QCoreApplication::exit(written ? 0 : 1);
@@ -278,10 +291,13 @@ int asrun(Context& c, const QStringList& argsIn)
     const bool json = takeFlag(args, QStringLiteral("--json"));
     bool missing = false;
     const QString dateText = takeOption(args, QStringLiteral("--date"), &missing).value_or(QString());
-    const QDate date = QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
+    const QDate today = QDate::currentDate();
+    const QDate date = dateText == QLatin1String("today")       ? today
+                       : dateText == QLatin1String("yesterday") ? today.addDays(-1)
+                                                                : QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
     if (missing || !args.isEmpty() || !date.isValid() || (csv && json)) {
         if (!dateText.isEmpty() && !date.isValid())
-            c.err << "kelvaroctl asrun: --date \"" << dateText << "\" is no date (YYYY-MM-DD)\n";
+            c.err << "kelvaroctl asrun: --date \"" << dateText << "\" is no date (YYYY-MM-DD, today, yesterday)\n";
         c.err << kAsRunUsage;
         return 2;
     }

@@ -1,5 +1,7 @@
 #include "CuePlayer.h"
 
+#include "AirDevices.h"
+
 #include "library/LibraryModel.h"
 #include "onair/MusicList.h"
 #include "station/Station.h"
@@ -10,7 +12,8 @@
 
 namespace kelvaro {
 
-CuePlayer::CuePlayer(Station& station, audio::AudioSystem& audio) : m_station(station), m_audio(audio), m_qdx(audio)
+CuePlayer::CuePlayer(Station& station, audio::AudioSystem& audio, int airDevice)
+    : m_station(station), m_audio(audio), m_airDevice(airDevice), m_qdx(audio)
 {
 }
 
@@ -23,14 +26,18 @@ CuePlayer::~CuePlayer()
 
 int CuePlayer::device() const
 {
-    return toWhole(m_station.settings.CueDevice);
+    return cueDevice(m_station, m_audio.outputNames(), m_airDevice, m_audio.defaultOutputIndex()).device.value_or(-2);
 }
 
 bool CuePlayer::hasDevice() const
 {
     // An output that is not there would be the default one: the air. Never pre-listen there.
-    const int d = device();
-    return d > 0 && d < m_audio.outputDevices().size();
+    return device() >= 0;
+}
+
+QString CuePlayer::whyNoDevice() const
+{
+    return cueDevice(m_station, m_audio.outputNames(), m_airDevice, m_audio.defaultOutputIndex()).problem;
 }
 
 bool CuePlayer::SetData(const QString& rowTag, QString* error)

@@ -1,7 +1,8 @@
 #pragma once
 // The cue window (frmCue) without its widgets: pre-listens to a row of the music list on the
-// station's second sound output (CueDevice), never on the air. Its own QDX on that output,
-// what the window shows (name, length, slider, meter), Play, Stop and seeking. UI thread.
+// station's pre-listen output (cueDevice(): by its name, else CueDevice), never on the air's. Its
+// own QDX on that output, what the window shows (name, length, slider, meter), Play, Stop and
+// seeking. UI thread.
 
 #include "audio/QDX.h"
 
@@ -14,12 +15,15 @@ class Station;
 class CuePlayer
 {
 public:
-    CuePlayer(Station& station, audio::AudioSystem& audio);
+    // airDevice: the output the air plays on (-1: the default one).
+    CuePlayer(Station& station, audio::AudioSystem& audio, int airDevice = -1);
     ~CuePlayer();
 
-    // Whether a cue output is configured (CueDevice above 0) and present.
+    // Whether a pre-listen output is chosen, there, and not the air's.
     bool hasDevice() const;
     int device() const;
+    // Why there is none (empty when there is).
+    QString whyNoDevice() const;
     // SetData: prepares the audio the row tag names (server^genre^Id^…). False when there is no
     // cue output or the tag names no playable audio; error says which.
     bool SetData(const QString& rowTag, QString* error = nullptr);
@@ -41,6 +45,7 @@ public:
 private:
     Station& m_station;
     audio::AudioSystem& m_audio;
+    int m_airDevice;
     audio::QDX m_qdx;
     QString m_name, m_length;
     bool m_ready = false;

@@ -1,8 +1,10 @@
 #include "OnAirDesk.h"
 
+#include "AirDevices.h"
 #include "AsRunFile.h"
 #include "OnAirRuntime.h"
 
+#include "audio/AudioSystem.h"
 #include "station/Station.h"
 #include "base/Logging.h"
 
@@ -18,21 +20,7 @@ OnAirDesk::OnAirDesk(OnAirRuntime& onAir, QObject* parent)
           const bool quiet = !playersOnAir() && !somethingOnAir();
           if (!quiet && ++m_endTicks < kEndTicks)
               return;
-          m_endWait.stop();
-          bool written = true;
-          if (m_music) {
-              m_music->close();
-              written = m_music->WriteMusicLog() && written;
-          }
-          if (m_commercials) {
-              m_onAir.Aire1OnAir = false;
-              m_commercials->close();
-              written = m_commercials->flushLogs() && written;
-          }
-          m_record.airEnded();
-          written = m_record.flush() && m_record.lostLines() == 0 && written;
-          if (m_ended)
-              std::exchange(m_ended, {})(written && quiet);
+          finishEnd(quiet);
       })
 {
     m_record.keepFiles(true);
@@ -79,6 +67,8 @@ void OnAirDesk::startStream()
 MusicPlayout& OnAirDesk::openMusic(const QString& userId)
 {
     if (!m_music) {
+        if (!m_commercials)
+            chooseAirDevice();
         // Chance is seeded from the clock as the window opens.
         m_random.reseed(quint32(m_onAir.station().clock().now().toMSecsSinceEpoch()));
         m_music = std::make_unique<MusicPlayout>(m_onAir, m_random, userId);
@@ -102,6 +92,8 @@ CommercialPlayout* OnAirDesk::openCommercials(const QString& userId, QString* er
 {
     if (m_commercials)
         return m_commercials.get();
+    if (!m_music)
+        chooseAirDevice();
     auto player = std::make_unique<CommercialPlayout>(m_onAir.station(), m_onAir, m_music.get());
     player->setUserId(userId);
     drive(player->timers());
@@ -148,6 +140,16 @@ bool OnAirDesk::closeCommercials()
     return true;
 }
 
+void OnAirDesk::chooseAirDevice()
+{
+    const audio::AudioSystem& a = m_onAir.audio();
+    const DeviceChoice choice = airDevice(m_onAir.station(), a.outputNames());
+    m_onAir.airDevice = choice.device.value_or(-1);
+    m_missingAir = choice.missingName;
+    if (!choice.problem.isEmpty())
+        qCWarning(lcOnAir).noquote() << QStringLiteral("%1; the air plays on the default output").arg(choice.problem);
+}
+
 QuickPlay& OnAirDesk::quickPlay()
 {
     if (!m_quickPlay)
@@ -183,6 +185,25 @@ bool OnAirDesk::playersOnAir() const
     return m_onAir.Aire2OnAir || (m_commercials && m_commercials->state() != CommercialPlayout::State::Idle);
 }
 
+void OnAirDesk::finishEnd(bool quiet)
+{
+    m_endWait.stop();
+    bool written = true;
+    if (m_music) {
+        m_music->close();
+        written = m_music->WriteMusicLog() && written;
+    }
+    if (m_commercials) {
+        m_onAir.Aire1OnAir = false;
+        m_commercials->close();
+        written = m_commercials->flushLogs() && written;
+    }
+    m_record.airEnded();
+    written = m_record.flush() && m_record.lostLines() == 0 && written;
+    if (m_ended)
+        std::exchange(m_ended, {})(written && quiet);
+}
+
 void OnAirDesk::endAir(std::function<void(bool)> done)
 {
     m_ended = std::move(done);
@@ -196,6 +217,8 @@ void OnAirDesk::endAir(std::function<void(bool)> done)
         m_music->setManualMode(true); // nothing new starts while it ramps down
         m_music->stop();
     }
+    if (!playersOnAir() && !somethingOnAir()) // nothing to wait for
+        return finishEnd(true);
     if (!m_recordDriven)
         drive({});
     m_endWait.start();

@@ -64,6 +64,10 @@ public:
     void endAir(std::function<void(bool written)> done);
 
     AirRecord& record() { return m_record; }
+    // The output the players took when the first of them opened: the one the options chose, by
+    // name (else by number); a named output that is not there leaves the air on the default one,
+    // and its name here for the windows to say so (once: takeMissingAirOutput()).
+    QString takeMissingAirOutput() { return std::exchange(m_missingAir, QString()); }
     // QuickPlay's slots, kept from the first use of the window to the end of the program.
     QuickPlay& quickPlay();
 
@@ -75,6 +79,10 @@ Q_SIGNALS:
 
 private:
     void drive(const QList<PartTimer*>& timers);
+    // Before the first player opens: the air's output as the station chose it.
+    void chooseAirDevice();
+    // The air has ended (or the wait for it has): the players close, the logs are written.
+    void finishEnd(bool quiet);
     // The station's stream, when it has one, from the first player on; a refusal said once.
     void startStream();
 
@@ -91,6 +99,7 @@ private:
     std::unique_ptr<CommercialPlayout> m_commercials;
     std::unique_ptr<QuickPlay> m_quickPlay;
     bool m_streamRefused = false;
+    QString m_missingAir;
 };
 
 } // namespace kelvaro

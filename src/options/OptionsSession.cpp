@@ -42,7 +42,7 @@ QString OptionsFailure::toText(const Texts& t) const
 
 OptionsSession::OptionsSession(Station& station, const QStringList& outputs, const QString& loggedInId,
                                bool manageUsers)
-    : m_station(station), m_outputs(outputs),
+    : m_station(station), m_outputs(outputs), m_air(station.config().air),
       m_language(station.LanguageBase == TextTable::kEnglish ? TextTable::kEnglish : TextTable::kSpanish),
       m_servers(station.servers, station.settings, station.Biblio.get(), station.folder())
 {
@@ -140,6 +140,15 @@ int OptionsSession::position(const ListControl& l) const
     const qsizetype n = entries(l).size();
     switch (l.rule) {
     case ListRule::PositionPlusOne:
+        if (l.number == NumberField::AirDevice || l.number == NumberField::CueDevice) {
+            // The output kept by name, when there is one: none chosen when it is not there.
+            const QString& name = l.number == NumberField::AirDevice ? m_air.airDevice : m_air.cueDevice;
+            if (!name.isEmpty()) {
+                const qsizetype at = m_outputs.indexOf(name);
+                return at >= 0 ? int(at) + 1 : -1;
+            }
+        }
+        [[fallthrough]];
     case ListRule::Position: {
         const double v = read(m_station.settings, *l.number);
         if (v != double(qint64(v)))
@@ -168,6 +177,13 @@ bool OptionsSession::choose(const ListControl& l, int position)
         return false;
     switch (l.rule) {
     case ListRule::PositionPlusOne:
+        // An output is kept by its name too ("Default output" by none): its number changes when
+        // a card comes or goes.
+        if (l.number == NumberField::AirDevice || l.number == NumberField::CueDevice) {
+            QString& name = l.number == NumberField::AirDevice ? m_air.airDevice : m_air.cueDevice;
+            name = position > 0 ? m_outputs[position - 1] : QString();
+            m_airChanged = true;
+        }
         return write(m_station.settings, *l.number, position + 1);
     case ListRule::Position:
         return write(m_station.settings, *l.number, position);
@@ -220,7 +236,7 @@ bool OptionsSession::pending() const
 {
     return m_language != m_station.LanguageBase || m_servers.changed() ||
            opsDiffer(m_station.settings, m_station.folder().opsFile()) || (m_users && m_users->pending()) ||
-           m_weather->pending();
+           m_weather->pending() || m_airChanged;
 }
 
 std::optional<OptionsFailure> OptionsSession::close()
@@ -242,7 +258,33 @@ std::optional<OptionsFailure> OptionsSession::close()
             return OptionsFailure{OptionsFailure::Kind::Users, {}, p};
     if (m_weather->pending() && !m_weather->save(m_station.folder().weatherFile(), &error))
         return fileFailure(error);
+    if (m_airChanged) {
+        m_station.setAirConfig(m_air);
+        StationConfig config = m_station.config();
+        if (!config.writeAir(m_station.folder()))
+            return fileFailure(SaveError::notWritable(StationConfig::filePath(m_station.folder()),
+                                                      QStringLiteral("the station's configuration cannot be written")));
+        m_airChanged = false;
+    }
     return std::nullopt;
+}
+
+bool OptionsSession::setDeadAirTakeover(int seconds)
+{
+    if (seconds < 0 || seconds > AirConfig::kMaxTakeoverSeconds)
+        return false;
+    m_air.deadAirTakeoverSeconds = seconds;
+    m_airChanged = true;
+    return true;
+}
+
+bool OptionsSession::setWaitForSongEnd(int seconds)
+{
+    if (seconds < 0 || seconds > AirConfig::kMaxWaitSeconds)
+        return false;
+    m_air.waitForSongEndSeconds = seconds;
+    m_airChanged = true;
+    return true;
 }
 
 } // namespace kelvaro

@@ -69,6 +69,12 @@ public:
     // The pre-listen output can be chosen only with two outputs or more.
     bool cueAvailable() const { return m_outputs.size() > 1; }
 
+    // The air's choices kept in kelvaro.conf (AirConfig): the outputs chosen above, kept by name
+    // as well, and the music page's two waits, in seconds.
+    const AirConfig& air() const { return m_air; }
+    bool setDeadAirTakeover(int seconds);
+    bool setWaitForSongEnd(int seconds);
+
     // Languages: 1000 or 2000, applied when the dialog closes.
     int language() const { return m_language; }
     void chooseLanguage(int base);
@@ -96,6 +102,8 @@ private:
     std::unique_ptr<WeatherChoice> m_weather;
     std::unique_ptr<UserAdmin> m_users;
     std::optional<UserProblem> m_usersNotRead;
+    AirConfig m_air;
+    bool m_airChanged = false;
 };
 
 } // namespace kelvaro

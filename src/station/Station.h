@@ -24,6 +24,9 @@ public:
 
     const StationFolder& folder() const { return m_folder; }
     const StationConfig& config() const { return m_config; }
+    // The options dialog's choices for the air (its outputs by name, the dead-air and break waits),
+    // in force from now on; the dialog writes them to kelvaro.conf.
+    void setAirConfig(const AirConfig& air) { m_config.air = air; }
     const Clock& clock() const { return *m_clock; }
 
     int LanguageBase = 0;

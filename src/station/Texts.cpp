@@ -165,8 +165,10 @@ Pair own(OwnText t)
             "La emisora está al aire. ¿Detener el aire y salir?\nLo que suena se corta y queda registrado.",
             "The station is on air. Stop the air and quit?\nWhat plays is cut, and logged as cut."};
     case OwnText::AirDeviceMissing:
-        return {"La salida de aire \"%1\" no está. ¿Salir al aire por la salida predeterminada?",
-                "The air output \"%1\" is not there. Go on air through the default output?"};
+        return {"La salida de aire \"%1\" no está: el aire sale por la salida predeterminada. Elija otra en las "
+                "opciones.",
+                "The air output \"%1\" is not there: the air goes out through the default output. Choose another "
+                "in the options."};
     case OwnText::CueDeviceMissing:
         return {"La salida de pre-escucha \"%1\" no está; la pre-escucha queda desactivada.",
                 "The pre-listen output \"%1\" is not there; pre-listening is off."};

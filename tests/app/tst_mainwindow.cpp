@@ -1,5 +1,6 @@
 // The shell's windows offscreen: the language window, logging in with Enter, the main window's
 // menus, desktops and layouts.
+#include "MusicStation.h"
 #include "TestStation.h"
 
 #include "app/LayoutStore.h"
@@ -10,6 +11,10 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/Theme.h"
 #include "audio/AudioSystem.h"
+#include "onair/AsRunFile.h"
+#include "onair/MusicPlayout.h"
+#include "onair/OnAirDesk.h"
+#include "onair/OnAirRuntime.h"
 #include "programming/ProgrammeFiles.h"
 #include "programming/ui/FormatEditorWindow.h"
 #include "programming/ui/WeeklyWindow.h"
@@ -392,6 +397,56 @@ private Q_SLOTS:
         QCOMPARE(main->openWindows().size(), 2);
         QCOMPARE(LayoutStore(StationFolder(t.root())).LoadLayout(QStringLiteral("user")).size(), 2);
         main->close();
+    }
+
+    // The air outlives a logout: the ON AIR lamp stays lit and the next login's music window
+    // shows the same player; quitting asks first, then ends the air, what it cuts logged as cut.
+    void logoutLeavesTheAirAndQuittingAsks()
+    {
+        TestStation t;
+        {
+            test::MusicStation m(t);
+            const QString pop = m.addGenre(QStringLiteral("Pop"), GenreType::Music);
+            for (int i = 0; i < 6; ++i)
+                m.addSong({pop, QStringLiteral("Artist %1").arg(i), QString(), 60});
+            m.load(nullptr);
+        }
+        RegWriteText(QStringLiteral("Lang"), 2000);
+        auto app = std::make_unique<TestProgram>(t);
+        app->start();
+        QSignalSpy ended(app.get(), &AppController::finished);
+        pressEnter(app->loginWindow()->passwordBox());
+        MainWindow* main = app->mainWindow();
+        QVERIFY(main->openWindow(windowname::frmAire2));
+        MusicPlayout* player = app->onAir().desk().music();
+        QVERIFY(player && app->onAir().Aire2OnAir);
+        QVERIFY(main->onAirLamp()->property("lit").toBool());
+
+        main->usersMenu()->action(menucommands::LogInOut)->trigger();
+        QCOMPARE(app->login().state(), LoginService::State::LoggedOut);
+        QVERIFY(main->openWindows().isEmpty());
+        QVERIFY(app->onAir().Aire2OnAir); // no question, no silence
+        QVERIFY(main->onAirLamp()->property("lit").toBool());
+        pressEnter(app->loginWindow()->passwordBox());
+        QCOMPARE(countOpen(main, windowname::frmAire2), 1); // the layout's, over the same player
+        QCOMPARE(app->onAir().desk().music(), player);
+
+        // Quitting asks while on air; No keeps everything as it was.
+        QVERIFY(!main->close());
+        QMessageBox* box = openBox(main);
+        QVERIFY(box);
+        box->button(QMessageBox::No)->click();
+        QVERIFY(app->onAir().Aire2OnAir);
+        QCOMPARE(countOpen(main, windowname::frmAire2), 1);
+        QVERIFY(!main->close());
+        openBox(main)->button(QMessageBox::Yes)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
+        QVERIFY(!app->onAir().Aire2OnAir);
+        QCOMPARE(app->exitCode(), 0);
+        const std::optional<AsRunFile::Day> day =
+            AsRunFile::read(StationFolder(t.root()).asRunFile(app->station().clock().today()));
+        QVERIFY(day && !day->items.isEmpty());
+        QCOMPARE(day->items.last().note, QStringLiteral("cut"));
     }
 
     void exitAsksTheEditorsAndWaitsForTheAnswers()

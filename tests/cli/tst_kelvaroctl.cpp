@@ -836,11 +836,12 @@ private Q_SLOTS:
                      .filter(QStringLiteral("Aire2-Musica"))
                      .isEmpty());
 
-        // And the day's as-run log: the song, ended by the signal, in each form.
+        // And the day's as-run log: the song, cut by the signal, in each form ("today" too).
         const QString today = QDate::currentDate().toString(Qt::ISODate);
-        const Result text = run(t, {QStringLiteral("asrun"), QStringLiteral("--date"), today});
+        const Result text = run(t, {QStringLiteral("asrun"), QStringLiteral("--date"), QStringLiteral("today")});
         QCOMPARE(text.code, 0);
         QVERIFY2(text.out.contains(QStringLiteral("\tsong\t")), qPrintable(text.out + text.err));
+        QVERIFY2(text.out.contains(QStringLiteral("\tcut\n")), qPrintable(text.out));
         const QStringList lines = text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         const Result json = run(t, {QStringLiteral("asrun"), QStringLiteral("--date"), today, QStringLiteral("--json")});
         const QStringList objects = json.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -858,6 +859,66 @@ private Q_SLOTS:
         QCOMPARE(csv.out.count(QLatin1Char('\n')), lines.size() + 1);
     }
 
+    // Outputs by number or name: one that is not there is refused, never swapped for the default
+    // without a word; so is the station's own choice when its output is gone.
+    void onairRefusesAnOutputThatIsNotThere_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("stationOutput"); // audio/airDevice in kelvaro.conf
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("a number") << QStringList{"--device", "99"} << QString() << 2
+                                  << "there is no output 99 ('kelvaroctl devices' lists them)";
+        QTest::newRow("a name") << QStringList{"--device", "No Such Card"} << QString() << 2
+                                << "the chosen output \"No Such Card\" is not there";
+        QTest::newRow("the station's") << QStringList{} << QStringLiteral("Studio Card") << 1
+                                       << "the air output \"Studio Card\" is not there";
+    }
+    void onairRefusesAnOutputThatIsNotThere()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, stationOutput);
+        TestStation t;
+        QVERIFY(kelvaro::test::HostileStation::build(t, QDate::currentDate()));
+        if (!stationOutput.isEmpty())
+            QSettings(StationConfig::filePath(StationFolder(t.root())), QSettings::IniFormat)
+                .setValue(QStringLiteral("audio/airDevice"), stationOutput);
+        const Result r = run(t, QStringList{QStringLiteral("onair")} + args);
+        QTEST(r.code, "code");
+        QFETCH(QString, says);
+        QVERIFY2(r.err.contains(says), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty()); // nothing went on air
+    }
+
+    // A full disk under the as-run log: the air goes on, the lines are kept, and what is still
+    // kept when the air ends is lost: said, and the exit code is 1.
+    void onairSaysWhenAsRunLinesAreLost()
+    {
+        TestStation t;
+        QVERIFY(kelvaro::test::HostileStation::build(t, QDate::currentDate()));
+        QVERIFY(QDir().mkpath(StationFolder(t.root()).asRunFile(QDate::currentDate()))); // no room for it
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), t.file(QStringLiteral("config")));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KELVAROCTL_PATH),
+                {QStringLiteral("--station"), t.root(), QStringLiteral("onair"), QStringLiteral("--device"),
+                 QStringLiteral("null")});
+        QVERIFY(p.waitForStarted());
+        QByteArray out;
+        for (int i = 0; i < 100 && !out.contains("\tsong\t"); ++i) {
+            p.waitForReadyRead(100);
+            out += p.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("\tsong\t"), out.constData());
+        QTest::qWait(1000);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 1);
+        const QByteArray err = p.readAllStandardError();
+        QVERIFY2(err.contains("as-run lines kept in memory are lost"), err.constData());
+    }
+
     void asrunSaysWhatIsWrong_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -872,6 +933,8 @@ private Q_SLOTS:
                                   << "--date \"2026-02-30\" is no date";
         QTest::newRow("both forms") << day + QStringList{"--csv", "--json"} << good << 2 << "usage: kelvaroctl asrun";
         QTest::newRow("nothing that day") << day << QByteArray() << 1 << "nothing aired on 2026-03-06 is logged";
+        QTest::newRow("yesterday") << QStringList{"--date", "yesterday"} << QByteArray() << 1
+                                   << "nothing aired on " + QDate::currentDate().addDays(-1).toString(Qt::ISODate);
         QTest::newRow("garbage") << day << QByteArray("PK\x03\x04 zip\n\x01\x02\n") << 1
                                  << "is no as-run log: none of its 2 lines";
         QTest::newRow("a damaged line") << day << QByteArray("oops\n") + good << 0 << "line 1: not an item";

@@ -183,12 +183,19 @@ private Q_SLOTS:
         QVERIFY(menu);
         QVERIFY(!menu->actions()[0]->isEnabled()); // Reproducir
         QVERIFY(menu->actions()[2]->isEnabled());  // the cue: always
-        QVERIFY(!menu->actions()[3]->isEnabled()); // Eliminar
-        const int rows = w->player().list().count();
+        QVERIFY(menu->actions()[3]->isEnabled());  // Eliminar: a coming row, in automatic operation too
+        menu.reset(w->openContextMenu(1, {}, false));
+        QVERIFY(!menu->actions()[3]->isEnabled()); // not the row on air
+        int rows = w->player().list().count();
+        w->list()->setCurrentIndex(w->list()->model()->index(0, 0));
+        QTest::keyClick(w->list(), Qt::Key_Delete);
+        QCOMPARE(w->player().list().count(), rows); // the row on air stays
         w->list()->setCurrentIndex(w->list()->model()->index(2, 0));
         QTest::keyClick(w->list(), Qt::Key_Delete);
-        QCOMPARE(w->player().list().count(), rows); // not in automatic operation
-        QVERIFY(!w->dropRow(2, 0));
+        QCOMPARE(w->player().list().count(), --rows);
+        QVERIFY(w->dropRow(2, 0));
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lbTotAudio"))->text(),
+                 QStringLiteral("Total Audio: %1").arg(rows));
 
         w->findChild<ModeSwitch*>()->click();
         QVERIFY(w->player().ManualMode());
@@ -198,6 +205,7 @@ private Q_SLOTS:
         menu.reset(w->openContextMenu(2, {}, false));
         QVERIFY(menu->actions()[0]->isEnabled());
         QVERIFY(menu->actions()[3]->isEnabled());
+        menu.reset();
         w->list()->setCurrentIndex(w->list()->model()->index(2, 0));
         const quint64 third = w->player().list().row(3).uid;
         QTest::keyClick(w->list(), Qt::Key_Delete);
@@ -434,7 +442,7 @@ private Q_SLOTS:
     void quickPlaySlots()
     {
         Studio st;
-        auto* q = st.keep(new QuickPlayWindow(*st.s->station, st.s->onAir->audio()));
+        auto* q = st.keep(new QuickPlayWindow(*st.s->station, st.s->onAir->desk().quickPlay()));
         QCOMPARE(q->choices()->count(), 5); // "...volver" and four effects
         QCOMPARE(q->choices()->item(0)->text(), QStringLiteral("...volver"));
         // An empty slot offers the list; choosing fills the slot.
@@ -448,6 +456,14 @@ private Q_SLOTS:
         // Right-clicking slot 3 and choosing play plays slot 3, whatever was clicked before.
         q->slot(6)->click();
         QVERIFY(q->quickPlay().playingFile().endsWith(QStringLiteral("Fx 1.wav")));
+        // What plays is lit, with the time it has left; Stop ends it.
+        QVERIFY(q->stopButton()->isEnabled());
+        QVERIFY(q->slot(6)->text().endsWith(QStringLiteral("00:02")));
+        q->stopButton()->click();
+        QCOMPARE(q->quickPlay().playingSlot(), -1);
+        QVERIFY(!q->stopButton()->isEnabled());
+        QCOMPARE(q->slot(6)->text(), QStringLiteral("Fx 1"));
+        q->slot(6)->click();
         std::unique_ptr<QMenu> menu(q->slotMenu(2, false));
         menu->actions()[0]->trigger();
         QVERIFY(q->quickPlay().playingFile().endsWith(QStringLiteral("Fx 2.wav")));
@@ -465,6 +481,83 @@ private Q_SLOTS:
         q->choose(4);
         q->slot(4)->click();
         QVERIFY(!q->quickPlay().playing());
+        // The slots are the desk's: a window opened again (the next login) finds them.
+        q->close();
+        auto* again = st.keep(new QuickPlayWindow(*st.s->station, st.s->onAir->desk().quickPlay()));
+        QCOMPARE(again->slot(2)->text(), QStringLiteral("Fx 2"));
+    }
+
+    // Logging out closes the on-air windows as views, with no question: the air goes on, and the
+    // next user's window takes the player over with its rows and history.
+    void theWindowsLeaveTheAirPlaying()
+    {
+        Studio st;
+        MusicWindow* w = st.music();
+        CommercialWindow* c = st.commercials();
+        MusicPlayout* player = &w->player();
+        st.advance(5000);
+        const int played = int(player->historyLines().size());
+        w->closeLeavingAir();
+        c->closeLeavingAir();
+        QVERIFY(!w->isVisible() && !c->isVisible());
+        QVERIFY(!openMessage(w) && !openMessage(c));
+        QVERIFY(st.s->onAir->Aire2OnAir && st.s->onAir->Aire1OnAir);
+        QVERIFY(player->sounding());
+        st.advance(20000);
+        auto* again = st.keep(new MusicWindow(*st.s->station, *st.s->onAir, QStringLiteral("bob"), true));
+        QCOMPARE(&again->player(), player);
+        QVERIFY(again->player().historyLines().size() > played);
+        QCOMPARE(again->list()->model()->rowCount(), player->list().count());
+        QCOMPARE(again->artistLabel()->toolTip(), player->nowPlaying().artist);
+    }
+
+    // A song ending in manual operation: the alarm shows at once, in the list's window; back in
+    // automatic operation the next row goes on air and the alarm goes.
+    void theDeadAirAlarmShowsAtOnce()
+    {
+        Studio st;
+        MusicWindow* w = st.music();
+        w->player().setManualMode(true);
+        QVERIFY(w->deadAirLabel()->isHidden());
+        st.advance(10200); // the song ends, nothing follows by itself
+        QVERIFY(!w->deadAirLabel()->isHidden());
+        QCOMPARE(w->artistLabel()->toolTip(), st.s->station->texts()(OwnText::DeadAirAlarm));
+        w->findChild<ModeSwitch*>()->click();
+        QVERIFY(w->deadAirLabel()->isHidden());
+        QVERIFY(w->player().sounding());
+    }
+
+    // The balloon over the list says something or does not show: entering the list off a row
+    // shows nothing.
+    void noEmptyBalloon()
+    {
+        Studio st;
+        MusicWindow* w = st.music();
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(w->list()->viewport(), &enter);
+        QTest::qWait(w->quickInfo()->DelayTime + 200);
+        QVERIFY(!w->quickInfo()->tipWindow() || !w->quickInfo()->tipWindow()->isVisible());
+        w->hoverRow(2);
+        QVERIFY(w->quickInfo()->tipWindow()->isVisible());
+        QVERIFY(!w->quickInfo()->TipText().isEmpty());
+    }
+
+    // The schedule loaded is the one checked in the schedule menu, whatever its kind.
+    void theLoadedScheduleIsChecked()
+    {
+        Studio st;
+        saveSchedule(StationFolder(st.t.root()).scheduleFile(QStringLiteral("lvWork")),
+                     {{QStringLiteral("Spot B&"), QStringLiteral("11:00")}});
+        st.s->station->settings.CommercialScheduleType = 1;
+        st.s->station->settings.WeekdaySchedule = QStringLiteral("lvWork  ");
+        CommercialWindow* c = st.commercials();
+        QCOMPARE(c->player()->scheduleName(), QStringLiteral("lvWork"));
+        std::unique_ptr<QMenu> menu(c->scheduleMenu(false));
+        QStringList checked;
+        for (QAction* a : menu->actions())
+            if (a->isChecked())
+                checked << a->text();
+        QCOMPARE(checked, QStringList{QStringLiteral("lvWork")});
     }
 
     void mixerDecks()
@@ -563,16 +656,23 @@ private Q_SLOTS:
         QStringList started;
         connect(&music->player(), &MusicPlayout::rowStarted, this,
                 [&started](const AiredItem& i) { started << i.artist; });
-        // 10:04:00: the block of 10:05 is due; the music fades out over ten seconds.
-        st.advance(4 * 60 * 1000 + 1000);
+        // 10:05:00: the block of 10:05 is due, not before; the music fades out (or ends first).
+        st.advance(5 * 60 * 1000 - 500);
+        QCOMPARE(c->player()->state(), CommercialPlayout::State::Idle);
+        st.advance(600);
         QCOMPARE(c->player()->state(), CommercialPlayout::State::WaitingForMusic);
         const int songsBefore = started.size();
-        st.advance(5000);
-        QVERIFY(music->player().player()->Volume() < 60);
-        st.advance(6000);
+        for (int i = 0; i < 110 && c->player()->state() != CommercialPlayout::State::Playing; ++i)
+            st.advance(100);
         QCOMPARE(c->player()->state(), CommercialPlayout::State::Playing);
         const QString onAir = c->findChild<QLabel*>(QStringLiteral("lbNombre"))->text();
         QVERIFY2(onAir.contains(QStringLiteral("Spot")), qPrintable(onAir));
+        // The music window shows the spot on air and what is left of the break, no song.
+        st.advance(200);
+        QVERIFY(music->artistLabel()->toolTip().startsWith(QStringLiteral("Spot")));
+        QVERIFY2(music->titleLabel()->toolTip().startsWith(QStringLiteral("Tanda: quedan 00:0")),
+                 qPrintable(music->titleLabel()->toolTip()));
+        QCOMPARE(music->player().list().onAirUid(), quint64(0));
         QCOMPARE(c->list()->model()->index(1, 0).data(Qt::DecorationRole).isValid(), true);
         // The spots play one after the other, then the music is back.
         st.advance(7000);
@@ -584,6 +684,11 @@ private Q_SLOTS:
             ActivityLog(st.s->station->folder()).readLines(QStringLiteral("ana"), kStart.date());
         QCOMPARE(log.filter(QStringLiteral("Pauta ejecutada")).size(), 2);
         QCOMPARE(music->list()->model()->rowCount(), music->player().list().count());
+        // The row on air is marked again, in the on-air colours.
+        const int onAirRow = music->player().onAirRow();
+        QVERIFY(onAirRow > 0);
+        QCOMPARE(music->list()->model()->index(onAirRow - 1, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
+                 QColor(247, 155, 32));
         // What the windows put on air is in the day's as-run file, the spots with their block.
         const std::optional<AsRunFile::Day> day =
             AsRunFile::read(st.s->station->folder().asRunFile(kStart.date()));

@@ -252,8 +252,12 @@ void BrowserWindow::play()
     const QString path = m_model.pathAt(current.row());
     if (!FileExists(path))
         return;      // a missing file is shown red and does not play
+    if (!m_cueOutput) { // what the air's output plays is on air
+        showMessage(this, m_text, QStringLiteral("Error"), m_text(OwnText::NoCueDevice), QMessageBox::Critical);
+        return;
+    }
     m_graph.reset(); // the previous pre-listen ends
-    m_graph = std::make_unique<audio::MediaGraph>(*m_audio);
+    m_graph = std::make_unique<audio::MediaGraph>(*m_audio, *m_cueOutput);
     if (m_graph->RenderFile(path))
         m_graph->Run();
 }

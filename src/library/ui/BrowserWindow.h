@@ -38,6 +38,8 @@ public:
     // audio: where pre-listening plays (nullptr: no pre-listen).
     BrowserWindow(Station& station, audio::AudioSystem* audio, QWidget* parent = nullptr);
     ~BrowserWindow() override;
+    // The output pre-listening plays on: never the air's (nothing: no pre-listen, and Play says so).
+    void setPreListenOutput(std::optional<int> device) { m_cueOutput = device; }
 
     AudioListModel& model() { return m_model; }
     QTreeView* list() const { return m_lstMp3s; }
@@ -63,6 +65,7 @@ private:
 
     Station& m_station;
     audio::AudioSystem* m_audio;
+    std::optional<int> m_cueOutput;
     AudioListModel m_model;
     clGeneros m_catalogue;
     QString m_serverCode, m_serverPath;

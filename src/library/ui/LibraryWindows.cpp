@@ -5,6 +5,8 @@
 #include "ImportWindow.h"
 
 #include "controls/ui/WindowCatalogue.h"
+#include "audio/AudioSystem.h"
+#include "onair/AirDevices.h"
 #include "onair/OnAirRuntime.h"
 #include "programming/EditorSources.h"
 #include "station/Station.h"
@@ -30,7 +32,13 @@ void addLibraryWindows(WindowCatalogue& catalogue)
     catalogue.add(windowname::mp3Import, Permission::Importer,
                   [](const WindowContext& c) { return new ImportWindow(c.station); });
     catalogue.add(windowname::frmMp3Browser, std::nullopt,
-                  [](const WindowContext& c) { return new BrowserWindow(c.station, &c.onAir.audio()); });
+                  [](const WindowContext& c) {
+                      auto* w = new BrowserWindow(c.station, &c.onAir.audio());
+                      const audio::AudioSystem& a = c.onAir.audio();
+                      w->setPreListenOutput(
+                          cueDevice(c.station, a.outputNames(), c.onAir.airDevice, a.defaultOutputIndex()).device);
+                      return w;
+                  });
 }
 
 } // namespace kelvaro::ui

@@ -158,6 +158,9 @@ CommercialWindow::CommercialWindow(Station& station, OnAirRuntime& onAir, const 
         showMessage(this, t, windowTitle(), error, QMessageBox::Critical);
         return;
     }
+    const QString missingOutput = onAir.desk().takeMissingAirOutput();
+    if (!missingOutput.isEmpty())
+        showMessage(this, t, windowTitle(), t(OwnText::AirDeviceMissing).arg(missingOutput), QMessageBox::Warning);
 
     m_list->setModel(new CommercialListModel(m_player->list(), this));
     switch (m_player->scheduleKind()) {

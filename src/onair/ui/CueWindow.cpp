@@ -14,8 +14,8 @@
 
 namespace kelvaro::ui {
 
-CueWindow::CueWindow(Station& station, audio::AudioSystem& audio, QWidget* parent)
-    : QWidget(parent), m_station(station), m_player(station, audio)
+CueWindow::CueWindow(Station& station, audio::AudioSystem& audio, int airDevice, QWidget* parent)
+    : QWidget(parent), m_station(station), m_player(station, audio, airDevice)
 {
     setObjectName(windowname::frmCue);
     setWindowTitle(QStringLiteral("Cueing..."));

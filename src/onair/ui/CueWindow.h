@@ -28,7 +28,8 @@ class CueWindow : public QWidget
 {
     Q_OBJECT
 public:
-    CueWindow(Station& station, audio::AudioSystem& audio, QWidget* parent = nullptr);
+    // airDevice: the air's output, which the pre-listen never plays on.
+    CueWindow(Station& station, audio::AudioSystem& audio, int airDevice = -1, QWidget* parent = nullptr);
     ~CueWindow() override;
 
     // Prepares the audio the row tag names (the message when there is no second output).

@@ -688,7 +688,7 @@ void MusicWindow::cueRow(int row)
     if (row < 1 || row > list.count())
         return;
     if (!m_cue) {
-        m_cue = new CueWindow(m_station, m_onAir.audio());
+        m_cue = new CueWindow(m_station, m_onAir.audio(), m_onAir.airDevice);
         openFrom(this, m_cue);
     }
     m_cue->SetData(list.row(row).RowTag);

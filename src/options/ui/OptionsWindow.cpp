@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -541,6 +542,24 @@ QWidget* OptionsWindow::buildMusic()
     line(text(TextId::AnnounceTimeEvery), spinnerFor("UDInsHr", w), QStringLiteral("Min."));
     line(text(TextId::CrossFadeSongs), spinnerFor("UDCrossF", w));
     line(text(TextId::RepeatSongAfter), spinnerFor("UDRepetir", w), QStringLiteral("Min."));
+    // The air's waits, kept in kelvaro.conf.
+    const auto seconds = [&](const char* name, int value, int most, auto set) {
+        auto* box = new QSpinBox(w);
+        box->setObjectName(QLatin1String(name));
+        box->setRange(0, most);
+        box->setValue(value);
+        connect(box, &QSpinBox::valueChanged, this, set);
+        return box;
+    };
+    const AirConfig& air = m_session->air();
+    line(m_session->texts()(OwnText::DeadAirTakeover),
+         seconds("UDDeadAir", air.deadAirTakeoverSeconds, AirConfig::kMaxTakeoverSeconds,
+                 [this](int v) { m_session->setDeadAirTakeover(v); }),
+         m_session->texts()(OwnText::SecondsUnit));
+    line(m_session->texts()(OwnText::WaitForSongEnd),
+         seconds("UDWaitSong", air.waitForSongEndSeconds, AirConfig::kMaxWaitSeconds,
+                 [this](int v) { m_session->setWaitForSongEnd(v); }),
+         m_session->texts()(OwnText::SecondsUnit));
     grid->addWidget(checkFor("chkToolTip", w), row++, 0, 1, 3);
     grid->addWidget(heading(text(TextId::PlayOver), w), row++, 0, 1, 3);
     line(text(TextId::PlayOverWithGenre), genres("cboPisadores"));
