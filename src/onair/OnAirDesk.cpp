@@ -190,6 +190,8 @@ void OnAirDesk::finishEnd(bool quiet)
     m_endWait.stop();
     bool written = true;
     if (m_music) {
+        m_onAir.Aire2OnAir =
+            false; // (after the wait, off air whatever the ramp did: what plays ends, logged)
         m_music->close();
         written = m_music->WriteMusicLog() && written;
     }

@@ -10,6 +10,7 @@
 #include "app/ui/LanguageWindow.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/Theme.h"
+#include "audio/AudioEngine.h"
 #include "audio/AudioSystem.h"
 #include "onair/AsRunFile.h"
 #include "onair/MusicPlayout.h"
@@ -418,6 +419,7 @@ private Q_SLOTS:
         pressEnter(app->loginWindow()->passwordBox());
         MainWindow* main = app->mainWindow();
         QVERIFY(main->openWindow(windowname::frmAire2));
+        app->onAir().audio().engine(-1)->advance(44100); // a second of air
         MusicPlayout* player = app->onAir().desk().music();
         QVERIFY(player && app->onAir().Aire2OnAir);
         QVERIFY(main->onAirLamp()->property("lit").toBool());
@@ -446,6 +448,36 @@ private Q_SLOTS:
         const std::optional<AsRunFile::Day> day =
             AsRunFile::read(StationFolder(t.root()).asRunFile(app->station().clock().today()));
         QVERIFY(day && !day->items.isEmpty());
+        QCOMPARE(day->items.last().note, QStringLiteral("cut"));
+    }
+
+    // SIGTERM (terminate()): no question; the air ends and the song on air is in the as-run, cut.
+    void aSignalEndsTheAirInOrder()
+    {
+        TestStation t;
+        {
+            test::MusicStation m(t);
+            const QString pop = m.addGenre(QStringLiteral("Pop"), GenreType::Music);
+            for (int i = 0; i < 4; ++i)
+                m.addSong({pop, QStringLiteral("Artist %1").arg(i), QString(), 60});
+            m.load(nullptr);
+        }
+        RegWriteText(QStringLiteral("Lang"), 2000);
+        auto app = std::make_unique<TestProgram>(t);
+        app->start();
+        QSignalSpy ended(app.get(), &AppController::finished);
+        pressEnter(app->loginWindow()->passwordBox());
+        QVERIFY(app->mainWindow()->openWindow(windowname::frmAire2));
+        app->onAir().audio().engine(-1)->advance(44100); // a second of air
+        const QString artist = app->onAir().desk().music()->nowPlaying().artist;
+        app->terminate();
+        QVERIFY(!openBox(app->mainWindow()));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
+        QCOMPARE(app->exitCode(), 0);
+        const std::optional<AsRunFile::Day> day =
+            AsRunFile::read(StationFolder(t.root()).asRunFile(app->station().clock().today()));
+        QVERIFY(day && !day->items.isEmpty());
+        QCOMPARE(day->items.last().artist, artist);
         QCOMPARE(day->items.last().note, QStringLiteral("cut"));
     }
 

@@ -1,5 +1,8 @@
-// The pieces every on-air part shares: the music list's positions and selection, row tags, and
-// timers ticking in simulated time.
+// The pieces every on-air part shares: the music list's positions and selection, row tags, the
+// outputs the air and the pre-listen choose, and timers ticking in simulated time.
+#include "TestStation.h"
+
+#include "onair/AirDevices.h"
 #include "onair/MusicList.h"
 #include "onair/PartTimer.h"
 #include "onair/TimerDrivers.h"
@@ -30,6 +33,60 @@ class TestOnAirParts : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // By name first, the settings' number (the list's position + 1, "Default output" first) when
+    // there is no name; what is not there, or the air's own output for the pre-listen, is none.
+    void outputsByName_data()
+    {
+        QTest::addColumn<QString>("airName");
+        QTest::addColumn<float>("airNumber");
+        QTest::addColumn<QString>("cueName");
+        QTest::addColumn<float>("cueNumber");
+        QTest::addColumn<int>("air"); // -2: none
+        QTest::addColumn<int>("cue"); // -2: none
+        QTest::newRow("nothing chosen") << QString() << 0.0f << QString() << 0.0f << -1 << -2;
+        QTest::newRow("by number") << QString() << 3.0f << QString() << 4.0f << 1 << 2;
+        QTest::newRow("the name wins")
+            << QStringLiteral("Card C") << 3.0f << QStringLiteral("Card A") << 4.0f << 2 << 0;
+        QTest::newRow("a name not there")
+            << QStringLiteral("Gone") << 1.0f << QStringLiteral("Gone") << 3.0f << -2 << -2;
+        QTest::newRow("a number not there") << QString() << 9.0f << QString() << 9.0f << -2 << -2;
+        QTest::newRow("the cue on the air's output") << QString() << 3.0f << QString() << 3.0f << 1 << -2;
+        QTest::newRow("the cue on the default output") << QString() << 1.0f << QString() << 1.0f << -1 << -2;
+        QTest::newRow("the cue on the default's card") << QString() << 1.0f << QString() << 2.0f << -1 << -2;
+    }
+    void outputsByName()
+    {
+        QFETCH(QString, airName);
+        QFETCH(float, airNumber);
+        QFETCH(QString, cueName);
+        QFETCH(float, cueNumber);
+        test::TestStation t;
+        auto s = t.station();
+        s->settings.AirDevice = airNumber;
+        s->settings.CueDevice = cueNumber;
+        AirConfig air;
+        air.airDevice = airName;
+        air.cueDevice = cueName;
+        s->setAirConfig(air);
+        const QStringList outputs{QStringLiteral("Card A"), QStringLiteral("Card B"),
+                                  QStringLiteral("Card C")};
+        const DeviceChoice a = airDevice(*s, outputs);
+        QTEST(a.device.value_or(-2), "air");
+        QCOMPARE(a.missingName, airName == QLatin1String("Gone") ? airName : QString());
+        // The system's default output is Card A here.
+        QTEST(cueDevice(*s, outputs, a.device.value_or(-1), 0).device.value_or(-2), "cue");
+    }
+
+    void devicesFromTheCommandLine()
+    {
+        const QStringList outputs{QStringLiteral("Card A"), QStringLiteral("Card B")};
+        QCOMPARE(deviceFromArgument(QStringLiteral("-1"), outputs).device, std::optional<int>(-1));
+        QCOMPARE(deviceFromArgument(QStringLiteral("1"), outputs).device, std::optional<int>(1));
+        QCOMPARE(deviceFromArgument(QStringLiteral("Card B"), outputs).device, std::optional<int>(1));
+        for (const char* bad : {"2", "99", "-2", "Card C"})
+            QVERIFY2(!deviceFromArgument(QLatin1String(bad), outputs).device, bad);
+    }
+
     void rowTags_data()
     {
         QTest::addColumn<QString>("text");

@@ -400,9 +400,19 @@ private Q_SLOTS:
         QVERIFY2(!log.isEmpty(), "the music log was written");
     }
 
+    // No pre-listen output chosen, or the default one (the air's): the cue says so and plays
+    // nothing. (The settings keep the list's position + 1: 1 is "Default output".)
+    void cueWithoutAnOutputSaysSo_data()
+    {
+        QTest::addColumn<int>("cueDevice");
+        QTest::newRow("none") << 0;
+        QTest::newRow("the default output") << 1;
+        QTest::newRow("an output that is not there") << 9;
+    }
     void cueWithoutAnOutputSaysSo()
     {
-        Studio st(0);
+        QFETCH(int, cueDevice);
+        Studio st(cueDevice);
         MusicWindow* w = st.music();
         w->cueRow(2);
         CueWindow* cue = w->cueWindow();
@@ -419,7 +429,7 @@ private Q_SLOTS:
 
     void theCuePlaysOnItsOwnOutput()
     {
-        Studio st(1);
+        Studio st(3); // the list's third entry: "Null output 2"
         MusicWindow* w = st.music();
         st.advance(2000);
         w->cueRow(2);

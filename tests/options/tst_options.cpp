@@ -169,6 +169,21 @@ private Q_SLOTS:
         QCOMPARE(playerDevice(s->settings.CueDevice), std::optional<int>(1));
         QCOMPARE(playerDevice(0.0f), std::nullopt);
         QCOMPARE(playerDevice(2.5f), std::nullopt);
+        // Kept by name as well: the name wins when the outputs come in another order, and an output
+        // that is gone is chosen nowhere.
+        QCOMPARE(session.air().cueDevice, QStringLiteral("B"));
+        QVERIFY(session.air().airDevice.isEmpty()); // "Default output"
+        QVERIFY(session.setDeadAirTakeover(30));
+        QVERIFY(!session.setWaitForSongEnd(AirConfig::kMaxWaitSeconds + 1));
+        QVERIFY(!session.close());
+        QCOMPARE(StationConfig::load(s->folder()).air.cueDevice, QStringLiteral("B"));
+        QCOMPARE(StationConfig::load(s->folder()).air.deadAirTakeoverSeconds, 30);
+        QCOMPARE(OptionsSession(*s, {QStringLiteral("B"), QStringLiteral("A")}, QString(), false)
+                     .position(*list(QStringLiteral("cboCue"))),
+                 1);
+        QCOMPARE(OptionsSession(*s, {QStringLiteral("A"), QStringLiteral("C")}, QString(), false)
+                     .position(*list(QStringLiteral("cboCue"))),
+                 -1);
 
         QVERIFY(session.choose(*list(QStringLiteral("CboTTandas")), 2));
         QCOMPARE(s->settings.MusicProgramType, 2.0f);
