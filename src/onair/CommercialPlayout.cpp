@@ -813,7 +813,8 @@ void CommercialPlayout::Stop()
         if (!m_manualPlay && m_remaining > 1)
             m_counts.cut += m_remaining - 1;
     } else if (m_state == State::WaitingForMusic) {
-        m_counts.cut += m_remaining;
+        if (!m_manualPlay) // (a spot the operator asked for is no missed commercial)
+            m_counts.cut += m_remaining;
         m_tmFadeWait.stop(); // the fade's answer hands the music back
     }
     const bool wasBusy = m_state != State::Idle;

@@ -354,7 +354,6 @@ void MainWindow::enableEntries()
 
 void MainWindow::closeUserWindows(std::function<void(bool)> done)
 {
-
     if (m_closing) { // already closing them: that round decides
         if (done)
             done(false);

@@ -326,7 +326,7 @@ void CommercialWindow::closeEvent(QCloseEvent* e)
 void CommercialWindow::closeLeavingAir()
 {
     m_leavingAir = true;
-    close();
+    closeThen({}); // as the close box would, with nothing to ask
 }
 
 void CommercialWindow::prepareToClose(std::function<void(bool)> ready)

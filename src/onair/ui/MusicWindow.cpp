@@ -734,7 +734,7 @@ void MusicWindow::closeEvent(QCloseEvent* e)
 void MusicWindow::closeLeavingAir()
 {
     m_leavingAir = true;
-    close();
+    closeThen({}); // as the close box would, with nothing to ask
 }
 
 void MusicWindow::prepareToClose(std::function<void(bool)> ready)
