@@ -12,6 +12,7 @@
 #include "WeatherChoice.h"
 
 #include "station/Texts.h"
+#include "storage/StationConfig.h"
 #include "users/UserAdmin.h"
 
 #include <QStringList>
