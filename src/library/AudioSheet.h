@@ -10,6 +10,9 @@
 #include "LibraryModel.h"
 #include "Mp3Reader.h"
 
+#include "storage/AuditLog.h"
+#include "storage/GenreType.h"
+
 #include <QList>
 #include <QString>
 
@@ -41,7 +44,9 @@ struct SheetSaveResult
     bool tagWritten = false;
     QString dbError;  // the database refused: nothing was changed
     QString tagError; // the tag could not be written (the row was)
-    bool ok() const { return dbError.isEmpty() && tagError.isEmpty(); }
+    bool notAllowed = false; // the acting user may not change the library: nothing was changed
+    QString auditError;      // the change was made, its audit line was not written
+    bool ok() const { return dbError.isEmpty() && tagError.isEmpty() && !notAllowed && auditError.isEmpty(); }
 };
 
 class AudioSheet
@@ -75,11 +80,16 @@ public:
     QString storedPlayOver() const { return m_playOver; }
 
     // Writes the changes: the database first (a failure changes nothing), then the audio in live,
-    // then the tag when title, artist or album changed and the file is an .mp3.
-    SheetSaveResult save(const SheetEdits& edits, LibraryDb& db, clsBiblio& live);
-    // Records a found cover (a file under the station's Imgs folder) in the database and live.
+    // then the tag when title, artist or album changed and the file is an .mp3. Needs the acting
+    // user's library permission (the importer's); the change goes into the audit trail with the
+    // fields before and after.
+    SheetSaveResult save(const SheetEdits& edits, LibraryDb& db, clsBiblio& live, const AuditTrail& trail);
+    // Records a found cover (a file under the station's Imgs folder) in the database and live; an
+    // empty path takes the cover away (the file stays). Checked and audited as save().
     bool recordCover(const QString& coverPath, const StationFolder& station, LibraryDb& db, clsBiblio& live,
-                     QString* error = nullptr);
+                     const AuditTrail& trail, QString* error = nullptr);
+    // Whether changes would be written for this actor.
+    static bool mayEdit(const Actor& actor) { return actor.may(Permission::Importer); }
 
 private:
     AudioRef m_ref;
@@ -90,6 +100,13 @@ private:
     QList<PlayOverEntry> m_playOvers;
     int m_playOverIndex = -1;
 };
+
+// Removes an audio's row from the library's database by Id (memory is the caller's). Needs the
+// acting user's library permission; written to the audit trail with what the audio was. False
+// with *notAllowed, or with error set, when nothing was removed; *auditError when the row went
+// but its line could not be written.
+bool removeAudio(LibraryDb& db, const AudioRef& ref, GenreType type, const QString& described,
+                 const AuditTrail& trail, bool* notAllowed, QString* error, QString* auditError);
 
 // The cover file of an artist and album: Imgs/Covers/<SafeFileName(artist)>-<SafeFileName(album)>.jpg.
 QString coverFileFor(const StationFolder& station, const QString& artist, const QString& album);

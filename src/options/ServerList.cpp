@@ -190,4 +190,13 @@ bool ServerList::save(SaveError* error)
     return true;
 }
 
+bool ServerList::folderExists(const StationFolder& station, const QString& path)
+{
+    const QString p = path.trimmed();
+    if (p.isEmpty())
+        return false;
+    const QFileInfo f(QDir::isAbsolutePath(p) ? p : station.root() + QLatin1Char('/') + p);
+    return f.isDir();
+}
+
 } // namespace kelvaro

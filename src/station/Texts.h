@@ -69,6 +69,55 @@ enum class OwnText
     LastAdministrator,  //
     UsersNotSaved,      // followed by a line with the database's words
     UsersNotRead,       // followed by a line with the database's words
+    PasswordTooShort,   // %1 the fewest characters
+    PasswordBuiltIn,    //
+    NotAllowed,         // the acting user may not do that
+    NotTheirPermission, // %1 the permission's caption
+    UserOutranks,       // %1 the id
+    WrongPresentPassword,
+    AuditNotWritten,    // followed by a line with the reason
+    // Logging in and passwords.
+    LoginWait,          // %1 seconds
+    NewPasswordNeeded,  //
+    ChangePassword,     // the menu entry and the window's title
+    PresentPassword,    //
+    NewPassword,        //
+    RepeatPassword,     //
+    PasswordsDiffer,    //
+    PasswordChanged,    //
+    // The property sheet.
+    RemoveCover,        // the link
+    AlbumField,
+    IntroField,
+    OutroField,
+    AudioInfo,          // the lower frame
+    CoverTip,
+    CoverLooking,
+    CoverDownloading,
+    CoverAlbumsFound,   // %1 how many
+    CoverNotFound,
+    CoverNoAlbum,
+    AlbumsCaption,      // the page of albums found
+    AskRemoveCover,     //
+    // The audit viewer.
+    AuditCaption,
+    AuditModule,
+    AuditTime,
+    AuditAction,
+    AuditUser,
+    AllUsers,
+    // The options dialog.
+    ServersPage,         // the tree's first entry
+    ServerFolderMissing, // %1 the folder
+    DatabaseKind,
+    DatabaseWhere,
+    DatabaseState,
+    DatabaseCheck,
+    DatabaseAnswers,     // %1 how many audios
+    DatabaseSilent,      // %1 the database's words
+    // The browser.
+    NotFound,           // %1 what was searched
+    PreListening,       // %1 the audio
     // The servers page.
     ServersFull,        // %1 the most servers
     // The options dialog could not be saved; a line with the reason follows.
@@ -78,6 +127,8 @@ enum class OwnText
     // The weather monitor.
     NoInternet,       // the warning over the last values
     NoWeatherKey,     // no key for the weather service in kelvaro.conf
+    WeatherServiceDown, // the connection is there, the weather service does not answer
+    NotAvailable,     // a value not known yet
 };
 
 class Texts

@@ -37,7 +37,6 @@ std::vector<Key> textKeys()
         {"services/coverSearchSubscriptionId",
          [](StationConfig& c) -> QString& { return c.coverSearchSubscriptionId; }},
         {"login/defaultId", [](StationConfig& c) -> QString& { return c.loginDefaultId; }},
-        {"login/defaultPassword", [](StationConfig& c) -> QString& { return c.loginDefaultPassword; }},
         {"login/seedUserId", [](StationConfig& c) -> QString& { return c.seedUserId; }},
         {"login/seedUserPassword", [](StationConfig& c) -> QString& { return c.seedUserPassword; }},
     };

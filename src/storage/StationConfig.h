@@ -1,6 +1,6 @@
 #pragma once
 // data/kelvaro.conf: what the station's record files do not hold — the database connection, the
-// web-service hosts and keys, the login window's initial texts and the seeded first user.
+// web-service hosts and keys, the login window's initial id and the seeded first user.
 // Every value has a default; the station's initialisation writes them out (writeMissingKeys) so
 // an administrator can edit them.
 // The file is readable by the station's user only. Its name is not "<something>.ini", which a
@@ -105,8 +105,9 @@ struct StationConfig
     // default), never written out. A stream/password key is ignored, with a warning.
     StreamConfig stream;
 
+    // The id the login window starts with; no password is ever filled in.
     QString loginDefaultId = QStringLiteral("user");
-    QString loginDefaultPassword = QStringLiteral("40917263");
+    // The first user of a new station; its password must be replaced at the first login.
     QString seedUserId = QStringLiteral("user");
     QString seedUserPassword = QStringLiteral("40917263");
 

@@ -1,40 +1,5 @@
 #pragma once
-// The nine permission flags of a user, as Usrs.Setting stores them: "0" not granted, "1" granted,
-// "2" granted because the user has every permission. Missing values read as "0".
+// The permission flags live with the user table in storage/ (Permissions.h there), so that every
+// core folder can check them; this header keeps the users' include working.
 
-#include <QString>
-
-#include <array>
-
-namespace kelvaro {
-
-enum class Permission
-{
-    Commercials = 0,         // the commercial player entry of the station menu
-    Music = 1,               // the music player entry
-    ManageUsers = 2,         // stored and shown only
-    GeneralOptions = 3,      // the general options entry
-    MusicSchedules = 4,      // the hour-blocks entry of the schedules menu
-    CommercialSchedules = 5, // the commercial-schedule entry
-    Genres = 6,              // the genre administrator entry
-    Importer = 7,            // the music importer entry
-    AutoManual = 8,          // the automatic/manual switch of the on-air windows
-};
-
-class PermissionFlags
-{
-public:
-    static constexpr int kCount = 9;
-
-    static PermissionFlags fromSetting(const QString& setting);
-    QString toSetting() const;
-
-    int value(int flag) const { return flag >= 0 && flag < kCount ? m_values[size_t(flag)] : 0; }
-    void setValue(int flag, int value);
-    bool granted(Permission p) const { return value(int(p)) == 1 || value(int(p)) == 2; }
-
-private:
-    std::array<int, kCount> m_values{};
-};
-
-} // namespace kelvaro
+#include "storage/Permissions.h"

@@ -188,10 +188,14 @@ void WeatherMonitor::afterFetch(QNetworkReply* reply)
 {
     const std::optional<QByteArray> body = bodyOf(reply);
     if (!body) {
-        qCInfo(lcWeather) << "no observation from" << describe(reply->url()) << reply->errorString();
+        // Qt's words name the whole address, key and all: only its host and path are told.
+        QString why = reply->errorString();
+        why.replace(reply->url().toString(), describe(reply->url()));
+        if (!m_config.weatherKey.trimmed().isEmpty())
+            why.replace(m_config.weatherKey.trimmed(), QStringLiteral("…"));
+        qCInfo(lcWeather).noquote() << "no observation from" << describe(reply->url()) << why;
         m_lastFetchFailed = true;
-        m_connected = false;
-        setState(State::Unreachable);
+        setState(State::ServiceDown);
     } else {
         m_lastFetchFailed = false;
         m_connected = true;

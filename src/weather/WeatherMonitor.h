@@ -35,7 +35,8 @@ public:
     {
         Waiting,     // nothing known yet
         Ok,          // values read from a page
-        Unreachable, // the check, the service or its answer failed (DNS, refused, timeout, HTTP error)
+        Unreachable, // the connection check failed: no way out to the Internet
+        ServiceDown, // the connection is there, the weather service or its answer failed
         NoData,      // the page holds none of the values
         NoLocation,  // no city chosen
         NoKey,       // the station has no key for the weather service

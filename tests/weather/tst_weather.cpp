@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QLoggingCategory>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -168,7 +169,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("state");
-        const int unreachable = int(WeatherMonitor::State::Unreachable);
+        // The connection check gets through: it is the weather service that fails.
+        const int unreachable = int(WeatherMonitor::State::ServiceDown);
         QTest::newRow("HTTP error") << int(HttpStub::Reply::Kind::Normal) << 500 << QByteArray("x") << unreachable;
         QTest::newRow("dropped") << int(HttpStub::Reply::Kind::Drop) << 200 << QByteArray() << unreachable;
         QTest::newRow("cut off") << int(HttpStub::Reply::Kind::CutOff) << 200 << QByteArray("half") << unreachable;
@@ -193,9 +195,19 @@ private Q_SLOTS:
         const QString before = f.stored();
         f.stub.serve(kObservation, {HttpStub::Reply::Kind(kind), status, body});
         f.clock.advanceMs(16 * 60 * 1000);
-        QVERIFY(f.tick());
+        // Whatever is said of the failure never holds the key.
+        static QStringList said;
+        said.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& m) { said.append(m); });
+        QLoggingCategory::setFilterRules(QStringLiteral("kelvaro.weather.info=true"));
+        const bool ticked = f.tick();
+        qInstallMessageHandler(previous);
+        QVERIFY(ticked);
+        for (const QString& m : said)
+            QVERIFY2(!m.contains(QStringLiteral("k3y")), qPrintable(m));
         QCOMPARE(int(f.monitor->state()), state);
-        if (state == int(WeatherMonitor::State::Unreachable))
+        if (state == int(WeatherMonitor::State::ServiceDown))
             QCOMPARE(f.stored(), before);
         QCOMPARE(f.monitor->values().temperature.value_or(QString()), QStringLiteral("72ºF"));
     }

@@ -53,8 +53,7 @@ void AppController::showLogin()
 {
     if (!m_loginWindow) {
         m_loginWindow =
-            std::make_unique<LoginWindow>(*m_login, m_station.texts(), m_station.config().loginDefaultId,
-                                          m_station.config().loginDefaultPassword);
+            std::make_unique<LoginWindow>(*m_login, m_station.texts(), m_station.config().loginDefaultId);
         connect(m_loginWindow.get(), &LoginWindow::loggedIn, this, &AppController::onLoggedIn);
         connect(m_loginWindow.get(), &LoginWindow::quitRequested, this, &AppController::quit);
     }
@@ -84,7 +83,10 @@ void AppController::onLoggedIn()
             });
         });
         connect(m_main.get(), &MainWindow::announceTimeRequested, this, [this] { m_onAir.announceTime(); });
-        connect(m_main.get(), &MainWindow::closed, this, &AppController::finished);
+        connect(m_main.get(), &MainWindow::closed, this, [this] {
+            m_login->logOutAtExit(); // quitting logs out
+            Q_EMIT finished();
+        });
     }
     m_loginWindow->hide(); // gives the keyboard back before the main window takes it
     // Shown first, so the layout's windows are placed within the desktops' real size.

@@ -1,5 +1,7 @@
 #include "ImportWindow.h"
 
+#include "library/ImportAudit.h"
+
 #include "LibraryTexts.h"
 #include "Mp3AddWindow.h"
 
@@ -388,6 +390,9 @@ void ImportWindow::onSaved()
     }
     // The rows are written: the batch is done. The new audios go into the library in memory;
     // one that cannot take them as they are is loaded afresh instead.
+    if (const auto e = auditImport(AuditTrail{m_station.folder(), m_actor, m_station.clock().now()}, r.rows))
+        showMessage(this, m_text, m_text(TextId::Saving), m_text(OwnText::AuditNotWritten) + QLatin1Char('\n') + *e,
+                    QMessageBox::Warning);
     m_session.batch().rebuild();
     if (m_station.Biblio && r.audios.addTo(*m_station.Biblio)) {
         endSave();

@@ -10,6 +10,8 @@
 #include "controls/ui/ClosesAsking.h"
 #include "onair/MusicListEdits.h"
 
+#include "storage/Permissions.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -42,6 +44,8 @@ public:
     MusicWindow(Station& station, OnAirRuntime& onAir, const QString& userId, bool maySwitchMode,
                 QWidget* parent = nullptr);
     ~MusicWindow() override;
+    // Who uses the window: the property sheet it opens checks their permissions.
+    void setActor(const Actor& actor) { m_actor = actor; }
 
     MusicPlayout& player() const { return *m_player; }
     QTreeView* list() const { return m_list; }
@@ -80,6 +84,7 @@ private:
     void disableAllButMeters();
 
     Station& m_station;
+    Actor m_actor;
     OnAirRuntime& m_onAir;
     MusicPlayout* m_player;
     MusicListEdits m_edits;
