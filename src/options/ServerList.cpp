@@ -3,6 +3,7 @@
 #include "library/LibraryModel.h"
 #include "storage/StationFolder.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace kelvaro {

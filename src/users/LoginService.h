@@ -18,6 +18,7 @@ namespace kelvaro {
 
 class Station;
 struct UserProblem;
+struct UserRow;
 
 struct CurrentUser
 {
@@ -93,7 +94,7 @@ public:
 private:
     // Appends a line to the current user's activity log of that date, or logs why it could not.
     void writeLine(const QDate& date, const QString& line) const;
-    Result complete(const struct UserRow& row, QString* error);
+    Result complete(const UserRow& row, QString* error);
     void recordFailure(const QString& typedId, bool userExists);
 
     Station& m_station;

@@ -24,7 +24,9 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QImage>
+#include <QSet>
 #include <QSettings>
 #include <QtTest>
 

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace kelvaro::ui {
 

@@ -7,6 +7,8 @@
 
 #include "station/Texts.h"
 
+#include <optional>
+
 class QWidget;
 
 namespace kelvaro::ui {
