@@ -65,7 +65,8 @@ private Q_SLOTS:
         const std::optional<AuditAction> a = AuditLog::parseAction(fields[3]);
         QVERIFY(a);
         QCOMPARE(a->event, QStringLiteral("user.add"));
-        QCOMPARE(a->values, values + AuditValues{{QStringLiteral("unix"), QStringLiteral("root")}});
+        const AuditValues withUnix = values + AuditValues{{QStringLiteral("unix"), QStringLiteral("root")}};
+        QCOMPARE(a->values, withUnix);
         QVERIFY(!AuditLog::parseAction(QStringLiteral(" entro al sistema")));
         QVERIFY(!AuditLog::parseAction(QStringLiteral("user.add {\"id\":")));
     }
