@@ -215,6 +215,7 @@ private Q_SLOTS:
         UserAdmin page(m_s->folder(), m_s->config(), Actor::commandLine(QStringLiteral("root")), m_s->clock());
         QVERIFY(!page.load());
         page.select(page.indexOf(QStringLiteral("user")));
+        QVERIFY(!page.setBox(int(Permission::Importer), false)); // under "all": plain ticks, still every flag
         QCOMPARE(page.setBox(int(Permission::Importer), false)->kind, UserProblem::Kind::LastAdministrator);
         QVERIFY(!page.create(QStringLiteral("boss"), kPw, QStringLiteral("Jefa")));
         QVERIFY(!page.chooseAll());
