@@ -463,8 +463,8 @@ int weather(Context& c, const QStringList& argsIn)
     Station station(c.stationRoot);
     LoadWeather(station.weather, station.folder().weatherFile());
     StationConfig config = station.config();
-    if (host) // one host serving the observation, translation and icon addresses (a local server)
-        config.weatherHost = config.translationHost = config.weatherImageHost = *host;
+    if (host) // one host serving every address of the service (a local server)
+        config.openMeteoHost = config.weatherHost = config.translationHost = config.weatherImageHost = *host;
     const int base = lang.value_or(languageFromStoredText(RegReadText(QStringLiteral("Lang"))).value_or(1000));
     WeatherMonitor monitor(station.folder(), config, station.weather, station.clock(), base);
     // kelvaroctl's one event loop runs until the fetch has settled.
@@ -473,7 +473,8 @@ int weather(Context& c, const QStringList& argsIn)
     QTimer::singleShot(0, &monitor, &WeatherMonitor::fetchOnce);
     QCoreApplication::exec();
 
-    static const char* const states[] = {"no-data", "ok", "unreachable", "service-down", "no-data", "no-location", "no-key"};
+    static const char* const states[] = {"no-data",   "ok",          "unreachable", "service-down",
+                                         "no-data",   "no-location", "no-key",      "no-place"};
     const QString state = QLatin1String(states[int(monitor.state())]);
     const weather::Values& v = monitor.values();
     const auto value = [](const std::optional<QString>& s) { return s ? QJsonValue(*s) : QJsonValue(); };

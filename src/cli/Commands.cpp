@@ -139,7 +139,7 @@ QString systemUser()
 
 AuditTrail Context::trail(const QDateTime& now) const
 {
-    return AuditTrail{StationFolder(stationRoot), actor, now};
+    return actor.trail(StationFolder(stationRoot), now);
 }
 
 int init(Context& c, const QStringList& argsIn)

@@ -2,7 +2,7 @@
 // kelvaroctl's commands: each takes its arguments (after the command word), writes its answer
 // to out and problems to err, and returns the process exit code.
 
-#include "storage/AuditLog.h"
+#include "users/Permissions.h"
 
 #include <QStringList>
 #include <QTextStream>
@@ -20,6 +20,8 @@ struct Context
 
     // The audit trail of a change made now.
     AuditTrail trail(const QDateTime& now) const;
+    // The same for a change of the library.
+    LibraryEditor libraryEditor(const QDateTime& now) const { return actor.libraryEditor(StationFolder(stationRoot), now); }
 };
 
 int init(Context& c, const QStringList& args);

@@ -196,7 +196,7 @@ int genre(Context& c, const QStringList& argsIn)
         fields = {name.value_or(now.name), description.value_or(now.description), typeText ? type : now.type};
     }
     Q_UNUSED(user); // checked and taken as the acting user by run()
-    const GenreStoreResult r = admin.store(fields, c.actor, station.clock().now());
+    const GenreStoreResult r = admin.store(fields, c.libraryEditor(station.clock().now()));
     if (!r.stored()) {
         c.err << "kelvaroctl genre: " << genreReason(r) << "\n";
         return 1;
@@ -417,7 +417,7 @@ int audio(Context& c, const QStringList& argsIn)
         QString auditError;
         const QString described = a->Artist + QStringLiteral(" - ") + a->Title + QStringLiteral(" (") +
                                   audioFilePath(srv->SrvPath, *type, a->Path) + QLatin1Char(')');
-        if (!removeAudio(db, *ref, *type, described, c.trail(station.clock().now()), nullptr, &error, &auditError)) {
+        if (!removeAudio(db, *ref, *type, described, c.libraryEditor(station.clock().now()), nullptr, &error, &auditError)) {
             c.err << "kelvaroctl audio: " << ref->id << " was not removed: " << error << "\n";
             return 1;
         }
@@ -455,7 +455,7 @@ int audio(Context& c, const QStringList& argsIn)
               << sheet->seconds() << ")\n";
         return usage(c, use);
     }
-    const SheetSaveResult r = sheet->save(e, db, *station.Biblio, c.trail(station.clock().now()));
+    const SheetSaveResult r = sheet->save(e, db, *station.Biblio, c.libraryEditor(station.clock().now()));
     if (!r.dbError.isEmpty()) {
         c.err << "kelvaroctl audio: nothing was changed: " << r.dbError << "\n";
         return 1;
@@ -499,8 +499,13 @@ int cover(Context& c, const QStringList& argsIn)
         c.err << "kelvaroctl cover: no music audio " << id << "\n";
         return 1;
     }
-    CoverSearch search(station.config().coverSearchHost, station.config().coverSearchSubscriptionId,
-                       station.config().coverSearchTimeoutSeconds * 1000);
+    const CoverService service = CoverService::fromConfig(station.config());
+    if (!service.configured()) {
+        c.err << "kelvaroctl cover: no cover service is set up in " << StationConfig::filePath(station.folder())
+              << " (cover/provider and its hosts)\n";
+        return 1;
+    }
+    CoverSearch search(service);
     // The program's own event loop runs while a request is out; every search ends in finished().
     QObject::connect(&search, &CoverSearch::finished, QCoreApplication::instance(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
@@ -531,7 +536,7 @@ int cover(Context& c, const QStringList& argsIn)
         return 1;
     }
     if (!sheet->recordCover(search.savedPath(), station.folder(), db, *station.Biblio,
-                            c.trail(station.clock().now()), &error)) {
+                            c.libraryEditor(station.clock().now()), &error)) {
         c.err << "kelvaroctl cover: saved as " << search.savedPath() << " but not recorded: " << error
               << "\n";
         return 1;

@@ -37,6 +37,7 @@ std::optional<AudioSheet> AudioSheet::open(const clsBiblio& live, const StationF
     s.m_playOver = a->PlayOver;
     s.m_cover = a->Cover;
     s.m_filePath = audioFilePath(srv->SrvPath, GenreType::Music, a->Path);
+    s.m_fileInLibrary = a->Path;
 
     clGeneros catalogue;
     catalogue.CargarGeneros(station.catalogueFile(ref.server));
@@ -83,28 +84,28 @@ bool AudioSheet::fileExists() const
 }
 
 bool removeAudio(LibraryDb& db, const AudioRef& ref, GenreType type, const QString& described,
-                 const AuditTrail& trail, bool* notAllowed, QString* error, QString* auditError)
+                 const LibraryEditor& editor, bool* notAllowed, QString* error, QString* auditError)
 {
     if (notAllowed)
-        *notAllowed = !AudioSheet::mayEdit(trail.actor);
-    if (!AudioSheet::mayEdit(trail.actor)) {
+        *notAllowed = !editor.mayChangeAudios;
+    if (!editor.mayChangeAudios) {
         if (error)
             *error = QStringLiteral("the user may not change the library");
         return false;
     }
     if (!db.deleteAudioById(type, ref.id, error))
         return false;
-    trail.write(auditmodule::Library, QStringLiteral("audio.remove"),
+    editor.trail.write(auditmodule::Library, QStringLiteral("audio.remove"),
                 {{QStringLiteral("server"), ref.server}, {QStringLiteral("genre"), ref.genre},
                  {QStringLiteral("id"), ref.id}, {QStringLiteral("audio"), described}},
                 auditError);
     return true;
 }
 
-SheetSaveResult AudioSheet::save(const SheetEdits& edits, LibraryDb& db, clsBiblio& live, const AuditTrail& trail)
+SheetSaveResult AudioSheet::save(const SheetEdits& edits, LibraryDb& db, clsBiblio& live, const LibraryEditor& editor)
 {
     SheetSaveResult r;
-    if (!mayEdit(trail.actor)) {
+    if (!editor.mayChangeAudios) {
         r.notAllowed = true;
         r.dbError = QStringLiteral("the user may not change the library");
         return r;
@@ -157,24 +158,30 @@ SheetSaveResult AudioSheet::save(const SheetEdits& edits, LibraryDb& db, clsBibl
             m_playOver = *changes.Pisador;
     }
     if (textsChanged && m_filePath.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) {
+        QString why;
         if (!FileExists(m_filePath))
-            r.tagError = QStringLiteral("%1: no such file").arg(m_filePath);
-        else if (writeId3v1Tag(m_filePath, title, artist, edits.album, m_tag, &r.tagError)) {
+            why = QStringLiteral("no such file");
+        else if (writeId3v1Tag(m_filePath, title, artist, edits.album, m_tag, &why)) {
             r.tagWritten = true;
             note("album", m_album, edits.album);
             m_album = edits.album;
-        } else
-            r.tagError = m_filePath + QStringLiteral(": ") + r.tagError;
+        }
+        if (!r.tagWritten) {
+            r.tagError = m_filePath + QStringLiteral(": ") + why;
+            SaveError failure = SaveError::notWritable(m_filePath, why);
+            failure.path = m_fileInLibrary;
+            r.tagFailure = failure;
+        }
     }
     if (audited.size() > 1)
-        trail.write(auditmodule::Library, QStringLiteral("audio.set"), audited, &r.auditError);
+        editor.trail.write(auditmodule::Library, QStringLiteral("audio.set"), audited, &r.auditError);
     return r;
 }
 
 bool AudioSheet::recordCover(const QString& coverPath, const StationFolder& station, LibraryDb& db,
-                             clsBiblio& live, const AuditTrail& trail, QString* error)
+                             clsBiblio& live, const LibraryEditor& editor, QString* error)
 {
-    if (!mayEdit(trail.actor)) {
+    if (!editor.mayChangeAudios) {
         if (error)
             *error = QStringLiteral("the user may not change the library");
         return false;
@@ -191,7 +198,7 @@ bool AudioSheet::recordCover(const QString& coverPath, const StationFolder& stat
             a->Cover.clear();
         m_cover.clear();
         QString auditError;
-        trail.write(auditmodule::Library, QStringLiteral("audio.cover.remove"),
+        editor.trail.write(auditmodule::Library, QStringLiteral("audio.cover.remove"),
                     {{QStringLiteral("id"), m_ref.id}, {QStringLiteral("before"), before}}, &auditError);
         return true;
     }
@@ -208,7 +215,7 @@ bool AudioSheet::recordCover(const QString& coverPath, const StationFolder& stat
         a->Cover = full;
     m_cover = full;
     QString auditError;
-    trail.write(auditmodule::Library, QStringLiteral("audio.cover"),
+    editor.trail.write(auditmodule::Library, QStringLiteral("audio.cover"),
                 {{QStringLiteral("id"), m_ref.id}, {QStringLiteral("before"), before}, {QStringLiteral("after"), full}},
                 &auditError);
     return true;

@@ -142,17 +142,16 @@ QString typeNumber(int type)
 }
 
 // Writes an audit line; false (error set) when it could not be.
-bool audited(const StationFolder& station, const Actor& actor, const QDateTime& now, const QString& event,
-             const AuditValues& values, QString* error)
+bool audited(const AuditTrail& trail, const QString& event, const AuditValues& values, QString* error)
 {
-    return AuditLog(station).write(actor, now, auditmodule::Genres, event, values, error);
+    return trail.write(auditmodule::Genres, event, values, error);
 }
 } // namespace
 
-GenreStoreResult GenreAdmin::removePicked(const Actor& actor, const QDateTime& now)
+GenreStoreResult GenreAdmin::removePicked(const LibraryEditor& editor)
 {
     GenreStoreResult r;
-    if (!actor.may(Permission::Genres)) {
+    if (!editor.mayChangeGenres) {
         r.kind = GenreStoreResult::Kind::NotAllowed;
         return r;
     }
@@ -182,18 +181,18 @@ GenreStoreResult GenreAdmin::removePicked(const Actor& actor, const QDateTime& n
     m_picked = -1;
     r.kind = GenreStoreResult::Kind::Stored;
     r.code = code;
-    r.logged = audited(m_station, actor, now, QStringLiteral("genre.remove"),
+    r.logged = audited(editor.trail, QStringLiteral("genre.remove"),
                        {{QStringLiteral("server"), serverCode()}, {QStringLiteral("code"), code},
                         {QStringLiteral("name"), name}},
                        &r.logError);
     return r;
 }
 
-GenreStoreResult GenreAdmin::store(const GenreFields& typed, const Actor& actor, const QDateTime& now)
+GenreStoreResult GenreAdmin::store(const GenreFields& typed, const LibraryEditor& editor)
 {
     if (m_entry == Entry::None)
         return {};
-    if (!actor.may(Permission::Genres)) {
+    if (!editor.mayChangeGenres) {
         GenreStoreResult refused;
         refused.kind = GenreStoreResult::Kind::NotAllowed;
         return refused;
@@ -221,8 +220,10 @@ GenreStoreResult GenreAdmin::store(const GenreFields& typed, const Actor& actor,
         r.kind = GenreStoreResult::Kind::Stored;
         m_picked = m_catalogue.Total() - 1;
         const ActivityLog log(m_station);
-        r.logged = log.WriteLog(actor.id, now.date(), logtext::genreCreated(actor.id, now, typed.name), &r.logError) &&
-                   audited(m_station, actor, now, QStringLiteral("genre.add"),
+        const QString& id = editor.trail.actor.id;
+        const QDateTime& now = editor.trail.now;
+        r.logged = log.WriteLog(id, now.date(), logtext::genreCreated(id, now, typed.name), &r.logError) &&
+                   audited(editor.trail, QStringLiteral("genre.add"),
                            {{QStringLiteral("server"), serverCode()}, {QStringLiteral("code"), r.code},
                             {QStringLiteral("name"), typed.name}, {QStringLiteral("type"), typeNumber(typed.type)}},
                            &r.logError);
@@ -273,7 +274,7 @@ GenreStoreResult GenreAdmin::store(const GenreFields& typed, const Actor& actor,
         changes += {{QStringLiteral("description.before"), oldDescription},
                     {QStringLiteral("description.after"), typed.description}};
     if (changes.size() > 2)
-        r.logged = audited(m_station, actor, now, QStringLiteral("genre.set"), changes, &r.logError);
+        r.logged = audited(editor.trail, QStringLiteral("genre.set"), changes, &r.logError);
     if (oldName != typed.name && m_formatsNaming) {
         r.oldName = oldName;
         r.formatsNamingOldName = m_formatsNaming(serverCode(), oldName);

@@ -6,9 +6,9 @@
 // into the audit trail (a created genre also as the activity log's own line). UI thread.
 
 #include "GenreCatalog.h"
+#include "LibraryEditor.h"
 
 #include "base/Failures.h"
-#include "storage/AuditLog.h"
 #include "storage/GenreType.h"
 #include "storage/StationFolder.h"
 
@@ -103,11 +103,11 @@ public:
     // Starts editing the picked genre. False with nothing picked or during an entry.
     bool startEdit();
     // Stores the entry in progress; on any refusal the entry stays in progress as it was.
-    // actor and now: who changes the genre, and when, for the audit trail.
-    GenreStoreResult store(const GenreFields& typed, const Actor& actor, const QDateTime& now);
+    // editor: who changes the genre, and when, for the permission and the audit trail.
+    GenreStoreResult store(const GenreFields& typed, const LibraryEditor& editor);
     // Removes the picked genre when no audio of the database is filed under it. Its code is kept
     // (no other genre takes it): later genres keep theirs.
-    GenreStoreResult removePicked(const Actor& actor, const QDateTime& now);
+    GenreStoreResult removePicked(const LibraryEditor& editor);
 
     // The refusal of a name and description in this catalogue (except the genre at position
     // skip), or nothing when they may be stored.

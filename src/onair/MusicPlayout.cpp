@@ -286,7 +286,7 @@ void MusicPlayout::startRow(int i)
             m_reported.remove(QStringLiteral("starved"));
             if (!m_manual && i >= m_list.count() - 3)
                 refill();
-            m_now.totalAudio = QStringLiteral("Total Audio: ") + QString::number(m_list.count());
+            m_now.totalAudio = m_station.texts()(OwnText::TotalAudio).arg(m_list.count());
             Q_EMIT nowPlayingChanged();
             return;
         }

@@ -81,7 +81,7 @@ struct NowPlaying
     qint64 cueMax = 0;                 // CueBar.Maximo: LengthBytes / 100
     qint64 cuePos = 0;                 // CueBar.Posicion: PositionBytes / 100
     int levelLeft = 0, levelRight = 0; // VuLeft, VuRight (full scale 128)
-    QString totalAudio;                // lbTotAudio, "Total Audio: " and the rows
+    QString totalAudio;                // lbTotAudio, "Total Audio: " and the rows (in the language)
 };
 
 // The intro countdown (lbIntro): the seconds left of the song's intro and what they mean.

@@ -24,7 +24,7 @@ struct Writer
     void write(const QString& module, const QString& event, const AuditValues& values)
     {
         QString error;
-        if (!log.write(actor, now, module, event, values, &error) && !firstError)
+        if (!log.write(actor.audited(), now, module, event, values, &error) && !firstError)
             firstError = error;
     }
 };

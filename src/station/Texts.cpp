@@ -25,6 +25,34 @@ Pair own(OwnText t)
         return {"Historial", "History"};
     case OwnText::CueListen:
         return {"Pre-escucha de audio", "Pre-listen"};
+    case OwnText::EnteringSystem:
+        return {"ENTRANDO AL SISTEMA", "LOGGING IN"};
+    case OwnText::PickMusicFolder:
+        return {"Seleccione la carpeta de música", "Choose the music folder"};
+    case OwnText::AutoManualPermission:
+        return {"Cambiar entre Manual/Automatico", "Switch between Manual/Automatic"};
+    case OwnText::GenreKindMusic:
+        return {"[Musica]", "[Music]"};
+    case OwnText::GenreKindCommercials:
+        return {"[Comerciales]", "[Commercials]"};
+    case OwnText::GenreKindSingles:
+        return {"[Singles]", "[Singles]"};
+    case OwnText::GenreKindOther:
+        return {"[Varios]", "[Other]"};
+    case OwnText::PickerCaption:
+        return {"Buscando mp3's para agregar en...%1", "Looking for MP3s to add in...%1"};
+    case OwnText::PercentDone:
+        return {"%1% terminado.", "%1% done."};
+    case OwnText::SaveEllipsis:
+        return {"Salvar...", "Save..."};
+    case OwnText::CueCaption:
+        return {"Pre-escucha...", "Cueing..."};
+    case OwnText::CueName:
+        return {"Nombre: %1  %2", "Name: %1  %2"};
+    case OwnText::CueLength:
+        return {"Duracion: %1", "Length: %1"};
+    case OwnText::TotalAudio:
+        return {"Total de audios: %1", "Total Audio: %1"};
     case OwnText::RemoveFromList:
         return {"Eliminar de la Pauta", "Remove from the list"};
     case OwnText::RandomFormat:
@@ -200,7 +228,13 @@ Pair own(OwnText t)
     case OwnText::CoverNoAlbum:
         return {"No se encontró ningún álbum", "No album found"};
     case OwnText::AlbumsCaption:
-        return {"Álbumes encontrados", "Browsing..."};
+        return {"Álbumes encontrados", "Albums found"};
+    case OwnText::SetCover:
+        return {"Usar esta carátula", "Set cover"};
+    case OwnText::AlbumArtist:
+        return {"Artista", "Artist"};
+    case OwnText::AlbumTitle:
+        return {"Álbum", "Album"};
     case OwnText::RemoveCover:
         return {"Quitar Caratula", "Remove Cover"};
     case OwnText::AskRemoveCover:
@@ -244,6 +278,48 @@ Pair own(OwnText t)
         return {"¡No se encontró conexión a Internet!", "No internet connection found!!"};
     case OwnText::WeatherServiceDown:
         return {"El servicio del clima no responde.", "The weather service does not answer."};
+    case OwnText::NoWeatherPlace:
+        return {"No se conoce la ubicación de la ciudad elegida.", "The chosen city's location is not known."};
+    case OwnText::SkyClear:
+        return {"Despejado", "Clear"};
+    case OwnText::SkyMainlyClear:
+        return {"Mayormente despejado", "Mainly clear"};
+    case OwnText::SkyPartlyCloudy:
+        return {"Parcialmente nublado", "Partly cloudy"};
+    case OwnText::SkyOvercast:
+        return {"Cubierto", "Overcast"};
+    case OwnText::SkyFog:
+        return {"Niebla", "Fog"};
+    case OwnText::SkyDrizzle:
+        return {"Llovizna", "Drizzle"};
+    case OwnText::SkyFreezingDrizzle:
+        return {"Llovizna helada", "Freezing drizzle"};
+    case OwnText::SkyRain:
+        return {"Lluvia", "Rain"};
+    case OwnText::SkyHeavyRain:
+        return {"Lluvia fuerte", "Heavy rain"};
+    case OwnText::SkyFreezingRain:
+        return {"Lluvia helada", "Freezing rain"};
+    case OwnText::SkySnow:
+        return {"Nieve", "Snow"};
+    case OwnText::SkyHeavySnow:
+        return {"Nevada fuerte", "Heavy snow"};
+    case OwnText::SkySnowGrains:
+        return {"Cinarra", "Snow grains"};
+    case OwnText::SkyShowers:
+        return {"Chubascos", "Showers"};
+    case OwnText::SkyHeavyShowers:
+        return {"Chubascos fuertes", "Heavy showers"};
+    case OwnText::SkySnowShowers:
+        return {"Chubascos de nieve", "Snow showers"};
+    case OwnText::SkyThunderstorm:
+        return {"Tormenta", "Thunderstorm"};
+    case OwnText::SkyHail:
+        return {"Tormenta con granizo", "Thunderstorm with hail"};
+    case OwnText::WindFrom:
+        return {"Del %1 a %2", "From %1 at %2"};
+    case OwnText::WindCalm:
+        return {"Calma", "Calm"};
     case OwnText::NotAvailable:
         return {"N/D", "N/A"};
     case OwnText::NoWeatherKey:

@@ -28,6 +28,10 @@ enum class OwnText
     RandomFormat,       // "Aleatorio"
     NoPlayOverAttached, // "No hay audio asociado"
     NoCueDevice,        // the cue window without a second output
+    CueCaption,         // the cue window's title
+    CueName,            // %1 the artist, %2 the title
+    CueLength,          // %1 mm:ss
+    TotalAudio,         // %1 how many rows the music list holds
     LibraryAway,        // %1 why: the music window's line while the library database is away
     StopAirAndClose,    // %1 the window's caption
     WrongCredentials,
@@ -41,6 +45,18 @@ enum class OwnText
     NotARealDate,       // %1 the answer
     FieldNotChosen,     // %1 the field's caption
     LoginNotRecorded,   // followed by a line with the description of the failure
+    EnteringSystem,     // the login window's large label once a login succeeded
+    PickMusicFolder,    // the folder browser's title
+    AutoManualPermission, // the users page's ninth box
+    // The genre kinds in the genre administrator's list.
+    GenreKindMusic,
+    GenreKindCommercials,
+    GenreKindSingles,
+    GenreKindOther,
+    // The file picker of the importer.
+    PickerCaption,      // %1 the genre
+    PercentDone,        // %1 the percentage
+    SaveEllipsis,       // the server page's button while a server is edited
     // A text a file cannot hold (SaveError): %1 the field, %2 the text, %3 the characters.
     TextUnrepresentable,
     TextForbidden,
@@ -97,7 +113,10 @@ enum class OwnText
     CoverAlbumsFound,   // %1 how many
     CoverNotFound,
     CoverNoAlbum,
-    AlbumsCaption,      // the page of albums found
+    AlbumsCaption,      // the page of albums found: its title and heading
+    SetCover,           // the page's link under each album
+    AlbumArtist,        // the page's captions
+    AlbumTitle,
     AskRemoveCover,     //
     // The audit viewer.
     AuditCaption,
@@ -128,6 +147,28 @@ enum class OwnText
     NoInternet,       // the warning over the last values
     NoWeatherKey,     // no key for the weather service in kelvaro.conf
     WeatherServiceDown, // the connection is there, the weather service does not answer
+    NoWeatherPlace,     // the chosen city has no coordinates for the keyless service
+    // The sky by WMO weather code, and the wind (keyless weather service).
+    SkyClear,
+    SkyMainlyClear,
+    SkyPartlyCloudy,
+    SkyOvercast,
+    SkyFog,
+    SkyDrizzle,
+    SkyFreezingDrizzle,
+    SkyRain,
+    SkyHeavyRain,
+    SkyFreezingRain,
+    SkySnow,
+    SkyHeavySnow,
+    SkySnowGrains,
+    SkyShowers,
+    SkyHeavyShowers,
+    SkySnowShowers,
+    SkyThunderstorm,
+    SkyHail,
+    WindFrom, // %1 the compass point, %2 the speed with its unit
+    WindCalm,
     NotAvailable,     // a value not known yet
 };
 

@@ -70,7 +70,7 @@ QString AuditLog::actionText(const QString& event, const AuditValues& values)
     return text + QLatin1Char('}');
 }
 
-QString AuditLog::line(const Actor& actor, const QDateTime& now, const QString& module, const QString& event,
+QString AuditLog::line(const AuditActor& actor, const QDateTime& now, const QString& module, const QString& event,
                        const AuditValues& values)
 {
     AuditValues all = values;
@@ -79,12 +79,12 @@ QString AuditLog::line(const Actor& actor, const QDateTime& now, const QString& 
     return logtext::line(actor.id, module, timeText(now), actionText(event, all));
 }
 
-bool AuditLog::write(const Actor& actor, const QDateTime& now, const QString& module, const QString& event,
+bool AuditLog::write(const AuditActor& actor, const QDateTime& now, const QString& module, const QString& event,
                      const AuditValues& values, QString* error) const
 {
     const QString id =
-        actor.id.trimmed().isEmpty() ? QString::fromLatin1(Actor::kCommandLineId) : actor.id.trimmed();
-    Actor named = actor;
+        actor.id.trimmed().isEmpty() ? QString::fromLatin1(AuditActor::kCommandLineId) : actor.id.trimmed();
+    AuditActor named = actor;
     named.id = id;
     return ActivityLog(m_station).WriteLog(id, now.date(), line(named, now, module, event, values), error);
 }

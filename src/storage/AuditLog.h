@@ -6,7 +6,6 @@
 // language by audit::shownAction. Characters the log's code page cannot hold and control
 // characters are written as \u escapes, so no value can break a line or a field.
 
-#include "Permissions.h"
 #include "StationFolder.h"
 
 #include <QDateTime>
@@ -32,6 +31,17 @@ inline const QString Schedules = QStringLiteral("Pautas Comerciales");
 
 using AuditValues = QList<QPair<QString, QString>>;
 
+// Who a line of the audit trail names: the station user's id, and for kelvaroctl the Unix user
+// running it.
+struct AuditActor
+{
+    // The id kelvaroctl acts under when no --user is given; longer than any user id can be.
+    static constexpr const char* kCommandLineId = "kelvaroctl";
+
+    QString id;         // the station user's id without blanks; empty: kCommandLineId
+    QString systemUser; // kelvaroctl: the Unix user; empty in the program
+};
+
 struct AuditAction
 {
     QString event;
@@ -47,12 +57,12 @@ public:
 
     // Appends one line for the actor (in the actor's file of now's date; kelvaroctl's Unix user
     // goes into the values as "unix"). False (error set) when it cannot be written.
-    bool write(const Actor& actor, const QDateTime& now, const QString& module, const QString& event,
+    bool write(const AuditActor& actor, const QDateTime& now, const QString& module, const QString& event,
                const AuditValues& values = {}, QString* error = nullptr) const;
 
     // The line write() appends, without its end.
-    static QString line(const Actor& actor, const QDateTime& now, const QString& module, const QString& event,
-                        const AuditValues& values);
+    static QString line(const AuditActor& actor, const QDateTime& now, const QString& module,
+                        const QString& event, const AuditValues& values);
     // "HH:mm:ss" and the offset from UTC, "+01:00".
     static QString timeText(const QDateTime& now);
     // The details field: the event and its values.
@@ -68,15 +78,13 @@ private:
     StationFolder m_station;
 };
 
-// Who acts, where, and when: what a core action needs to check its permission and to write its
-// audit line.
+// Who acts, where, and when: what a core action needs to write its audit line.
 struct AuditTrail
 {
     StationFolder station;
-    Actor actor;
+    AuditActor actor;
     QDateTime now;
 
-    bool may(Permission p) const { return actor.may(p); }
     // False (error set) when the line could not be written.
     bool write(const QString& module, const QString& event, const AuditValues& values,
                QString* error = nullptr) const

@@ -83,14 +83,23 @@ struct StationConfig
 {
     DatabaseConfig database;
 
-    QString weatherHost = QStringLiteral("http://xoap.weather.com");
-    QString weatherImageHost = QStringLiteral("http://image.weather.com");
-    QString translationHost = QStringLiteral("http://translate.google.com");
+    // The weather monitor's service: "open-meteo" (keyless, the default) or "page" (an observation
+    // page service with its own host, image host, translation host and key, none built in).
+    QString weatherProvider = QStringLiteral("open-meteo");
+    QString openMeteoHost = QStringLiteral("https://api.open-meteo.com");
+    QString weatherHost;
+    QString weatherImageHost;
+    QString translationHost; // none: the sky stays as the page words it
     QString connectivityCheckUrl = QStringLiteral("http://www.debian.org/");
-    QString coverSearchHost = QStringLiteral("http://webservices.amazon.com");
     // The weather service's key: the station's own, set by its administrator (none is built in).
     QString weatherKey;
-    QString coverSearchSubscriptionId = QStringLiteral("Q7TKXW2RLPV5JC8DZS3M");
+    // The cover search's service: "musicbrainz" (keyless, the default) or "itemsearch" (an
+    // item-search XML service at coverSearchHost with the station's subscription id).
+    QString coverProvider = QStringLiteral("musicbrainz");
+    QString musicBrainzHost = QStringLiteral("https://musicbrainz.org");
+    QString coverArtHost = QStringLiteral("https://coverartarchive.org");
+    QString coverSearchHost;
+    QString coverSearchSubscriptionId;
     int coverSearchTimeoutSeconds = 15; // 1 … 600
 
     // onair/silenceWatchdog, onair/silenceThresholdDb, onair/silenceSeconds: read when present

@@ -127,7 +127,7 @@ LoginService::Result LoginService::setFirstPassword(const QString& newPassword,
     m_pending = false;
     QString auditError;
     if (!AuditLog(m_station.folder())
-             .write(Actor{row->Id.trimmed(), {}, {}}, m_station.clock().now(), auditmodule::Users,
+             .write(AuditActor{row->Id.trimmed(), {}}, m_station.clock().now(), auditmodule::Users,
                     QStringLiteral("user.password.first"), {}, &auditError))
         qCWarning(lcUsers) << "the new password's audit line was not written:" << auditError;
     return complete(*row, error);
@@ -171,7 +171,7 @@ LoginService::Result LoginService::changePassword(const QString& typedId, const 
     m_throttle.succeeded(typedId, m_terminal);
     QString auditError;
     if (!AuditLog(m_station.folder())
-             .write(Actor{row->Id.trimmed(), {}, {}}, m_station.clock().now(), auditmodule::Users,
+             .write(AuditActor{row->Id.trimmed(), {}}, m_station.clock().now(), auditmodule::Users,
                     QStringLiteral("user.password.own"), {}, &auditError))
         qCWarning(lcUsers) << "the password change's audit line was not written:" << auditError;
     return Result::PasswordChanged;

@@ -169,7 +169,7 @@ UserAdmin::UserAdmin(const StationFolder& station, const StationConfig& config, 
 std::optional<UserProblem> UserAdmin::audit(const QString& event, const AuditValues& values) const
 {
     QString error;
-    if (!AuditLog(m_station).write(m_actor, m_clock.now(), auditmodule::Users, event, values, &error))
+    if (!AuditLog(m_station).write(m_actor.audited(), m_clock.now(), auditmodule::Users, event, values, &error))
         return problem(UserProblem::Kind::Audit, error);
     return std::nullopt;
 }

@@ -102,6 +102,12 @@ std::optional<QList<StoredMusic>> musicRows(const TestStation& t, const QString&
     return db.selectMusicOfGenre(genre, kSrv);
 }
 
+// Someone who may change audios and genres, at a moment.
+LibraryEditor editor(const QString& id = QStringLiteral("oper"), const QDateTime& at = QDateTime::currentDateTime(),
+                     const StationFolder& folder = StationFolder(QDir::tempPath()))
+{
+    return LibraryEditor{AuditTrail{folder, AuditActor{id, {}}, at}, true, true};
+}
 } // namespace
 
 class TestLibraryAdmin : public QObject
@@ -140,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(admin.chooseServer(0));
         QVERIFY(admin.startNew());
         const GenreStoreResult r =
-            admin.store({name, description, 0}, QStringLiteral("oper"), QDateTime::currentDateTime());
+            admin.store({name, description, 0}, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
         QCOMPARE(int(r.kind), kind);
         QCOMPARE(admin.entry(), r.stored() ? GenreAdmin::Entry::None : GenreAdmin::Entry::Creating);
         clGeneros reread;
@@ -158,14 +164,14 @@ private Q_SLOTS:
         QVERIFY(admin.chooseServer(admin.mainServerIndex()));
         const QDateTime at(QDate(2007, 12, 25), QTime(14, 5));
         QVERIFY(admin.startNew());
-        QCOMPARE(admin.store({QStringLiteral("Salsa"), {}, 1}, QStringLiteral("oper"), at).code,
+        QCOMPARE(admin.store({QStringLiteral("Salsa"), {}, 1}, editor(QStringLiteral("oper"), at, folder)).code,
                  QStringLiteral("C00004"));
         QVERIFY(admin.startNew());
-        QCOMPARE(admin.store({QStringLiteral("Voces"), {}, 3}, QStringLiteral("oper"), at).code,
+        QCOMPARE(admin.store({QStringLiteral("Voces"), {}, 3}, editor(QStringLiteral("oper"), at, folder)).code,
                  QStringLiteral("V00005"));
         QFile log(ActivityLog(folder).filePath(QStringLiteral("oper"), at.date()));
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QCOMPARE(log.readLine(), QByteArray("oper    ,Generos,14:05,Nuevo Genero creado: Salsa\r\n"));
+        QCOMPARE(log.readLine(), "oper    ,Generos," + logtext::timeWithOffset(at).toLatin1() + ",Nuevo Genero creado: Salsa\r\n");
     }
 
     // A catalogue that cannot be written stays byte for byte; nothing is logged; the list is what the file
@@ -188,8 +194,7 @@ private Q_SLOTS:
         GenreStoreResult r;
         {
             kelvaro::test::WithoutFileOverride asUser;
-            r = admin.store({QStringLiteral("Salsa"), {}, 0}, QStringLiteral("oper"),
-                            QDateTime::currentDateTime());
+            r = admin.store({QStringLiteral("Salsa"), {}, 0}, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), folder));
         }
         QFile::setPermissions(t.file(QStringLiteral("data")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -213,12 +218,12 @@ private Q_SLOTS:
         QVERIFY(admin.chooseServer(0));
         QVERIFY(admin.pick(0));
         QVERIFY(admin.startEdit());
-        QCOMPARE(admin.store({QStringLiteral("Rock"), {}, 2}, {}, {}).kind,
+        QCOMPARE(admin.store({QStringLiteral("Rock"), {}, 2}, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root()))).kind,
                  GenreStoreResult::Kind::TypeHasAudios);
-        QVERIFY(admin.store({QStringLiteral("Rocks"), {}, 0}, {}, {}).stored());
+        QVERIFY(admin.store({QStringLiteral("Rocks"), {}, 0}, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root()))).stored());
         QVERIFY(admin.pick(1));
         QVERIFY(admin.startEdit());
-        const GenreStoreResult r = admin.store({QStringLiteral("Pop"), {}, 2}, {}, {});
+        const GenreStoreResult r = admin.store({QStringLiteral("Pop"), {}, 2}, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
         QVERIFY(r.stored());
         QCOMPARE(r.code, QStringLiteral("S00002"));
     }
@@ -533,7 +538,7 @@ private Q_SLOTS:
         std::unique_ptr<clsBiblio> live = load();
         ImportSaver saver(folder, t.config());
         QSignalSpy done(&saver, &ImportSaver::done);
-        saver.start(batch.rows(), source);
+        saver.start(batch.rows(), editor(QStringLiteral("oper"), QDateTime::currentDateTime(), folder), source);
         QVERIFY(done.wait(20000));
         ImportSaver::Result r = saver.takeResult();
         QVERIFY(r.saved);
@@ -659,7 +664,7 @@ private Q_SLOTS:
 
         // No change: nothing written.
         SheetEdits same{sheet->artist(), sheet->title(), sheet->album(), sheet->intro(), sheet->outro(), {}};
-        SheetSaveResult r = sheet->save(same, db, *live);
+        SheetSaveResult r = sheet->save(same, db, *live, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
         QVERIFY(r.ok() && !r.rowWritten && !r.tagWritten);
         QFile f(t.file(QStringLiteral("music/s.mp3")));
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -669,7 +674,7 @@ private Q_SLOTS:
         SheetEdits e = same;
         e.title = QStringLiteral("It's a very long title of more than thirty characters");
         e.intro = 7;
-        r = sheet->save(e, db, *live);
+        r = sheet->save(e, db, *live, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
         QVERIFY2(r.ok(), qPrintable(r.dbError + r.tagError));
         QVERIFY(r.rowWritten && r.tagWritten);
         QCOMPARE(db.findMusic(ref.id)->Tema, e.title);
@@ -710,7 +715,7 @@ private Q_SLOTS:
         SheetSaveResult r;
         {
             kelvaro::test::WithoutFileOverride asUser;
-            r = sheet->save(e, db, *live);
+            r = sheet->save(e, db, *live, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
         }
         QVERIFY(r.rowWritten);
         QVERIFY(!r.tagWritten);

@@ -256,8 +256,8 @@ private Q_SLOTS:
                                                           &db, {});
         QVERIFY(core);
         SheetEdits e{QStringLiteral("Other"), core->title(), core->album(), 0, 0, {}};
-        const SheetSaveResult r = core->save(e, db, *station->Biblio,
-                                             AuditTrail{station->folder(), nobody(), QDateTime::currentDateTime()});
+        const SheetSaveResult r =
+            core->save(e, db, *station->Biblio, nobody().libraryEditor(station->folder(), QDateTime::currentDateTime()));
         QVERIFY(r.notAllowed && !r.rowWritten);
         QCOMPARE(db.selectMusicOfGenre(QStringLiteral("M00001"), kSrv)->first().Artista.value_or(QString()),
                  QStringLiteral("Band A"));
@@ -267,7 +267,7 @@ private Q_SLOTS:
         GenreWindow genres(nullptr, station->folder(), station->servers, kSrv, {}, nobody(), clock, station->texts());
         QVERIFY(!genres.findChild<QPushButton*>(QStringLiteral("btNuevo"))->isEnabled());
         QVERIFY(genres.admin().startNew());
-        QCOMPARE(genres.admin().store({QStringLiteral("Salsa"), {}, 0}, nobody(), clock.now()).kind,
+        QCOMPARE(genres.admin().store({QStringLiteral("Salsa"), {}, 0}, nobody().libraryEditor(station->folder(), clock.now())).kind,
                  GenreStoreResult::Kind::NotAllowed);
     }
 

@@ -54,7 +54,7 @@ private Q_SLOTS:
         const QDateTime now(QDate(2026, 1, 2), QTime(10, 0, 5), Qt::OffsetFromUTC, -3 * 3600);
         const AuditValues values{{QStringLiteral("id"), QStringLiteral("a,b\r\nana     ,Login,00:00, entro")},
                                  {QStringLiteral("cargo"), QStringLiteral("Jefa \"de\" turno \\ 東京 ñ")}};
-        Actor ctl = Actor::commandLine(QStringLiteral("root"));
+        const AuditActor ctl{{}, QStringLiteral("root")}; // kelvaroctl without --user
         QVERIFY(AuditLog(folder).write(ctl, now, auditmodule::Users, QStringLiteral("user.add"), values));
         const QStringList lines = ActivityLog(folder).readLines(QStringLiteral("kelvaroctl"), now.date());
         QCOMPARE(lines.size(), 1);

@@ -186,7 +186,7 @@ private Q_SLOTS:
         const auto at = [&](int h, int m, int offsetHours) {
             return QDateTime(day, QTime(h, m), Qt::OffsetFromUTC, offsetHours * 3600);
         };
-        const Actor ana{QStringLiteral("ana"), {}, {}}, bob{QStringLiteral("bob"), {}, {}};
+        const AuditActor ana{QStringLiteral("ana"), {}}, bob{QStringLiteral("bob"), {}};
         QVERIFY(AuditLog(folder).write(ana, at(10, 0, 2), auditmodule::Users, QStringLiteral("user.add"), {}));
         QVERIFY(AuditLog(folder).write(bob, at(9, 30, 1), auditmodule::Users, QStringLiteral("user.remove"), {}));
         QVERIFY(AuditLog(folder).write(ana, at(9, 0, 0), auditmodule::Users, QStringLiteral("user.cargo"), {}));

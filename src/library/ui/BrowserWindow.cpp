@@ -377,7 +377,7 @@ bool BrowserWindow::removeRow(int row)
     if (m_model.columnCount() > 2)
         described += QStringLiteral(" - ") + m_model.index(row, 1).data().toString();
     described += QStringLiteral(" (") + m_model.pathAt(row) + QLatin1Char(')');
-    if (!removeAudio(db, *ref, *type, described, AuditTrail{m_station.folder(), m_actor, m_station.clock().now()},
+    if (!removeAudio(db, *ref, *type, described, m_actor.libraryEditor(m_station.folder(), m_station.clock().now()),
                      &notAllowed, &error, &auditError)) {
         showMessage(this, m_text, windowTitle(),
                     notAllowed ? m_text(OwnText::NotAllowed)

@@ -10,7 +10,7 @@
 #include "library/AudioListModel.h"
 #include "library/GenreCatalog.h"
 #include "station/Texts.h"
-#include "storage/Permissions.h"
+#include "users/Permissions.h"
 
 #include <QPointer>
 #include <QWidget>

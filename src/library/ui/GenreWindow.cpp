@@ -22,7 +22,7 @@ GenreWindow::GenreWindow(std::unique_ptr<LibraryDb> db, const StationFolder& sta
                          GenreAdmin::FormatsNaming formatsNaming, const Actor& actor, const Clock& clock,
                          Texts texts, QWidget* parent)
     : QWidget(parent), m_db(std::move(db)),
-      m_admin(station, servers, mainServerCode, m_db.get(), std::move(formatsNaming)),
+      m_admin(station, servers, mainServerCode, m_db.get(), std::move(formatsNaming)), m_station(station),
       m_actor(actor), m_clock(clock), m_text(texts)
 {
     setObjectName(windowname::frmGeneros);
@@ -48,8 +48,8 @@ GenreWindow::GenreWindow(std::unique_ptr<LibraryDb> db, const StationFolder& sta
     m_txtDescr->setObjectName(QStringLiteral("txtDescr"));
     m_cboTipo = new QComboBox(m_frmInfo);
     m_cboTipo->setObjectName(QStringLiteral("cboTipo"));
-    m_cboTipo->addItems({QStringLiteral("[Musica]"), QStringLiteral("[Comerciales]"),
-                         QStringLiteral("[Singles]"), QStringLiteral("[Varios]")});
+    m_cboTipo->addItems({m_text(OwnText::GenreKindMusic), m_text(OwnText::GenreKindCommercials),
+                         m_text(OwnText::GenreKindSingles), m_text(OwnText::GenreKindOther)});
     form->addRow(m_text(TextId::Name), m_txtNombre);
     form->addRow(m_text(TextId::Description), m_txtDescr);
     form->addRow(m_text(TextId::Type), m_cboTipo);
@@ -165,7 +165,7 @@ void GenreWindow::pressEdit()
 
 void GenreWindow::store()
 {
-    const GenreStoreResult r = m_admin.store(typed(), m_actor, m_clock.now());
+    const GenreStoreResult r = m_admin.store(typed(), m_actor.libraryEditor(m_station, m_clock.now()));
     if (r.kind == GenreStoreResult::Kind::NotSaved) {
         // The catalogue was read back: the list shows what the file holds.
         const QSignalBlocker block(m_lstGen);
@@ -213,7 +213,7 @@ void GenreWindow::askRemove()
              [this, picked, name](bool yes) {
                  if (!yes || m_admin.picked() != picked || m_admin.fieldsOf(picked).name.trimmed() != name)
                      return;
-                 const GenreStoreResult r = m_admin.removePicked(m_actor, m_clock.now());
+                 const GenreStoreResult r = m_admin.removePicked(m_actor.libraryEditor(m_station, m_clock.now()));
                  if (!r.stored()) {
                      refuse(r);
                      return;

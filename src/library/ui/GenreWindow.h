@@ -49,6 +49,7 @@ private:
 
     std::unique_ptr<LibraryDb> m_db;
     GenreAdmin m_admin;
+    StationFolder m_station;
     Actor m_actor;
     const Clock& m_clock;
     Texts m_text;

@@ -9,7 +9,7 @@
 #include "library/ImportJobs.h"
 #include "library/ImportSession.h"
 #include "station/Texts.h"
-#include "storage/Permissions.h"
+#include "users/Permissions.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,5 +1,7 @@
 #include "PropertySheetWindow.h"
 
+#include "base/Logging.h"
+
 #include "LibraryTexts.h"
 
 #include "controls/ui/ClickLabel.h"
@@ -74,7 +76,8 @@ QString shownInLanguage(QString text, const Texts& texts)
 
 // frmBrow ---------------------------------------------------------------------------------------
 
-AlbumBrowser::AlbumBrowser(CoverSearch& search, QWidget* parent) : QTextBrowser(parent), m_search(search)
+AlbumBrowser::AlbumBrowser(CoverSearch& search, Texts texts, QWidget* parent)
+    : QTextBrowser(parent), m_search(search), m_text(texts)
 {
     setObjectName(QStringLiteral("Web"));
     setOpenLinks(false);
@@ -96,21 +99,24 @@ AlbumBrowser::AlbumBrowser(CoverSearch& search, QWidget* parent) : QTextBrowser(
     });
 }
 
-QString AlbumBrowser::page(const QList<FoundAlbum>& albums)
+QString AlbumBrowser::page(const QList<FoundAlbum>& albums, const Texts& texts)
 {
     QString html = QStringLiteral("<html><body bgcolor=silver style='color: black'>"
-                                  "<h1 align=center style='color: black'>Albums founds</h1><br>");
+                                  "<h1 align=center style='color: black'>%1</h1><br>")
+                       .arg(texts(OwnText::AlbumsCaption).toHtmlEscaped());
     for (int i = 1; i <= albums.size(); ++i) {
         const FoundAlbum& a = albums[i - 1];
-        html += QStringLiteral("<a href='javascript:%1' id='album_%1'>Set cover</a><br>").arg(i);
+        html += QStringLiteral("<a href='javascript:%1' id='album_%1'>%2</a><br>")
+                    .arg(QString::number(i), texts(OwnText::SetCover).toHtmlEscaped());
         html += QStringLiteral("<table cellspacing=0 cellpadding=2 border=0><tr valign=top><td>"
                                "<img width=120 height=120 src=\"%1\"></td><td>"
                                "<table cellspacing=0 cellpadding=0 border=0 style='font-size: 12px'>"
-                               "<tr valign=top><td style='font-weight: bold; color: black'>Artist&nbsp;</td>"
+                               "<tr valign=top><td style='font-weight: bold; color: black'>%4&nbsp;</td>"
                                "<td style='color: dimgray'>%2</td></tr>"
-                               "<tr valign=top><td style='font-weight: bold; color: black'>Albums&nbsp;</td>"
+                               "<tr valign=top><td style='font-weight: bold; color: black'>%5&nbsp;</td>"
                                "<td style='color: dimgray'>%3</td></tr></table></td></tr></table><hr>")
-                    .arg(a.imageUrl.toHtmlEscaped(), a.artist.toHtmlEscaped(), a.title.toHtmlEscaped());
+                    .arg(a.thumbnailUrl.toHtmlEscaped(), a.artist.toHtmlEscaped(), a.title.toHtmlEscaped(),
+                         texts(OwnText::AlbumArtist).toHtmlEscaped(), texts(OwnText::AlbumTitle).toHtmlEscaped());
     }
     return html + QStringLiteral("</body></html>");
 }
@@ -118,7 +124,7 @@ QString AlbumBrowser::page(const QList<FoundAlbum>& albums)
 void AlbumBrowser::setAlbums(const QList<FoundAlbum>& albums)
 {
     m_count = int(albums.size());
-    m_html = page(albums);
+    m_html = page(albums, m_text);
     setHtml(m_html);
 }
 
@@ -141,8 +147,7 @@ QVariant AlbumBrowser::loadResource(int type, const QUrl& name)
 PropertySheetWindow::PropertySheetWindow(Station& station, AudioSheet sheet, std::unique_ptr<LibraryDb> db,
                                          const Actor& actor, QWidget* parent)
     : QDialog(parent), m_station(station), m_sheet(std::move(sheet)), m_db(std::move(db)),
-      m_search(station.config().coverSearchHost, station.config().coverSearchSubscriptionId,
-               station.config().coverSearchTimeoutSeconds * 1000),
+      m_search(CoverService::fromConfig(station.config())),
       m_text(station.texts()), m_actor(actor)
 {
     setObjectName(QStringLiteral("frmPropMusik"));
@@ -257,7 +262,7 @@ PropertySheetWindow::PropertySheetWindow(Station& station, AudioSheet sheet, std
         });
     });
     // Without the library permission the sheet only shows.
-    const bool mayEdit = AudioSheet::mayEdit(m_actor);
+    const bool mayEdit = m_actor.may(Permission::Importer);
     m_btEditar->setVisible(mayEdit);
     m_lbBuscaCover->setVisible(mayEdit);
     m_lbQuitaCover->setVisible(mayEdit && !m_sheet.cover().isEmpty());
@@ -306,14 +311,14 @@ void PropertySheetWindow::showCover(const QString& path)
         m_imgAudio->setStyleSheet(QStringLiteral("border: 1px dashed gray;"));
     }
     // A cover shown can always be searched again (a wrong one replaced) or taken away.
-    const bool mayEdit = AudioSheet::mayEdit(m_actor);
+    const bool mayEdit = m_actor.may(Permission::Importer);
     m_lbBuscaCover->setVisible(mayEdit);
     m_lbQuitaCover->setVisible(mayEdit && !picture.isNull());
 }
 
-AuditTrail PropertySheetWindow::trail() const
+LibraryEditor PropertySheetWindow::editor() const
 {
-    return AuditTrail{m_station.folder(), m_actor, m_station.clock().now()};
+    return m_actor.libraryEditor(m_station.folder(), m_station.clock().now());
 }
 
 void PropertySheetWindow::removeCover()
@@ -325,7 +330,7 @@ void PropertySheetWindow::removeCover()
             m_db = std::move(db);
     }
     if (!m_db || !m_station.Biblio ||
-        !m_sheet.recordCover(QString(), m_station.folder(), *m_db, *m_station.Biblio, trail(), &error)) {
+        !m_sheet.recordCover(QString(), m_station.folder(), *m_db, *m_station.Biblio, editor(), &error)) {
         showMessage(this, m_text, windowTitle(), libraryText(m_text, LibraryText::CoverNotRecorded).arg(error),
                     QMessageBox::Warning);
         return;
@@ -335,7 +340,7 @@ void PropertySheetWindow::removeCover()
 
 void PropertySheetWindow::startCoverSearch()
 {
-    if (m_search.busy() || !AudioSheet::mayEdit(m_actor))
+    if (m_search.busy() || !m_actor.may(Permission::Importer))
         return;
     m_lbBuscaCover->setEnabled(false);
     m_lbWait->setEnabled(false);
@@ -405,7 +410,7 @@ void PropertySheetWindow::onSearchEnded()
         }
         if (m_db && m_station.Biblio)
             recorded = m_sheet.recordCover(m_search.savedPath(), m_station.folder(), *m_db, *m_station.Biblio,
-                                           trail(), &error);
+                                           editor(), &error);
         m_lbWait->clear();
         showCover(m_search.savedPath());
         if (!recorded)
@@ -424,7 +429,7 @@ QDialog* PropertySheetWindow::showAlbums()
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setWindowTitle(m_text(OwnText::AlbumsCaption));
     auto* box = new QVBoxLayout(dialog);
-    auto* web = new AlbumBrowser(m_search, dialog);
+    auto* web = new AlbumBrowser(m_search, m_text, dialog);
     web->setAlbums(m_search.albums());
     box->addWidget(web);
     connect(web, &AlbumBrowser::picked, this, [this, dialog](int n) {
@@ -499,7 +504,7 @@ void PropertySheetWindow::finishClosing(int r)
     }
     SheetSaveResult saved;
     if (m_db)
-        saved = m_sheet.save(edits(), *m_db, *m_station.Biblio, trail());
+        saved = m_sheet.save(edits(), *m_db, *m_station.Biblio, editor());
     else
         saved.dbError = error;
     if (!saved.dbError.isEmpty()) {
@@ -517,10 +522,14 @@ void PropertySheetWindow::finishClosing(int r)
     if (!saved.auditError.isEmpty())
         showMessage(parentWidget() ? parentWidget()->window() : nullptr, m_text, windowTitle(),
                     m_text(OwnText::AuditNotWritten) + QLatin1Char('\n') + saved.auditError, QMessageBox::Warning);
-    if (!saved.tagError.isEmpty())
+    if (saved.tagFailure) {
+        // The system's own words are English: they go to the log, the operator reads the cause.
+        qCWarning(lcLibrary).noquote() << "the tag was not written:" << saved.tagError;
+        SaveError shown = *saved.tagFailure;
+        shown.cause = SaveError::Cause::File; // a tag is written into the file alone
         showMessage(parentWidget() ? parentWidget()->window() : nullptr, m_text, windowTitle(),
-                    libraryText(m_text, LibraryText::TagNotWritten).arg(saved.tagError),
-                    QMessageBox::Warning);
+                    libraryText(m_text, LibraryText::TagNotWritten).arg(m_text(shown)), QMessageBox::Warning);
+    }
     m_closing = true;
     m_search.abort();
     QDialog::done(r);

@@ -44,8 +44,8 @@ class AlbumBrowser : public QTextBrowser
 {
     Q_OBJECT
 public:
-    AlbumBrowser(CoverSearch& search, QWidget* parent = nullptr);
-    static QString page(const QList<FoundAlbum>& albums);
+    AlbumBrowser(CoverSearch& search, Texts texts, QWidget* parent = nullptr);
+    static QString page(const QList<FoundAlbum>& albums, const Texts& texts);
     void setAlbums(const QList<FoundAlbum>& albums);
 
 Q_SIGNALS:
@@ -56,6 +56,7 @@ protected:
 
 private:
     CoverSearch& m_search;
+    Texts m_text;
     QString m_html;
     int m_count = 0;
     QHash<QUrl, QImage> m_images;
@@ -93,7 +94,7 @@ protected:
 private:
     void onSearchState(CoverSearch::State s);
     void finishClosing(int r);
-    AuditTrail trail() const;
+    LibraryEditor editor() const;
     void onSearchEnded();
     void showCover(const QString& path);
     SheetEdits edits() const;

@@ -10,7 +10,7 @@
 #include "controls/ui/ClosesAsking.h"
 #include "onair/MusicListEdits.h"
 
-#include "storage/Permissions.h"
+#include "users/Permissions.h"
 
 #include <QPointer>
 #include <QWidget>

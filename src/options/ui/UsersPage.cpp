@@ -35,7 +35,7 @@ UsersPage::UsersPage(UserAdmin& admin, Texts texts, QWidget* parent)
     auto* grid = new QGridLayout(m_frame);
     for (int i = 0; i < 9; ++i) {
         const QString caption = i < 8 ? m_text(TextId::PermissionCommercials, i)
-                                      : QStringLiteral("Cambiar entre Manual/Automatico");
+                                      : m_text(OwnText::AutoManualPermission);
         m_boxes[i] = new QCheckBox(caption, m_frame);
         m_boxes[i]->setObjectName(QStringLiteral("chkPermiso%1").arg(i));
         m_boxes[i]->setTristate(true);

@@ -25,7 +25,7 @@ std::function<void(const QString&)> auditor(const WindowContext& c, const char* 
     const Actor actor = c.login.actor();
     return [folder, &clock, actor, what](const QString& name) {
         QString error;
-        if (!AuditLog(folder).write(actor, clock.now(), auditmodule::Programming, QStringLiteral("programme.save"),
+        if (!AuditLog(folder).write(actor.audited(), clock.now(), auditmodule::Programming, QStringLiteral("programme.save"),
                                     {{QStringLiteral("what"), QLatin1String(what)}, {QStringLiteral("name"), name}},
                                     &error))
             qCWarning(lcProgramming) << "the audit log was not written:" << error;

@@ -90,7 +90,7 @@ LoginWindow::LoginWindow(LoginService& login, Texts texts, const QString& initia
     buttons->addWidget(lbSalir);
     grid->addLayout(buttons, 4, 0, 1, 2);
 
-    m_entering = new QLabel(QStringLiteral("ENTRANDO AL SISTEMA"), this);
+    m_entering = new QLabel(m_texts(OwnText::EnteringSystem), this);
     m_entering->setStyleSheet(QStringLiteral("color: #e1e4e8; font-size: 28px; font-weight: bold;"));
     m_entering->setAlignment(Qt::AlignCenter);
     m_entering->hide();

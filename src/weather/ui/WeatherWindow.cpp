@@ -31,9 +31,9 @@ WeatherWindow::WeatherWindow(const Station& station, QWidget* parent)
     m_icon->setScaledContents(true);
     m_temperature = make("lbTemp", m_text(OwnText::NotAvailable));
     m_temperature->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
-    m_sky = make("lbNubo", QStringLiteral("n/a"));
-    m_humidity = make("lbHumedad", m_text(TextId::Humidity) + QStringLiteral("n/a"));
-    m_wind = make("lbWinds", m_text(TextId::Winds) + QStringLiteral("n/a"));
+    m_sky = make("lbNubo", m_text(OwnText::NotAvailable));
+    m_humidity = make("lbHumedad", m_text(TextId::Humidity) + m_text(OwnText::NotAvailable));
+    m_wind = make("lbWinds", m_text(TextId::Winds) + m_text(OwnText::NotAvailable));
     m_warning = make("lbNotInternet", m_text(OwnText::NoInternet));
     m_warning->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
     m_warning->setWordWrap(true);
@@ -99,6 +99,10 @@ void WeatherWindow::showValues()
         break;
     case WeatherMonitor::State::NoKey:
         m_warning->setText(m_text(OwnText::NoWeatherKey));
+        m_warning->show();
+        break;
+    case WeatherMonitor::State::NoPlace:
+        m_warning->setText(m_text(OwnText::NoWeatherPlace));
         m_warning->show();
         break;
     default:

@@ -41,8 +41,13 @@ PermissionFlags PermissionFlags::all()
 
 Actor Actor::commandLine(const QString& systemUser, const QString& userId, const PermissionFlags& flags)
 {
-    return Actor{userId.isEmpty() ? QString::fromLatin1(kCommandLineId) : userId.trimmed(), flags,
+    return Actor{userId.isEmpty() ? QString::fromLatin1(AuditActor::kCommandLineId) : userId.trimmed(), flags,
                  systemUser};
+}
+
+LibraryEditor Actor::libraryEditor(const StationFolder& station, const QDateTime& now) const
+{
+    return LibraryEditor{trail(station, now), may(Permission::Importer), may(Permission::Genres)};
 }
 
 void PermissionFlags::setValue(int flag, int value)
