@@ -5,6 +5,7 @@
 // the options dialog and kelvaroctl write the same lines.
 
 #include "storage/AuditLog.h"
+#include "users/Permissions.h"
 #include "storage/SettingsFiles.h"
 
 #include <optional>

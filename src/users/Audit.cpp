@@ -546,9 +546,62 @@ constexpr Shown kFixed[] = {
     {"dead air: ", "silencio al aire: ", "dead air: "},
 };
 
+// Values that are words of the program's own (what a programme save was), as shown.
+constexpr Shown kWords[] = {
+    {"formats", "Formatos", "Formats"},
+    {"weekly", "Programa semanal", "Weekly programme"},
+    {"blocks", "Bloques horarios", "Hour blocks"},
+};
+
+// The fields an event names with their before and after, as shown.
+constexpr Shown kFields[] = {
+    {"title", "título", "title"},       {"artist", "artista", "artist"}, {"album", "álbum", "album"},
+    {"intro", "intro", "intro"},        {"outro", "outro", "outro"},     {"playover", "pisador", "play-over"},
+    {"name", "nombre", "name"},         {"type", "tipo", "type"},        {"description", "descripción", "description"},
+    {"code", "código", "code"},
+};
+
 QString pick(const Shown& s, const Texts& t)
 {
     return QString::fromUtf8(t.english() ? s.en : s.es);
+}
+
+QString shownFrom(const Shown* table, size_t count, const QString& stored, const Texts& t)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (stored == QLatin1String(table[i].stored))
+            return pick(table[i], t);
+    return stored;
+}
+
+QString shownWord(const QString& value, const Texts& t)
+{
+    return shownFrom(kWords, std::size(kWords), value, t);
+}
+
+// The template with each %key replaced by its value in one pass: a value is never read again,
+// so what a value says cannot pass for another part of the line.
+QString filledIn(const QString& shape, const AuditValues& values, const Texts& t)
+{
+    QString out;
+    for (qsizetype i = 0; i < shape.size(); ++i) {
+        if (shape[i] != QLatin1Char('%')) {
+            out += shape[i];
+            continue;
+        }
+        const QPair<QString, QString>* best = nullptr;
+        for (const auto& kv : values)
+            if (QStringView(shape).sliced(i + 1).startsWith(kv.first) &&
+                (!best || kv.first.size() > best->first.size()))
+                best = &kv;
+        if (!best) {
+            out += shape[i];
+            continue;
+        }
+        out += shownWord(best->second, t);
+        i += best->first.size();
+    }
+    return out;
 }
 } // namespace
 
@@ -567,22 +620,9 @@ QString shownAction(QStringView action, const Texts& texts)
         for (const Shown& e : kEvents)
             if (a->event == QLatin1String(e.stored))
                 event = &e;
-        QString text = event ? pick(*event, texts) : a->event;
+        QString text = event ? filledIn(pick(*event, texts), a->values, texts) : a->event;
         QStringList rest;
-        QString unixUser;
-        // Longer keys first, so %name never eats the start of %name.after.
-        AuditValues byLength = a->values;
-        std::stable_sort(byLength.begin(), byLength.end(),
-                         [](const auto& x, const auto& y) { return x.first.size() > y.first.size(); });
-        for (const auto& [key, value] : byLength) {
-            if (key == QLatin1String("unix")) {
-                unixUser = value;
-                continue;
-            }
-            const QString mark = QLatin1Char('%') + key;
-            if (event && text.contains(mark))
-                text.replace(mark, value);
-        }
+        const QString unixUser = a->value(QStringLiteral("unix"));
         for (const auto& [key, value] : a->values) {
             if (key == QLatin1String("unix") || (event && QString::fromUtf8(texts.english() ? event->en : event->es)
                                                               .contains(QLatin1Char('%') + key)))
@@ -591,7 +631,9 @@ QString shownAction(QStringView action, const Texts& texts)
                 continue; // shown with its .before
             if (key.endsWith(QLatin1String(".before"))) {
                 const QString field = key.chopped(7);
-                rest.append(QStringLiteral("%1: «%2» → «%3»").arg(field, value, a->value(field + QStringLiteral(".after"))));
+                rest.append(QStringLiteral("%1: «%2» → «%3»")
+                                .arg(shownFrom(kFields, std::size(kFields), field, texts), value,
+                                     a->value(field + QStringLiteral(".after"))));
                 continue;
             }
             rest.append(key + QStringLiteral(": ") + value);

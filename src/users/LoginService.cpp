@@ -57,7 +57,7 @@ void LoginService::recordFailure(const QString& typedId, bool userExists)
     const QDateTime now = m_station.clock().now();
     m_throttle.failed(typedId, m_terminal, now);
     const QString id = typedId.trimmed();
-    const Actor who{userExists ? id : QString::fromLatin1(kUnknownUserId), {}, {}};
+    const AuditActor who{userExists ? id : QString::fromLatin1(kUnknownUserId), {}};
     QString error;
     if (!AuditLog(m_station.folder())
              .write(

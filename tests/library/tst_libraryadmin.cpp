@@ -11,6 +11,7 @@
 #include "library/ImportJobs.h"
 #include "library/LibraryLoader.h"
 #include "storage/ActivityLog.h"
+#include "storage/AuditLog.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -634,6 +635,57 @@ private Q_SLOTS:
         QVERIFY(!why.isEmpty());
         locker.rollback();
         QCOMPARE(musicRows(t, QStringLiteral("M00002"))->size(), 1);
+    }
+
+    // Whoever may not change audios removes none and imports none, whatever window they come
+    // through; one who may is written to the audit trail with what changed.
+    void libraryChangesNeedThePermission()
+    {
+        TestStation t;
+        makeStation(t);
+        const StationFolder folder(t.root());
+        t.writeFile(QStringLiteral("music/song.mp3"), mp3("Song", "Band"));
+        LibraryDb db(folder, t.config());
+        QVERIFY(db.open());
+        NewMusicRow a = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"), kSrv,
+                                                QStringLiteral("A"));
+        QVERIFY(db.insertMusic(a));
+        const QDateTime at(QDate(2026, 3, 2), QTime(9, 15));
+        LibraryEditor nobody = editor(QStringLiteral("ana"), at, folder);
+        nobody.mayChangeAudios = nobody.mayChangeGenres = false;
+        const AudioRef ref{kSrv, QStringLiteral("M00001"), QStringLiteral("M-00000001")};
+        bool notAllowed = false;
+        QString error, auditError;
+        QVERIFY(!removeAudio(db, ref, GenreType::Music, QStringLiteral("A - Song"), nobody, &notAllowed, &error,
+                             &auditError));
+        QVERIFY(notAllowed);
+        QCOMPARE(musicRows(t, QStringLiteral("M00001"))->size(), 1);
+
+        ImportBatch batch(serverTable(t), folder);
+        QVERIFY(batch.add(kSrv, QStringLiteral("M00002"),
+                          readImportFile(t.file(QStringLiteral("music")), QStringLiteral("song.mp3"), true), nullptr));
+        ImportSaver saver(folder, t.config());
+        QSignalSpy done(&saver, &ImportSaver::done);
+        saver.start(batch.rows(), nobody);
+        QVERIFY(done.wait(20000));
+        QVERIFY(saver.result().notAllowed && !saver.result().saved);
+        QCOMPARE(musicRows(t, QStringLiteral("M00002"))->size(), 0);
+        QVERIFY(ActivityLog(folder).readLines(QStringLiteral("ana"), at.date()).isEmpty());
+
+        const LibraryEditor librarian = editor(QStringLiteral("lib"), at, folder);
+        QVERIFY(removeAudio(db, ref, GenreType::Music, QStringLiteral("A - Song"), librarian, &notAllowed, &error,
+                            &auditError));
+        saver.start(batch.rows(), librarian);
+        QVERIFY(done.wait(20000));
+        QVERIFY(saver.result().saved && !saver.result().auditError);
+        QStringList events;
+        for (const QString& line : ActivityLog(folder).readLines(QStringLiteral("lib"), at.date())) {
+            const auto action = AuditLog::parseAction(ActivityLog::splitLine(line).value(3));
+            QVERIFY(action);
+            events.append(action->event + QLatin1Char(' ') + action->value(QStringLiteral("id")) +
+                          action->value(QStringLiteral("files")));
+        }
+        QCOMPARE(events, (QStringList{QStringLiteral("audio.remove M-00000001"), QStringLiteral("audio.import song.mp3")}));
     }
 
     // The sheet writes only what changed: the row, memory, and the tag when its texts changed.

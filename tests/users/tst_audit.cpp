@@ -228,7 +228,16 @@ private Q_SLOTS:
             << AuditLog::actionText(QStringLiteral("audio.set"), {{QStringLiteral("id"), QStringLiteral("M-1")},
                                                                  {QStringLiteral("title.before"), QStringLiteral("a")},
                                                                  {QStringLiteral("title.after"), QStringLiteral("b")}})
-            << "Audio M-1 cambiado; title: «a» → «b»" << "Audio M-1 changed; title: «a» → «b»";
+            << "Audio M-1 cambiado; título: «a» → «b»" << "Audio M-1 changed; title: «a» → «b»";
+        // A value is shown as it is, never read as part of the line's shape.
+        QTest::newRow("a value naming a key")
+            << AuditLog::actionText(QStringLiteral("user.add"), {{QStringLiteral("id"), QStringLiteral("ana")},
+                                                                {QStringLiteral("cargo"), QStringLiteral("%id")}})
+            << "Usuario creado: ana (%id)" << "User created: ana (%id)";
+        QTest::newRow("programme")
+            << AuditLog::actionText(QStringLiteral("programme.save"), {{QStringLiteral("what"), QStringLiteral("weekly")},
+                                                                      {QStringLiteral("name"), QStringLiteral("prgdia.prg")}})
+            << "Programa semanal guardado: prgdia.prg" << "Weekly programme saved: prgdia.prg";
         QTest::newRow("anything else") << "Play x - y" << "Play x - y" << "Play x - y";
     }
     void shownInTheViewersLanguage()

@@ -5,6 +5,7 @@
 #include "library/GenreAdmin.h"
 #include "station/Texts.h"
 #include "storage/LibraryDb.h"
+#include "users/Permissions.h"
 
 #include <QWidget>
 

@@ -10,6 +10,7 @@
 #include "library/CoverSearch.h"
 #include "station/Texts.h"
 #include "storage/LibraryDb.h"
+#include "users/Permissions.h"
 
 #include <QDialog>
 #include <QHash>

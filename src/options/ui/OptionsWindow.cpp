@@ -443,7 +443,7 @@ void OptionsWindow::editOrSaveServer()
         if (entry < 0)
             return;
         m_serverState = ServerState::Editing;
-        m_edit->setText(text(OwnText::SaveEllipsis));
+        m_edit->setText(m_text(OwnText::SaveEllipsis));
         m_servers->setEnabled(false);
         m_add->setEnabled(false);
         m_remove->setEnabled(false);
