@@ -165,7 +165,10 @@ int main(int argc, char** argv)
         added = r.saved && r.audios.addTo(*live);
         batch.rebuild();
     });
-    const qint64 saveStall = longestStall([&] { saver.start(batch.rows()); }, [&] { return saved; });
+    // The benchmark imports as someone who may change audios; its audit line goes with the rest.
+    const LibraryEditor editor{AuditTrail{station, AuditActor{QStringLiteral("bench"), {}}, QDateTime::currentDateTime()},
+                               true, false};
+    const qint64 saveStall = longestStall([&] { saver.start(batch.rows(), editor); }, [&] { return saved; });
     const qint64 import = t.nsecsElapsed();
     const qint64 importCpu = cpuNs() - importCpuFrom;
     const qint64 growth = g_peakResident - residentBefore;

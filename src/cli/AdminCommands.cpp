@@ -3,6 +3,7 @@
 #include "onair/OnAirRuntime.h"
 #include "audio/AudioSystem.h"
 #include "options/OptionControls.h"
+#include "options/OptionsAudit.h"
 #include "options/OptionsSession.h"
 #include "options/ServerList.h"
 #include "station/LanguageSetting.h"
@@ -20,6 +21,9 @@
 
 #include <cstdio>
 
+#include <termios.h>
+#include <unistd.h>
+
 namespace kelvaro::cli {
 
 const char* const kAdminUsage =
@@ -28,7 +32,8 @@ const char* const kAdminUsage =
     "  servers list | add NAME PATH [--description T] [--max N] | set CODE [--name T]\n"
     "          [--path P] [--description T] [--max N] | remove CODE | main CODE\n"
     "  users list [--json]       the users and their permissions (never a password or its hash)\n"
-    "  users add ID --cargo TEXT | passwd ID   the password is read from standard input\n"
+    "  users add ID --cargo TEXT | passwd ID   the password (8 to 128 characters) is asked on a\n"
+    "                            terminal without showing it, else read from standard input\n"
     "  users set ID (--flags 1,0,... | --all | --none) [--cargo TEXT] | remove ID\n"
     "  audit [--user ID] [--from D] [--to D] [--json]   the activity log in date order\n"
     "                            (D: YYYY-MM-DD or DD-MM-YYYY), one JSON object a line\n"
@@ -58,16 +63,40 @@ std::optional<QString> takeOption(QStringList& args, const QString& name, bool* 
     return v;
 }
 
-// One line of standard input, without its line end.
-QString readSecret()
+// One line of standard input, without its line end. On a terminal the prompt is written to
+// standard error and what is typed is not shown.
+QString readSecret(const char* prompt)
 {
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly))
-        return {};
-    QByteArray line = in.readLine(4096);
+    const bool terminal = isatty(STDIN_FILENO) == 1;
+    termios saved{};
+    if (terminal && tcgetattr(STDIN_FILENO, &saved) == 0) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        quiet.c_lflag |= ECHONL;
+        std::fputs(prompt, stderr);
+        std::fflush(stderr);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    char buffer[4096];
+    const bool got = std::fgets(buffer, sizeof buffer, stdin) != nullptr;
+    if (terminal)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    QByteArray line = got ? QByteArray(buffer) : QByteArray();
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
+    std::fill(std::begin(buffer), std::end(buffer), '\0');
     return QString::fromUtf8(line);
+}
+
+// A new password: on a terminal asked twice; nothing (after a message) when the two differ.
+std::optional<QString> readNewSecret(Context& c)
+{
+    const QString first = readSecret("New password: ");
+    if (isatty(STDIN_FILENO) == 1 && readSecret("Repeat it: ") != first) {
+        c.err << "kelvaroctl users: the two passwords differ\n";
+        return std::nullopt;
+    }
+    return first;
 }
 
 int fail(Context& c, const QString& command, const QString& why, int code = 1)
@@ -180,7 +209,9 @@ int options(Context& c, const QStringList& argsIn)
     loadRecords(station);
     const std::optional<int> lang = languageFromStoredText(RegReadText(QStringLiteral("Lang")));
     station.LanguageBase = lang.value_or(TextTable::kSpanish);
-    OptionsSession session(station, set ? outputNames(station) : QStringList(), QString(), false);
+    Actor actor = c.actor;
+    actor.flags.setValue(int(Permission::ManageUsers), 0); // the users are the users command's
+    OptionsSession session(station, set ? outputNames(station) : QStringList(), actor);
     if (get) {
         const QStringList keys = args.size() == 2 ? QStringList{args[1]} : optionKeys();
         for (const QString& key : keys) {
@@ -221,6 +252,8 @@ int servers(Context& c, const QStringList& argsIn)
     }
     Station station(c.stationRoot);
     loadRecords(station);
+    const ServerTable before = station.servers;
+    const QString mainBefore = station.settings.MainServerCode;
     ServerList list(station.servers, station.settings, nullptr, station.folder());
     const QString command = QStringLiteral("servers ") + what;
     if (what == QLatin1String("list")) {
@@ -255,6 +288,9 @@ int servers(Context& c, const QStringList& argsIn)
     SaveError error;
     if (!list.save(&error) || !SaveOps(station.settings, station.folder().opsFile(), &error))
         return fail(c, command, error.toString());
+    if (const auto e = optionsaudit::serversChanged(station.folder(), c.actor, station.clock().now(), before,
+                                                    station.servers, mainBefore, station.settings.MainServerCode))
+        return fail(c, command, QStringLiteral("saved, but the audit log was not written: %1").arg(*e));
     return 0;
 }
 
@@ -308,7 +344,7 @@ int users(Context& c, const QStringList& argsIn)
         return 2;
     }
     Station station(c.stationRoot);
-    UserAdmin admin(station.folder(), station.config());
+    UserAdmin admin(station.folder(), station.config(), c.actor, station.clock());
     const QString command = QStringLiteral("users ") + what;
     if (const auto p = admin.load())
         return fail(c, command, p->toString());
@@ -327,11 +363,17 @@ int users(Context& c, const QStringList& argsIn)
     if (what == QLatin1String("add")) {
         if (auto refused = UserAdmin::checkNewId(id))
             return fail(c, command, refused->toString());
-        p = admin.create(id, readSecret(), *cargo);
+        const std::optional<QString> secret = readNewSecret(c);
+        if (!secret)
+            return 1;
+        p = admin.create(id, *secret, *cargo);
     } else if (admin.indexOf(id) < 0) {
         return fail(c, command, QStringLiteral("there is no user \"%1\"").arg(id));
     } else if (what == QLatin1String("passwd")) {
-        p = admin.setPassword(id, readSecret());
+        const std::optional<QString> secret = readNewSecret(c);
+        if (!secret)
+            return 1;
+        p = admin.setPassword(id, *secret);
     } else if (what == QLatin1String("remove")) {
         p = admin.remove(admin.indexOf(id));
     } else {
@@ -380,23 +422,26 @@ int audit(Context& c, const QStringList& argsIn)
     }
     Station station(c.stationRoot);
     const audit::FileFilter filter{user, from.value_or(QDate()), to.value_or(QDate())};
+    const Texts english(TextTable::kEnglish);
     QDate lastDate;
     QString date;
-    audit::read(station.folder(), filter, [&](const audit::LogFile& f, const audit::Line& r) {
-        if (f.date != lastDate) {
-            lastDate = f.date;
-            date = f.date.toString(Qt::ISODate);
+    audit::readInOrder(station.folder(), filter, [&](const audit::UserLine& l) {
+        if (l.date != lastDate) {
+            lastDate = l.date;
+            date = l.date.toString(Qt::ISODate);
         }
+        const QString shown = audit::shownAction(l.row.action(), english);
         if (json)
-            c.out << QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("user"), f.user},
+            c.out << QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("user"), l.user},
                                                                  {QStringLiteral("date"), date},
-                                                                 {QStringLiteral("event"), r.module()},
-                                                                 {QStringLiteral("time"), r.time()},
-                                                                 {QStringLiteral("details"), r.action()}})
+                                                                 {QStringLiteral("event"), l.row.module().toString()},
+                                                                 {QStringLiteral("time"), l.row.time().toString()},
+                                                                 {QStringLiteral("details"), l.row.action().toString()},
+                                                                 {QStringLiteral("text"), shown}})
                                            .toJson(QJsonDocument::Compact))
                   << "\n";
         else
-            c.out << date << "\t" << r.time() << "\t" << f.user << "\t" << r.module() << "\t" << r.action()
+            c.out << date << "\t" << l.row.time() << "\t" << l.user << "\t" << l.row.module() << "\t" << shown
                   << "\n";
         return true;
     });
@@ -418,8 +463,8 @@ int weather(Context& c, const QStringList& argsIn)
     Station station(c.stationRoot);
     LoadWeather(station.weather, station.folder().weatherFile());
     StationConfig config = station.config();
-    if (host) // one host serving the observation, translation and icon addresses (a local server)
-        config.weatherHost = config.translationHost = config.weatherImageHost = *host;
+    if (host) // one host serving every address of the service (a local server)
+        config.openMeteoHost = config.weatherHost = config.translationHost = config.weatherImageHost = *host;
     const int base = lang.value_or(languageFromStoredText(RegReadText(QStringLiteral("Lang"))).value_or(1000));
     WeatherMonitor monitor(station.folder(), config, station.weather, station.clock(), base);
     // kelvaroctl's one event loop runs until the fetch has settled.
@@ -428,7 +473,8 @@ int weather(Context& c, const QStringList& argsIn)
     QTimer::singleShot(0, &monitor, &WeatherMonitor::fetchOnce);
     QCoreApplication::exec();
 
-    static const char* const states[] = {"no-data", "ok", "unreachable", "no-data", "no-location", "no-key"};
+    static const char* const states[] = {"no-data",   "ok",          "unreachable", "service-down",
+                                         "no-data",   "no-location", "no-key",      "no-place"};
     const QString state = QLatin1String(states[int(monitor.state())]);
     const weather::Values& v = monitor.values();
     const auto value = [](const std::optional<QString>& s) { return s ? QJsonValue(*s) : QJsonValue(); };

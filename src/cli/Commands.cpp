@@ -14,6 +14,7 @@
 #include "station/Station.h"
 #include "station/TextTable.h"
 #include "base/Helpers.h"
+#include "storage/LibraryDb.h"
 #include "storage/SqlDialect.h"
 
 #include <QJsonArray>
@@ -23,6 +24,9 @@
 #include <functional>
 #include <map>
 #include <thread>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace kelvaro::cli {
 namespace {
@@ -76,7 +80,11 @@ QString genreTypeName(int type)
     return type >= 0 && type < 4 ? QLatin1String(names[type]) : QStringLiteral("unknown");
 }
 
-const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
+const char* kUsage = "usage: kelvaroctl [--station DIR] [--user ID] COMMAND [options]\n"
+                     "kelvaroctl is the station administrator's tool: it acts with every permission, for\n"
+                     "whoever can read the station folder. Each change it makes is written to the audit log\n"
+                     "under the Unix user running it and the station user --user names (which must exist);\n"
+                     "without --user, under \"kelvaroctl\".\n"
                      "  init [--demo] [--postgres CONNECTION]\n"
                      "                            create the station folder with its data files; --demo\n"
                      "                            also sets up a server over <station>/music and\n"
@@ -101,7 +109,7 @@ const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
                      "  play FILE [--device N|null] [--seek SECONDS]\n"
                      "                            play a file to its end, printing position and levels\n"
                      "  genres --server S [--json]  the genres of a server\n"
-                     "  genre add --server S --name N --type 0-3 [--description D] --user U\n"
+                     "  genre add --server S --name N --type 0-3 [--description D]\n"
                      "  genre set CODE --server S [--name N] [--type 0-3] [--description D]\n"
                      "  import --server S --genre CODE [--no-tag] [--dry-run] [--json] [FILE|DIR...]\n"
                      "                            read files of the genre's folder into the library\n"
@@ -119,7 +127,20 @@ const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
                      "                            the station on air for H simulated hours: the as-run log\n"
                      "  asrun --date YYYY-MM-DD [--csv|--json]  what went on air that day\n";
 
+// The Unix user running the program.
+QString systemUser()
+{
+    if (const passwd* pw = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString::number(geteuid());
+}
+
 } // namespace
+
+AuditTrail Context::trail(const QDateTime& now) const
+{
+    return actor.trail(StationFolder(stationRoot), now);
+}
 
 int init(Context& c, const QStringList& argsIn)
 {
@@ -472,7 +493,8 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         err << "kelvaroctl: --station needs the station's folder\n" << kUsage;
         return 2;
     }
-    Context c{StationFolder::chooseRoot(takeOption(args, QStringLiteral("--station"))), out, err};
+    Context c{StationFolder::chooseRoot(takeOption(args, QStringLiteral("--station"))), out, err,
+              Actor::commandLine(systemUser())};
     if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("help")) {
         (args.isEmpty() ? err : out) << kUsage << kAdminUsage;
         return args.isEmpty() ? 2 : 0;
@@ -516,6 +538,32 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
             err << "kelvaroctl " << args[0] << ": " << failure->toString() << "\n";
             return 1;
         }
+    // --user names who the changes are for (audit's --user chooses whose log to show). These
+    // commands read it themselves too; for the others it is taken out here.
+    static const QStringList readUser = {QStringLiteral("onair"), QStringLiteral("simulate"), QStringLiteral("genre")};
+    const qsizetype userAt = args.indexOf(QStringLiteral("--user"), 1);
+    if (args[0] != QLatin1String("audit") && userAt > 0 && !help) {
+        if (userAt + 1 >= args.size()) {
+            err << "kelvaroctl: --user needs the id of a user of the station\n";
+            return 2;
+        }
+        const QString id = args[userAt + 1].trimmed();
+        if (onStation.contains(args[0])) {
+            LibraryDb db(StationFolder(c.stationRoot), Station(c.stationRoot).config());
+            QString error;
+            const std::optional<UserRow> user = db.open(&error) ? db.findUser(id, &error) : std::nullopt;
+            if (!user) {
+                err << "kelvaroctl " << args[0] << ": --user "
+                    << (error.isEmpty() ? QStringLiteral("names no user of the station: \"%1\"").arg(printable(id))
+                                        : error)
+                    << "\n";
+                return 1;
+            }
+            c.actor = Actor::commandLine(c.actor.systemUser, user->Id.trimmed());
+        }
+        if (!readUser.contains(args[0]))
+            args.remove(userAt, 2);
+    }
     return it->second(c, args.mid(1));
 }
 

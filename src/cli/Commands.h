@@ -2,6 +2,8 @@
 // kelvaroctl's commands: each takes its arguments (after the command word), writes its answer
 // to out and problems to err, and returns the process exit code.
 
+#include "users/Permissions.h"
+
 #include <QStringList>
 #include <QTextStream>
 
@@ -12,6 +14,14 @@ struct Context
     QString stationRoot;
     QTextStream& out;
     QTextStream& err;
+    // Who the changes are made for: the station user --user names (kelvaroctl acts with every
+    // permission: it is the administrator's tool) and the Unix user running it.
+    Actor actor;
+
+    // The audit trail of a change made now.
+    AuditTrail trail(const QDateTime& now) const;
+    // The same for a change of the library.
+    LibraryEditor libraryEditor(const QDateTime& now) const { return actor.libraryEditor(StationFolder(stationRoot), now); }
 };
 
 int init(Context& c, const QStringList& args);

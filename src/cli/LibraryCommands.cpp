@@ -7,6 +7,7 @@
 #include "library/AudioSheet.h"
 #include "library/CoverSearch.h"
 #include "library/GenreAdmin.h"
+#include "library/ImportAudit.h"
 #include "library/ImportBatch.h"
 #include "library/ImportFiles.h"
 #include "programming/EditorSources.h"
@@ -146,7 +147,7 @@ int genres(Context& c, const QStringList& argsIn)
 int genre(Context& c, const QStringList& argsIn)
 {
     QStringList args = argsIn;
-    const char* use = "genre add --server S --name N --type 0-3 [--description D] --user U\n"
+    const char* use = "genre add --server S --name N --type 0-3 [--description D]\n"
                       "       kelvaroctl genre set CODE --server S [--name N] [--type 0-3] [--description D]";
     if (args.isEmpty() || (args[0] != QLatin1String("add") && args[0] != QLatin1String("set")))
         return usage(c, use);
@@ -160,7 +161,7 @@ int genre(Context& c, const QStringList& argsIn)
     bool typeOk = true;
     const int type = typeText ? typeText->toInt(&typeOk) : 0;
     if (!server || !args.isEmpty() || !typeOk || type < 0 || type > 3 ||
-        (adding && (!name || !typeText || !user)) || (!adding && code.isEmpty()))
+        (adding && (!name || !typeText)) || (!adding && code.isEmpty()))
         return usage(c, use);
 
     Station station(c.stationRoot);
@@ -194,8 +195,8 @@ int genre(Context& c, const QStringList& argsIn)
         const GenreFields now = admin.fieldsOf(position);
         fields = {name.value_or(now.name), description.value_or(now.description), typeText ? type : now.type};
     }
-    const GenreStoreResult r =
-        admin.store(fields, user.value_or(QString()).leftJustified(8), station.clock().now());
+    Q_UNUSED(user); // checked and taken as the acting user by run()
+    const GenreStoreResult r = admin.store(fields, c.libraryEditor(station.clock().now()));
     if (!r.stored()) {
         c.err << "kelvaroctl genre: " << genreReason(r) << "\n";
         return 1;
@@ -291,6 +292,10 @@ int import(Context& c, const QStringList& argsIn)
                   << "\n";
         } else {
             saved = true;
+            if (const auto e = auditImport(c.trail(station.clock().now()), rows)) {
+                c.err << "kelvaroctl import: saved, but the audit log was not written: " << *e << "\n";
+                saved = false;
+            }
         }
     } else if (rows.isEmpty()) {
         saved = true;
@@ -409,11 +414,18 @@ int audio(Context& c, const QStringList& argsIn)
         return 0;
     }
     if (verb == QLatin1String("remove") && args.isEmpty()) {
-        if (!db.deleteAudioById(*type, ref->id, &error)) {
+        QString auditError;
+        const QString described = a->Artist + QStringLiteral(" - ") + a->Title + QStringLiteral(" (") +
+                                  audioFilePath(srv->SrvPath, *type, a->Path) + QLatin1Char(')');
+        if (!removeAudio(db, *ref, *type, described, c.libraryEditor(station.clock().now()), nullptr, &error, &auditError)) {
             c.err << "kelvaroctl audio: " << ref->id << " was not removed: " << error << "\n";
             return 1;
         }
         c.out << ref->id << " removed\n";
+        if (!auditError.isEmpty()) {
+            c.err << "kelvaroctl audio: the audit log was not written: " << auditError << "\n";
+            return 1;
+        }
         return 0;
     }
     if (verb != QLatin1String("set") || type != GenreType::Music)
@@ -443,7 +455,7 @@ int audio(Context& c, const QStringList& argsIn)
               << sheet->seconds() << ")\n";
         return usage(c, use);
     }
-    const SheetSaveResult r = sheet->save(e, db, *station.Biblio);
+    const SheetSaveResult r = sheet->save(e, db, *station.Biblio, c.libraryEditor(station.clock().now()));
     if (!r.dbError.isEmpty()) {
         c.err << "kelvaroctl audio: nothing was changed: " << r.dbError << "\n";
         return 1;
@@ -453,6 +465,10 @@ int audio(Context& c, const QStringList& argsIn)
         return 1;
     }
     c.out << ref->id << (r.rowWritten || r.tagWritten ? " changed" : " unchanged") << "\n";
+    if (!r.auditError.isEmpty()) {
+        c.err << "kelvaroctl audio: the audit log was not written: " << r.auditError << "\n";
+        return 1;
+    }
     return 0;
 }
 
@@ -483,8 +499,13 @@ int cover(Context& c, const QStringList& argsIn)
         c.err << "kelvaroctl cover: no music audio " << id << "\n";
         return 1;
     }
-    CoverSearch search(station.config().coverSearchHost, station.config().coverSearchSubscriptionId,
-                       station.config().coverSearchTimeoutSeconds * 1000);
+    const CoverService service = CoverService::fromConfig(station.config());
+    if (!service.configured()) {
+        c.err << "kelvaroctl cover: no cover service is set up in " << StationConfig::filePath(station.folder())
+              << " (cover/provider and its hosts)\n";
+        return 1;
+    }
+    CoverSearch search(service);
     // The program's own event loop runs while a request is out; every search ends in finished().
     QObject::connect(&search, &CoverSearch::finished, QCoreApplication::instance(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
@@ -514,7 +535,8 @@ int cover(Context& c, const QStringList& argsIn)
               << search.detail() << "\n";
         return 1;
     }
-    if (!sheet->recordCover(search.savedPath(), station.folder(), db, *station.Biblio, &error)) {
+    if (!sheet->recordCover(search.savedPath(), station.folder(), db, *station.Biblio,
+                            c.libraryEditor(station.clock().now()), &error)) {
         c.err << "kelvaroctl cover: saved as " << search.savedPath() << " but not recorded: " << error
               << "\n";
         return 1;

@@ -262,6 +262,16 @@ int AudioListModel::rowOf(const QString& id) const
     return -1;
 }
 
+bool AudioListModel::matches(int row, const QString& text) const
+{
+    const clsAudios* list = audios();
+    const clsAudio* a = list && row >= 0 && row < m_rows ? list->Item(row + 1) : nullptr;
+    if (!a || text.isEmpty())
+        return false;
+    return a->Artist.startsWith(text, Qt::CaseInsensitive) ||
+           (m_type == GenreType::Music && a->Title.startsWith(text, Qt::CaseInsensitive));
+}
+
 int AudioListModel::find(const QString& text) const
 {
     const clsAudios* list = audios();

@@ -56,6 +56,8 @@ public:
     // The first row whose first column begins with text (letter case aside), else the first with
     // a later column that does; -1 when none does.
     int find(const QString& text) const;
+    // Whether a column of the row begins with text (letter case aside).
+    bool matches(int row, const QString& text) const;
     // Takes the audio of that row out of the live library (the database is the caller's).
     bool removeAudioAt(int row);
     // The row's texts changed in the library.

@@ -37,6 +37,7 @@ std::optional<AudioSheet> AudioSheet::open(const clsBiblio& live, const StationF
     s.m_playOver = a->PlayOver;
     s.m_cover = a->Cover;
     s.m_filePath = audioFilePath(srv->SrvPath, GenreType::Music, a->Path);
+    s.m_fileInLibrary = a->Path;
 
     clGeneros catalogue;
     catalogue.CargarGeneros(station.catalogueFile(ref.server));
@@ -82,9 +83,39 @@ bool AudioSheet::fileExists() const
     return FileExists(m_filePath);
 }
 
-SheetSaveResult AudioSheet::save(const SheetEdits& edits, LibraryDb& db, clsBiblio& live)
+bool removeAudio(LibraryDb& db, const AudioRef& ref, GenreType type, const QString& described,
+                 const LibraryEditor& editor, bool* notAllowed, QString* error, QString* auditError)
+{
+    if (notAllowed)
+        *notAllowed = !editor.mayChangeAudios;
+    if (!editor.mayChangeAudios) {
+        if (error)
+            *error = QStringLiteral("the user may not change the library");
+        return false;
+    }
+    if (!db.deleteAudioById(type, ref.id, error))
+        return false;
+    editor.trail.write(auditmodule::Library, QStringLiteral("audio.remove"),
+                {{QStringLiteral("server"), ref.server}, {QStringLiteral("genre"), ref.genre},
+                 {QStringLiteral("id"), ref.id}, {QStringLiteral("audio"), described}},
+                auditError);
+    return true;
+}
+
+SheetSaveResult AudioSheet::save(const SheetEdits& edits, LibraryDb& db, clsBiblio& live, const LibraryEditor& editor)
 {
     SheetSaveResult r;
+    if (!editor.mayChangeAudios) {
+        r.notAllowed = true;
+        r.dbError = QStringLiteral("the user may not change the library");
+        return r;
+    }
+    AuditValues audited{{QStringLiteral("id"), m_ref.id}};
+    const auto note = [&](const char* field, const QString& before, const QString& after) {
+        if (before != after)
+            audited += {{QLatin1String(field) + QStringLiteral(".before"), before},
+                        {QLatin1String(field) + QStringLiteral(".after"), after}};
+    };
     // An emptied title or artist keeps the stored one.
     const QString title = edits.title.isEmpty() ? m_title : edits.title;
     const QString artist = edits.artist.isEmpty() ? m_artist : edits.artist;
@@ -105,6 +136,12 @@ SheetSaveResult AudioSheet::save(const SheetEdits& edits, LibraryDb& db, clsBibl
         if (!db.updateMusicFields(m_ref.id, changes, &r.dbError))
             return r; // nothing changed, the tag included
         r.rowWritten = true;
+        note("title", m_title, title);
+        note("artist", m_artist, artist);
+        note("intro", QString::number(m_intro), QString::number(edits.intro));
+        note("outro", QString::number(m_outro), QString::number(edits.outro));
+        if (changes.Pisador)
+            note("playover", m_playOver, *changes.Pisador);
         if (clsAudio* a = live.findAudio(m_ref.server, m_ref.genre, m_ref.id)) {
             a->Title = title;
             a->Artist = artist;
@@ -121,20 +158,50 @@ SheetSaveResult AudioSheet::save(const SheetEdits& edits, LibraryDb& db, clsBibl
             m_playOver = *changes.Pisador;
     }
     if (textsChanged && m_filePath.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) {
+        QString why;
         if (!FileExists(m_filePath))
-            r.tagError = QStringLiteral("%1: no such file").arg(m_filePath);
-        else if (writeId3v1Tag(m_filePath, title, artist, edits.album, m_tag, &r.tagError)) {
+            why = QStringLiteral("no such file");
+        else if (writeId3v1Tag(m_filePath, title, artist, edits.album, m_tag, &why)) {
             r.tagWritten = true;
+            note("album", m_album, edits.album);
             m_album = edits.album;
-        } else
-            r.tagError = m_filePath + QStringLiteral(": ") + r.tagError;
+        }
+        if (!r.tagWritten) {
+            r.tagError = m_filePath + QStringLiteral(": ") + why;
+            SaveError failure = SaveError::notWritable(m_filePath, why);
+            failure.path = m_fileInLibrary;
+            r.tagFailure = failure;
+        }
     }
+    if (audited.size() > 1)
+        editor.trail.write(auditmodule::Library, QStringLiteral("audio.set"), audited, &r.auditError);
     return r;
 }
 
 bool AudioSheet::recordCover(const QString& coverPath, const StationFolder& station, LibraryDb& db,
-                             clsBiblio& live, QString* error)
+                             clsBiblio& live, const LibraryEditor& editor, QString* error)
 {
+    if (!editor.mayChangeAudios) {
+        if (error)
+            *error = QStringLiteral("the user may not change the library");
+        return false;
+    }
+    const QString before = m_cover;
+    if (coverPath.isEmpty()) {
+        // A cover taken away: also its file when it is the one the tag's artist and album name,
+        // which the next opening would take up again.
+        if (!db.removeCover(m_ref.id, error))
+            return false;
+        if (!m_cover.isEmpty() && QFileInfo(m_cover).absoluteFilePath() == QFileInfo(m_candidate).absoluteFilePath())
+            QFile::remove(m_cover);
+        if (clsAudio* a = live.findAudio(m_ref.server, m_ref.genre, m_ref.id))
+            a->Cover.clear();
+        m_cover.clear();
+        QString auditError;
+        editor.trail.write(auditmodule::Library, QStringLiteral("audio.cover.remove"),
+                    {{QStringLiteral("id"), m_ref.id}, {QStringLiteral("before"), before}}, &auditError);
+        return true;
+    }
     const QString imgs = QDir(station.coverFolder()).absolutePath() + QLatin1Char('/');
     const QString full = QFileInfo(coverPath).absoluteFilePath();
     if (!full.startsWith(imgs)) {
@@ -147,6 +214,10 @@ bool AudioSheet::recordCover(const QString& coverPath, const StationFolder& stat
     if (clsAudio* a = live.findAudio(m_ref.server, m_ref.genre, m_ref.id))
         a->Cover = full;
     m_cover = full;
+    QString auditError;
+    editor.trail.write(auditmodule::Library, QStringLiteral("audio.cover"),
+                {{QStringLiteral("id"), m_ref.id}, {QStringLiteral("before"), before}, {QStringLiteral("after"), full}},
+                &auditError);
     return true;
 }
 

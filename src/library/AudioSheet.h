@@ -10,6 +10,11 @@
 #include "LibraryModel.h"
 #include "Mp3Reader.h"
 
+#include "LibraryEditor.h"
+
+#include "base/Failures.h"
+#include "storage/GenreType.h"
+
 #include <QList>
 #include <QString>
 
@@ -40,8 +45,13 @@ struct SheetSaveResult
     bool rowWritten = false; // the database row (and memory) changed
     bool tagWritten = false;
     QString dbError;  // the database refused: nothing was changed
-    QString tagError; // the tag could not be written (the row was)
-    bool ok() const { return dbError.isEmpty() && tagError.isEmpty(); }
+    QString tagError; // the tag could not be written (the row was): in English, with the file's path
+    // The same for the operator: the audio's file as the library names it (its path under the
+    // server's folder) and the cause, without the system's own words.
+    std::optional<SaveError> tagFailure;
+    bool notAllowed = false; // the acting user may not change the library: nothing was changed
+    QString auditError;      // the change was made, its audit line was not written
+    bool ok() const { return dbError.isEmpty() && tagError.isEmpty() && !notAllowed && auditError.isEmpty(); }
 };
 
 class AudioSheet
@@ -75,21 +85,32 @@ public:
     QString storedPlayOver() const { return m_playOver; }
 
     // Writes the changes: the database first (a failure changes nothing), then the audio in live,
-    // then the tag when title, artist or album changed and the file is an .mp3.
-    SheetSaveResult save(const SheetEdits& edits, LibraryDb& db, clsBiblio& live);
-    // Records a found cover (a file under the station's Imgs folder) in the database and live.
+    // then the tag when title, artist or album changed and the file is an .mp3. Needs the editor's
+    // permission to change audios; the change goes into the audit trail with the fields before
+    // and after.
+    SheetSaveResult save(const SheetEdits& edits, LibraryDb& db, clsBiblio& live, const LibraryEditor& editor);
+    // Records a found cover (a file under the station's Imgs folder) in the database and live; an
+    // empty path takes the cover away, and its file too when it is the one the tag's artist and
+    // album name. Checked and audited as save().
     bool recordCover(const QString& coverPath, const StationFolder& station, LibraryDb& db, clsBiblio& live,
-                     QString* error = nullptr);
+                     const LibraryEditor& editor, QString* error = nullptr);
 
 private:
     AudioRef m_ref;
     QString m_artist, m_title, m_album, m_playOver;
     qint32 m_seconds = 0, m_intro = 0, m_outro = 0;
-    QString m_filePath, m_category, m_mpeg, m_cover, m_candidate;
+    QString m_filePath, m_fileInLibrary, m_category, m_mpeg, m_cover, m_candidate;
     Id3v1Record m_tag;
     QList<PlayOverEntry> m_playOvers;
     int m_playOverIndex = -1;
 };
+
+// Removes an audio's row from the library's database by Id (memory is the caller's). Needs the
+// editor's permission to change audios; written to the audit trail with what the audio was. False
+// with *notAllowed, or with error set, when nothing was removed; *auditError when the row went
+// but its line could not be written.
+bool removeAudio(LibraryDb& db, const AudioRef& ref, GenreType type, const QString& described,
+                 const LibraryEditor& editor, bool* notAllowed, QString* error, QString* auditError);
 
 // The cover file of an artist and album: Imgs/Covers/<SafeFileName(artist)>-<SafeFileName(album)>.jpg.
 QString coverFileFor(const StationFolder& station, const QString& artist, const QString& album);

@@ -1,8 +1,13 @@
 #include "CoverSearch.h"
 
 #include "base/PathResolver.h"
+#include "storage/StationConfig.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -12,9 +17,47 @@
 
 namespace kelvaro {
 
-CoverSearch::CoverSearch(QString host, QString subscriptionId, int timeoutMs, QObject* parent)
-    : QObject(parent), m_host(std::move(host)), m_subscription(std::move(subscriptionId)),
-      m_timeoutMs(timeoutMs), m_net(new QNetworkAccessManager(this))
+namespace {
+QString withoutTrailingSlashes(QString host)
+{
+    host = host.trimmed();
+    while (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
+    return host;
+}
+
+// A text inside a quoted phrase of a MusicBrainz (Lucene) query.
+QString quotedPhrase(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    out.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+} // namespace
+
+CoverService CoverService::fromConfig(const StationConfig& config)
+{
+    CoverService s;
+    s.kind = config.coverProvider.trimmed().compare(QLatin1String("itemsearch"), Qt::CaseInsensitive) == 0
+                 ? Kind::ItemSearch
+                 : Kind::MusicBrainz;
+    s.searchHost = s.kind == Kind::MusicBrainz ? config.musicBrainzHost : config.coverSearchHost;
+    s.imageHost = config.coverArtHost;
+    s.subscriptionId = config.coverSearchSubscriptionId;
+    s.timeoutMs = config.coverSearchTimeoutSeconds * 1000;
+    return s;
+}
+
+bool CoverService::configured() const
+{
+    if (searchHost.trimmed().isEmpty())
+        return false;
+    return kind == Kind::MusicBrainz ? !imageHost.trimmed().isEmpty() : !subscriptionId.trimmed().isEmpty();
+}
+
+CoverSearch::CoverSearch(CoverService service, QObject* parent)
+    : QObject(parent), m_service(std::move(service)), m_net(new QNetworkAccessManager(this))
 {
 }
 
@@ -25,24 +68,29 @@ CoverSearch::~CoverSearch()
 
 QUrl CoverSearch::searchUrl(const QString& artist) const
 {
-    QString base = m_host;
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
+    const QString base = withoutTrailingSlashes(m_service.searchHost);
     // Every value fully percent-encoded, so "&", "/" or "=" in an artist stay in the artist.
     const auto enc = [](const QString& v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
+    if (m_service.kind == CoverService::Kind::MusicBrainz) {
+        const QString query = QStringLiteral("query=%1&fmt=json&limit=25")
+                                  .arg(enc(QStringLiteral("artist:") + quotedPhrase(artist.trimmed())));
+        return QUrl(base + QStringLiteral("/ws/2/release-group/?") + query, QUrl::StrictMode);
+    }
     const QString query = QStringLiteral("Service=AWSECommerceService&Version=2005-03-23&Operation=ItemSearch"
                                          "&SubscriptionId=%1&AssociateTag=&SearchIndex=Music&Artist=%2"
                                          "&ResponseGroup=Medium")
-                              .arg(enc(m_subscription), enc(artist));
+                              .arg(enc(m_service.subscriptionId), enc(artist));
     return QUrl(base + QStringLiteral("/onca/xml?") + query, QUrl::StrictMode);
 }
 
 QNetworkReply* CoverSearch::get(const QUrl& url)
 {
     QNetworkRequest request(url);
-    request.setTransferTimeout(m_timeoutMs);
+    request.setTransferTimeout(m_service.timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(3);
+    // The Cover Art Archive hands a front on to where the archive keeps it, in a few steps.
+    request.setMaximumRedirectsAllowed(5);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kUserAgent));
     return m_net->get(request);
 }
 
@@ -108,10 +156,34 @@ std::optional<QList<FoundAlbum>> CoverSearch::parseReply(const QByteArray& xml, 
             const QString title =
                 QString::fromUtf8(item.node().select_node("ItemAttributes/Title").node().child_value())
                     .trimmed();
-            out.append({artist, title, url});
+            out.append({artist, title, url, url});
         }
     } catch (const pugi::xpath_exception&) {
         return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<QList<FoundAlbum>> CoverSearch::parseMusicBrainz(const QByteArray& json, const QString& artist,
+                                                               const QString& imageHost)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonValue groups = doc.object().value(QLatin1String("release-groups"));
+    if (!groups.isArray())
+        return std::nullopt;
+    // An id goes into an address: only a MusicBrainz id (a UUID) is taken.
+    static const QRegularExpression mbid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    const QString base = withoutTrailingSlashes(imageHost) + QStringLiteral("/release-group/");
+    QList<FoundAlbum> out;
+    for (const QJsonValue& g : groups.toArray()) {
+        const QString id = g.toObject().value(QLatin1String("id")).toString();
+        const QString title = g.toObject().value(QLatin1String("title")).toString().trimmed();
+        if (!mbid.match(id).hasMatch() || title.isEmpty())
+            continue;
+        out.append({artist, title, base + id + QStringLiteral("/front-500"), base + id + QStringLiteral("/front-250")});
     }
     return out;
 }
@@ -156,13 +228,15 @@ void CoverSearch::onSearchReply(QNetworkReply* reply)
         return;
     if (!whole(reply, State::BadReply))
         return;
+    const bool musicBrainz = m_service.kind == CoverService::Kind::MusicBrainz;
     if (!hasMediaType(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
-                      {"text/xml", "application/xml"})) {
+                      musicBrainz ? QList<QByteArray>{"application/json"}
+                                  : QList<QByteArray>{"text/xml", "application/xml"})) {
         end(State::ServiceError, reply->header(QNetworkRequest::ContentTypeHeader).toString());
         return;
     }
-    const QByteArray body = reply->readAll();
-    const auto albums = parseReply(body, m_artist);
+    const QByteArray body = reply->read(kMaxReplyBytes + 1);
+    const auto albums = musicBrainz ? parseMusicBrainz(body, m_artist, m_service.imageHost) : parseReply(body, m_artist);
     if (!albums) {
         end(State::BadReply);
         return;

@@ -1,10 +1,12 @@
 #pragma once
-// The album-cover search of the property sheet: asks the cover service (host + "/onca/xml") for an
-// artist's music items, pairs each item's title with that item's own medium image address, takes
-// the album whose title equals the album text or offers the list to pick from, then fetches the
-// chosen image (http or https, at most kMaxImageBytes, a JPEG by its first bytes) and saves it
-// whole (QSaveFile: an old cover stays when saving fails). Every search ends in finished(), with
-// a state that says why; nothing is left running. Destroying it aborts its requests. UI thread.
+// The album-cover search of the property sheet: asks the cover service for an artist's albums,
+// takes the album whose title equals the album text or offers the list to pick from, then fetches
+// the chosen image (http or https, at most kMaxImageBytes, a JPEG by its first bytes) and saves it
+// whole (QSaveFile: an old cover stays when saving fails). Two services: MusicBrainz's release
+// groups with their fronts from the Cover Art Archive (no key), or an item-search XML service
+// (host + "/onca/xml", with a subscription id), each item's title paired with its own medium
+// image. Every search ends in finished(), with a state that says why; nothing is left running.
+// Destroying it aborts its requests. UI thread.
 
 #include <QList>
 #include <QObject>
@@ -12,16 +14,40 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace kelvaro {
+
+struct StationConfig;
 
 struct FoundAlbum
 {
     QString artist;
     QString title;
     QString imageUrl;
+    QString thumbnailUrl; // the list's small picture
+};
+
+// Which service the search asks, and where it is (kelvaro.conf's cover/… and hosts/… keys).
+struct CoverService
+{
+    enum class Kind
+    {
+        MusicBrainz, // release groups from MusicBrainz, fronts from the Cover Art Archive
+        ItemSearch,  // an item-search XML service with a subscription id
+    };
+    Kind kind = Kind::MusicBrainz;
+    QString searchHost; // MusicBrainz's web service, or the item-search service
+    QString imageHost;  // the Cover Art Archive (MusicBrainz only)
+    QString subscriptionId; // item search only
+    int timeoutMs = 15000;
+
+    static CoverService fromConfig(const StationConfig& config);
+    // Whether there is a service to ask: a host (and for item search a subscription id).
+    bool configured() const;
 };
 
 class CoverSearch : public QObject
@@ -48,11 +74,14 @@ public:
     };
     Q_ENUM(State)
 
-    // host: the service's base address ("http://webservices.amazon.com"); timeoutMs per request.
-    CoverSearch(QString host, QString subscriptionId, int timeoutMs, QObject* parent = nullptr);
+    // The identification MusicBrainz asks every client to send.
+    static constexpr const char* kUserAgent = "Kelvaro/1.0 (radio station automation)";
+
+    explicit CoverSearch(CoverService service, QObject* parent = nullptr);
     ~CoverSearch() override;
 
-    // The address of the item search for an artist.
+    const CoverService& service() const { return m_service; }
+    // The address of the search for an artist's albums.
     QUrl searchUrl(const QString& artist) const;
     // Searches the artist's albums; with album not empty the album of that title (letter case
     // aside) is fetched at once. target: where the cover of that artist and album is saved.
@@ -72,6 +101,10 @@ public:
     // Reads an item-search reply: the items that have an image, in reply order; nothing when the
     // XML cannot be read.
     static std::optional<QList<FoundAlbum>> parseReply(const QByteArray& xml, const QString& artist);
+    // Reads a MusicBrainz release-group search: each group with the addresses of its front at
+    // imageHost, in reply order; nothing when the JSON cannot be read.
+    static std::optional<QList<FoundAlbum>> parseMusicBrainz(const QByteArray& json, const QString& artist,
+                                                             const QString& imageHost);
     // Whether a reply's content type is one of these media types (parameters such as charset aside).
     static bool hasMediaType(const QByteArray& contentType, const QList<QByteArray>& types);
 
@@ -93,8 +126,7 @@ private:
     void onImageReply(QNetworkReply* reply);
     QNetworkReply* get(const QUrl& url);
 
-    QString m_host, m_subscription;
-    int m_timeoutMs;
+    CoverService m_service;
     QNetworkAccessManager* m_net;
     QPointer<QNetworkReply> m_reply;
     QList<QPointer<QNetworkReply>> m_thumbs;

@@ -135,10 +135,68 @@ GenreStoreResult GenreAdmin::notSaved(const SaveError& error)
     return r;
 }
 
-GenreStoreResult GenreAdmin::store(const GenreFields& typed, const QString& userId, const QDateTime& now)
+namespace {
+QString typeNumber(int type)
+{
+    return QString::number(type);
+}
+
+// Writes an audit line; false (error set) when it could not be.
+bool audited(const AuditTrail& trail, const QString& event, const AuditValues& values, QString* error)
+{
+    return trail.write(auditmodule::Genres, event, values, error);
+}
+} // namespace
+
+GenreStoreResult GenreAdmin::removePicked(const LibraryEditor& editor)
+{
+    GenreStoreResult r;
+    if (!editor.mayChangeGenres) {
+        r.kind = GenreStoreResult::Kind::NotAllowed;
+        return r;
+    }
+    const clEstrucGenero* g = m_entry == Entry::None ? m_catalogue.Item(m_picked + 1) : nullptr;
+    if (!g)
+        return r;
+    const auto type = g->type();
+    std::optional<int> rows;
+    QString why;
+    if (type && m_db && m_db->isOpen())
+        rows = m_db->countAudiosOfGenre(*type, g->CodGenero, serverCode(), &why);
+    if (!rows) {
+        r.kind = GenreStoreResult::Kind::TypeUnchecked;
+        r.detail = why;
+        return r;
+    }
+    if (*rows > 0) {
+        r.kind = GenreStoreResult::Kind::HasAudios;
+        r.detail = QString::number(*rows);
+        return r;
+    }
+    const QString code = g->CodGenero, name = g->sNombre;
+    SaveError error;
+    if (!m_catalogue.Remove(code) || !m_catalogue.Salvar(catalogueFile(), &error))
+        return notSaved(error);
+    reload();
+    m_picked = -1;
+    r.kind = GenreStoreResult::Kind::Stored;
+    r.code = code;
+    r.logged = audited(editor.trail, QStringLiteral("genre.remove"),
+                       {{QStringLiteral("server"), serverCode()}, {QStringLiteral("code"), code},
+                        {QStringLiteral("name"), name}},
+                       &r.logError);
+    return r;
+}
+
+GenreStoreResult GenreAdmin::store(const GenreFields& typed, const LibraryEditor& editor)
 {
     if (m_entry == Entry::None)
         return {};
+    if (!editor.mayChangeGenres) {
+        GenreStoreResult refused;
+        refused.kind = GenreStoreResult::Kind::NotAllowed;
+        return refused;
+    }
     if (auto refused = check(typed, m_entry == Entry::Editing ? m_picked : -1))
         return *refused;
 
@@ -162,8 +220,13 @@ GenreStoreResult GenreAdmin::store(const GenreFields& typed, const QString& user
         r.kind = GenreStoreResult::Kind::Stored;
         m_picked = m_catalogue.Total() - 1;
         const ActivityLog log(m_station);
-        r.logged = log.WriteLog(userId, now.date(), logtext::genreCreated(userId, now.time(), typed.name),
-                                &r.logError);
+        const QString& id = editor.trail.actor.id;
+        const QDateTime& now = editor.trail.now;
+        r.logged = log.WriteLog(id, now.date(), logtext::genreCreated(id, now, typed.name), &r.logError) &&
+                   audited(editor.trail, QStringLiteral("genre.add"),
+                           {{QStringLiteral("server"), serverCode()}, {QStringLiteral("code"), r.code},
+                            {QStringLiteral("name"), typed.name}, {QStringLiteral("type"), typeNumber(typed.type)}},
+                           &r.logError);
         return r;
     }
 
@@ -187,7 +250,8 @@ GenreStoreResult GenreAdmin::store(const GenreFields& typed, const QString& user
             return r;
         }
     }
-    const QString oldName = g->sNombre;
+    const QString oldName = g->sNombre, oldCode = g->CodGenero, oldDescription = g->sDescrip;
+    const int oldTypeNumber = g->bTipo;
     g->CodGenero = genreLetter(GenreType(typed.type)) + g->CodGenero.mid(1);
     g->sNombre = typed.name;
     g->sDescrip = typed.description;
@@ -199,6 +263,18 @@ GenreStoreResult GenreAdmin::store(const GenreFields& typed, const QString& user
     reload();
     m_entry = Entry::None;
     r.kind = GenreStoreResult::Kind::Stored;
+    AuditValues changes{{QStringLiteral("server"), serverCode()}, {QStringLiteral("code"), oldCode}};
+    if (oldName != typed.name)
+        changes += {{QStringLiteral("name.before"), oldName}, {QStringLiteral("name.after"), typed.name}};
+    if (oldTypeNumber != typed.type)
+        changes += {{QStringLiteral("type.before"), typeNumber(oldTypeNumber)},
+                    {QStringLiteral("type.after"), typeNumber(typed.type)},
+                    {QStringLiteral("code.after"), r.code}};
+    if (oldDescription != typed.description)
+        changes += {{QStringLiteral("description.before"), oldDescription},
+                    {QStringLiteral("description.after"), typed.description}};
+    if (changes.size() > 2)
+        r.logged = audited(editor.trail, QStringLiteral("genre.set"), changes, &r.logError);
     if (oldName != typed.name && m_formatsNaming) {
         r.oldName = oldName;
         r.formatsNamingOldName = m_formatsNaming(serverCode(), oldName);

@@ -1,10 +1,12 @@
 #pragma once
 // What the genre administrator (frmGeneros) does, without its window: the servers to choose
 // from, the chosen server's catalogue, picking a genre, and the two entries (a new genre, an
-// edited one) with their checks. A stored entry is in the catalogue file at once; a created
-// genre is written to the activity log. UI thread.
+// edited one) with their checks, and removing an empty genre. A stored entry is in the catalogue
+// file at once. Every change needs the acting user's genres permission, checked here, and goes
+// into the audit trail (a created genre also as the activity log's own line). UI thread.
 
 #include "GenreCatalog.h"
+#include "LibraryEditor.h"
 
 #include "base/Failures.h"
 #include "storage/GenreType.h"
@@ -43,6 +45,8 @@ struct GenreStoreResult
         NotSaved,      // the catalogue file could not be written (error); the catalogue is reread
         NoEntry,       // no entry in progress
         Full,          // the catalogue holds as many genres as its codes can number
+        NotAllowed,    // the acting user may not change genres
+        HasAudios,     // a genre with audios is not removed (detail: how many)
     };
     Kind kind = Kind::NoEntry;
     SaveError error;
@@ -99,8 +103,11 @@ public:
     // Starts editing the picked genre. False with nothing picked or during an entry.
     bool startEdit();
     // Stores the entry in progress; on any refusal the entry stays in progress as it was.
-    // userId and now: who creates a genre, and when, for the activity log.
-    GenreStoreResult store(const GenreFields& typed, const QString& userId, const QDateTime& now);
+    // editor: who changes the genre, and when, for the permission and the audit trail.
+    GenreStoreResult store(const GenreFields& typed, const LibraryEditor& editor);
+    // Removes the picked genre when no audio of the database is filed under it. Its code is kept
+    // (no other genre takes it): later genres keep theirs.
+    GenreStoreResult removePicked(const LibraryEditor& editor);
 
     // The refusal of a name and description in this catalogue (except the genre at position
     // skip), or nothing when they may be stored.

@@ -46,14 +46,51 @@ void clGeneros::CargarGeneros(const QString& UbikcionDt)
                           const QString description = r.varText();
                           const qint32 img = r.long32();
                           const quint8 type = r.byte();
-                          return !r.overrun() && Agregar(name, description, img, type, type);
+                          if (r.overrun())
+                              return false;
+                          if (name == kRemovedName && genreTypeFromNumber(type)) {
+                              ++m_added;
+                              m_removed.insert(m_added, genreLetter(GenreType(type)) +
+                                                            QStringLiteral("%1").arg(m_added, 5, 10, QLatin1Char('0')));
+                              return true;
+                          }
+                          return Agregar(name, description, img, type, type) != nullptr;
                       });
+}
+
+bool clGeneros::Remove(const QString& code)
+{
+    const clEstrucGenero* g = Item(code);
+    if (!g)
+        return false;
+    const QString stored = g->CodGenero;
+    const int number = stored.mid(1).toInt();
+    if (!m_items.removeKey(code))
+        return false;
+    m_removed.insert(number, stored);
+    return true;
 }
 
 bool clGeneros::Salvar(const QString& Ubicacion, SaveError* error) const
 {
+    // Genres and removed records in the order of their numbers, which is the file's.
+    QMap<int, const clEstrucGenero*> byNumber;
+    for (const clEstrucGenero& g : m_items)
+        byNumber.insert(g.CodGenero.mid(1).toInt(), &g);
+    QList<clEstrucGenero> removed;
+    removed.reserve(m_removed.size());
+    for (auto it = m_removed.begin(); it != m_removed.end(); ++it) {
+        clEstrucGenero r;
+        r.CodGenero = it.value();
+        r.sNombre = kRemovedName;
+        r.bTipo = quint8(genreTypeOfCode(it.value()).value_or(GenreType::Music));
+        removed.append(r);
+    }
+    for (const clEstrucGenero& r : removed)
+        byNumber.insert(r.CodGenero.mid(1).toInt(), &r);
     QList<QByteArray> records;
-    for (const clEstrucGenero& g : m_items) {
+    for (const clEstrucGenero* item : byNumber) {
+        const clEstrucGenero& g = *item;
         if (!g.fits()) {
             if (error)
                 *error = SaveError::tooLong(StoredField::GenreTexts, g.textBytes(),

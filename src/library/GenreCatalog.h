@@ -8,6 +8,7 @@
 #include "base/Failures.h"
 #include "storage/GenreType.h"
 
+#include <QMap>
 #include <QString>
 
 namespace kelvaro {
@@ -41,8 +42,14 @@ public:
     clEstrucGenero* Item(const QString& code) const { return m_items.find(code); }
     clEstrucGenero* Item(int position) const { return m_items.at(position); }
 
+    // Removes a genre. Its slot stays in the file as a removed record (name kRemovedName), so the
+    // genres after it keep their codes, which follow the record order.
+    bool Remove(const QString& code);
+    static inline const QString kRemovedName = QStringLiteral("$#$#$#$#$#");
+
     // Loads the catalogue file, renumbering codes by record; stops quietly at the first record
-    // that cannot be read, keeping the genres read so far, and after kMaxGenres.
+    // that cannot be read, keeping the genres read so far, and after kMaxGenres. Removed records
+    // count for the numbering and are not listed.
     void CargarGeneros(const QString& UbikcionDt);
     // Writes every genre as a record; refuses (and leaves the file as it was) when a genre's texts
     // do not fit its slot or the file cannot be written.
@@ -53,6 +60,8 @@ public:
 
 private:
     KeyedList<clEstrucGenero> m_items;
+    // Removed records by their number in the file (from 1), kept for the numbering.
+    QMap<int, QString> m_removed; // number -> code
     int m_added = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "ImportJobs.h"
 
+#include "ImportAudit.h"
+
 #include "LibraryLoader.h"
 
 #include "storage/LibraryDb.h"
@@ -76,12 +78,23 @@ ImportSaver::~ImportSaver()
     m_worker.stop();
 }
 
-void ImportSaver::start(const QList<ImportRow>& rows, AudioIdSource ids)
+void ImportSaver::start(const QList<ImportRow>& rows, const LibraryEditor& editor, AudioIdSource ids)
 {
     m_worker.stop();
     m_running = true;
     m_result = {};
-    m_worker.start([this, rows, ids] {
+    if (!editor.mayChangeAudios) {
+        m_result.notAllowed = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_running = false;
+                Q_EMIT done();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_worker.start([this, rows, ids, trail = editor.trail] {
         auto result = std::make_shared<Result>();
         result->rows = rows;
         {
@@ -97,8 +110,10 @@ void ImportSaver::start(const QList<ImportRow>& rows, AudioIdSource ids)
         }
         QMetaObject::invokeMethod(
             this,
-            [this, result] {
+            [this, result, trail] {
                 m_result = std::move(*result);
+                if (m_result.saved)
+                    m_result.auditError = auditImport(trail, m_result.rows);
                 m_running = false;
                 Q_EMIT done();
             },

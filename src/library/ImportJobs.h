@@ -1,13 +1,15 @@
 #pragma once
 // The importer's two pieces of work off the UI thread. ImportReader reads the chosen files, a
 // fresh reader per file, and hands them back in chunks with the progress; cancelled, it hands back
-// what it has read. ImportSaver writes a batch in one transaction on a connection of its own and
-// makes its audios ready for the UI thread to put into the live library. LibraryReloader loads
+// what it has read. ImportSaver writes a batch in one transaction on a connection of its own, for
+// an editor who may change audios only, writes the import to the audit trail (on the UI thread),
+// and makes its audios ready for the UI thread to put into the live library. LibraryReloader loads
 // the whole library on a connection of its own, for the UI thread to put in place of the old one.
 // The objects live on the UI thread and report there; destroying one stops its thread first.
 
 #include "ImportBatch.h"
 #include "ImportFiles.h"
+#include "LibraryEditor.h"
 #include "NewAudios.h"
 #include "WorkerThread.h"
 
@@ -53,17 +55,19 @@ public:
     struct Result
     {
         bool saved = false;
+        bool notAllowed = false;              // the editor may not change audios: nothing was written
         std::optional<OpenFailure> notOpened; // the database could not be opened
         ImportSaveFailure failure;            // a statement failed; nothing was written
         QList<ImportRow> rows;                // as saved, with their final ids
         NewAudios audios;                     // saved: the rows' audios, for the live library
+        std::optional<QString> auditError;    // saved, but the audit line could not be written
     };
 
     ImportSaver(const StationFolder& station, const StationConfig& config, QObject* parent = nullptr);
     ~ImportSaver() override;
 
-    // Saves rows; done() follows on this object's thread.
-    void start(const QList<ImportRow>& rows, AudioIdSource ids = {});
+    // Saves rows for editor; done() follows on this object's thread.
+    void start(const QList<ImportRow>& rows, const LibraryEditor& editor, AudioIdSource ids = {});
     bool running() const { return m_running; }
     const Result& result() const { return m_result; }
     Result takeResult() { return std::move(m_result); }

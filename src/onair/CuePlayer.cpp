@@ -58,8 +58,8 @@ bool CuePlayer::SetData(const QString& rowTag, QString* error)
             *error = QStringLiteral("the row names no audio of the library");
         return false;
     }
-    m_name = QStringLiteral("Nombre: ") + audio->Artist + QStringLiteral("  ") + audio->Title;
-    m_length = QStringLiteral("Duracion: ") + MinSec(audio->Seconds);
+    m_name = m_station.texts()(OwnText::CueName).arg(audio->Artist, audio->Title);
+    m_length = m_station.texts()(OwnText::CueLength).arg(MinSec(audio->Seconds));
     m_qdx.setDevice(device());
     m_qdx.Init(false, false, 44100);
     const QString file = resolveCaseInsensitive(server->SrvPath + QLatin1Char('/') + audio->Path);

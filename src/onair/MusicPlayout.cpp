@@ -304,7 +304,7 @@ void MusicPlayout::listChanged()
         return;
     updateMarks();
     RefreshSalida(0);
-    m_now.totalAudio = QStringLiteral("Total Audio: ") + QString::number(m_list.count());
+    m_now.totalAudio = m_station.texts()(OwnText::TotalAudio).arg(m_list.count());
     Q_EMIT nowPlayingChanged();
 }
 

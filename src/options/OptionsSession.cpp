@@ -1,5 +1,7 @@
 #include "OptionsSession.h"
 
+#include "OptionsAudit.h"
+
 #include "library/GenreCatalog.h"
 #include "station/LanguageSetting.h"
 #include "station/Station.h"
@@ -23,6 +25,10 @@ QString OptionsFailure::toString() const
         return save.toString();
     case Kind::Users:
         return users ? users->toString() : QString();
+    case Kind::NotAllowed:
+        return QStringLiteral("the user may not change the station's options");
+    case Kind::Audit:
+        return QStringLiteral("saved, but the audit log could not be written: %1").arg(detail);
     }
     return {};
 }
@@ -36,15 +42,20 @@ QString OptionsFailure::toText(const Texts& t) const
         return t(save);
     case Kind::Users:
         return users ? users->toText(t) : QString();
+    case Kind::NotAllowed:
+        return t(OwnText::NotAllowed);
+    case Kind::Audit:
+        return t(OwnText::AuditNotWritten) + QLatin1Char('\n') + detail;
     }
     return {};
 }
 
-OptionsSession::OptionsSession(Station& station, const QStringList& outputs, const QString& loggedInId,
-                               bool manageUsers)
-    : m_station(station), m_outputs(outputs), m_air(station.config().air),
+OptionsSession::OptionsSession(Station& station, const QStringList& outputs, const Actor& actor)
+    : m_station(station), m_actor(actor), m_settingsBefore(station.settings), m_serversBefore(station.servers),
+      m_mainBefore(station.settings.MainServerCode), m_outputs(outputs),
       m_language(station.LanguageBase == TextTable::kEnglish ? TextTable::kEnglish : TextTable::kSpanish),
-      m_servers(station.servers, station.settings, station.Biblio.get(), station.folder())
+      m_servers(station.servers, station.settings, station.Biblio.get(), station.folder()),
+      m_air(station.config().air)
 {
     clGeneros catalogue;
     const QString main = station.settings.MainServerCode.trimmed();
@@ -75,8 +86,8 @@ OptionsSession::OptionsSession(Station& station, const QStringList& outputs, con
     }
     m_weather = std::make_unique<WeatherChoice>(station.weather, countries, cities);
 
-    if (manageUsers) {
-        auto users = std::make_unique<UserAdmin>(station.folder(), station.config(), loggedInId);
+    if (actor.may(Permission::ManageUsers)) {
+        auto users = std::make_unique<UserAdmin>(station.folder(), station.config(), actor, station.clock());
         m_usersNotRead = users->load();
         if (!m_usersNotRead)
             m_users = std::move(users);
@@ -97,7 +108,7 @@ SpinnerValue OptionsSession::spinnerValue(const Spinner& s) const
 
 bool OptionsSession::setSpinner(const Spinner& s, int value)
 {
-    if (!s.field || !SpinnerValue(s, value).valid(value))
+    if (!mayChange() || !s.field || !SpinnerValue(s, value).valid(value))
         return false;
     return write(m_station.settings, *s.field, value);
 }
@@ -109,7 +120,8 @@ bool OptionsSession::checked(const CheckBox& c) const
 
 void OptionsSession::setChecked(const CheckBox& c, bool on)
 {
-    write(m_station.settings, c.field, on ? 1 : 0);
+    if (mayChange())
+        write(m_station.settings, c.field, on ? 1 : 0);
 }
 
 QStringList OptionsSession::entries(const ListControl& l) const
@@ -171,7 +183,7 @@ int OptionsSession::position(const ListControl& l) const
 
 bool OptionsSession::choose(const ListControl& l, int position)
 {
-    if (position < 0 || position >= entries(l).size())
+    if (!mayChange() || position < 0 || position >= entries(l).size())
         return false;
     if (l.number == NumberField::CueDevice && !cueAvailable())
         return false;
@@ -219,7 +231,7 @@ int OptionsSession::positionOf(const ListControl& l, const QString& value) const
 
 void OptionsSession::chooseLanguage(int base)
 {
-    if (base == TextTable::kSpanish || base == TextTable::kEnglish)
+    if (mayChange() && (base == TextTable::kSpanish || base == TextTable::kEnglish))
         m_language = base;
 }
 
@@ -241,31 +253,75 @@ bool OptionsSession::pending() const
 
 std::optional<OptionsFailure> OptionsSession::close()
 {
-    const auto fileFailure = [](const SaveError& e) { return OptionsFailure{OptionsFailure::Kind::File, e, {}}; };
+    const auto fileFailure = [](const SaveError& e) { return OptionsFailure{OptionsFailure::Kind::File, e, {}, {}}; };
+    const QDateTime now = m_station.clock().now();
+    std::optional<QString> auditError;
+    const auto audited = [&](std::optional<QString> e) {
+        if (e && !auditError)
+            auditError = e;
+    };
+    const QString ops = m_station.folder().opsFile();
+    if (!mayChange()) {
+        // Nothing but the users page is theirs: the station's options stay as they are stored.
+        if (m_servers.changed() || opsDiffer(m_station.settings, ops) || m_weather->pending() ||
+            m_language != m_station.LanguageBase || m_airChanged)
+            return OptionsFailure{OptionsFailure::Kind::NotAllowed, {}, {}, {}};
+    }
     if (m_language != m_station.LanguageBase) {
         if (!RegWriteText(QStringLiteral("Lang"), QString::number(m_language)))
-            return OptionsFailure{OptionsFailure::Kind::Language, {}, {}};
-        m_station.LanguageBase = m_language; // texts on screen stay until their windows reopen
+            return OptionsFailure{OptionsFailure::Kind::Language, {}, {}, {}};
+        audited(optionsaudit::valueChanged(m_station.folder(), m_actor, now, QStringLiteral("Lang"),
+                                           QString::number(m_station.LanguageBase), QString::number(m_language)));
+        m_station.LanguageBase = m_language;
     }
     SaveError error;
+    const bool serversChanged = m_servers.changed();
     if (!m_servers.save(&error))
         return fileFailure(error);
-    const QString ops = m_station.folder().opsFile();
+    if (serversChanged) {
+        audited(optionsaudit::serversChanged(m_station.folder(), m_actor, now, m_serversBefore, m_station.servers,
+                                             m_mainBefore, m_station.settings.MainServerCode));
+        m_serversBefore = m_station.servers;
+    }
     if (opsDiffer(m_station.settings, ops) && !SaveOps(m_station.settings, ops, &error))
         return fileFailure(error);
+    audited(optionsaudit::settingsChanged(m_station.folder(), m_actor, now, m_settingsBefore, m_station.settings));
+    if (!serversChanged && m_mainBefore.trimmed() != m_station.settings.MainServerCode.trimmed())
+        audited(optionsaudit::valueChanged(m_station.folder(), m_actor, now, QStringLiteral("MainServerCode"),
+                                           m_mainBefore.trimmed(), m_station.settings.MainServerCode.trimmed()));
+    m_settingsBefore = m_station.settings;
+    m_mainBefore = m_station.settings.MainServerCode;
     if (m_users)
         if (auto p = m_users->save())
-            return OptionsFailure{OptionsFailure::Kind::Users, {}, p};
-    if (m_weather->pending() && !m_weather->save(m_station.folder().weatherFile(), &error))
-        return fileFailure(error);
+            return OptionsFailure{OptionsFailure::Kind::Users, {}, p, {}};
+    if (m_weather->pending()) {
+        const QString before = m_weather->storedText();
+        if (!m_weather->save(m_station.folder().weatherFile(), &error))
+            return fileFailure(error);
+        audited(optionsaudit::valueChanged(m_station.folder(), m_actor, now, QStringLiteral("Weather"), before,
+                                           m_weather->storedText()));
+    }
     if (m_airChanged) {
+        const AirConfig before = m_station.config().air;
+        const auto airValue = [&](const char* name, const QString& was, const QString& is) {
+            if (was != is)
+                audited(optionsaudit::valueChanged(m_station.folder(), m_actor, now, QLatin1String(name), was, is));
+        };
         m_station.setAirConfig(m_air);
         StationConfig config = m_station.config();
         if (!config.writeAir(m_station.folder()))
             return fileFailure(SaveError::notWritable(StationConfig::filePath(m_station.folder()),
                                                       QStringLiteral("the station's configuration cannot be written")));
+        airValue("AirDeviceName", before.airDevice, m_air.airDevice);
+        airValue("CueDeviceName", before.cueDevice, m_air.cueDevice);
+        airValue("DeadAirTakeoverSeconds", QString::number(before.deadAirTakeoverSeconds),
+                 QString::number(m_air.deadAirTakeoverSeconds));
+        airValue("WaitForSongEndSeconds", QString::number(before.waitForSongEndSeconds),
+                 QString::number(m_air.waitForSongEndSeconds));
         m_airChanged = false;
     }
+    if (auditError)
+        return OptionsFailure{OptionsFailure::Kind::Audit, {}, {}, *auditError};
     return std::nullopt;
 }
 

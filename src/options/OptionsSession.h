@@ -5,7 +5,9 @@
 // users page have their own parts. Closing writes, in this order: the language, the server table
 // when it changed, the settings record when it differs from the file, the users page, the
 // weather page when it changed. A write that fails stops there and is told; the previous file
-// stays, and closing may be tried again. UI thread.
+// stays, and closing may be tried again. Everything but the users page needs the general-options
+// permission of the acting user, checked here; what closing wrote goes into the audit trail.
+// UI thread.
 
 #include "OptionControls.h"
 #include "ServerList.h"
@@ -30,12 +32,15 @@ struct OptionsFailure
     enum class Kind
     {
         Language,
-        File, // save: which file, and why
-        Users // users: why
+        File,       // save: which file, and why
+        Users,      // users: why
+        NotAllowed, // changes the acting user may not make
+        Audit,      // written, but the audit line was not (detail)
     };
     Kind kind;
     SaveError save;
     std::optional<UserProblem> users;
+    QString detail;
 
     QString toString() const;
     QString toText(const Texts& texts) const;
@@ -44,13 +49,16 @@ struct OptionsFailure
 class OptionsSession
 {
 public:
-    // outputs: the names of the sound outputs (without the default one); loggedInId: who uses the
-    // dialog; manageUsers: whether the users page is there for them.
-    OptionsSession(Station& station, const QStringList& outputs, const QString& loggedInId, bool manageUsers);
+    // outputs: the names of the sound outputs (without the default one); actor: who uses the
+    // dialog (the users page is there when they may manage users).
+    OptionsSession(Station& station, const QStringList& outputs, const Actor& actor);
     ~OptionsSession();
 
     Station& station() { return m_station; }
     Texts texts() const;
+    const Actor& actor() const { return m_actor; }
+    // Whether the station's options (every page but users) may be changed.
+    bool mayChange() const { return m_actor.may(Permission::GeneralOptions); }
 
     // Spinners
     options::SpinnerValue spinnerValue(const options::Spinner& s) const;
@@ -94,6 +102,11 @@ public:
 
 private:
     Station& m_station;
+    Actor m_actor;
+    // What was stored when the dialog opened (or last closed), for the audit trail.
+    Settings m_settingsBefore;
+    ServerTable m_serversBefore;
+    QString m_mainBefore;
     QStringList m_outputs;
     int m_language;
     // The type-2 genres of the main server's catalogue: (code, name), read once at opening.

@@ -3,6 +3,7 @@
 #include "library/LibraryModel.h"
 #include "storage/StationFolder.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace kelvaro {
@@ -188,6 +189,15 @@ bool ServerList::save(SaveError* error)
     m_changed = false;
     refresh();
     return true;
+}
+
+bool ServerList::folderExists(const StationFolder& station, const QString& path)
+{
+    const QString p = path.trimmed();
+    if (p.isEmpty())
+        return false;
+    const QFileInfo f(QDir::isAbsolutePath(p) ? p : station.root() + QLatin1Char('/') + p);
+    return f.isDir();
 }
 
 } // namespace kelvaro

@@ -61,6 +61,8 @@ public:
     // too, until saved) uses, that MainServerCode does not name, and that names no catalogue
     // file on disk.
     QString nextCode() const;
+    // Whether a server's folder is there (relative paths count from the station folder).
+    static bool folderExists(const StationFolder& station, const QString& path);
     // Adds a server (the texts lose surrounding blanks); its code on success.
     std::optional<ServerRefusal> add(const ServerFields& fields, QString* code = nullptr);
     std::optional<ServerRefusal> edit(int entry, const ServerFields& fields);

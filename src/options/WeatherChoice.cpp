@@ -23,8 +23,22 @@ QStringList WeatherChoice::countryNames() const
     return names;
 }
 
+bool WeatherChoice::chosen() const
+{
+    QString code = m_weather.LocationCode;
+    return !code.remove(QChar(0)).trimmed().isEmpty();
+}
+
+QString WeatherChoice::storedText() const
+{
+    QString code = m_weather.LocationCode;
+    return code.remove(QChar(0)).trimmed() + QStringLiteral(" units=") + QString::number(m_weather.Units);
+}
+
 int WeatherChoice::country() const
 {
+    if (!chosen() && !m_pending)
+        return -1;
     return m_weather.CountryIndex >= 0 && m_weather.CountryIndex < m_countries.size() ? m_weather.CountryIndex
                                                                                        : -1;
 }
@@ -53,7 +67,12 @@ int WeatherChoice::city() const
 {
     if (m_shownCountry < 0 || m_shownCountry != country())
         return -1;
-    const int n = int(citiesOf(m_shownCountry).size());
+    const QList<QStringList> cities = citiesOf(m_shownCountry);
+    const QString code = m_weather.LocationCode.trimmed();
+    for (int i = 0; i < cities.size(); ++i)
+        if (!code.isEmpty() && column(cities[i], 0).trimmed() == code)
+            return i;
+    const int n = int(cities.size());
     return m_weather.CityIndex >= 0 && m_weather.CityIndex < n ? m_weather.CityIndex : -1;
 }
 

@@ -19,7 +19,8 @@ public:
     WeatherChoice(WeatherSettings& weather, QList<QStringList> countries, QList<QStringList> cities);
 
     QStringList countryNames() const;
-    // The stored choice when it names a row; -1 otherwise.
+    // The stored choice when it names a row; -1 otherwise (also while no city was ever stored: a
+    // record of zeros chooses nothing).
     int country() const;
     QStringList cityNames() const; // of the country shown
     int city() const;
@@ -29,6 +30,11 @@ public:
     void chooseCountry(int position);
     void chooseCity(int position);
     void chooseUnits(int units); // 0 imperial, 1 metric
+
+    // Whether a location is stored.
+    bool chosen() const;
+    // What is stored, for the audit trail: the location code and the units.
+    QString storedText() const;
 
     bool pending() const { return m_pending; }
     bool save(const QString& path, SaveError* error = nullptr);

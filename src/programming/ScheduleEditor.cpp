@@ -166,7 +166,7 @@ bool ScheduleEditor::save(const QString& name, const QString& userId, const QDat
     // The log line is part of the save: a change nobody can trace is reported as failed.
     const ActivityLog log(m_folder);
     QString failure;
-    if (!log.WriteLog(userId, now.date(), logtext::scheduleSaved(userId, now.time(), saved), &failure)) {
+    if (!log.WriteLog(userId, now.date(), logtext::scheduleSaved(userId, now, saved), &failure)) {
         if (error)
             *error =
                 SaveError::notWritable(log.filePath(userId, now.date()), failure, StoredField::ActivityLog);

@@ -25,6 +25,34 @@ Pair own(OwnText t)
         return {"Historial", "History"};
     case OwnText::CueListen:
         return {"Pre-escucha de audio", "Pre-listen"};
+    case OwnText::EnteringSystem:
+        return {"ENTRANDO AL SISTEMA", "LOGGING IN"};
+    case OwnText::PickMusicFolder:
+        return {"Seleccione la carpeta de música", "Choose the music folder"};
+    case OwnText::AutoManualPermission:
+        return {"Cambiar entre Manual/Automatico", "Switch between Manual/Automatic"};
+    case OwnText::GenreKindMusic:
+        return {"[Musica]", "[Music]"};
+    case OwnText::GenreKindCommercials:
+        return {"[Comerciales]", "[Commercials]"};
+    case OwnText::GenreKindSingles:
+        return {"[Singles]", "[Singles]"};
+    case OwnText::GenreKindOther:
+        return {"[Varios]", "[Other]"};
+    case OwnText::PickerCaption:
+        return {"Buscando mp3's para agregar en...%1", "Looking for MP3s to add in...%1"};
+    case OwnText::PercentDone:
+        return {"%1% terminado.", "%1% done."};
+    case OwnText::SaveEllipsis:
+        return {"Salvar...", "Save..."};
+    case OwnText::CueCaption:
+        return {"Pre-escucha...", "Cueing..."};
+    case OwnText::CueName:
+        return {"Nombre: %1  %2", "Name: %1  %2"};
+    case OwnText::CueLength:
+        return {"Duracion: %1", "Length: %1"};
+    case OwnText::TotalAudio:
+        return {"Total de audios: %1", "Total Audio: %1"};
     case OwnText::RemoveFromList:
         return {"Eliminar de la Pauta", "Remove from the list"};
     case OwnText::RandomFormat:
@@ -144,8 +172,156 @@ Pair own(OwnText t)
                 "The changes to the users were not saved."};
     case OwnText::UsersNotRead:
         return {"No se pudo leer la tabla de usuarios.", "The user table could not be read."};
+    case OwnText::PasswordTooShort:
+        return {"La clave necesita al menos %1 caracteres.", "A password needs at least %1 characters."};
+    case OwnText::PasswordBuiltIn:
+        return {"La clave de fábrica no se puede conservar: elija otra.",
+                "The built-in password cannot be kept: choose another one."};
+    case OwnText::NotAllowed:
+        return {"Su usuario no tiene permiso para hacer esto.", "Your user is not allowed to do this."};
+    case OwnText::NotTheirPermission:
+        return {"Nadie puede dar ni quitar un permiso que no tiene: «%1».",
+                "Nobody can grant or take a permission they do not hold: \"%1\"."};
+    case OwnText::UserOutranks:
+        return {"El usuario «%1» tiene permisos que usted no tiene; no puede cambiarlo.",
+                "The user \"%1\" holds permissions you do not hold; you cannot change it."};
+    case OwnText::WrongPresentPassword:
+        return {"La clave actual no es correcta.", "The present password is not right."};
+    case OwnText::AuditNotWritten:
+        return {"El cambio se hizo, pero no se pudo anotar en el registro de auditoría.",
+                "The change was made, but it could not be written to the audit log."};
+    case OwnText::LoginWait:
+        return {"Demasiados intentos fallidos. Espere %1 s.", "Too many failed tries. Wait %1 s."};
+    case OwnText::NewPasswordNeeded:
+        return {"Es la clave de fábrica: escriba una clave nueva para entrar.",
+                "This is the built-in password: write a new one to log in."};
+    case OwnText::ChangePassword:
+        return {"Cambiar clave", "Change password"};
+    case OwnText::PresentPassword:
+        return {"Clave actual", "Present password"};
+    case OwnText::NewPassword:
+        return {"Clave nueva", "New password"};
+    case OwnText::RepeatPassword:
+        return {"Repita la clave", "Repeat it"};
+    case OwnText::PasswordsDiffer:
+        return {"Las dos claves nuevas no son iguales.", "The two new passwords differ."};
+    case OwnText::PasswordChanged:
+        return {"La clave se cambió.", "The password was changed."};
+    case OwnText::AlbumField:
+        return {"Album:", "Album:"};
+    case OwnText::IntroField:
+        return {"Intro:", "Intro:"};
+    case OwnText::OutroField:
+        return {"Outro:", "Outro:"};
+    case OwnText::AudioInfo:
+        return {"Info. Audio", "Audio Info"};
+    case OwnText::CoverTip:
+        return {"Carátula del álbum", "Album cover"};
+    case OwnText::CoverLooking:
+        return {"Buscando el álbum...", "Looking for album..."};
+    case OwnText::CoverDownloading:
+        return {"Descargando la carátula, espere...", "Downloading Cover Please Wait!!"};
+    case OwnText::CoverAlbumsFound:
+        return {"Álbumes encontrados: %1\nHaga clic aquí para elegir uno", "Albums found %1\nClick here to pick one"};
+    case OwnText::CoverNotFound:
+        return {"¡No se encontró el artista o el álbum!", "Artist/Album Not Found!"};
+    case OwnText::CoverNoAlbum:
+        return {"No se encontró ningún álbum", "No album found"};
+    case OwnText::AlbumsCaption:
+        return {"Álbumes encontrados", "Albums found"};
+    case OwnText::SetCover:
+        return {"Usar esta carátula", "Set cover"};
+    case OwnText::AlbumArtist:
+        return {"Artista", "Artist"};
+    case OwnText::AlbumTitle:
+        return {"Álbum", "Album"};
+    case OwnText::RemoveCover:
+        return {"Quitar Caratula", "Remove Cover"};
+    case OwnText::AskRemoveCover:
+        return {"¿Quitar la carátula de este audio?", "Remove this audio's cover?"};
+    case OwnText::AuditCaption:
+        return {"Auditoria", "Audit"};
+    case OwnText::AuditModule:
+        return {"Modulo", "Module"};
+    case OwnText::AuditTime:
+        return {"Hora", "Time"};
+    case OwnText::AuditAction:
+        return {"Accion", "Action"};
+    case OwnText::AuditUser:
+        return {"Usuario", "User"};
+    case OwnText::AllUsers:
+        return {"(Todos los usuarios)", "(All users)"};
+    case OwnText::ServersPage:
+        return {"Servidores", "Servers"};
+    case OwnText::ServerFolderMissing:
+        return {"La carpeta «%1» no existe (o no se puede leer). El servidor se guarda igual; sus audios no se "
+                "encontrarán hasta que la carpeta esté.",
+                "The folder \"%1\" does not exist (or cannot be read). The server is kept; its audios will not "
+                "be found until the folder is there."};
+    case OwnText::DatabaseKind:
+        return {"Tipo", "Kind"};
+    case OwnText::DatabaseWhere:
+        return {"Ubicación", "Where"};
+    case OwnText::DatabaseState:
+        return {"Estado", "State"};
+    case OwnText::DatabaseCheck:
+        return {"Comprobar", "Check"};
+    case OwnText::DatabaseAnswers:
+        return {"Responde: %1 audios.", "Answers: %1 audios."};
+    case OwnText::DatabaseSilent:
+        return {"No responde: %1", "Does not answer: %1"};
+    case OwnText::NotFound:
+        return {"No se encontró «%1».", "\"%1\" was not found."};
+    case OwnText::PreListening:
+        return {"Pre-escucha: %1", "Pre-listening: %1"};
     case OwnText::NoInternet:
         return {"¡No se encontró conexión a Internet!", "No internet connection found!!"};
+    case OwnText::WeatherServiceDown:
+        return {"El servicio del clima no responde.", "The weather service does not answer."};
+    case OwnText::NoWeatherPlace:
+        return {"No se conoce la ubicación de la ciudad elegida.", "The chosen city's location is not known."};
+    case OwnText::SkyClear:
+        return {"Despejado", "Clear"};
+    case OwnText::SkyMainlyClear:
+        return {"Mayormente despejado", "Mainly clear"};
+    case OwnText::SkyPartlyCloudy:
+        return {"Parcialmente nublado", "Partly cloudy"};
+    case OwnText::SkyOvercast:
+        return {"Cubierto", "Overcast"};
+    case OwnText::SkyFog:
+        return {"Niebla", "Fog"};
+    case OwnText::SkyDrizzle:
+        return {"Llovizna", "Drizzle"};
+    case OwnText::SkyFreezingDrizzle:
+        return {"Llovizna helada", "Freezing drizzle"};
+    case OwnText::SkyRain:
+        return {"Lluvia", "Rain"};
+    case OwnText::SkyHeavyRain:
+        return {"Lluvia fuerte", "Heavy rain"};
+    case OwnText::SkyFreezingRain:
+        return {"Lluvia helada", "Freezing rain"};
+    case OwnText::SkySnow:
+        return {"Nieve", "Snow"};
+    case OwnText::SkyHeavySnow:
+        return {"Nevada fuerte", "Heavy snow"};
+    case OwnText::SkySnowGrains:
+        return {"Cinarra", "Snow grains"};
+    case OwnText::SkyShowers:
+        return {"Chubascos", "Showers"};
+    case OwnText::SkyHeavyShowers:
+        return {"Chubascos fuertes", "Heavy showers"};
+    case OwnText::SkySnowShowers:
+        return {"Chubascos de nieve", "Snow showers"};
+    case OwnText::SkyThunderstorm:
+        return {"Tormenta", "Thunderstorm"};
+    case OwnText::SkyHail:
+        return {"Tormenta con granizo", "Thunderstorm with hail"};
+    case OwnText::WindFrom:
+        return {"Del %1 a %2", "From %1 at %2"};
+    case OwnText::WindCalm:
+        return {"Calma", "Calm"};
+    case OwnText::NotAvailable:
+        return {"N/D", "N/A"};
     case OwnText::NoWeatherKey:
         return {"Falta la clave del servicio del clima (services/weatherKey en data/kelvaro.conf).",
                 "The weather service key is missing (services/weatherKey in data/kelvaro.conf)."};

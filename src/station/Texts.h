@@ -28,6 +28,10 @@ enum class OwnText
     RandomFormat,       // "Aleatorio"
     NoPlayOverAttached, // "No hay audio asociado"
     NoCueDevice,        // the cue window without a second output
+    CueCaption,         // the cue window's title
+    CueName,            // %1 the artist, %2 the title
+    CueLength,          // %1 mm:ss
+    TotalAudio,         // %1 how many rows the music list holds
     LibraryAway,        // %1 why: the music window's line while the library database is away
     StopAirAndClose,    // %1 the window's caption
     WrongCredentials,
@@ -41,6 +45,18 @@ enum class OwnText
     NotARealDate,       // %1 the answer
     FieldNotChosen,     // %1 the field's caption
     LoginNotRecorded,   // followed by a line with the description of the failure
+    EnteringSystem,     // the login window's large label once a login succeeded
+    PickMusicFolder,    // the folder browser's title
+    AutoManualPermission, // the users page's ninth box
+    // The genre kinds in the genre administrator's list.
+    GenreKindMusic,
+    GenreKindCommercials,
+    GenreKindSingles,
+    GenreKindOther,
+    // The file picker of the importer.
+    PickerCaption,      // %1 the genre
+    PercentDone,        // %1 the percentage
+    SaveEllipsis,       // the server page's button while a server is edited
     // A text a file cannot hold (SaveError): %1 the field, %2 the text, %3 the characters.
     TextUnrepresentable,
     TextForbidden,
@@ -64,20 +80,69 @@ enum class OwnText
     PasswordTooLong,     // %1 the most characters
     CargoTooLong,        // %1 the most characters
     UserUnrepresentable, // %1 the text, %2 the characters
-    NoSuchUser,          // %1 the id
-    DeleteSelf,          //
-    LastAdministrator,   //
-    UsersNotSaved,       // followed by a line with the database's words
-    UsersNotRead,        // followed by a line with the database's words
+    NoSuchUser,         // %1 the id
+    DeleteSelf,         //
+    LastAdministrator,  //
+    UsersNotSaved,      // followed by a line with the database's words
+    UsersNotRead,       // followed by a line with the database's words
+    PasswordTooShort,   // %1 the fewest characters
+    PasswordBuiltIn,    //
+    NotAllowed,         // the acting user may not do that
+    NotTheirPermission, // %1 the permission's caption
+    UserOutranks,       // %1 the id
+    WrongPresentPassword,
+    AuditNotWritten,    // followed by a line with the reason
+    // Logging in and passwords.
+    LoginWait,          // %1 seconds
+    NewPasswordNeeded,  //
+    ChangePassword,     // the menu entry and the window's title
+    PresentPassword,    //
+    NewPassword,        //
+    RepeatPassword,     //
+    PasswordsDiffer,    //
+    PasswordChanged,    //
+    // The property sheet.
+    RemoveCover,        // the link
+    AlbumField,
+    IntroField,
+    OutroField,
+    AudioInfo,          // the lower frame
+    CoverTip,
+    CoverLooking,
+    CoverDownloading,
+    CoverAlbumsFound,   // %1 how many
+    CoverNotFound,
+    CoverNoAlbum,
+    AlbumsCaption,      // the page of albums found: its title and heading
+    SetCover,           // the page's link under each album
+    AlbumArtist,        // the page's captions
+    AlbumTitle,
+    AskRemoveCover,     //
+    // The audit viewer.
+    AuditCaption,
+    AuditModule,
+    AuditTime,
+    AuditAction,
+    AuditUser,
+    AllUsers,
+    // The options dialog.
+    ServersPage,         // the tree's first entry
+    ServerFolderMissing, // %1 the folder
+    DatabaseKind,
+    DatabaseWhere,
+    DatabaseState,
+    DatabaseCheck,
+    DatabaseAnswers,     // %1 how many audios
+    DatabaseSilent,      // %1 the database's words
+    // The browser.
+    NotFound,           // %1 what was searched
+    PreListening,       // %1 the audio
     // The servers page.
     ServersFull, // %1 the most servers
     // The options dialog could not be saved; a line with the reason follows.
     OptionsNotSaved,
     LanguageNotSaved, // the language choice could not be stored
     DefaultOutput,    // the first entry of the sound-output lists
-    // The weather monitor.
-    NoInternet,   // the warning over the last values
-    NoWeatherKey, // no key for the weather service in kelvaro.conf
     // The air.
     DeadAirAlarm,     // the music window's and the top bar's alarm while nothing sounds
     QuitWhileOnAir,   // the question before quitting with the station on air
@@ -88,6 +153,33 @@ enum class OwnText
     DeadAirTakeover,  // the options' caption of the time after which automatic takes the air
     SecondsUnit,      // "s"
     QuickPlayStop,    // QuickPlay's stop button
+    // The weather monitor.
+    NoInternet,       // the warning over the last values
+    NoWeatherKey,     // no key for the weather service in kelvaro.conf
+    WeatherServiceDown, // the connection is there, the weather service does not answer
+    NoWeatherPlace,     // the chosen city has no coordinates for the keyless service
+    // The sky by WMO weather code, and the wind (keyless weather service).
+    SkyClear,
+    SkyMainlyClear,
+    SkyPartlyCloudy,
+    SkyOvercast,
+    SkyFog,
+    SkyDrizzle,
+    SkyFreezingDrizzle,
+    SkyRain,
+    SkyHeavyRain,
+    SkyFreezingRain,
+    SkySnow,
+    SkyHeavySnow,
+    SkySnowGrains,
+    SkyShowers,
+    SkyHeavyShowers,
+    SkySnowShowers,
+    SkyThunderstorm,
+    SkyHail,
+    WindFrom, // %1 the compass point, %2 the speed with its unit
+    WindCalm,
+    NotAvailable,     // a value not known yet
 };
 
 class Texts

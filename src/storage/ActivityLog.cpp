@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdlib>
+
 namespace kelvaro {
 
 namespace logtext {
@@ -37,16 +39,22 @@ QString line(const QString& userId, const QString& event, const QString& time, c
            details;
 }
 
-QString login(const QString& userId, const QTime& time, int languageBase)
+QString timeWithOffset(const QDateTime& now)
 {
-    return line(userId, QStringLiteral("Login"), eventTime(time),
-                languageBase == 1000 ? QStringLiteral(" entro al sistema") : QStringLiteral(" has login"));
+    const int offset = now.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return eventTime(now.time()) + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+           QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString logout(const QString& userId, const QTime& time, int languageBase)
+QString login(const QString& userId, const QDateTime& now)
 {
-    return line(userId, QStringLiteral("Login"), eventTime(time),
-                languageBase == 1000 ? QStringLiteral(" salio del sistema") : QStringLiteral(" has log out"));
+    return line(userId, QStringLiteral("Login"), timeWithOffset(now), QStringLiteral(" entro al sistema"));
+}
+
+QString logout(const QString& userId, const QDateTime& now)
+{
+    return line(userId, QStringLiteral("Login"), timeWithOffset(now), QStringLiteral(" salio del sistema"));
 }
 
 QString commercialPlayed(const QString& userId, const QTime& time, const QString& rowText)
@@ -122,15 +130,15 @@ QString commercialUnknown(const QString& userId, const QTime& time, const QStrin
                     .arg(schedule, name, blocks.join(QLatin1Char(' '))));
 }
 
-QString genreCreated(const QString& userId, const QTime& time, const QString& genreName)
+QString genreCreated(const QString& userId, const QDateTime& now, const QString& genreName)
 {
-    return line(userId, QStringLiteral("Generos"), hourMinute(time),
+    return line(userId, QStringLiteral("Generos"), timeWithOffset(now),
                 QStringLiteral("Nuevo Genero creado: ") + genreName);
 }
 
-QString scheduleSaved(const QString& userId, const QTime& time, const QString& scheduleName)
+QString scheduleSaved(const QString& userId, const QDateTime& now, const QString& scheduleName)
 {
-    return line(userId, QStringLiteral("Pautas Comerciales"), hourMinute(time),
+    return line(userId, QStringLiteral("Pautas Comerciales"), timeWithOffset(now),
                 QStringLiteral("Pauta modificada: ") + scheduleName);
 }
 

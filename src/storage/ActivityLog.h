@@ -6,6 +6,7 @@
 #include "StationFolder.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,8 +24,13 @@ QString date(const QDate& date); // "dd-mm-yyyy"
 QString paddedUser(const QString& userId);
 // user(8), event, time, details joined by commas.
 QString line(const QString& userId, const QString& event, const QString& time, const QString& details);
-QString login(const QString& userId, const QTime& time, int languageBase);
-QString logout(const QString& userId, const QTime& time, int languageBase);
+// The time of an event with its offset from UTC, "14:05:09+01:00", as the audit trail's lines
+// carry it.
+QString timeWithOffset(const QDateTime& now);
+// Login and logout lines are the same whatever the interface's language (the audit viewer shows
+// them in its own).
+QString login(const QString& userId, const QDateTime& now);
+QString logout(const QString& userId, const QDateTime& now);
 // A commercial that went on air, written when it has left the air: time is when it started; a
 // spot the operator played is "[Manual]", one cut short is said so.
 QString commercialPlayed(const QString& userId, const QTime& time, const QString& rowText);
@@ -48,8 +54,8 @@ QString deadAir(const QString& userId, const QTime& time, const QString& name);
 QString commercialDeadAir(const QString& userId, const QTime& time, const QString& name);
 // In manual operation nothing sounded for seconds and the automatic took the air back.
 QString airTakenBack(const QString& userId, const QTime& time, int seconds, int languageBase);
-QString genreCreated(const QString& userId, const QTime& time, const QString& genreName);
-QString scheduleSaved(const QString& userId, const QTime& time, const QString& scheduleName);
+QString genreCreated(const QString& userId, const QDateTime& now, const QString& genreName);
+QString scheduleSaved(const QString& userId, const QDateTime& now, const QString& scheduleName);
 } // namespace logtext
 
 class ActivityLog

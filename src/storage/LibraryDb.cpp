@@ -585,12 +585,32 @@ std::optional<UserRow> LibraryDb::findUserByCredentials(const QString& typedId, 
             {typedId.trimmed()}, error);
     if (!q)
         return std::nullopt;
+    bool checked = false;
     while ((progress(m_watch.get()), q->next())) {
         UserRow u = userFrom(*q);
-        if (verifyPassword(password, u.PassHash))
+        checked = true;
+        if (verifyPassword(password, u.PassHash)) {
+            // A hash of an older kind is replaced by a current one while the password is at hand.
+            if (needsRehash(u.PassHash))
+                run(m_db, m_watch.get(), QStringLiteral("UPDATE Usrs SET Pass = ? WHERE Id = ?"),
+                    {hashPassword(password), u.Id}, nullptr);
             return u;
+        }
     }
+    if (!checked) // an id that is not there costs the same work as one that is
+        verifyAgainstNothing(password);
     return std::nullopt;
+}
+
+std::optional<UserRow> LibraryDb::findUser(const QString& id, QString* error)
+{
+    const Guard guard(*this, error);
+    std::optional<QSqlQuery> q =
+        run(m_db, m_watch.get(), QStringLiteral("SELECT %1 FROM Usrs WHERE Id = ?").arg(kUserColumns),
+            {id.trimmed()}, error);
+    if (!q || !(progress(m_watch.get()), q->next()))
+        return std::nullopt;
+    return userFrom(*q);
 }
 
 std::optional<QList<UserRow>> LibraryDb::selectAllUsers(QString* error)
@@ -1173,6 +1193,12 @@ bool LibraryDb::replaceCover(const QString& musicId, const QString& fileName, QS
         return false;
     }
     return commit(error);
+}
+
+bool LibraryDb::removeCover(const QString& musicId, QString* error)
+{
+    const Guard guard(*this, error);
+    return run(m_db, m_watch.get(), QStringLiteral("DELETE FROM Imgs WHERE Id = ?"), {musicId}, error).has_value();
 }
 
 bool LibraryDb::updateMusicFields(const QString& id, const MusicChanges& c, QString* error)

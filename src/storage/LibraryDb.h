@@ -133,6 +133,9 @@ public:
     // error is set only for the second.
     std::optional<UserRow> findUserByCredentials(const QString& typedId, const QString& password,
                                                  QString* error = nullptr);
+    // The user of that id (blanks around it removed); nothing when there is none (error set only
+    // when the statement failed).
+    std::optional<UserRow> findUser(const QString& id, QString* error = nullptr);
     std::optional<QList<UserRow>> selectAllUsers(QString* error = nullptr);
     bool updateUserPermissions(const UserRow& user, QString* error = nullptr);
     // Cargo, Setting, Todas and None of each row, found by Id, all or none (one transaction).
@@ -186,6 +189,8 @@ public:
     bool insertCover(const QString& musicId, const QString& fileName, QString* error = nullptr);
     // The audio's cover row, replacing the one it had.
     bool replaceCover(const QString& musicId, const QString& fileName, QString* error = nullptr);
+    // The audio has no cover any more.
+    bool removeCover(const QString& musicId, QString* error = nullptr);
     // Writes the given fields of the music row with that id; false also when no row has it.
     bool updateMusicFields(const QString& id, const MusicChanges& changes, QString* error = nullptr);
     // Deletes the one row of the type's table with that id (and, for music, its cover row); false

@@ -1,6 +1,6 @@
 #pragma once
 // data/kelvaro.conf: what the station's record files do not hold — the database connection, the
-// web-service hosts and keys, the login window's initial texts and the seeded first user.
+// web-service hosts and keys, the login window's initial id and the seeded first user.
 // Every value has a default; the station's initialisation writes them out (writeMissingKeys) so
 // an administrator can edit them.
 // The file is readable by the station's user only. Its name is not "<something>.ini", which a
@@ -99,14 +99,23 @@ struct StationConfig
 {
     DatabaseConfig database;
 
-    QString weatherHost = QStringLiteral("http://xoap.weather.com");
-    QString weatherImageHost = QStringLiteral("http://image.weather.com");
-    QString translationHost = QStringLiteral("http://translate.google.com");
+    // The weather monitor's service: "open-meteo" (keyless, the default) or "page" (an observation
+    // page service with its own host, image host, translation host and key, none built in).
+    QString weatherProvider = QStringLiteral("open-meteo");
+    QString openMeteoHost = QStringLiteral("https://api.open-meteo.com");
+    QString weatherHost;
+    QString weatherImageHost;
+    QString translationHost; // none: the sky stays as the page words it
     QString connectivityCheckUrl = QStringLiteral("http://www.debian.org/");
-    QString coverSearchHost = QStringLiteral("http://webservices.amazon.com");
     // The weather service's key: the station's own, set by its administrator (none is built in).
     QString weatherKey;
-    QString coverSearchSubscriptionId = QStringLiteral("Q7TKXW2RLPV5JC8DZS3M");
+    // The cover search's service: "musicbrainz" (keyless, the default) or "itemsearch" (an
+    // item-search XML service at coverSearchHost with the station's subscription id).
+    QString coverProvider = QStringLiteral("musicbrainz");
+    QString musicBrainzHost = QStringLiteral("https://musicbrainz.org");
+    QString coverArtHost = QStringLiteral("https://coverartarchive.org");
+    QString coverSearchHost;
+    QString coverSearchSubscriptionId;
     int coverSearchTimeoutSeconds = 15; // 1 … 600
 
     // onair/silenceWatchdog, onair/silenceThresholdDb, onair/silenceSeconds: read when present
@@ -124,8 +133,9 @@ struct StationConfig
     // read when present (a value out of range keeps the default); written by writeAir().
     AirConfig air;
 
+    // The id the login window starts with; no password is ever filled in.
     QString loginDefaultId = QStringLiteral("user");
-    QString loginDefaultPassword = QStringLiteral("40917263");
+    // The first user of a new station; its password must be replaced at the first login.
     QString seedUserId = QStringLiteral("user");
     QString seedUserPassword = QStringLiteral("40917263");
 

@@ -1,6 +1,7 @@
 #include "Audit.h"
 
 #include "storage/ActivityLog.h"
+#include "storage/AuditLog.h"
 #include "base/Cp1252.h"
 #include "storage/LibraryDb.h"
 
@@ -411,6 +412,243 @@ void read(const StationFolder& station, const FileFilter& filter,
         if (!go)
             return;
     }
+}
+
+void readInOrder(const StationFolder& station, const FileFilter& filter,
+                 const std::function<bool(const UserLine&)>& line)
+{
+    // One day at a time: its lines of every user, put in the order of their moments.
+    QList<UserLine> day;
+    bool go = true;
+    const auto flush = [&] {
+        // A line without a readable time takes the moment of the line before it in its file.
+        std::stable_sort(day.begin(), day.end(), [](const UserLine& a, const UserLine& b) {
+            return a.moment.value_or(0) < b.moment.value_or(0);
+        });
+        for (const UserLine& l : day)
+            if (go && !(go = line(l)))
+                break;
+        day.clear();
+    };
+    std::optional<qint64> carried;
+    QString lastUser;
+    read(station, filter, [&](const LogFile& f, const Line& l) {
+        if (!day.isEmpty() && day.last().date != f.date)
+            flush();
+        if (!go)
+            return false;
+        if (f.user != lastUser || day.isEmpty())
+            carried.reset();
+        lastUser = f.user;
+        const AuditRow row = l.row();
+        std::optional<qint64> moment = AuditLog::moment(f.date, row.time());
+        if (!moment)
+            moment = carried ? carried : AuditLog::moment(f.date, u"00:00");
+        carried = moment;
+        day.append(UserLine{f.user, f.date, moment, row});
+        return true;
+    });
+    if (go)
+        flush();
+}
+
+QStringList usersWithLogs(const StationFolder& station)
+{
+    QStringList users;
+    for (const LogFile& f : files(station))
+        if (!users.contains(f.user))
+            users.append(f.user);
+    users.sort(Qt::CaseInsensitive);
+    return users;
+}
+
+QList<QDate> allDays(const StationFolder& station)
+{
+    QList<QDate> out;
+    for (const LogFile& f : files(station))
+        if (out.isEmpty() || out.last() != f.date)
+            out.append(f.date);
+    std::sort(out.begin(), out.end(), std::greater<QDate>());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+namespace {
+struct Shown
+{
+    const char* stored;
+    const char* es;
+    const char* en;
+};
+
+// The modules as stored, and as shown.
+constexpr Shown kModules[] = {
+    {"Login", "Login", "Login"},
+    {"Usuarios", "Usuarios", "Users"},
+    {"Biblioteca", "Biblioteca", "Library"},
+    {"Generos", "Generos", "Genres"},
+    {"Servidores", "Servidores", "Servers"},
+    {"Opciones", "Opciones", "Options"},
+    {"Programacion", "Programacion", "Programming"},
+    {"Pautas Comerciales", "Pautas Comerciales", "Commercial schedules"},
+    {"Aire1-Comerciales[Automatico]", "Aire1-Comerciales[Automatico]", "Air1-Commercials[Automatic]"},
+    {"Aire2-Musica", "Aire2-Musica", "Air2-Music"},
+    {"Aire2-Musica[Automatico]", "Aire2-Musica[Automatico]", "Air2-Music[Automatic]"},
+};
+
+// The audit trail's events: %key stands for a value; values the text does not name follow it.
+constexpr Shown kEvents[] = {
+    {"login.failed", "Entrada fallida: Id «%id», terminal %terminal", "Failed login: id \"%id\", terminal %terminal"},
+    {"user.add", "Usuario creado: %id (%cargo)", "User created: %id (%cargo)"},
+    {"user.remove", "Usuario borrado: %id (%cargo; permisos %rights)", "User removed: %id (%cargo; permissions %rights)"},
+    {"user.rights", "Permisos de %id: %before → %after", "Permissions of %id: %before → %after"},
+    {"user.cargo", "Cargo de %id: «%before» → «%after»", "Position of %id: \"%before\" → \"%after\""},
+    {"user.password", "Clave de %id puesta por un administrador", "Password of %id set by an administrator"},
+    {"user.password.own", "Cambió su propia clave", "Changed their own password"},
+    {"user.password.first", "Eligió su clave en la primera entrada", "Chose their password at the first login"},
+    {"genre.add", "Género creado: %name (%code, servidor %server, tipo %type)",
+     "Genre created: %name (%code, server %server, type %type)"},
+    {"genre.set", "Género %code cambiado (servidor %server)", "Genre %code changed (server %server)"},
+    {"genre.remove", "Género borrado: %name (%code, servidor %server)", "Genre removed: %name (%code, server %server)"},
+    {"audio.remove", "Audio quitado de la biblioteca: %audio (%id)", "Audio removed from the library: %audio (%id)"},
+    {"audio.set", "Audio %id cambiado", "Audio %id changed"},
+    {"audio.cover", "Carátula de %id: %after", "Cover of %id: %after"},
+    {"audio.cover.remove", "Carátula de %id quitada", "Cover of %id removed"},
+    {"audio.import", "Importados %count audios en %genre (servidor %server)",
+     "%count audios imported into %genre (server %server)"},
+    {"server.add", "Servidor creado: %name (%code, %path)", "Server added: %name (%code, %path)"},
+    {"server.set", "Servidor %code: %field «%before» → «%after»", "Server %code: %field \"%before\" → \"%after\""},
+    {"server.remove", "Servidor borrado: %name (%code, %path)", "Server removed: %name (%code, %path)"},
+    {"server.main", "Servidor principal: %before → %after", "Main server: %before → %after"},
+    {"option.set", "Opción %key: %before → %after", "Option %key: %before → %after"},
+    {"programme.save", "%what guardado: %name", "%what saved: %name"},
+    {"programme.remove", "%what borrado: %name", "%what removed: %name"},
+};
+
+// The activity log's fixed lines, as either language wrote them: the start of the details, and
+// what it is shown as.
+constexpr Shown kFixed[] = {
+    {"entro al sistema", "entro al sistema", "logged in"},
+    {"has login", "entro al sistema", "logged in"},
+    {"salio del sistema", "salio del sistema", "logged out"},
+    {"has log out", "salio del sistema", "logged out"},
+    {"Nuevo Genero creado: ", "Nuevo Genero creado: ", "New genre created: "},
+    {"Pauta modificada: ", "Pauta modificada: ", "Schedule changed: "},
+    {"Pauta ejecutada: ", "Pauta ejecutada: ", "Commercial aired: "},
+    {"Pauta NO ejecutada, no se pudo abrir el archivo: ", "Pauta NO ejecutada, no se pudo abrir el archivo: ",
+     "Commercial NOT aired, its file could not be played: "},
+    {"Commercial NOT aired, its file could not be played: ", "Pauta NO ejecutada, no se pudo abrir el archivo: ",
+     "Commercial NOT aired, its file could not be played: "},
+    {"Bloque NO ejecutado, su hora paso hace demasiado: ", "Bloque NO ejecutado, su hora paso hace demasiado: ",
+     "Block NOT aired, its time passed too long ago: "},
+    {"Block NOT aired, its time passed too long ago: ", "Bloque NO ejecutado, su hora paso hace demasiado: ",
+     "Block NOT aired, its time passed too long ago: "},
+    {"dead air: ", "silencio al aire: ", "dead air: "},
+};
+
+// Values that are words of the program's own (what a programme save was), as shown.
+constexpr Shown kWords[] = {
+    {"formats", "Formatos", "Formats"},
+    {"weekly", "Programa semanal", "Weekly programme"},
+    {"blocks", "Bloques horarios", "Hour blocks"},
+};
+
+// The fields an event names with their before and after, as shown.
+constexpr Shown kFields[] = {
+    {"title", "título", "title"},       {"artist", "artista", "artist"}, {"album", "álbum", "album"},
+    {"intro", "intro", "intro"},        {"outro", "outro", "outro"},     {"playover", "pisador", "play-over"},
+    {"name", "nombre", "name"},         {"type", "tipo", "type"},        {"description", "descripción", "description"},
+    {"code", "código", "code"},
+};
+
+QString pick(const Shown& s, const Texts& t)
+{
+    return QString::fromUtf8(t.english() ? s.en : s.es);
+}
+
+QString shownFrom(const Shown* table, size_t count, const QString& stored, const Texts& t)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (stored == QLatin1String(table[i].stored))
+            return pick(table[i], t);
+    return stored;
+}
+
+QString shownWord(const QString& value, const Texts& t)
+{
+    return shownFrom(kWords, std::size(kWords), value, t);
+}
+
+// The template with each %key replaced by its value in one pass: a value is never read again,
+// so what a value says cannot pass for another part of the line.
+QString filledIn(const QString& shape, const AuditValues& values, const Texts& t)
+{
+    QString out;
+    for (qsizetype i = 0; i < shape.size(); ++i) {
+        if (shape[i] != QLatin1Char('%')) {
+            out += shape[i];
+            continue;
+        }
+        const QPair<QString, QString>* best = nullptr;
+        for (const auto& kv : values)
+            if (QStringView(shape).sliced(i + 1).startsWith(kv.first) &&
+                (!best || kv.first.size() > best->first.size()))
+                best = &kv;
+        if (!best) {
+            out += shape[i];
+            continue;
+        }
+        out += shownWord(best->second, t);
+        i += best->first.size();
+    }
+    return out;
+}
+} // namespace
+
+QString shownModule(QStringView module, const Texts& texts)
+{
+    for (const Shown& m : kModules)
+        if (module == QLatin1String(m.stored))
+            return pick(m, texts);
+    return module.toString();
+}
+
+QString shownAction(QStringView action, const Texts& texts)
+{
+    if (const std::optional<AuditAction> a = AuditLog::parseAction(action)) {
+        const Shown* event = nullptr;
+        for (const Shown& e : kEvents)
+            if (a->event == QLatin1String(e.stored))
+                event = &e;
+        QString text = event ? filledIn(pick(*event, texts), a->values, texts) : a->event;
+        QStringList rest;
+        const QString unixUser = a->value(QStringLiteral("unix"));
+        for (const auto& [key, value] : a->values) {
+            if (key == QLatin1String("unix") || (event && QString::fromUtf8(texts.english() ? event->en : event->es)
+                                                              .contains(QLatin1Char('%') + key)))
+                continue;
+            if (key.endsWith(QLatin1String(".after")))
+                continue; // shown with its .before
+            if (key.endsWith(QLatin1String(".before"))) {
+                const QString field = key.chopped(7);
+                rest.append(QStringLiteral("%1: «%2» → «%3»")
+                                .arg(shownFrom(kFields, std::size(kFields), field, texts), value,
+                                     a->value(field + QStringLiteral(".after"))));
+                continue;
+            }
+            rest.append(key + QStringLiteral(": ") + value);
+        }
+        if (!rest.isEmpty())
+            text += QStringLiteral("; ") + rest.join(QStringLiteral("; "));
+        if (!unixUser.isEmpty())
+            text += QStringLiteral(" [kelvaroctl, Unix: %1]").arg(unixUser);
+        return text;
+    }
+    const QStringView trimmed = action.trimmed();
+    for (const Shown& f : kFixed)
+        if (trimmed.startsWith(QLatin1String(f.stored)))
+            return pick(f, texts) + trimmed.sliced(qstrlen(f.stored)).toString();
+    return action.toString();
 }
 
 } // namespace audit

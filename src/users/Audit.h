@@ -4,6 +4,7 @@
 // AuditDayReader reads a day on a thread of its own and hands the rows over in batches on the
 // thread that asked (the audit viewer's UI thread).
 
+#include "station/Texts.h"
 #include "storage/StationConfig.h"
 #include "storage/StationFolder.h"
 
@@ -98,6 +99,34 @@ bool readDay(const QString& path, const QString& userId, const LineFn& line,
 // one buffer; line returns false to stop.
 void read(const StationFolder& station, const FileFilter& filter,
           const std::function<bool(const LogFile&, const Line&)>& line);
+
+// A line of any user's on a day, with the moment it stands for (nothing when its time cannot be
+// read), for putting the lines of several users in order.
+struct UserLine
+{
+    QString user;
+    QDate date;
+    std::optional<qint64> moment;
+    AuditRow row;
+};
+
+// The lines of the filter's files in date order and, within a day, in the order of their moments
+// across users (lines whose time cannot be read keep their place after the line before them in
+// their file); line returns false to stop.
+void readInOrder(const StationFolder& station, const FileFilter& filter,
+                 const std::function<bool(const UserLine&)>& line);
+
+// The users who have log files (also users removed since, and the logs of kelvaroctl and of
+// failed logins), by name.
+QStringList usersWithLogs(const StationFolder& station);
+// The days any user has a log file for, newest first.
+QList<QDate> allDays(const StationFolder& station);
+
+// A stored line's module and details as the viewer shows them, in the language of texts: the
+// audit trail's events (AuditLog) and the activity log's fixed lines, whichever language wrote
+// them; anything else as stored.
+QString shownModule(QStringView module, const Texts& texts);
+QString shownAction(QStringView action, const Texts& texts);
 
 } // namespace audit
 

@@ -24,6 +24,32 @@ QString PermissionFlags::toSetting() const
     return parts.join(QLatin1Char(','));
 }
 
+bool PermissionFlags::holdsAll() const
+{
+    for (int i = 0; i < kCount; ++i)
+        if (!granted(i))
+            return false;
+    return true;
+}
+
+PermissionFlags PermissionFlags::all()
+{
+    PermissionFlags f;
+    f.m_values.fill(2);
+    return f;
+}
+
+Actor Actor::commandLine(const QString& systemUser, const QString& userId, const PermissionFlags& flags)
+{
+    return Actor{userId.isEmpty() ? QString::fromLatin1(AuditActor::kCommandLineId) : userId.trimmed(), flags,
+                 systemUser};
+}
+
+LibraryEditor Actor::libraryEditor(const StationFolder& station, const QDateTime& now) const
+{
+    return LibraryEditor{trail(station, now), may(Permission::Importer), may(Permission::Genres)};
+}
+
 void PermissionFlags::setValue(int flag, int value)
 {
     if (flag >= 0 && flag < kCount)

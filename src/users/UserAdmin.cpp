@@ -1,7 +1,9 @@
 #include "UserAdmin.h"
 
 #include "base/Cp1252.h"
+#include "station/Clock.h"
 #include "storage/LibraryDb.h"
+#include "storage/PasswordHash.h"
 #include "storage/StationConfig.h"
 #include "storage/StationFolder.h"
 
@@ -58,6 +60,10 @@ QString UserProblem::toString() const
         return QStringLiteral("a password is required");
     case Kind::PasswordTooLong:
         return QStringLiteral("a password holds at most %1 characters").arg(UserAdmin::kMaxPasswordLength);
+    case Kind::PasswordTooShort:
+        return QStringLiteral("a password needs at least %1 characters").arg(UserAdmin::kMinPasswordLength);
+    case Kind::PasswordBuiltIn:
+        return QStringLiteral("the built-in password cannot be kept");
     case Kind::CargoEmpty:
         return QStringLiteral("a position is required");
     case Kind::CargoTooLong:
@@ -71,9 +77,20 @@ QString UserProblem::toString() const
     case Kind::DeleteSelf:
         return QStringLiteral("a user cannot remove themselves");
     case Kind::LastAdministrator:
-        return QStringLiteral("at least one user must be left who may manage users");
+        return QStringLiteral("at least one user must be left who may manage users and one who holds every "
+                              "permission");
+    case Kind::NotAllowed:
+        return QStringLiteral("only a user who may manage users changes users");
+    case Kind::NotTheirs:
+        return QStringLiteral("nobody grants or takes a permission they do not hold (permission %1)").arg(detail);
+    case Kind::Outranked:
+        return QStringLiteral("the user \"%1\" holds a permission you do not hold").arg(detail);
+    case Kind::WrongPassword:
+        return QStringLiteral("the present password is not right");
     case Kind::Database:
         return QStringLiteral("the user table: %1").arg(detail);
+    case Kind::Audit:
+        return QStringLiteral("the change was made but the audit log could not be written: %1").arg(detail);
     }
     return {};
 }
@@ -97,6 +114,10 @@ QString UserProblem::toText(const Texts& t) const
         return t(OwnText::UserIdTaken).arg(detail);
     case Kind::PasswordTooLong:
         return t(OwnText::PasswordTooLong).arg(UserAdmin::kMaxPasswordLength);
+    case Kind::PasswordTooShort:
+        return t(OwnText::PasswordTooShort).arg(UserAdmin::kMinPasswordLength);
+    case Kind::PasswordBuiltIn:
+        return t(OwnText::PasswordBuiltIn);
     case Kind::CargoTooLong:
         return t(OwnText::CargoTooLong).arg(UserAdmin::kMaxCargoLength);
     case Kind::Unrepresentable:
@@ -107,8 +128,18 @@ QString UserProblem::toText(const Texts& t) const
         return t(OwnText::DeleteSelf);
     case Kind::LastAdministrator:
         return t(OwnText::LastAdministrator);
+    case Kind::NotAllowed:
+        return t(OwnText::NotAllowed);
+    case Kind::NotTheirs:
+        return t(OwnText::NotTheirPermission).arg(t(TextId::PermissionCommercials, detail.toInt()));
+    case Kind::Outranked:
+        return t(OwnText::UserOutranks).arg(detail);
+    case Kind::WrongPassword:
+        return t(OwnText::WrongPresentPassword);
     case Kind::Database:
         return t(OwnText::UsersNotSaved) + QLatin1Char('\n') + detail;
+    case Kind::Audit:
+        return t(OwnText::AuditNotWritten) + QLatin1Char('\n') + detail;
     }
     return {};
 }
@@ -128,9 +159,19 @@ QString UserProblem::title(const Texts& t) const
     }
 }
 
-UserAdmin::UserAdmin(const StationFolder& station, const StationConfig& config, const QString& loggedInId)
-    : m_station(station), m_config(config), m_loggedIn(loggedInId.trimmed())
+UserAdmin::UserAdmin(const StationFolder& station, const StationConfig& config, const Actor& actor,
+                     const Clock& clock)
+    : m_station(station), m_config(config), m_actor(actor), m_clock(clock)
 {
+    m_actor.id = m_actor.id.trimmed();
+}
+
+std::optional<UserProblem> UserAdmin::audit(const QString& event, const AuditValues& values) const
+{
+    QString error;
+    if (!AuditLog(m_station).write(m_actor.audited(), m_clock.now(), auditmodule::Users, event, values, &error))
+        return problem(UserProblem::Kind::Audit, error);
+    return std::nullopt;
 }
 
 std::optional<UserProblem> UserAdmin::checkNewId(const QString& typed)
@@ -156,6 +197,8 @@ std::optional<UserProblem> UserAdmin::checkPassword(const QString& password)
         return problem(UserProblem::Kind::PasswordEmpty);
     if (password.size() > kMaxPasswordLength)
         return problem(UserProblem::Kind::PasswordTooLong);
+    if (password.size() < kMinPasswordLength)
+        return problem(UserProblem::Kind::PasswordTooShort);
     return std::nullopt;
 }
 
@@ -229,14 +272,60 @@ bool UserAdmin::someoneManagesUsers(const QList<UserEntry>& users) const
     return false;
 }
 
+std::optional<UserProblem> UserAdmin::keepsAdministrators(const QList<UserEntry>& after) const
+{
+    const auto holdsAll = [](const QList<UserEntry>& users) {
+        return std::any_of(users.begin(), users.end(), [](const UserEntry& u) { return u.flags.holdsAll(); });
+    };
+    if ((someoneManagesUsers(m_users) && !someoneManagesUsers(after)) || (holdsAll(m_users) && !holdsAll(after)))
+        return problem(UserProblem::Kind::LastAdministrator);
+    return std::nullopt;
+}
+
+std::optional<UserProblem> UserAdmin::mayChange(int index) const
+{
+    if (!mayManage())
+        return problem(UserProblem::Kind::NotAllowed);
+    if (index < 0 || index >= m_users.size())
+        return problem(UserProblem::Kind::NoSuchUser);
+    for (int i = 0; i < PermissionFlags::kCount; ++i)
+        if (m_users[index].flags.granted(i) && !m_actor.flags.granted(i))
+            return problem(UserProblem::Kind::Outranked, m_users[index].Id);
+    return std::nullopt;
+}
+
+std::optional<UserProblem> UserAdmin::mayChangeBox(int flag) const
+{
+    if (auto p = mayChange(m_selected))
+        return p;
+    if (!m_actor.flags.granted(flag))
+        return problem(UserProblem::Kind::NotTheirs, QString::number(flag));
+    return std::nullopt;
+}
+
+std::optional<UserProblem> UserAdmin::mayRemove(int index) const
+{
+    if (auto p = mayChange(index))
+        return p;
+    if (m_users[index].Id.compare(m_actor.id, Qt::CaseInsensitive) == 0)
+        return problem(UserProblem::Kind::DeleteSelf);
+    QList<UserEntry> after = m_users;
+    after.removeAt(index);
+    return keepsAdministrators(after);
+}
+
 std::optional<UserProblem> UserAdmin::change(const UserEntry& changed)
 {
-    if (m_selected < 0)
-        return problem(UserProblem::Kind::NoSuchUser);
+    if (auto p = mayChange(m_selected))
+        return p;
+    const UserEntry& before = m_users[m_selected];
+    for (int i = 0; i < PermissionFlags::kCount; ++i)
+        if (before.flags.granted(i) != changed.flags.granted(i) && !m_actor.flags.granted(i))
+            return problem(UserProblem::Kind::NotTheirs, QString::number(i));
     QList<UserEntry> after = m_users;
     after[m_selected] = changed;
-    if (someoneManagesUsers(m_users) && !someoneManagesUsers(after))
-        return problem(UserProblem::Kind::LastAdministrator);
+    if (auto p = keepsAdministrators(after))
+        return p;
     m_users = after;
     return std::nullopt;
 }
@@ -245,6 +334,8 @@ std::optional<UserProblem> UserAdmin::setBox(int flag, bool ticked)
 {
     if (m_selected < 0 || flag < 0 || flag >= PermissionFlags::kCount)
         return problem(UserProblem::Kind::NoSuchUser);
+    if (auto p = mayChangeBox(flag))
+        return p;
     UserEntry u = m_users[m_selected];
     if (u.Todas) {
         // Any change under "all" turns every box into a plain tick.
@@ -311,6 +402,8 @@ std::optional<UserProblem> UserAdmin::create(const QString& typedId, const QStri
         return p;
     if (auto p = checkCargo(typedCargo))
         return p;
+    if (!mayManage())
+        return problem(UserProblem::Kind::NotAllowed);
     const QString id = typedId.trimmed();
     for (const UserEntry& u : m_users)
         if (u.Id.compare(id, Qt::CaseInsensitive) == 0)
@@ -319,23 +412,23 @@ std::optional<UserProblem> UserAdmin::create(const QString& typedId, const QStri
     QString error;
     if (!db.open(&error) || !db.insertUser(id, password, typedCargo.trimmed(), &error))
         return problem(UserProblem::Kind::Database, error);
+    const auto audited = audit(QStringLiteral("user.add"),
+                               {{QStringLiteral("id"), id}, {QStringLiteral("cargo"), typedCargo.trimmed()}});
     if (auto p = reload())
         return p;
     select(indexOf(id));
-    return std::nullopt;
+    return audited;
 }
 
 std::optional<UserProblem> UserAdmin::remove(int index)
 {
     if (index < 0 || index >= m_users.size())
         return problem(UserProblem::Kind::NoSuchUser);
+    if (auto p = mayRemove(index))
+        return p;
     const UserEntry gone = m_users[index];
-    if (!m_loggedIn.isEmpty() && gone.Id == m_loggedIn)
-        return problem(UserProblem::Kind::DeleteSelf);
     QList<UserEntry> after = m_users;
     after.removeAt(index);
-    if (someoneManagesUsers(m_users) && !someoneManagesUsers(after))
-        return problem(UserProblem::Kind::LastAdministrator);
     LibraryDb db(m_station, m_config);
     QString error;
     if (!db.open(&error) || !db.deleteUser(gone.Id, &error))
@@ -345,20 +438,41 @@ std::optional<UserProblem> UserAdmin::remove(int index)
                                   [&](const UserEntry& u) { return u.Id == gone.Id; }),
                    m_stored.end());
     m_selected = -1;
-    return std::nullopt;
+    return audit(QStringLiteral("user.remove"), {{QStringLiteral("id"), gone.Id},
+                                                 {QStringLiteral("cargo"), gone.Cargo},
+                                                 {QStringLiteral("rights"), gone.flags.toSetting()}});
 }
 
 std::optional<UserProblem> UserAdmin::setPassword(const QString& id, const QString& password)
 {
-    if (indexOf(id) < 0)
+    const int index = indexOf(id);
+    if (index < 0)
         return problem(UserProblem::Kind::NoSuchUser, id);
+    if (auto p = mayChange(index))
+        return p;
     if (auto p = checkPassword(password))
         return p;
     LibraryDb db(m_station, m_config);
     QString error;
-    if (!db.open(&error) || !db.setUserPassword(m_users[indexOf(id)].Id, password, &error))
+    if (!db.open(&error) || !db.setUserPassword(m_users[index].Id, password, &error))
         return problem(UserProblem::Kind::Database, error);
-    return std::nullopt;
+    return audit(QStringLiteral("user.password"), {{QStringLiteral("id"), m_users[index].Id}});
+}
+
+std::optional<UserProblem> UserAdmin::changeOwnPassword(const QString& oldPassword, const QString& newPassword)
+{
+    if (auto p = checkPassword(newPassword))
+        return p;
+    LibraryDb db(m_station, m_config);
+    QString error;
+    if (!db.open(&error))
+        return problem(UserProblem::Kind::Database, error);
+    const std::optional<UserRow> me = db.findUserByCredentials(m_actor.id, oldPassword, &error);
+    if (!me)
+        return error.isEmpty() ? problem(UserProblem::Kind::WrongPassword) : problem(UserProblem::Kind::Database, error);
+    if (!db.setUserPassword(me->Id, newPassword, &error))
+        return problem(UserProblem::Kind::Database, error);
+    return audit(QStringLiteral("user.password.own"), {});
 }
 
 bool UserAdmin::pending() const
@@ -394,8 +508,26 @@ std::optional<UserProblem> UserAdmin::save()
     QString error;
     if (!db.open(&error) || !db.updateUsersPermissions(changed, &error))
         return problem(UserProblem::Kind::Database, error);
+    std::optional<UserProblem> audited;
+    for (const UserRow& row : changed) {
+        const auto stored = std::find_if(m_stored.begin(), m_stored.end(),
+                                         [&](const UserEntry& s) { return s.Id == row.Id; });
+        const QString rightsBefore = stored != m_stored.end() ? stored->flags.toSetting() : QString();
+        const QString cargoBefore = stored != m_stored.end() ? stored->Cargo : QString();
+        std::optional<UserProblem> p;
+        if (rightsBefore != row.Setting)
+            p = audit(QStringLiteral("user.rights"), {{QStringLiteral("id"), row.Id},
+                                                      {QStringLiteral("before"), rightsBefore},
+                                                      {QStringLiteral("after"), row.Setting}});
+        if (cargoBefore != row.Cargo && !p)
+            p = audit(QStringLiteral("user.cargo"), {{QStringLiteral("id"), row.Id},
+                                                     {QStringLiteral("before"), cargoBefore},
+                                                     {QStringLiteral("after"), row.Cargo}});
+        if (p && !audited)
+            audited = p;
+    }
     m_stored = m_users;
-    return std::nullopt;
+    return audited;
 }
 
 } // namespace kelvaro

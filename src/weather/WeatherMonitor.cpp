@@ -2,6 +2,7 @@
 
 #include "base/Cp1252.h"
 #include "base/Logging.h"
+#include "station/Texts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,6 +57,11 @@ QString WeatherMonitor::describe(const QUrl& url)
 bool WeatherMonitor::busy() const
 {
     return m_check || m_fetch || m_translation;
+}
+
+bool WeatherMonitor::keyless() const
+{
+    return m_config.weatherProvider.trimmed().compare(QLatin1String("page"), Qt::CaseInsensitive) != 0;
 }
 
 QString WeatherMonitor::iconFile() const
@@ -134,6 +140,12 @@ void WeatherMonitor::afterCheck(bool ok)
         fetch();
         return;
     }
+    if (keyless()) { // the values stay as the last answer gave them
+        setState(m_values.any() ? State::Ok : State::NoData);
+        Q_EMIT updated();
+        settleIfIdle();
+        return;
+    }
     // The stored page again, as it was fetched.
     QFile f(m_station.weatherPage());
     const QFileInfo info(f);
@@ -146,9 +158,13 @@ void WeatherMonitor::afterCheck(bool ok)
 
 bool WeatherMonitor::canFetch()
 {
-    const State missing = !weather::hasLocation(m_weather.LocationCode) ? State::NoLocation
-                          : m_config.weatherKey.trimmed().isEmpty()     ? State::NoKey
-                                                                         : State::Waiting;
+    State missing = State::Waiting;
+    if (!weather::hasLocation(m_weather.LocationCode))
+        missing = State::NoLocation;
+    else if (keyless())
+        missing = weather::placeOf(m_weather.LocationCode) ? State::Waiting : State::NoPlace;
+    else if (m_config.weatherKey.trimmed().isEmpty() || m_config.weatherHost.trimmed().isEmpty())
+        missing = State::NoKey;
     if (missing == State::Waiting)
         return true;
     setState(missing);
@@ -175,7 +191,10 @@ void WeatherMonitor::fetch()
 {
     const QString location = m_weather.LocationCode.trimmed();
     const int units = m_weather.Units;
-    m_fetch = get(weather::observationUrl(m_config.weatherHost, location, units, m_config.weatherKey));
+    const std::optional<weather::Place> place = weather::placeOf(location);
+    m_fetch = get(keyless() && place ? weather::openMeteoUrl(m_config.openMeteoHost, *place, units)
+                                     : weather::observationUrl(m_config.weatherHost, location, units,
+                                                               m_config.weatherKey));
     QNetworkReply* reply = m_fetch;
     connect(reply, &QNetworkReply::finished, this, [this, reply, location, units] {
         m_fetchedLocation = location;
@@ -188,10 +207,34 @@ void WeatherMonitor::afterFetch(QNetworkReply* reply)
 {
     const std::optional<QByteArray> body = bodyOf(reply);
     if (!body) {
-        qCInfo(lcWeather) << "no observation from" << describe(reply->url()) << reply->errorString();
+        // Qt's words name the whole address, key and all: only its host and path are told.
+        QString why = reply->errorString();
+        why.replace(reply->url().toString(), describe(reply->url()));
+        if (!m_config.weatherKey.trimmed().isEmpty())
+            why.replace(m_config.weatherKey.trimmed(), QStringLiteral("…"));
+        qCInfo(lcWeather).noquote() << "no observation from" << describe(reply->url()) << why;
         m_lastFetchFailed = true;
-        m_connected = false;
-        setState(State::Unreachable);
+        setState(State::ServiceDown);
+    } else if (keyless()) {
+        const std::optional<weather::Place> place = weather::placeOf(m_fetchedLocation);
+        const std::optional<weather::Values> read =
+            place ? weather::readOpenMeteo(*body, *place, m_fetchedUnits, Texts(m_language)) : std::nullopt;
+        m_lastFetchFailed = !read;
+        m_connected = true;
+        reply->deleteLater();
+        m_fetch = nullptr;
+        if (read) {
+            m_lastFetch = m_clock.now();
+            m_values = {}; // one answer holds everything there is
+            showValues(*read);
+            Q_EMIT updated();
+        } else {
+            qCInfo(lcWeather).noquote() << "the answer of" << describe(reply->url()) << "holds no current weather";
+            setState(State::ServiceDown);
+            Q_EMIT updated();
+        }
+        settleIfIdle();
+        return;
     } else {
         m_lastFetchFailed = false;
         m_connected = true;
@@ -217,6 +260,14 @@ void WeatherMonitor::showPage(const QByteArray& page)
         Q_EMIT updated();
         return;
     }
+    showValues(read);
+    if (m_language == 1000 && read.sky && !read.sky->isEmpty() && !m_config.translationHost.trimmed().isEmpty())
+        translate();
+    Q_EMIT updated();
+}
+
+void WeatherMonitor::showValues(const weather::Values& read)
+{
     // A value the page lacks keeps what was shown.
     const auto take = [](std::optional<QString>& shown, const std::optional<QString>& fresh) {
         if (fresh)
@@ -232,9 +283,6 @@ void WeatherMonitor::showPage(const QByteArray& page)
         m_values.sky = read.sky;
     }
     setState(State::Ok);
-    if (m_language == 1000 && read.sky && !read.sky->isEmpty())
-        translate();
-    Q_EMIT updated();
 }
 
 void WeatherMonitor::translate()

@@ -1,11 +1,15 @@
 #pragma once
-// frmWeather's logic: fetching the observation page of the configured city, keeping it as
-// weather.htm, reading its values, and having the sky text translated in Spanish. Everything goes
-// through one QNetworkAccessManager, asynchronously: no call waits for the network. Each request
-// gives up after kTimeoutMs and at kMaxBodyBytes; a request still running when the monitor goes
-// is aborted and its reply touches nothing. weather.htm is replaced only by a whole HTTP 200 reply.
-// The weather key goes into the request and nowhere else (never a log line). UI thread.
+// frmWeather's logic: fetching the current weather of the configured city and reading its values.
+// Two services: the keyless one (Open-Meteo, the default: a JSON answer, the sky worded from the
+// program's own table in the interface's language), or the observation page service, whose page
+// is kept as weather.htm and read by its markers, the sky text translated in Spanish. Everything
+// goes through one QNetworkAccessManager, asynchronously: no call waits for the network. Each
+// request gives up after kTimeoutMs and at kMaxBodyBytes; a request still running when the
+// monitor goes is aborted and its reply touches nothing. weather.htm is replaced only by a whole
+// HTTP 200 reply. The weather key goes into the request and nowhere else (never a log line).
+// UI thread.
 
+#include "OpenMeteo.h"
 #include "WeatherPage.h"
 
 #include "station/Clock.h"
@@ -35,10 +39,12 @@ public:
     {
         Waiting,     // nothing known yet
         Ok,          // values read from a page
-        Unreachable, // the check, the service or its answer failed (DNS, refused, timeout, HTTP error)
+        Unreachable, // the connection check failed: no way out to the Internet
+        ServiceDown, // the connection is there, the weather service or its answer failed
         NoData,      // the page holds none of the values
         NoLocation,  // no city chosen
-        NoKey,       // the station has no key for the weather service
+        NoKey,       // the station has no key (or no host) for the page service
+        NoPlace,     // the keyless service does not know where the chosen city is
     };
 
     // weather: the station's record (read at each step, so a new choice is seen at the next tick).
@@ -61,6 +67,8 @@ public:
     // The icon file of the values, when there is one.
     QString iconFile() const;
     bool busy() const;
+    // Whether the keyless service is the one asked.
+    bool keyless() const;
     // What a request went to, without its query (tests, the command line).
     static QString describe(const QUrl& url);
 
@@ -78,6 +86,7 @@ private:
     void fetch();
     void afterFetch(QNetworkReply* reply);
     void showPage(const QByteArray& page);
+    void showValues(const weather::Values& read);
     void translate();
     void afterTranslation(QNetworkReply* reply, const QString& english);
     bool needsFetch() const;

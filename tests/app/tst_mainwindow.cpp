@@ -69,9 +69,21 @@ std::unique_ptr<TestProgram> startedApp(const TestStation& t)
     return app;
 }
 
+const QString kAdminPassword = QStringLiteral("admin passphrase");
+
+// Enter in a box of the login window. An empty password box gets the administrator's password;
+// the built-in one is replaced by it when the login asks for a new one.
 void pressEnter(QLineEdit* box)
 {
+    auto* login = qobject_cast<LoginWindow*>(box->window());
+    if (login && box == login->passwordBox() && box->text().isEmpty())
+        box->setText(kAdminPassword);
     QTest::keyClick(box, Qt::Key_Return);
+    if (login && login->newPasswordFrame()->isVisible()) {
+        login->newPasswordBox()->setText(kAdminPassword);
+        login->repeatPasswordBox()->setText(kAdminPassword);
+        QTest::keyClick(login->repeatPasswordBox(), Qt::Key_Return);
+    }
 }
 
 QMdiSubWindow* subWindowOf(QWidget* w)
@@ -185,10 +197,13 @@ private Q_SLOTS:
         QVERIFY(app->mainWindow()->isVisible());
         QVERIFY(!login->isVisible());
         QCOMPARE(app->mainWindow()->userLabel()->text(), QStringLiteral("Administrador"));
-        QCOMPARE(ActivityLog(app->station().folder())
-                     .readLines(QStringLiteral("user"), QDate::currentDate())
-                     .size(),
-                 1);
+        // The failed try, the new password in place of the built-in one, the login.
+        const QStringList lines =
+            ActivityLog(app->station().folder()).readLines(QStringLiteral("user"), QDate::currentDate());
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].contains(QStringLiteral("login.failed")));
+        QVERIFY(lines[1].contains(QStringLiteral("user.password.first")));
+        QVERIFY(lines[2].endsWith(QStringLiteral(", entro al sistema")));
         // The clock shows the time with the English date pattern.
         QVERIFY(app->mainWindow()->clock()->text().contains(
             QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d [A-Z][a-z]{2}-\\d\\d-\\d{4}$"))));
@@ -279,7 +294,7 @@ private Q_SLOTS:
             open.append(w->objectName());
         QCOMPARE(open, (QStringList{windowname::frmPrgMus, windowname::frmGuide}));
         QVERIFY(!main->openWindow(windowname::frmPrgComercial));
-        QVERIFY(main->openWindow(windowname::frmFmtMusik)); // no permission needed
+        QVERIFY(main->openWindow(windowname::frmFmtMusik)); // ana makes music programmes
 
         QHash<QString, bool> enabled;
         for (QAction* a : main->schedulesMenu()->actions()) {

@@ -75,7 +75,7 @@ private Q_SLOTS:
         add.start(QStringLiteral(KELVAROCTL_PATH), {QStringLiteral("--station"), t.root(), QStringLiteral("users"),
                                                     QStringLiteral("add"), QStringLiteral("ana"),
                                                     QStringLiteral("--cargo"), QStringLiteral("DJ")});
-        add.write("s3cret\n");
+        add.write("s3cret-passphrase\n");
         add.closeWriteChannel();
         QVERIFY(add.waitForFinished(60000));
         QCOMPARE(add.exitCode(), 0);
@@ -83,6 +83,13 @@ private Q_SLOTS:
         QCOMPARE(list.code, 0);
         QVERIFY(list.out.contains(QStringLiteral("\"id\":\"ana\"")));
         QVERIFY(!list.out.contains(QStringLiteral("s3cret")) && !list.out.contains(QStringLiteral("pass"), Qt::CaseInsensitive));
+        // Every change is in the audit log: kelvaroctl's own, with the Unix user; with --user,
+        // in that user's, which must exist (a made-up or hostile id changes nothing).
+        const Result unknown = run(t, {QStringLiteral("--user"), QStringLiteral("ghost\r\nx"), QStringLiteral("options"),
+                                       QStringLiteral("set"), QStringLiteral("BlockMinutes"), QStringLiteral("45")});
+        QCOMPARE(unknown.code, 1);
+        QVERIFY2(unknown.err.contains(QStringLiteral("names no user")) && !unknown.err.contains(QLatin1Char('\r')),
+                 qPrintable(unknown.err));
         QCOMPARE(run(t, {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("a&b"), QStringLiteral("--cargo"),
                          QStringLiteral("x")})
                      .code,
@@ -99,13 +106,33 @@ private Q_SLOTS:
                  0);
         QCOMPARE(run(t, {QStringLiteral("options"), QStringLiteral("get"), QStringLiteral("BlockMinutes")}).out,
                  QStringLiteral("30\n"));
+        QCOMPARE(run(t, {QStringLiteral("options"), QStringLiteral("set"), QStringLiteral("BlockMinutes"),
+                         QStringLiteral("45"), QStringLiteral("--user"), QStringLiteral("ana")})
+                     .code,
+                 0);
+        const Result trail = run(t, {QStringLiteral("audit"), QStringLiteral("--json")});
+        QVERIFY2(trail.out.contains(QStringLiteral("\"user\":\"kelvaroctl\"")) &&
+                     trail.out.contains(QStringLiteral("User created: ana (DJ) [kelvaroctl, Unix: ")) &&
+                     trail.out.contains(QStringLiteral("Option BlockMinutes: 15 → 30 [kelvaroctl")) &&
+                     trail.out.contains(QStringLiteral("\"user\":\"ana\"")) &&
+                     trail.out.contains(QStringLiteral("Option BlockMinutes: 30 → 45")),
+                 qPrintable(trail.out));
 
         const Result added = run(t, {QStringLiteral("servers"), QStringLiteral("add"), QStringLiteral("Main"),
                                      QStringLiteral("/music")});
         QCOMPARE(added.code, 0);
         QCOMPARE(added.out, QStringLiteral("Srv-01\n"));
 
-        t.writeFile(QStringLiteral("data/ana&05-12-2007.bck"), "ana     ,Login,09:05:07, entro al sistema\r\n");
+        t.writeFile(QStringLiteral("data/ana&05-12-2007.bck"), "ana     ,Login,09:05:07+00:00, entro al sistema\r\n");
+        // Two users' lines of one day come in the order they happened.
+        t.writeFile(QStringLiteral("data/bob&05-12-2007.bck"), "bob     ,Login,09:00:00+00:00, entro al sistema\r\n"
+                                                                "bob     ,Login,09:10:00+00:00, salio del sistema\r\n");
+        const Result day = run(t, {QStringLiteral("audit"), QStringLiteral("--from"), QStringLiteral("2007-12-05"),
+                                   QStringLiteral("--to"), QStringLiteral("2007-12-05")});
+        QCOMPARE(day.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 3);
+        QVERIFY2(day.out.indexOf(QStringLiteral("bob\tLogin\tlogged in")) < day.out.indexOf(QStringLiteral("ana\tLogin")) &&
+                     day.out.indexOf(QStringLiteral("ana\tLogin")) < day.out.indexOf(QStringLiteral("logged out")),
+                 qPrintable(day.out));
         t.writeFile(QStringLiteral("data/ana&x.bck"), "ana     ,Login,09:05:07, nothing\r\n");
         const Result audit = run(t, {QStringLiteral("audit"), QStringLiteral("--user"), QStringLiteral("ana"),
                                      QStringLiteral("--json")});
@@ -471,13 +498,13 @@ private Q_SLOTS:
         const Result added = runOn(t, station, {QStringLiteral("genre"), QStringLiteral("add"), QStringLiteral("--server"),
                                                 QStringLiteral("Srv-01"), QStringLiteral("--name"), QStringLiteral("Salsa"),
                                                 QStringLiteral("--type"), QStringLiteral("0"), QStringLiteral("--user"),
-                                                QStringLiteral("oper")});
+                                                QStringLiteral("user")});
         QCOMPARE(added.code, 0);
         QCOMPARE(added.out.trimmed(), QStringLiteral("M00006"));
         QCOMPARE(runOn(t, station, {QStringLiteral("genre"), QStringLiteral("add"), QStringLiteral("--server"),
                                     QStringLiteral("Srv-01"), QStringLiteral("--name"), QStringLiteral("salsa "),
                                     QStringLiteral("--type"), QStringLiteral("0"), QStringLiteral("--user"),
-                                    QStringLiteral("oper")})
+                                    QStringLiteral("user")})
                      .code,
                  1);
         QCOMPARE(runOn(t, station, {QStringLiteral("audio"), QStringLiteral("remove"), id}).code, 0);

@@ -3,6 +3,7 @@
 #include "TestStation.h"
 
 #include "library/CoverSearch.h"
+#include "storage/StationConfig.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -22,6 +23,7 @@ class FakeService : public QObject
 public:
     QHash<QByteArray, QByteArray> replies; // path prefix -> whole reply ("" : never answer)
     QList<QByteArray> requests;
+    QList<QByteArray> heads; // each request's whole head
     QTcpServer server;
 
     FakeService()
@@ -33,6 +35,7 @@ public:
                     const QByteArray head = s->readAll();
                     const QByteArray target = head.split(' ').value(1);
                     requests.append(target);
+                    heads.append(head);
                     for (auto it = replies.cbegin(); it != replies.cend(); ++it)
                         if (target.startsWith(it.key())) {
                             if (!it.value().isEmpty()) {
@@ -81,6 +84,29 @@ QByteArray items(const QList<QPair<QByteArray, QByteArray>>& titleAndUrl)
         x += "</Item>";
     }
     return x + "</Items></ItemSearchResponse>";
+}
+
+// The item-search service at host.
+CoverService itemSearch(const QString& host, int timeoutMs = 5000)
+{
+    return CoverService{CoverService::Kind::ItemSearch, host, {}, QStringLiteral("SUB"), timeoutMs};
+}
+
+// MusicBrainz and the Cover Art Archive, both played by one local server.
+CoverService musicBrainz(const QString& host)
+{
+    return CoverService{CoverService::Kind::MusicBrainz, host, host + QStringLiteral("/caa"), {}, 5000};
+}
+
+const QByteArray kGroupB = "bbbbbbbb-0000-4000-8000-000000000002";
+
+QByteArray releaseGroups()
+{
+    return R"({"count":4,"release-groups":[
+        {"id":"aaaaaaaa-0000-4000-8000-000000000001","title":"Back"},
+        {"id":"bbbbbbbb-0000-4000-8000-000000000002","title":"Nights"},
+        {"id":"../../etc/passwd","title":"Evil"},
+        {"id":"cccccccc-0000-4000-8000-000000000003","title":"Live"}]})";
 }
 
 } // namespace
@@ -143,7 +169,7 @@ private Q_SLOTS:
         service.replies.insert("/img/", imageReply);
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("Covers/AC-DC-b.jpg"));
-        CoverSearch search(service.host(), QStringLiteral("SUB"), 5000);
+        CoverSearch search(itemSearch(service.host()));
         QSignalSpy finished(&search, &CoverSearch::finished);
         search.search(QStringLiteral("AC/DC & Co"), album, target);
         QVERIFY(finished.wait(8000));
@@ -164,6 +190,67 @@ private Q_SLOTS:
                             "&ResponseGroup=Medium"));
     }
 
+    // The keyless service: the artist as a quoted phrase of the query, MusicBrainz's release groups
+    // (only real ids go into addresses), the album of that title fetched from the Cover Art
+    // Archive through its redirect; without a match the list with the small fronts; a group
+    // without a front is "not found". Every request says who asks.
+    void musicBrainzAndCoverArtArchive()
+    {
+        FakeService service;
+        service.replies.insert("/ws/2/release-group/", reply("200 OK", "application/json; charset=utf-8", releaseGroups()));
+        service.replies.insert("/caa/release-group/" + kGroupB + "/front-500",
+                               "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + service.url("/archive/nights.jpg").toUtf8() +
+                                   "\r\nContent-Length: 0\r\n\r\n");
+        service.replies.insert("/archive/", reply("200 OK", "image/jpeg", kJpeg));
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("Covers/AC-DC-Nights.jpg"));
+        CoverSearch search(musicBrainz(service.host()));
+        QSignalSpy finished(&search, &CoverSearch::finished);
+        search.search(QStringLiteral("AC/DC \"live\" & Co"), QStringLiteral("nights"), target);
+        QVERIFY(finished.wait(8000));
+        QCOMPARE(search.state(), CoverSearch::State::Saved);
+        QCOMPARE(service.requests.first(), QByteArray("/ws/2/release-group/?query=artist%3A%22AC%2FDC%20%5C%22live%5C%22%20%26%20Co%22&fmt=json&limit=25"));
+        QCOMPARE(service.requests.mid(1), (QList<QByteArray>{"/caa/release-group/" + kGroupB + "/front-500",
+                                                             "/archive/nights.jpg"}));
+        for (const QByteArray& head : std::as_const(service.heads))
+            QVERIFY(head.contains("User-Agent: " + QByteArray(CoverSearch::kUserAgent)));
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), kJpeg);
+
+        CoverSearch list(musicBrainz(service.host()));
+        QSignalSpy listed(&list, &CoverSearch::finished);
+        list.search(QStringLiteral("AC/DC"), QStringLiteral("Unknown"), target);
+        QVERIFY(listed.wait(8000));
+        QCOMPARE(list.state(), CoverSearch::State::AlbumsFound);
+        QCOMPARE(list.albums().size(), 3);
+        QCOMPARE(list.albums()[2].title, QStringLiteral("Live"));
+        QCOMPARE(list.albums()[0].thumbnailUrl,
+                 service.url("/caa/release-group/aaaaaaaa-0000-4000-8000-000000000001/front-250"));
+        QVERIFY(list.pick(1, dir.filePath(QStringLiteral("Covers/AC-DC-Back.jpg"))));
+        QVERIFY(listed.wait(8000));
+        QCOMPARE(list.state(), CoverSearch::State::NotFound);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("Covers/AC-DC-Back.jpg"))));
+    }
+
+    // No service set up: the old one without its subscription id, or no host.
+    void serviceFromConfiguration()
+    {
+        StationConfig config;
+        CoverService s = CoverService::fromConfig(config);
+        QCOMPARE(s.kind, CoverService::Kind::MusicBrainz);
+        QCOMPARE(s.searchHost, QStringLiteral("https://musicbrainz.org"));
+        QCOMPARE(s.imageHost, QStringLiteral("https://coverartarchive.org"));
+        QVERIFY(s.configured());
+        config.coverProvider = QStringLiteral("itemsearch");
+        s = CoverService::fromConfig(config);
+        QCOMPARE(s.kind, CoverService::Kind::ItemSearch);
+        QVERIFY(!s.configured()); // no host, no subscription id built in
+        config.coverSearchHost = QStringLiteral("http://127.0.0.1:8765");
+        config.coverSearchSubscriptionId = QStringLiteral("SUB");
+        QVERIFY(CoverService::fromConfig(config).configured());
+    }
+
     // Picking from the list: only 1 … count; the chosen album's own picture.
     void pickFromList()
     {
@@ -173,7 +260,7 @@ private Q_SLOTS:
         service.replies.insert("/onca/xml", reply("200 OK", "text/xml", list));
         service.replies.insert("/img/", reply("200 OK", "image/jpeg", kJpeg));
         QTemporaryDir dir;
-        CoverSearch search(service.host(), QStringLiteral("SUB"), 5000);
+        CoverSearch search(itemSearch(service.host()));
         QSignalSpy finished(&search, &CoverSearch::finished);
         search.search(QStringLiteral("X"), {}, dir.filePath(QStringLiteral("x.jpg")));
         QVERIFY(finished.wait(8000));
@@ -192,7 +279,7 @@ private Q_SLOTS:
     {
         FakeService service;
         service.replies.insert("/onca/xml", QByteArray());
-        CoverSearch search(service.host(), QStringLiteral("SUB"), 300);
+        CoverSearch search(itemSearch(service.host(), 300));
         QSignalSpy finished(&search, &CoverSearch::finished);
         search.search(QStringLiteral("X"), QStringLiteral("b"), QStringLiteral("/nonexistent/x.jpg"));
         QVERIFY(finished.wait(8000));
@@ -200,7 +287,7 @@ private Q_SLOTS:
 
         const quint16 port = service.server.serverPort();
         service.server.close();
-        CoverSearch nowhere(QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("SUB"), 3000);
+        CoverSearch nowhere(itemSearch(QStringLiteral("http://127.0.0.1:%1").arg(port), 3000));
         QSignalSpy ended(&nowhere, &CoverSearch::finished);
         nowhere.search(QStringLiteral("X"), {}, {});
         QVERIFY(ended.wait(8000));
@@ -212,7 +299,7 @@ private Q_SLOTS:
     {
         FakeService service;
         service.replies.insert("/onca/xml", QByteArray());
-        auto* search = new CoverSearch(service.host(), QStringLiteral("SUB"), 5000);
+        auto* search = new CoverSearch(itemSearch(service.host()));
         int reports = 0;
         connect(search, &CoverSearch::finished, this, [&reports] { ++reports; });
         search->search(QStringLiteral("X"), {}, {});
@@ -236,7 +323,7 @@ private Q_SLOTS:
         old.write("old picture");
         old.close();
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-        CoverSearch search(service.host(), QStringLiteral("SUB"), 5000);
+        CoverSearch search(itemSearch(service.host()));
         QSignalSpy finished(&search, &CoverSearch::finished);
         {
             kelvaro::test::WithoutFileOverride asUser;

@@ -11,6 +11,7 @@
 #include "library/ImportJobs.h"
 #include "library/LibraryLoader.h"
 #include "storage/ActivityLog.h"
+#include "storage/AuditLog.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -102,6 +103,12 @@ std::optional<QList<StoredMusic>> musicRows(const TestStation& t, const QString&
     return db.selectMusicOfGenre(genre, kSrv);
 }
 
+// Someone who may change audios and genres, at a moment.
+LibraryEditor editor(const QString& id = QStringLiteral("oper"), const QDateTime& at = QDateTime::currentDateTime(),
+                     const StationFolder& folder = StationFolder(QDir::tempPath()))
+{
+    return LibraryEditor{AuditTrail{folder, AuditActor{id, {}}, at}, true, true};
+}
 } // namespace
 
 class TestLibraryAdmin : public QObject
@@ -140,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(admin.chooseServer(0));
         QVERIFY(admin.startNew());
         const GenreStoreResult r =
-            admin.store({name, description, 0}, QStringLiteral("oper"), QDateTime::currentDateTime());
+            admin.store({name, description, 0}, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
         QCOMPARE(int(r.kind), kind);
         QCOMPARE(admin.entry(), r.stored() ? GenreAdmin::Entry::None : GenreAdmin::Entry::Creating);
         clGeneros reread;
@@ -158,14 +165,14 @@ private Q_SLOTS:
         QVERIFY(admin.chooseServer(admin.mainServerIndex()));
         const QDateTime at(QDate(2007, 12, 25), QTime(14, 5));
         QVERIFY(admin.startNew());
-        QCOMPARE(admin.store({QStringLiteral("Salsa"), {}, 1}, QStringLiteral("oper"), at).code,
+        QCOMPARE(admin.store({QStringLiteral("Salsa"), {}, 1}, editor(QStringLiteral("oper"), at, folder)).code,
                  QStringLiteral("C00004"));
         QVERIFY(admin.startNew());
-        QCOMPARE(admin.store({QStringLiteral("Voces"), {}, 3}, QStringLiteral("oper"), at).code,
+        QCOMPARE(admin.store({QStringLiteral("Voces"), {}, 3}, editor(QStringLiteral("oper"), at, folder)).code,
                  QStringLiteral("V00005"));
         QFile log(ActivityLog(folder).filePath(QStringLiteral("oper"), at.date()));
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QCOMPARE(log.readLine(), QByteArray("oper    ,Generos,14:05,Nuevo Genero creado: Salsa\r\n"));
+        QCOMPARE(log.readLine(), "oper    ,Generos," + logtext::timeWithOffset(at).toLatin1() + ",Nuevo Genero creado: Salsa\r\n");
     }
 
     // A catalogue that cannot be written stays byte for byte; nothing is logged; the list is what the file
@@ -188,8 +195,7 @@ private Q_SLOTS:
         GenreStoreResult r;
         {
             kelvaro::test::WithoutFileOverride asUser;
-            r = admin.store({QStringLiteral("Salsa"), {}, 0}, QStringLiteral("oper"),
-                            QDateTime::currentDateTime());
+            r = admin.store({QStringLiteral("Salsa"), {}, 0}, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), folder));
         }
         QFile::setPermissions(t.file(QStringLiteral("data")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -213,12 +219,12 @@ private Q_SLOTS:
         QVERIFY(admin.chooseServer(0));
         QVERIFY(admin.pick(0));
         QVERIFY(admin.startEdit());
-        QCOMPARE(admin.store({QStringLiteral("Rock"), {}, 2}, {}, {}).kind,
+        QCOMPARE(admin.store({QStringLiteral("Rock"), {}, 2}, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root()))).kind,
                  GenreStoreResult::Kind::TypeHasAudios);
-        QVERIFY(admin.store({QStringLiteral("Rocks"), {}, 0}, {}, {}).stored());
+        QVERIFY(admin.store({QStringLiteral("Rocks"), {}, 0}, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root()))).stored());
         QVERIFY(admin.pick(1));
         QVERIFY(admin.startEdit());
-        const GenreStoreResult r = admin.store({QStringLiteral("Pop"), {}, 2}, {}, {});
+        const GenreStoreResult r = admin.store({QStringLiteral("Pop"), {}, 2}, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
         QVERIFY(r.stored());
         QCOMPARE(r.code, QStringLiteral("S00002"));
     }
@@ -533,7 +539,7 @@ private Q_SLOTS:
         std::unique_ptr<clsBiblio> live = load();
         ImportSaver saver(folder, t.config());
         QSignalSpy done(&saver, &ImportSaver::done);
-        saver.start(batch.rows(), source);
+        saver.start(batch.rows(), editor(QStringLiteral("oper"), QDateTime::currentDateTime(), folder), source);
         QVERIFY(done.wait(20000));
         ImportSaver::Result r = saver.takeResult();
         QVERIFY(r.saved);
@@ -631,6 +637,57 @@ private Q_SLOTS:
         QCOMPARE(musicRows(t, QStringLiteral("M00002"))->size(), 1);
     }
 
+    // Whoever may not change audios removes none and imports none, whatever window they come
+    // through; one who may is written to the audit trail with what changed.
+    void libraryChangesNeedThePermission()
+    {
+        TestStation t;
+        makeStation(t);
+        const StationFolder folder(t.root());
+        t.writeFile(QStringLiteral("music/song.mp3"), mp3("Song", "Band"));
+        LibraryDb db(folder, t.config());
+        QVERIFY(db.open());
+        NewMusicRow a = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"), kSrv,
+                                                QStringLiteral("A"));
+        QVERIFY(db.insertMusic(a));
+        const QDateTime at(QDate(2026, 3, 2), QTime(9, 15));
+        LibraryEditor nobody = editor(QStringLiteral("ana"), at, folder);
+        nobody.mayChangeAudios = nobody.mayChangeGenres = false;
+        const AudioRef ref{kSrv, QStringLiteral("M00001"), QStringLiteral("M-00000001")};
+        bool notAllowed = false;
+        QString error, auditError;
+        QVERIFY(!removeAudio(db, ref, GenreType::Music, QStringLiteral("A - Song"), nobody, &notAllowed, &error,
+                             &auditError));
+        QVERIFY(notAllowed);
+        QCOMPARE(musicRows(t, QStringLiteral("M00001"))->size(), 1);
+
+        ImportBatch batch(serverTable(t), folder);
+        QVERIFY(batch.add(kSrv, QStringLiteral("M00002"),
+                          readImportFile(t.file(QStringLiteral("music")), QStringLiteral("song.mp3"), true), nullptr));
+        ImportSaver saver(folder, t.config());
+        QSignalSpy done(&saver, &ImportSaver::done);
+        saver.start(batch.rows(), nobody);
+        QVERIFY(done.wait(20000));
+        QVERIFY(saver.result().notAllowed && !saver.result().saved);
+        QCOMPARE(musicRows(t, QStringLiteral("M00002"))->size(), 0);
+        QVERIFY(ActivityLog(folder).readLines(QStringLiteral("ana"), at.date()).isEmpty());
+
+        const LibraryEditor librarian = editor(QStringLiteral("lib"), at, folder);
+        QVERIFY(removeAudio(db, ref, GenreType::Music, QStringLiteral("A - Song"), librarian, &notAllowed, &error,
+                            &auditError));
+        saver.start(batch.rows(), librarian);
+        QVERIFY(done.wait(20000));
+        QVERIFY(saver.result().saved && !saver.result().auditError);
+        QStringList events;
+        for (const QString& line : ActivityLog(folder).readLines(QStringLiteral("lib"), at.date())) {
+            const auto action = AuditLog::parseAction(ActivityLog::splitLine(line).value(3));
+            QVERIFY(action);
+            events.append(action->event + QLatin1Char(' ') + action->value(QStringLiteral("id")) +
+                          action->value(QStringLiteral("files")));
+        }
+        QCOMPARE(events, (QStringList{QStringLiteral("audio.remove M-00000001"), QStringLiteral("audio.import song.mp3")}));
+    }
+
     // The sheet writes only what changed: the row, memory, and the tag when its texts changed.
     void sheetSave_data()
     {
@@ -659,7 +716,7 @@ private Q_SLOTS:
 
         // No change: nothing written.
         SheetEdits same{sheet->artist(), sheet->title(), sheet->album(), sheet->intro(), sheet->outro(), {}};
-        SheetSaveResult r = sheet->save(same, db, *live);
+        SheetSaveResult r = sheet->save(same, db, *live, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
         QVERIFY(r.ok() && !r.rowWritten && !r.tagWritten);
         QFile f(t.file(QStringLiteral("music/s.mp3")));
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -669,7 +726,7 @@ private Q_SLOTS:
         SheetEdits e = same;
         e.title = QStringLiteral("It's a very long title of more than thirty characters");
         e.intro = 7;
-        r = sheet->save(e, db, *live);
+        r = sheet->save(e, db, *live, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
         QVERIFY2(r.ok(), qPrintable(r.dbError + r.tagError));
         QVERIFY(r.rowWritten && r.tagWritten);
         QCOMPARE(db.findMusic(ref.id)->Tema, e.title);
@@ -710,7 +767,7 @@ private Q_SLOTS:
         SheetSaveResult r;
         {
             kelvaro::test::WithoutFileOverride asUser;
-            r = sheet->save(e, db, *live);
+            r = sheet->save(e, db, *live, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
         }
         QVERIFY(r.rowWritten);
         QVERIFY(!r.tagWritten);

@@ -8,9 +8,14 @@
 #include "library/ui/GenreWindow.h"
 #include "library/ui/ImportWindow.h"
 #include "library/ui/PropertySheetWindow.h"
+#include "controls/ui/ClickLabel.h"
+#include "library/GenreCatalog.h"
 #include "station/Clock.h"
+#include "storage/ActivityLog.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -53,6 +58,12 @@ std::unique_ptr<Station> makeStation(const TestStation& t)
         row.Nom_Fisico = QStringLiteral("a.mp3");
         if (!db.insertMusic(row))
             return nullptr;
+        NewMusicRow second = kelvaro::test::musicRow(QStringLiteral("M-00000002"), QStringLiteral("M00001"),
+                                                     kSrv, QStringLiteral("Band B"));
+        second.Nom_Fisico = QStringLiteral("b.mp3");
+        second.Tema = QStringLiteral("Song B");
+        if (!db.insertMusic(second))
+            return nullptr;
     }
     auto s = t.station();
     s->LoadAll();
@@ -74,6 +85,23 @@ void closeMessages()
         box->close();
 }
 
+void answer(QMessageBox::StandardButton b)
+{
+    QMessageBox* box = openMessage();
+    QVERIFY(box);
+    box->button(b)->click();
+}
+
+// Who uses the windows: nobody with rights, or one with the library's (importer) and genres'.
+Actor nobody()
+{
+    return Actor{QStringLiteral("ana"), PermissionFlags(), {}};
+}
+Actor librarian()
+{
+    return Actor{QStringLiteral("lib"), PermissionFlags::fromSetting(QStringLiteral("0,0,0,0,0,0,1,1,0")), {}};
+}
+
 } // namespace
 
 class TestLibraryWindows : public QObject
@@ -86,7 +114,7 @@ private Q_SLOTS:
         auto station = makeStation(t);
         QVERIFY(station);
         ManualClock clock(QDateTime(QDate(2007, 12, 25), QTime(14, 5)));
-        GenreWindow w(nullptr, station->folder(), station->servers, kSrv, {}, QStringLiteral("oper"), clock,
+        GenreWindow w(nullptr, station->folder(), station->servers, kSrv, {}, librarian(), clock,
                       station->texts());
         auto* list = w.findChild<QListWidget*>(QStringLiteral("lstGen"));
         auto* nuevo = w.findChild<QPushButton*>(QStringLiteral("btNuevo"));
@@ -177,10 +205,10 @@ private Q_SLOTS:
         TestStation t;
         auto station = makeStation(t);
         QVERIFY(station);
-        BrowserWindow w(*station, nullptr);
+        BrowserWindow w(*station, nullptr, librarian());
         QTreeView* list = w.list();
-        QCOMPARE(w.model().rowCount(), 1);
-        list->setCurrentIndex(w.model().index(0, 0));
+        QCOMPARE(w.model().rowCount(), 2);
+        w.selectRow(0);
         QWidget* sheet = w.openSheet();
         QVERIFY(sheet);
         QVERIFY(!list->isEnabled());
@@ -190,12 +218,134 @@ private Q_SLOTS:
         QTRY_VERIFY(list->isEnabled());
 
         QVERIFY(w.removeRow(0));
-        QCOMPARE(w.model().rowCount(), 0);
+        QCOMPARE(w.model().rowCount(), 1);
         QCOMPARE(station->Biblio->Item(kSrv)->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen.Count(),
-                 0);
+                 1);
         LibraryDb db(station->folder(), station->config());
         QVERIFY(db.open());
-        QCOMPARE(db.selectMusicOfGenre(QStringLiteral("M00001"), kSrv)->size(), 0);
+        QCOMPARE(db.selectMusicOfGenre(QStringLiteral("M00001"), kSrv)->size(), 1);
+        // The removal is in the audit trail, with what the audio was.
+        const QStringList trail = ActivityLog(station->folder()).readLines(QStringLiteral("lib"), QDate::currentDate());
+        QCOMPARE(trail.filter(QStringLiteral("audio.remove")).size(), 1);
+        QVERIFY(trail.first().contains(QStringLiteral("Band A")));
+    }
+
+    // A user without the library's permission removes nothing and edits nothing, and neither is
+    // offered: the browser has no remove link, the sheet no edit button, the genre window no
+    // new genre; the core refuses what the window would not offer.
+    void noRightsInTheLibraryWindows()
+    {
+        TestStation t;
+        auto station = makeStation(t);
+        QVERIFY(station);
+        BrowserWindow w(*station, nullptr, nobody());
+        QVERIFY(w.removeLink()->isHidden());
+        QVERIFY(!w.removeRow(0));
+        closeMessages();
+        QCOMPARE(w.model().rowCount(), 2);
+        w.selectRow(0);
+        auto* sheet = qobject_cast<PropertySheetWindow*>(w.openSheet());
+        QVERIFY(sheet);
+        QVERIFY(sheet->editButton()->isHidden());
+        QVERIFY(sheet->searchLink()->isHidden());
+        LibraryDb db(station->folder(), station->config());
+        QVERIFY(db.open());
+        std::optional<AudioSheet> core = AudioSheet::open(*station->Biblio, station->folder(),
+                                                          AudioRef{kSrv, QStringLiteral("M00001"),
+                                                                   QStringLiteral("M-00000001")},
+                                                          &db, {});
+        QVERIFY(core);
+        SheetEdits e{QStringLiteral("Other"), core->title(), core->album(), 0, 0, {}};
+        const SheetSaveResult r =
+            core->save(e, db, *station->Biblio, nobody().libraryEditor(station->folder(), QDateTime::currentDateTime()));
+        QVERIFY(r.notAllowed && !r.rowWritten);
+        QCOMPARE(db.selectMusicOfGenre(QStringLiteral("M00001"), kSrv)->first().Artista.value_or(QString()),
+                 QStringLiteral("Band A"));
+        sheet->close();
+
+        ManualClock clock(QDateTime(QDate(2007, 12, 25), QTime(14, 5)));
+        GenreWindow genres(nullptr, station->folder(), station->servers, kSrv, {}, nobody(), clock, station->texts());
+        QVERIFY(!genres.findChild<QPushButton*>(QStringLiteral("btNuevo"))->isEnabled());
+        QVERIFY(genres.admin().startNew());
+        QCOMPARE(genres.admin().store({QStringLiteral("Salsa"), {}, 0}, nobody().libraryEditor(station->folder(), clock.now())).kind,
+                 GenreStoreResult::Kind::NotAllowed);
+    }
+
+    // Columns sort by a click; a search finds the next match each time, and says when there is
+    // none; "Editar" opens the sheet.
+    void browserSortsFindsAndEdits()
+    {
+        TestStation t;
+        auto station = makeStation(t);
+        QVERIFY(station);
+        BrowserWindow w(*station, nullptr, librarian());
+        w.sortBy(0, Qt::DescendingOrder);
+        QCOMPARE(w.list()->model()->index(0, 0).data().toString(), QStringLiteral("Band B"));
+        QVERIFY(w.search(QStringLiteral("band")));
+        QCOMPARE(w.currentRow(), 1); // Band B, first in the list as sorted
+        QVERIFY(w.search(QStringLiteral("band")));
+        QCOMPARE(w.currentRow(), 0); // the next one
+        QVERIFY(w.search(QStringLiteral("song b")));
+        QCOMPARE(w.currentRow(), 1); // by title too
+        QVERIFY(!w.search(QStringLiteral("zz top")));
+        QCOMPARE(w.searchLabel()->text(), station->texts()(OwnText::NotFound).arg(QStringLiteral("zz top")));
+        w.editLink()->released();
+        QTRY_VERIFY(!w.list()->isEnabled()); // the sheet is open
+    }
+
+    // Leaving the sheet with typed edits asks; "No" closes without writing anything.
+    void sheetAsksBeforeDroppingEdits()
+    {
+        TestStation t;
+        auto station = makeStation(t);
+        QVERIFY(station);
+        BrowserWindow w(*station, nullptr, librarian());
+        w.selectRow(0);
+        auto* sheet = qobject_cast<PropertySheetWindow*>(w.openSheet());
+        QVERIFY(sheet);
+        QPointer<PropertySheetWindow> alive(sheet);
+        sheet->toggleEdit();
+        sheet->findChild<QLineEdit*>(QStringLiteral("txtArtista"))->setText(QStringLiteral("Typed"));
+        sheet->reject();
+        QVERIFY(alive);
+        answer(QMessageBox::No);
+        QTRY_VERIFY(!alive);
+        LibraryDb db(station->folder(), station->config());
+        QVERIFY(db.open());
+        for (const StoredMusic& m : *db.selectMusicOfGenre(QStringLiteral("M00001"), kSrv))
+            QVERIFY(m.Artista.value_or(QString()) != QStringLiteral("Typed"));
+    }
+
+    // An empty genre can be removed; one with audios cannot (and says how many); the genres after
+    // a removed one keep their codes.
+    void emptyGenreRemoved()
+    {
+        TestStation t;
+        auto station = makeStation(t);
+        QVERIFY(station);
+        t.writeCatalogue(kSrv, {{QStringLiteral("Rock"), 0}, {QStringLiteral("Typo"), 0}, {QStringLiteral("Pop"), 0}});
+        auto db = std::make_unique<LibraryDb>(station->folder(), station->config());
+        QVERIFY(db->open());
+        ManualClock clock(QDateTime(QDate(2007, 12, 25), QTime(14, 5)));
+        GenreWindow w(std::move(db), station->folder(), station->servers, kSrv, {}, librarian(), clock,
+                      station->texts());
+        auto* list = w.findChild<QListWidget*>(QStringLiteral("lstGen"));
+        list->setCurrentRow(0);
+        w.askRemove();
+        answer(QMessageBox::Yes);
+        QTRY_VERIFY(openMessage()); // Rock has audios
+        QVERIFY(openMessage()->text().contains(QLatin1Char('2')));
+        closeMessages();
+        list->setCurrentRow(1);
+        QVERIFY(w.removeButton()->isEnabled());
+        w.askRemove();
+        answer(QMessageBox::Yes);
+        QTRY_COMPARE(list->count(), 2);
+        clGeneros reread;
+        reread.CargarGeneros(station->folder().catalogueFile(kSrv));
+        QCOMPARE(reread.Total(), 2);
+        QVERIFY(reread.Item(QStringLiteral("M00003")));
+        QCOMPARE(reread.Item(QStringLiteral("M00003"))->sNombre, QStringLiteral("Pop"));
     }
 };
 

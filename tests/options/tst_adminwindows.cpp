@@ -8,6 +8,7 @@
 #include "app/ui/IconPopupMenu.h"
 #include "app/ui/MainWindow.h"
 #include "controls/ui/Messages.h"
+#include "options/OptionControls.h"
 #include "options/ui/OptionsWindow.h"
 #include "options/ui/UpDownField.h"
 #include "options/ui/UsersPage.h"
@@ -26,6 +27,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -55,7 +57,23 @@ std::unique_ptr<TestProgram> loggedIn(const TestStation& t, const QString& id, c
     app->loginWindow()->idBox()->setText(id);
     app->loginWindow()->passwordBox()->setText(password);
     QTest::keyClick(app->loginWindow()->passwordBox(), Qt::Key_Return);
+    if (app->loginWindow()->newPasswordFrame()->isVisible()) {
+        // The built-in password: a new one is set before the login is done.
+        app->loginWindow()->newPasswordBox()->setText(QStringLiteral("a new passphrase"));
+        app->loginWindow()->repeatPasswordBox()->setText(QStringLiteral("a new passphrase"));
+        QTest::keyClick(app->loginWindow()->repeatPasswordBox(), Qt::Key_Return);
+    }
     return app;
+}
+
+// Users made by the full administrator: flags as Usrs.Setting stores them.
+void addUser(Station& s, const QString& id, const QString& setting)
+{
+    UserAdmin admin(s.folder(), s.config(), Actor::commandLine(QStringLiteral("test")), s.clock());
+    QVERIFY(!admin.load());
+    QVERIFY(!admin.create(id, QStringLiteral("password1"), QStringLiteral("c")));
+    QVERIFY(!admin.setFlags(PermissionFlags::fromSetting(setting)));
+    QVERIFY(!admin.save());
 }
 
 // A station with the seeded administrator and a user of the given flags.
@@ -202,7 +220,8 @@ private Q_SLOTS:
                                                                "ana     ,Musica,10:01:00, A song\r\n");
         t.writeFile(QStringLiteral("data/anabel&26-12-2007.bck"), "x");
         AuditWindow w(StationFolder(t.root()), {QStringLiteral("ana"), QStringLiteral("anabel")}, Texts(2000));
-        w.users()->setCurrentRow(0);
+        QCOMPARE(w.users()->item(0)->text(), QStringLiteral("(All users)"));
+        w.users()->setCurrentRow(1);
         QCOMPARE(w.days()->count(), 2);
         QCOMPARE(w.days()->item(0)->text(), QStringLiteral("25-12-2007"));
         QSignalSpy shown(&w, &AuditWindow::dayShown);
@@ -210,7 +229,72 @@ private Q_SLOTS:
         QVERIFY(shown.wait(5000));
         QCOMPARE(w.log()->topLevelItemCount(), 2);
         QCOMPARE(w.log()->topLevelItem(1)->text(2), QStringLiteral("A song"));
+        QCOMPARE(w.log()->topLevelItem(0)->text(2), QStringLiteral("logged in")); // in the viewer's language
         QCOMPARE(w.title()->text(), QStringLiteral("Log to  ana  25-12-2007"));
+        // Every user's lines of a day, in the order they happened.
+        w.users()->setCurrentRow(0);
+        QCOMPARE(w.days()->item(0)->text(), QStringLiteral("26-12-2007"));
+    }
+
+    // The users page and the options as a user with no rights and as one who may only manage
+    // users: what they may not do is not in the windows, and the core refuses it.
+    void forbiddenIsAbsentAndRefused()
+    {
+        TestStation t;
+        QVERIFY(t.station()->initialise());
+        {
+            auto s = t.station();
+            addUser(*s, QStringLiteral("nobody"), QStringLiteral("0,0,0,0,0,0,0,0,0"));
+            addUser(*s, QStringLiteral("mgr"), QStringLiteral("0,0,1,0,0,0,0,0,0"));
+            addUser(*s, QStringLiteral("dj"), QStringLiteral("1,1,0,0,0,0,0,0,1"));
+        }
+        {
+            auto app = loggedIn(t, QStringLiteral("nobody"), QStringLiteral("password1"));
+            MainWindow* main = app->mainWindow();
+            QVERIFY(main);
+            QVERIFY(!main->openWindow(windowname::OpcGenerales));
+            QVERIFY(!main->openWindow(windowname::frmAuditor));
+            QVERIFY(!main->openWindow(windowname::frmGeneros));
+            main->close();
+        }
+        auto app = loggedIn(t, QStringLiteral("mgr"), QStringLiteral("password1"));
+        MainWindow* main = app->mainWindow();
+        QVERIFY(main);
+        QVERIFY(main->openWindow(windowname::frmAuditor));
+        auto* options = qobject_cast<OptionsWindow*>(main->openWindow(windowname::OpcGenerales));
+        QVERIFY(options && options->usersPage());
+        QCOMPARE(options->currentPage(), OptionsWindow::Page::Users);
+        // The station's options are not theirs: their pages cannot be reached, the core refuses.
+        for (int i = 0; i < options->tree()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = options->tree()->topLevelItem(i);
+            QCOMPARE(item->isDisabled(), OptionsWindow::Page(item->data(0, Qt::UserRole).toInt()) != OptionsWindow::Page::Users);
+        }
+        QVERIFY(!options->session().setSpinner(*options::spinner(QStringLiteral("UDBloque")), 30));
+
+        UsersPage* page = options->usersPage();
+        UserAdmin& admin = *options->session().users();
+        // The full administrator: nothing to change, nothing to remove.
+        page->selectUser(admin.indexOf(QStringLiteral("user")));
+        QVERIFY(!page->deleteButton()->isEnabled());
+        QVERIFY(!page->passwordButton()->isEnabled());
+        QVERIFY(!page->permissionFrame()->isEnabled());
+        QVERIFY(admin.remove(admin.indexOf(QStringLiteral("user"))));
+        // Themselves: not removed, and the page says so before any question.
+        page->selectUser(admin.indexOf(QStringLiteral("mgr")));
+        QVERIFY(!page->deleteButton()->isEnabled());
+        // A user with less: only the flag they hold can be given.
+        page->selectUser(admin.indexOf(QStringLiteral("nobody")));
+        QVERIFY(page->permissionFrame()->isEnabled());
+        QVERIFY(!page->allChoice()->isEnabled());
+        for (int i = 0; i < 9; ++i)
+            QCOMPARE(page->box(i)->isEnabled(), i == int(Permission::ManageUsers));
+        QVERIFY(admin.setBox(int(Permission::Music), true));
+        // One holding flags they lack (dj): out of their reach.
+        page->selectUser(admin.indexOf(QStringLiteral("dj")));
+        QVERIFY(!page->deleteButton()->isEnabled());
+        QVERIFY(!page->permissionFrame()->isEnabled());
+        closeWorkingWindow(options);
+        main->close();
     }
 
     // The weather window: tmUpdate at 65,535 ms; the values of a fetch with their labels.

@@ -65,7 +65,7 @@ private Q_SLOTS:
         t.writeFile(QStringLiteral("data/dtsrv.dat"), servers);
 
         s = opened(t);
-        OptionsSession session(*s, {QStringLiteral("card")}, QStringLiteral("user"), true);
+        OptionsSession session(*s, {QStringLiteral("card")}, Actor::commandLine(QStringLiteral("test"), QStringLiteral("user")));
         QCOMPARE(session.spinnerValue(*spinner(QStringLiteral("UDBloque"))).value(), 7);
         QVERIFY(!session.pending());
         QVERIFY(!session.close());
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QFETCH(int, step);
         TestStation t;
         auto s = opened(t);
-        OptionsSession session(*s, {}, QString(), false);
+        OptionsSession session(*s, {}, Actor::commandLine(QStringLiteral("test")));
         const Spinner* spec = spinner(control);
         QVERIFY(spec);
         QCOMPARE(fieldName(*spec->field), field);
@@ -157,7 +157,7 @@ private Q_SLOTS:
         t.writeFile(QStringLiteral("data/lv-a.ppc"), "x");
         t.writeFile(QStringLiteral("data/24-12-2007.ppc"), "x");
         s->settings.MainServerCode = QStringLiteral("Srv-01");
-        OptionsSession session(*s, {QStringLiteral("A"), QStringLiteral("B")}, QString(), false);
+        OptionsSession session(*s, {QStringLiteral("A"), QStringLiteral("B")}, Actor::commandLine(QStringLiteral("test")));
 
         const ListControl& air = *list(QStringLiteral("cboAire"));
         QCOMPARE(session.entries(air).size(), 3);
@@ -202,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(session.position(ident), 1);
 
         // One output: no pre-listen output can be chosen.
-        OptionsSession single(*s, {QStringLiteral("A")}, QString(), false);
+        OptionsSession single(*s, {QStringLiteral("A")}, Actor::commandLine(QStringLiteral("test")));
         QVERIFY(!single.cueAvailable());
         QVERIFY(!single.choose(*list(QStringLiteral("cboCue")), 1));
     }
@@ -213,7 +213,7 @@ private Q_SLOTS:
     {
         TestStation t;
         auto s = opened(t);
-        OptionsSession session(*s, {}, QString(), false);
+        OptionsSession session(*s, {}, Actor::commandLine(QStringLiteral("test")));
         ServerList& list = session.servers();
         QString code;
         for (const char* name : {"A", "B", "C"})
@@ -261,7 +261,7 @@ private Q_SLOTS:
     {
         TestStation t;
         auto s = opened(t);
-        OptionsSession session(*s, {}, QString(), false);
+        OptionsSession session(*s, {}, Actor::commandLine(QStringLiteral("test")));
         session.chooseLanguage(2000);
         WeatherChoice& w = session.weather();
         QVERIFY(w.countryNames().size() > 1);
@@ -288,7 +288,7 @@ private Q_SLOTS:
         auto s = opened(t);
         SaveOps(s->settings, s->folder().opsFile());
         const QByteArray before = bytesOf(s->folder().opsFile());
-        OptionsSession session(*s, {}, QString(), false);
+        OptionsSession session(*s, {}, Actor::commandLine(QStringLiteral("test")));
         QVERIFY(session.setSpinner(*spinner(QStringLiteral("UDCrossF")), 4));
         {
             test::WithoutFileOverride guard;

@@ -1,6 +1,7 @@
 #include "TestStation.h"
 
 #include "storage/ActivityLog.h"
+#include "storage/AuditLog.h"
 #include "storage/RecordCodec.h"
 
 #include <QtTest>
@@ -17,30 +18,78 @@ private Q_SLOTS:
         TestStation t;
         ActivityLog log{StationFolder(t.root())};
         const QDate christmas(2007, 12, 25);
-        const QTime time(9, 5, 7);
-        QVERIFY(log.WriteLog(QStringLiteral("ana"), christmas,
-                             logtext::login(QStringLiteral("ana"), time, 1000)));
+        // One hour ahead of UTC: the time carries its offset.
+        const QDateTime at(christmas, QTime(9, 5, 7), Qt::OffsetFromUTC, 3600);
+        QVERIFY(log.WriteLog(QStringLiteral("ana"), christmas, logtext::login(QStringLiteral("ana"), at)));
         const QString path = t.file(QStringLiteral("data/ana&25-12-2007.bck"));
         QCOMPARE(log.filePath(QStringLiteral(" ana "), christmas), path);
-        QCOMPARE(readFileBytes(path), QByteArray("ana     ,Login,09:05:07, entro al sistema\r\n"));
+        QCOMPARE(readFileBytes(path), QByteArray("ana     ,Login,09:05:07+01:00, entro al sistema\r\n"));
 
         QVERIFY(log.WriteLog(QStringLiteral("ana"), christmas,
-                             logtext::logout(QStringLiteral("ana"), time, 2000)));
+                             logtext::logout(QStringLiteral("ana"), at.toOffsetFromUtc(-5 * 3600 - 1800))));
         QCOMPARE(log.readLines(QStringLiteral("ana"), christmas),
-                 (QStringList{QStringLiteral("ana     ,Login,09:05:07, entro al sistema"),
-                              QStringLiteral("ana     ,Login,09:05:07, has log out")}));
+                 (QStringList{QStringLiteral("ana     ,Login,09:05:07+01:00, entro al sistema"),
+                              QStringLiteral("ana     ,Login,02:35:07-05:30, salio del sistema")}));
     }
 
     void otherLines()
     {
         const QTime t(14, 3);
+        const QDateTime now(QDate(2026, 1, 2), t, Qt::UTC);
         QCOMPARE(
             logtext::commercialPlayed(QStringLiteral("ana"), t, QStringLiteral("00:30  Spot Coca-Cola")),
             QStringLiteral("ana     ,Aire1-Comerciales[Automatico],14:03,Pauta ejecutada: Spot Coca-Cola"));
-        QCOMPARE(logtext::genreCreated(QStringLiteral("ana"), t, QStringLiteral("Salsa")),
-                 QStringLiteral("ana     ,Generos,14:03,Nuevo Genero creado: Salsa"));
-        QCOMPARE(logtext::scheduleSaved(QStringLiteral("ana"), t, QStringLiteral("lvMarzo")),
-                 QStringLiteral("ana     ,Pautas Comerciales,14:03,Pauta modificada: lvMarzo"));
+        QCOMPARE(logtext::genreCreated(QStringLiteral("ana"), now, QStringLiteral("Salsa")),
+                 QStringLiteral("ana     ,Generos,14:03:00+00:00,Nuevo Genero creado: Salsa"));
+        QCOMPARE(logtext::scheduleSaved(QStringLiteral("ana"), now, QStringLiteral("lvMarzo")),
+                 QStringLiteral("ana     ,Pautas Comerciales,14:03:00+00:00,Pauta modificada: lvMarzo"));
+    }
+
+    // The audit trail's lines: one line whatever the values hold (line ends, commas, quotes,
+    // characters the code page lacks), read back as written; kelvaroctl's Unix user goes along.
+    void auditLinesRoundTrip()
+    {
+        TestStation t;
+        const StationFolder folder(t.root());
+        const QDateTime now(QDate(2026, 1, 2), QTime(10, 0, 5), Qt::OffsetFromUTC, -3 * 3600);
+        const AuditValues values{{QStringLiteral("id"), QStringLiteral("a,b\r\nana     ,Login,00:00, entro")},
+                                 {QStringLiteral("cargo"), QStringLiteral("Jefa \"de\" turno \\ 東京 ñ")}};
+        const AuditActor ctl{{}, QStringLiteral("root")}; // kelvaroctl without --user
+        QVERIFY(AuditLog(folder).write(ctl, now, auditmodule::Users, QStringLiteral("user.add"), values));
+        const QStringList lines = ActivityLog(folder).readLines(QStringLiteral("kelvaroctl"), now.date());
+        QCOMPARE(lines.size(), 1);
+        const QStringList fields = ActivityLog::splitLine(lines[0]);
+        QCOMPARE(fields[0].trimmed(), QStringLiteral("kelvaroctl"));
+        QCOMPARE(fields[1], QStringLiteral("Usuarios"));
+        QCOMPARE(fields[2], QStringLiteral("10:00:05-03:00"));
+        const std::optional<AuditAction> a = AuditLog::parseAction(fields[3]);
+        QVERIFY(a);
+        QCOMPARE(a->event, QStringLiteral("user.add"));
+        const AuditValues withUnix = values + AuditValues{{QStringLiteral("unix"), QStringLiteral("root")}};
+        QCOMPARE(a->values, withUnix);
+        QVERIFY(!AuditLog::parseAction(QStringLiteral(" entro al sistema")));
+        QVERIFY(!AuditLog::parseAction(QStringLiteral("user.add {\"id\":")));
+    }
+
+    void moments_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<qint64>("utcSeconds"); // since 2026-01-02 00:00 UTC; -1: none
+        QTest::newRow("offset") << "10:00:05-03:00" << qint64(13 * 3600 + 5);
+        QTest::newRow("ahead") << "01:30:00+02:00" << qint64(-30 * 60);
+        QTest::newRow("garbage") << "later" << qint64(-1);
+        QTest::newRow("no such hour") << "25:00:00+00:00" << qint64(-1);
+    }
+    void moments()
+    {
+        QFETCH(QString, time);
+        QFETCH(qint64, utcSeconds);
+        const qint64 base = QDateTime(QDate(2026, 1, 2), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        const std::optional<qint64> m = AuditLog::moment(QDate(2026, 1, 2), time);
+        QCOMPARE(m ? *m - base : qint64(-1), utcSeconds);
+        // Older lines have no offset: the machine's time zone.
+        QCOMPARE(AuditLog::moment(QDate(2026, 1, 2), u"14:03"),
+                 QDateTime(QDate(2026, 1, 2), QTime(14, 3)).toSecsSinceEpoch());
     }
 
     void textIsWrittenInWindows1252()

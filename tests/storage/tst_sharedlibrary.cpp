@@ -12,6 +12,7 @@
 #include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
 #include "users/LoginService.h"
+#include "users/UserAdmin.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -265,7 +266,9 @@ private Q_SLOTS:
         auto station = t.station();
         LoginService login(*station);
         QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263")),
-                 LoginService::Result::LoggedIn);
+                 LoginService::Result::NewPasswordNeeded); // the built-in password, checked by its hash
+        std::optional<UserProblem> refused;
+        QCOMPARE(login.setFirstPassword(QStringLiteral("a new passphrase"), &refused), LoginService::Result::LoggedIn);
         QVERIFY(login.currentUser().Todas);
     }
 
@@ -347,7 +350,7 @@ private Q_SLOTS:
         QVERIFY(again.open(&error));
         QCOMPARE(again.selectMusicOfGenre(rock, QStringLiteral("Srv-01")).value().size(), 12);
         QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263")),
-                 LoginService::Result::LoggedIn);
+                 LoginService::Result::NewPasswordNeeded); // the database answers again
         QVERIFY(s->station->loadLibrary());
         r = ctl(t, t.root(), {QStringLiteral("db"), QStringLiteral("check")});
         QVERIFY2(r.code == 0 && r.out.contains(QLatin1String("  Musik: 12\n")), qPrintable(r.out + r.err));

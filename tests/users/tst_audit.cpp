@@ -2,6 +2,7 @@
 #include "TestStation.h"
 
 #include "storage/ActivityLog.h"
+#include "storage/AuditLog.h"
 #include "storage/StationFolder.h"
 #include "users/Audit.h"
 
@@ -151,7 +152,7 @@ private Q_SLOTS:
         const QDate day(2007, 12, 5);
         const ActivityLog log(folder);
         QVERIFY(log.filePath(QStringLiteral("ana"), day).endsWith(QStringLiteral("ana&05-12-2007.bck")));
-        QByteArray bytes = (logtext::login(QStringLiteral("ana"), QTime(9, 5, 7), 1000) + "\r\n").toLatin1();
+        QByteArray bytes = "ana     ,Login,09:05:07, entro al sistema\r\n";
         bytes += "bob     ,Login,10:00:00, entro al sistema\r\n";
         bytes += "ana     ,Musica,10:01:00, Song, with a comma\r\n";
         bytes += QByteArray("ana     ,Bad\0Byte,10:02:00,x", 28) + "\n";
@@ -173,6 +174,79 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale::c());
         QVERIFY(!audit::readDay(t.file(QStringLiteral("data/none.bck")), QStringLiteral("ana"),
                                 [](const audit::Line&) { return true; }));
+    }
+
+    // Lines of several users on one day come in the order they happened, whatever the offsets
+    // they were written with; an older line without an offset counts in local time.
+    void daysInOrderAcrossUsers()
+    {
+        TestStation t;
+        const StationFolder folder(t.root());
+        const QDate day(2026, 3, 29);
+        const auto at = [&](int h, int m, int offsetHours) {
+            return QDateTime(day, QTime(h, m), Qt::OffsetFromUTC, offsetHours * 3600);
+        };
+        const AuditActor ana{QStringLiteral("ana"), {}}, bob{QStringLiteral("bob"), {}};
+        QVERIFY(AuditLog(folder).write(ana, at(10, 0, 2), auditmodule::Users, QStringLiteral("user.add"), {}));
+        QVERIFY(AuditLog(folder).write(bob, at(9, 30, 1), auditmodule::Users, QStringLiteral("user.remove"), {}));
+        QVERIFY(AuditLog(folder).write(ana, at(9, 0, 0), auditmodule::Users, QStringLiteral("user.cargo"), {}));
+        QVERIFY(AuditLog(folder).write(bob, at(8, 45, 1), auditmodule::Users, QStringLiteral("user.rights"), {}));
+        QStringList events;
+        audit::readInOrder(folder, {}, [&](const audit::UserLine& l) {
+            events.append(l.user + QLatin1Char(' ') + AuditLog::parseAction(l.row.action())->event);
+            return true;
+        });
+        // UTC: ana 08:00, bob 08:30, bob 07:45, ana 09:00.
+        QCOMPARE(events, (QStringList{QStringLiteral("bob user.rights"), QStringLiteral("ana user.add"),
+                                      QStringLiteral("bob user.remove"), QStringLiteral("ana user.cargo")}));
+        QCOMPARE(audit::usersWithLogs(folder), (QStringList{QStringLiteral("ana"), QStringLiteral("bob")}));
+        QCOMPARE(audit::allDays(folder), QList<QDate>{day});
+    }
+
+    // What a line says is shown in the viewer's language, whichever language (or none) wrote it.
+    void shownInTheViewersLanguage_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("spanish");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("login, Spanish") << " entro al sistema" << "entro al sistema" << "logged in";
+        QTest::newRow("login, English") << " has login" << "entro al sistema" << "logged in";
+        QTest::newRow("logout, English") << " has log out" << "salio del sistema" << "logged out";
+        QTest::newRow("genre") << "Nuevo Genero creado: Salsa" << "Nuevo Genero creado: Salsa"
+                               << "New genre created: Salsa";
+        QTest::newRow("rights")
+            << AuditLog::actionText(QStringLiteral("user.rights"), {{QStringLiteral("id"), QStringLiteral("dj")},
+                                                                   {QStringLiteral("before"), QStringLiteral("0")},
+                                                                   {QStringLiteral("after"), QStringLiteral("1")}})
+            << "Permisos de dj: 0 → 1" << "Permissions of dj: 0 → 1";
+        QTest::newRow("kelvaroctl")
+            << AuditLog::actionText(QStringLiteral("user.password"),
+                                    {{QStringLiteral("id"), QStringLiteral("dj")}, {QStringLiteral("unix"), QStringLiteral("root")}})
+            << "Clave de dj puesta por un administrador [kelvaroctl, Unix: root]"
+            << "Password of dj set by an administrator [kelvaroctl, Unix: root]";
+        QTest::newRow("fields before and after")
+            << AuditLog::actionText(QStringLiteral("audio.set"), {{QStringLiteral("id"), QStringLiteral("M-1")},
+                                                                 {QStringLiteral("title.before"), QStringLiteral("a")},
+                                                                 {QStringLiteral("title.after"), QStringLiteral("b")}})
+            << "Audio M-1 cambiado; título: «a» → «b»" << "Audio M-1 changed; title: «a» → «b»";
+        // A value is shown as it is, never read as part of the line's shape.
+        QTest::newRow("a value naming a key")
+            << AuditLog::actionText(QStringLiteral("user.add"), {{QStringLiteral("id"), QStringLiteral("ana")},
+                                                                {QStringLiteral("cargo"), QStringLiteral("%id")}})
+            << "Usuario creado: ana (%id)" << "User created: ana (%id)";
+        QTest::newRow("programme")
+            << AuditLog::actionText(QStringLiteral("programme.save"), {{QStringLiteral("what"), QStringLiteral("weekly")},
+                                                                      {QStringLiteral("name"), QStringLiteral("prgdia.prg")}})
+            << "Programa semanal guardado: prgdia.prg" << "Weekly programme saved: prgdia.prg";
+        QTest::newRow("anything else") << "Play x - y" << "Play x - y" << "Play x - y";
+    }
+    void shownInTheViewersLanguage()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, spanish);
+        QFETCH(QString, english);
+        QCOMPARE(audit::shownAction(action, Texts(1000)), spanish);
+        QCOMPARE(audit::shownAction(action, Texts(2000)), english);
     }
 
     // The reader hands rows over in batches on the asking thread; a new read drops the old one,

@@ -5,6 +5,7 @@
 #include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
 #include "users/LoginService.h"
+#include "users/UserAdmin.h"
 
 #include <QDir>
 #include <QtTest>
@@ -71,12 +72,13 @@ private Q_SLOTS:
             QVERIFY(db.create());
             QVERIFY(db.insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("Locutora")));
         }
-        LoginService login(*station);
+        LoginService login(*station, QStringLiteral("desk-1"));
         QCOMPARE(login.Login(QStringLiteral("ana"), QStringLiteral("wrong")),
                  LoginService::Result::WrongCredentials);
         QCOMPARE(login.state(), LoginService::State::LoggedOut);
         QCOMPARE(login.Login(QStringLiteral("  ana  "), QStringLiteral("pw")),
                  LoginService::Result::LoggedIn);
+        const QDateTime loggedInAt = clock.now();
         QCOMPARE(login.currentUser().Id, QStringLiteral("ana     "));
         QCOMPARE(login.currentUser().trimmedCargo(), QStringLiteral("Locutora"));
         QVERIFY(!login.flags().granted(Permission::Music)); // a new user: nine "0"
@@ -84,13 +86,109 @@ private Q_SLOTS:
         QVERIFY(login.DoLogin());
         QCOMPARE(login.state(), LoginService::State::LoggedOut);
         QVERIFY(!login.DoLogin());
+        // The failed try, the login and the logout, the same whatever the interface's language.
+        const QString at = logtext::timeWithOffset(loggedInAt);
         QCOMPARE(ActivityLog(station->folder()).readLines(QStringLiteral("ana"), QDate(2007, 12, 25)),
-                 (QStringList{QStringLiteral("ana     ,Login,09:05:07, entro al sistema"),
-                              QStringLiteral("ana     ,Login,09:06:07, salio del sistema")}));
+                 (QStringList{QStringLiteral("ana     ,Login,%1,login.failed {\"id\":\"ana\",\"terminal\":\"desk-1\"}")
+                                  .arg(at),
+                              QStringLiteral("ana     ,Login,%1, entro al sistema").arg(at),
+                              QStringLiteral("ana     ,Login,%1, salio del sistema")
+                                  .arg(logtext::timeWithOffset(clock.now()))}));
+    }
 
+    // The built-in password opens a new station only to be replaced: the login waits for a new
+    // password, which the users' rules check (and which cannot be the built-in one again).
+    void builtInPasswordMustBeReplaced()
+    {
+        TestStation t;
+        ManualClock clock(QDateTime(QDate(2026, 3, 1), QTime(8, 0)));
+        auto station = t.station(&clock);
+        QVERIFY(station->initialise());
+        LoginService login(*station, QStringLiteral("desk-1"));
         QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263")),
-                 LoginService::Result::LoggedIn);
-        QVERIFY(login.flags().granted(Permission::AutoManual));
+                 LoginService::Result::NewPasswordNeeded);
+        QCOMPARE(login.state(), LoginService::State::LoggedOut);
+        QCOMPARE(login.pendingId(), QStringLiteral("user"));
+        std::optional<UserProblem> refused;
+        QCOMPARE(login.setFirstPassword(QStringLiteral("short"), &refused), LoginService::Result::Failed);
+        QCOMPARE(refused->kind, UserProblem::Kind::PasswordTooShort);
+        QCOMPARE(login.setFirstPassword(QStringLiteral("40917263"), &refused), LoginService::Result::Failed);
+        QCOMPARE(refused->kind, UserProblem::Kind::PasswordBuiltIn);
+        const QString passphrase = QStringLiteral("a long passphrase, ") + QString(100, QLatin1Char('x'));
+        QCOMPARE(login.setFirstPassword(passphrase, &refused), LoginService::Result::LoggedIn);
+        QVERIFY(login.flags().holdsAll());
+        QVERIFY(login.DoLogin());
+        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263")),
+                 LoginService::Result::WrongCredentials);
+        QCOMPARE(login.Login(QStringLiteral("user"), passphrase), LoginService::Result::LoggedIn);
+    }
+
+    // After three failed tries an id, and the terminal, wait: 2 s, then twice as long each time;
+    // a wait refuses even the right password; a success clears the count.
+    void failedLoginsAreSlowedAndLogged()
+    {
+        TestStation t;
+        ManualClock clock(QDateTime(QDate(2026, 3, 1), QTime(8, 0)));
+        auto station = t.station(&clock);
+        QVERIFY(station->initialise());
+        {
+            LibraryDb db(station->folder(), station->config());
+            QVERIFY(db.open());
+            QVERIFY(db.insertUser(QStringLiteral("ana"), QStringLiteral("right pw"), QStringLiteral("c")));
+        }
+        LoginService login(*station, QStringLiteral("desk-1"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(login.Login(QStringLiteral("ana"), QStringLiteral("guess")), LoginService::Result::WrongCredentials);
+        QCOMPARE(login.waitSeconds(QStringLiteral("ana")), 2);
+        QCOMPARE(login.Login(QStringLiteral("ana"), QStringLiteral("right pw")), LoginService::Result::Throttled);
+        // Another id at the same terminal waits too.
+        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("whatever")), LoginService::Result::Throttled);
+        // Another terminal is not slowed for another id, but is for ana.
+        LoginService other(*station, QStringLiteral("desk-2"));
+        QCOMPARE(other.waitSeconds(QStringLiteral("user")), 0);
+        clock.advanceMs(2000);
+        QCOMPARE(login.Login(QStringLiteral("ana"), QStringLiteral("guess")), LoginService::Result::WrongCredentials);
+        QCOMPARE(login.waitSeconds(QStringLiteral("ana")), 4);
+        clock.advanceMs(4000);
+        QCOMPARE(login.Login(QStringLiteral("ana"), QStringLiteral("right pw")), LoginService::Result::LoggedIn);
+        QCOMPARE(login.waitSeconds(QStringLiteral("ana")), 0);
+
+        // Each failure is in the audit trail: ana's in her log, an id that is nobody's under
+        // its own pseudo-user, its text escaped (no line is split by it).
+        const QStringList lines = ActivityLog(station->folder()).readLines(QStringLiteral("ana"), clock.today());
+        QCOMPARE(lines.filter(QStringLiteral("login.failed")).size(), 4);
+        LoginService third(*station, QStringLiteral("desk-3"));
+        QCOMPARE(third.Login(QStringLiteral("evil\r\nx"), QStringLiteral("pw")), LoginService::Result::WrongCredentials);
+        const QStringList unknown = ActivityLog(station->folder())
+                                        .readLines(QString::fromLatin1(LoginService::kUnknownUserId), clock.today());
+        QCOMPARE(unknown.size(), 1);
+        QVERIFY2(unknown[0].contains(QStringLiteral("evil\\u000d\\u000ax")), qPrintable(unknown[0]));
+    }
+
+    // A user changes their own password at the login window: the present one is asked.
+    void ownPasswordChange()
+    {
+        TestStation t;
+        auto station = t.station();
+        QVERIFY(station->initialise());
+        {
+            LibraryDb db(station->folder(), station->config());
+            QVERIFY(db.open());
+            QVERIFY(db.insertUser(QStringLiteral("ana"), QStringLiteral("old password"), QStringLiteral("c")));
+        }
+        LoginService login(*station, QStringLiteral("desk-1"));
+        std::optional<UserProblem> refused;
+        QCOMPARE(login.changePassword(QStringLiteral("ana"), QStringLiteral("wrong"), QStringLiteral("new password"),
+                                      &refused),
+                 LoginService::Result::WrongCredentials);
+        QCOMPARE(login.changePassword(QStringLiteral("ana"), QStringLiteral("old password"), QStringLiteral("new"),
+                                      &refused),
+                 LoginService::Result::Failed);
+        QCOMPARE(login.changePassword(QStringLiteral("ana"), QStringLiteral("old password"),
+                                      QStringLiteral("new password"), &refused),
+                 LoginService::Result::PasswordChanged);
+        QCOMPARE(login.state(), LoginService::State::LoggedOut);
+        QCOMPARE(login.Login(QStringLiteral("ana"), QStringLiteral("new password")), LoginService::Result::LoggedIn);
     }
 
     void brokenDatabaseIsReported()
@@ -121,8 +219,13 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(logFile));
         LoginService login(*station);
         QString error;
+        {
+            LibraryDb db(station->folder(), station->config());
+            QVERIFY(db.open());
+            QVERIFY(db.setUserPassword(QStringLiteral("user"), QStringLiteral("admin password")));
+        }
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("login of.*refused")));
-        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263"), &error),
+        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("admin password"), &error),
                  LoginService::Result::Failed);
         QCOMPARE(login.state(), LoginService::State::LoggedOut);
         QVERIFY(login.currentUser().Id.isEmpty());
@@ -130,7 +233,7 @@ private Q_SLOTS:
         QVERIFY2(error.contains(QStringLiteral("No se puede escribir el archivo")), qPrintable(error));
 
         QVERIFY(QDir().rmdir(logFile));
-        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263")),
+        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("admin password")),
                  LoginService::Result::LoggedIn);
         QVERIFY(QFile::remove(logFile));
         QVERIFY(QDir().mkpath(logFile));

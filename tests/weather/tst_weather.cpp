@@ -3,12 +3,14 @@
 #include "HttpStub.h"
 #include "TestStation.h"
 
+#include "weather/OpenMeteo.h"
 #include "weather/WeatherMonitor.h"
 #include "weather/WeatherPage.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QLoggingCategory>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -44,7 +46,8 @@ struct Fixture
     explicit Fixture(int language = 2000, const QString& key = QStringLiteral("k3y"))
         : clock(QDateTime(QDate(2007, 12, 5), QTime(10, 0)))
     {
-        config.weatherHost = config.translationHost = config.weatherImageHost = stub.base();
+        config.weatherProvider = QStringLiteral("page");
+        config.weatherHost = config.translationHost = config.weatherImageHost = config.openMeteoHost = stub.base();
         config.connectivityCheckUrl = stub.base() + QStringLiteral("/check");
         config.weatherKey = key;
         weather.Units = 1;
@@ -168,7 +171,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("state");
-        const int unreachable = int(WeatherMonitor::State::Unreachable);
+        // The connection check gets through: it is the weather service that fails.
+        const int unreachable = int(WeatherMonitor::State::ServiceDown);
         QTest::newRow("HTTP error") << int(HttpStub::Reply::Kind::Normal) << 500 << QByteArray("x") << unreachable;
         QTest::newRow("dropped") << int(HttpStub::Reply::Kind::Drop) << 200 << QByteArray() << unreachable;
         QTest::newRow("cut off") << int(HttpStub::Reply::Kind::CutOff) << 200 << QByteArray("half") << unreachable;
@@ -193,9 +197,19 @@ private Q_SLOTS:
         const QString before = f.stored();
         f.stub.serve(kObservation, {HttpStub::Reply::Kind(kind), status, body});
         f.clock.advanceMs(16 * 60 * 1000);
-        QVERIFY(f.tick());
+        // Whatever is said of the failure never holds the key.
+        static QStringList said;
+        said.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& m) { said.append(m); });
+        QLoggingCategory::setFilterRules(QStringLiteral("kelvaro.weather.info=true"));
+        const bool ticked = f.tick();
+        qInstallMessageHandler(previous);
+        QVERIFY(ticked);
+        for (const QString& m : said)
+            QVERIFY2(!m.contains(QStringLiteral("k3y")), qPrintable(m));
         QCOMPARE(int(f.monitor->state()), state);
-        if (state == int(WeatherMonitor::State::Unreachable))
+        if (state == int(WeatherMonitor::State::ServiceDown))
             QCOMPARE(f.stored(), before);
         QCOMPARE(f.monitor->values().temperature.value_or(QString()), QStringLiteral("72ºF"));
     }
@@ -219,6 +233,75 @@ private Q_SLOTS:
         noPlace.weather.LocationCode = QString(9, QChar(0));
         QVERIFY(noPlace.tick());
         QCOMPARE(noPlace.monitor->state(), WeatherMonitor::State::NoLocation);
+    }
+
+    // The keyless service: asked by the city's coordinates in the station's units; the values worded
+    // in the interface's language (no translation asked), the sky's icon of the station's set,
+    // nothing kept as weather.htm. A city it does not know where to find is said so; an answer
+    // without the current weather is the service failing.
+    void keylessService_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("units");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("shown"); // city, temperature, sky, humidity, wind
+        QTest::newRow("English, imperial")
+            << 2000 << 0 << "temperature_unit=fahrenheit&wind_speed_unit=mph"
+            << QStringList{"Buenos Aires", "22ºF", "Partly cloudy", "40%", "From NNE at 8 mph"};
+        QTest::newRow("Spanish, metric")
+            << 1000 << 1 << "temperature_unit=celsius&wind_speed_unit=kmh"
+            << QStringList{"Buenos Aires", "22ºC", "Parcialmente nublado", "40%", "Del NNE a 8 km/h"};
+    }
+    void keylessService()
+    {
+        QFETCH(int, language);
+        QFETCH(int, units);
+        QFETCH(QString, query);
+        QFETCH(QStringList, shown);
+        Fixture f(language, QString());
+        f.config.weatherProvider = QStringLiteral("open-meteo");
+        f.weather.LocationCode = QStringLiteral("ARBA0009 ");
+        f.weather.Units = units;
+        f.monitor = std::make_unique<WeatherMonitor>(StationFolder(f.t.root()), f.config, f.weather, f.clock, language);
+        f.stub.serve(QStringLiteral("/v1/forecast"),
+                     {HttpStub::Reply::Kind::Normal, 200,
+                      R"({"current":{"time":"2007-12-05T10:00","temperature_2m":22.5,"relative_humidity_2m":40,)"
+                      R"("weather_code":2,"wind_speed_10m":8.4,"wind_direction_10m":22,"is_day":1}})"});
+        QVERIFY(f.tick());
+        QCOMPARE(f.monitor->state(), WeatherMonitor::State::Ok);
+        const weather::Values& v = f.monitor->values();
+        QCOMPARE((QStringList{v.city.value_or(QString()), v.temperature.value_or(QString()), v.sky.value_or(QString()),
+                              v.humidity.value_or(QString()), v.wind.value_or(QString())}),
+                 shown);
+        QVERIFY(f.monitor->iconFile().endsWith(QStringLiteral("Imgs/WeatherImgs/30.gif")));
+        QCOMPARE(f.stub.requests().size(), 2); // the check and the weather: no translation
+        const QUrl asked = f.stub.requests()[1];
+        QCOMPARE(asked.path(), QStringLiteral("/v1/forecast"));
+        QVERIFY(asked.query().startsWith(QStringLiteral("latitude=-34.61&longitude=-58.38&current=")));
+        QVERIFY2(asked.query().endsWith(query), qPrintable(asked.query()));
+        QVERIFY(!QFileInfo::exists(f.t.file(QStringLiteral("weather.htm"))));
+
+        f.stub.serve(QStringLiteral("/v1/forecast"), {HttpStub::Reply::Kind::Normal, 200, R"({"error":true})"});
+        f.clock.advanceMs(16 * 60 * 1000);
+        QVERIFY(f.tick());
+        QCOMPARE(f.monitor->state(), WeatherMonitor::State::ServiceDown);
+        QCOMPARE(f.monitor->values().temperature, v.temperature); // the last good values stay
+
+        f.weather.LocationCode = QStringLiteral("QXTR00042");
+        QVERIFY(f.tick());
+        QCOMPARE(f.monitor->state(), WeatherMonitor::State::NoPlace);
+    }
+
+    // The sky of every WMO code the service gives has a text in both languages and an icon.
+    void skyCodes()
+    {
+        for (int code : {0, 1, 2, 3, 45, 48, 51, 53, 55, 56, 57, 61, 63, 65, 66, 67, 71, 73, 75, 77, 80, 81, 82, 85,
+                         86, 95, 96, 99}) {
+            QVERIFY(!weather::skyText(code, Texts(1000)).isEmpty());
+            QVERIFY(weather::skyText(code, Texts(1000)) != weather::skyText(code, Texts(2000)) || code == 0);
+            QVERIFY(!weather::skyIcon(code, true).isEmpty() && !weather::skyIcon(code, false).isEmpty());
+        }
+        QVERIFY(weather::skyText(42, Texts(2000)).isEmpty());
     }
 
     // A stalled service holds up nothing: a 100 ms timer keeps its pace, and the monitor can go

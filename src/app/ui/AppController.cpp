@@ -54,8 +54,7 @@ void AppController::showLogin()
 {
     if (!m_loginWindow) {
         m_loginWindow =
-            std::make_unique<LoginWindow>(*m_login, m_station.texts(), m_station.config().loginDefaultId,
-                                          m_station.config().loginDefaultPassword);
+            std::make_unique<LoginWindow>(*m_login, m_station.texts(), m_station.config().loginDefaultId);
         connect(m_loginWindow.get(), &LoginWindow::loggedIn, this, &AppController::onLoggedIn);
         connect(m_loginWindow.get(), &LoginWindow::quitRequested, this, &AppController::quit);
     }
@@ -89,6 +88,7 @@ void AppController::onLoggedIn()
         connect(m_main.get(), &MainWindow::closed, this, [this] {
             if (!m_main->airLogsWritten())
                 m_exitCode = 1;
+            m_login->logOutAtExit(); // quitting logs out
             Q_EMIT finished();
         });
     }

@@ -83,7 +83,7 @@ QInputDialog* textPrompt(QWidget* parent, const Texts& texts, const QString& tit
 QFileDialog* PickFolder(QWidget* owner, const Texts& texts, const QString& startAt,
                         std::function<void(const QString&)> chosen)
 {
-    auto* d = new QFileDialog(owner, QStringLiteral("Seleccion la Carpeta de Musica"),
+    auto* d = new QFileDialog(owner, texts(OwnText::PickMusicFolder),
                               QFileInfo(startAt).isDir() ? startAt : QDir::homePath());
     d->setAttribute(Qt::WA_DeleteOnClose);
     // The toolkit's own browser, so it can stand in the program's frame.

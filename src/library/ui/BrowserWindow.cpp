@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTimer>
@@ -45,8 +46,9 @@ protected:
 };
 } // namespace
 
-BrowserWindow::BrowserWindow(Station& station, audio::AudioSystem* audio, QWidget* parent)
-    : QWidget(parent), m_station(station), m_audio(audio), m_model(station.Biblio), m_text(station.texts())
+BrowserWindow::BrowserWindow(Station& station, audio::AudioSystem* audio, const Actor& actor, QWidget* parent)
+    : QWidget(parent), m_station(station), m_audio(audio), m_model(station.Biblio), m_text(station.texts()),
+      m_actor(actor)
 {
     setObjectName(windowname::frmMp3Browser);
     setWindowTitle(m_text(TextId::BrowserCaption));
@@ -76,7 +78,13 @@ BrowserWindow::BrowserWindow(Station& station, audio::AudioSystem* audio, QWidge
 
     m_lstMp3s = new QTreeView(this);
     m_lstMp3s->setObjectName(QStringLiteral("lstMp3s"));
-    m_lstMp3s->setModel(&m_model);
+    m_sorted = new QSortFilterProxyModel(this);
+    m_sorted->setSourceModel(&m_model);
+    m_sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
+    m_sorted->setSortLocaleAware(true);
+    m_lstMp3s->setModel(m_sorted);
+    m_lstMp3s->setSortingEnabled(true);
+    m_lstMp3s->sortByColumn(-1, Qt::AscendingOrder); // the genre's own order until a header is clicked
     m_lstMp3s->setRootIsDecorated(false);
     m_lstMp3s->setUniformRowHeights(true);
     m_lstMp3s->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -93,6 +101,19 @@ BrowserWindow::BrowserWindow(Station& station, audio::AudioSystem* audio, QWidge
         QStringLiteral("QLabel { background: red; color: white; font-weight: bold; padding: 3px; }"));
     m_lbError->hide();
     grid->addWidget(m_lbError, 3, 0, 1, 3);
+    m_lbSearch = new QLabel(this);
+    m_lbSearch->setObjectName(QStringLiteral("lbBuscar"));
+    m_lbSearch->setStyleSheet(QStringLiteral("QLabel { color: #b00020; }"));
+    m_lbPlaying = new QLabel(this);
+    m_lbPlaying->setObjectName(QStringLiteral("lbPreescucha"));
+    m_lbPlaying->setStyleSheet(QStringLiteral("QLabel { color: #1b5e20; font-weight: bold; }"));
+    auto* status = new QHBoxLayout;
+    status->addWidget(m_lbPlaying, 1);
+    status->addWidget(m_lbSearch);
+    grid->addLayout(status, 5, 0, 1, 3);
+    m_playingTimer = new QTimer(this);
+    m_playingTimer->setInterval(250);
+    connect(m_playingTimer, &QTimer::timeout, this, &BrowserWindow::showPlaying);
 
     auto* bottom = new QHBoxLayout;
     auto* btPlay = new QToolButton(this);
@@ -109,11 +130,13 @@ BrowserWindow::BrowserWindow(Station& station, audio::AudioSystem* audio, QWidge
     m_txtBuscar->setObjectName(QStringLiteral("txtBuscar"));
     auto* btBusca = new QPushButton(m_text(TextId::Search), this);
     btBusca->setObjectName(QStringLiteral("BtBusca"));
-    auto* btEdit = new ClickLabel(m_text(TextId::EditSong), this);
-    btEdit->setObjectName(QStringLiteral("BtEdit"));
+    m_btEdit = new ClickLabel(m_text(TextId::EditSong), this);
+    m_btEdit->setObjectName(QStringLiteral("BtEdit"));
+    auto* btEdit = m_btEdit;
     m_btX = new ClickLabel(m_text(TextId::RemoveSong), this);
     m_btX->setObjectName(QStringLiteral("BtX"));
     m_btX->setEnabled(false);
+    m_btX->setVisible(m_actor.may(Permission::Importer)); // removing needs the library permission
     auto* btOut = new ClickLabel(m_text(TextId::Exit), this);
     btOut->setObjectName(QStringLiteral("BtOut"));
     for (ClickLabel* l : {btEdit, m_btX, btOut})
@@ -140,6 +163,8 @@ BrowserWindow::BrowserWindow(Station& station, audio::AudioSystem* audio, QWidge
     connect(btPlay, &QToolButton::clicked, this, &BrowserWindow::play);
     connect(btStop, &QToolButton::clicked, this, &BrowserWindow::stop);
     connect(m_btX, &ClickLabel::released, this, &BrowserWindow::askRemove);
+    connect(btEdit, &ClickLabel::released, this, [this] { openSheet(); });
+    connect(m_txtBuscar, &QLineEdit::textChanged, m_lbSearch, &QLabel::clear);
     connect(btOut, &ClickLabel::released, this, [this] { closeWorkingWindow(this); });
 
     // The importer adds to the library or puts a new one in place after a save: the list follows.
@@ -157,6 +182,24 @@ BrowserWindow::BrowserWindow(Station& station, audio::AudioSystem* audio, QWidge
             break;
         }
     resize(700, 460);
+}
+
+int BrowserWindow::currentRow() const
+{
+    const QModelIndex current = m_lstMp3s->currentIndex();
+    return current.isValid() ? m_sorted->mapToSource(current).row() : -1;
+}
+
+void BrowserWindow::selectRow(int row)
+{
+    const QModelIndex i = m_sorted->mapFromSource(m_model.index(row, 0));
+    m_lstMp3s->scrollTo(i);
+    m_lstMp3s->setCurrentIndex(i);
+}
+
+void BrowserWindow::sortBy(int column, Qt::SortOrder order)
+{
+    m_lstMp3s->sortByColumn(column, order);
 }
 
 BrowserWindow::~BrowserWindow()
@@ -233,23 +276,31 @@ void BrowserWindow::followLibrary()
 bool BrowserWindow::search(const QString& text)
 {
     const QString wanted = text.trimmed();
-    if (wanted.isEmpty() || shownType() != GenreType::Music)
+    m_lbSearch->clear();
+    if (wanted.isEmpty() || !shownType())
         return false;
-    const int row = m_model.find(wanted);
-    if (row < 0)
-        return false;
-    const QModelIndex i = m_model.index(row, 0);
-    m_lstMp3s->scrollTo(i);
-    m_lstMp3s->setCurrentIndex(i);
-    return true;
+    // From the row after the selected one, in the order the list shows, round to the top.
+    const int rows = m_sorted->rowCount();
+    const QModelIndex current = m_lstMp3s->currentIndex();
+    const int start = current.isValid() ? current.row() + 1 : 0;
+    for (int k = 0; k < rows; ++k) {
+        const int viewRow = (start + k) % rows;
+        const int row = m_sorted->mapToSource(m_sorted->index(viewRow, 0)).row();
+        if (m_model.matches(row, wanted)) {
+            selectRow(row);
+            return true;
+        }
+    }
+    m_lbSearch->setText(m_text(OwnText::NotFound).arg(wanted));
+    return false;
 }
 
 void BrowserWindow::play()
 {
-    const QModelIndex current = m_lstMp3s->currentIndex();
-    if (!m_audio || !current.isValid())
+    const int row = currentRow();
+    if (!m_audio || row < 0)
         return;
-    const QString path = m_model.pathAt(current.row());
+    const QString path = m_model.pathAt(row);
     if (!FileExists(path))
         return;      // a missing file is shown red and does not play
     if (!m_cueOutput) { // what the air's output plays is on air
@@ -258,27 +309,47 @@ void BrowserWindow::play()
     }
     m_graph.reset(); // the previous pre-listen ends
     m_graph = std::make_unique<audio::MediaGraph>(*m_audio, *m_cueOutput);
-    if (m_graph->RenderFile(path))
+    if (m_graph->RenderFile(path)) {
         m_graph->Run();
+        QString what = m_model.index(row, 0).data().toString();
+        if (m_model.columnCount() > 2)
+            what += QStringLiteral(" - ") + m_model.index(row, 1).data().toString();
+        m_playingText = QStringLiteral("▶ ") + m_text(OwnText::PreListening).arg(what);
+        showPlaying();
+        m_playingTimer->start();
+    }
+}
+
+void BrowserWindow::showPlaying()
+{
+    const bool playing = m_graph && !m_graph->finished();
+    m_lbPlaying->setText(playing ? m_playingText : QString());
+    if (!playing)
+        m_playingTimer->stop();
 }
 
 void BrowserWindow::stop()
 {
     if (m_graph)
         m_graph->StopWhenReady();
+    m_graph.reset();
+    showPlaying();
 }
 
 void BrowserWindow::askRemove()
 {
-    const QModelIndex current = m_lstMp3s->currentIndex();
-    if (!current.isValid() || m_xTabs->currentIndex() < 0)
+    const int row = currentRow();
+    if (row < 0 || m_xTabs->currentIndex() < 0)
         return;
-    const std::optional<AudioRef> ref = m_model.refAt(current.row());
+    if (!m_actor.may(Permission::Importer)) {
+        showMessage(this, m_text, windowTitle(), m_text(OwnText::NotAllowed), QMessageBox::Warning);
+        return;
+    }
+    const std::optional<AudioRef> ref = m_model.refAt(row);
     if (!ref)
         return;
-    const QString text = m_text(TextId::AskRemoveIt) + QLatin1Char('\n') +
-                         m_model.index(current.row(), 0).data().toString() + QStringLiteral(" - ") +
-                         m_model.index(current.row(), 1).data().toString();
+    const QString text = m_text(TextId::AskRemoveIt) + QLatin1Char('\n') + m_model.index(row, 0).data().toString() +
+                         QStringLiteral(" - ") + m_model.index(row, 1).data().toString();
     const AudioRef wanted = *ref;
     askYesNo(this, m_text, windowTitle(), text, [this, wanted](bool yes) {
         if (!yes || m_model.server() != wanted.server || m_model.genre() != wanted.genre)
@@ -304,26 +375,37 @@ bool BrowserWindow::removeRow(int row)
                     QMessageBox::Warning);
         return false;
     }
-    QString error;
-    if (!db.deleteAudioById(*type, ref->id, &error)) {
-        showMessage(this, m_text, windowTitle(), libraryText(m_text, LibraryText::AudioNotRemoved).arg(error),
+    QString error, auditError;
+    bool notAllowed = false;
+    QString described = m_model.index(row, 0).data().toString();
+    if (m_model.columnCount() > 2)
+        described += QStringLiteral(" - ") + m_model.index(row, 1).data().toString();
+    described += QStringLiteral(" (") + m_model.pathAt(row) + QLatin1Char(')');
+    if (!removeAudio(db, *ref, *type, described, m_actor.libraryEditor(m_station.folder(), m_station.clock().now()),
+                     &notAllowed, &error, &auditError)) {
+        showMessage(this, m_text, windowTitle(),
+                    notAllowed ? m_text(OwnText::NotAllowed)
+                               : libraryText(m_text, LibraryText::AudioNotRemoved).arg(error),
                     QMessageBox::Warning);
         return false;
     }
     m_model.removeAudioAt(row);
     m_btX->setEnabled(m_model.rowCount() > 0);
+    if (!auditError.isEmpty())
+        showMessage(this, m_text, windowTitle(), m_text(OwnText::AuditNotWritten) + QLatin1Char('\n') + auditError,
+                    QMessageBox::Warning);
     return true;
 }
 
 QWidget* BrowserWindow::openSheet()
 {
-    const QModelIndex current = m_lstMp3s->currentIndex();
-    if (!current.isValid() || shownType() != GenreType::Music || m_sheet)
+    const int row = currentRow();
+    if (row < 0 || shownType() != GenreType::Music || m_sheet)
         return nullptr;
-    const std::optional<AudioRef> ref = m_model.refAt(current.row());
+    const std::optional<AudioRef> ref = m_model.refAt(row);
     if (!ref)
         return nullptr;
-    QWidget* sheet = openPropertySheet(m_station, *ref, this);
+    QWidget* sheet = openPropertySheet(m_station, *ref, m_actor, this);
     if (!sheet)
         return nullptr;
     m_sheet = sheet;
@@ -335,9 +417,9 @@ QWidget* BrowserWindow::openSheet()
 void BrowserWindow::sheetClosed()
 {
     m_lstMp3s->setEnabled(true);
-    const QModelIndex current = m_lstMp3s->currentIndex();
-    if (current.isValid())
-        m_model.rowChanged(current.row());
+    const int row = currentRow();
+    if (row >= 0)
+        m_model.rowChanged(row);
 }
 
 } // namespace kelvaro::ui

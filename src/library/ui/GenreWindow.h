@@ -1,10 +1,11 @@
 #pragma once
-// frmGeneros: the genres of one server, listed, created and edited. The window shows what
-// GenreAdmin decides; a refused entry stays as typed, with the reason shown.
+// frmGeneros: the genres of one server, listed, created, edited and (when empty) removed. The
+// window shows what GenreAdmin decides; a refused entry stays as typed, with the reason shown.
 
 #include "library/GenreAdmin.h"
 #include "station/Texts.h"
 #include "storage/LibraryDb.h"
+#include "users/Permissions.h"
 
 #include <QWidget>
 
@@ -28,11 +29,14 @@ class GenreWindow : public QWidget
 public:
     // db: the window's own connection (it may be closed: type changes are then refused).
     GenreWindow(std::unique_ptr<LibraryDb> db, const StationFolder& station, const ServerTable& servers,
-                const QString& mainServerCode, GenreAdmin::FormatsNaming formatsNaming, QString userId,
+                const QString& mainServerCode, GenreAdmin::FormatsNaming formatsNaming, const Actor& actor,
                 const Clock& clock, Texts texts, QWidget* parent = nullptr);
     ~GenreWindow() override;
 
     GenreAdmin& admin() { return m_admin; }
+    QPushButton* removeButton() const { return m_btQuitar; }
+    // Asks, then removes the picked genre.
+    void askRemove();
 
 private:
     void showServer(int index);
@@ -46,7 +50,8 @@ private:
 
     std::unique_ptr<LibraryDb> m_db;
     GenreAdmin m_admin;
-    QString m_userId;
+    StationFolder m_station;
+    Actor m_actor;
     const Clock& m_clock;
     Texts m_text;
     QComboBox* m_cboServer;
@@ -57,6 +62,7 @@ private:
     QComboBox* m_cboTipo;
     QPushButton* m_btNuevo;
     QPushButton* m_btEditar;
+    QPushButton* m_btQuitar;
 };
 
 } // namespace kelvaro::ui

@@ -1,5 +1,7 @@
 #include "ImportWindow.h"
 
+#include "library/ImportAudit.h"
+
 #include "LibraryTexts.h"
 #include "Mp3AddWindow.h"
 
@@ -366,7 +368,7 @@ void ImportWindow::saveAll()
     m_txtEditar->hide();
     setBusy(true);
     setCursor(Qt::BusyCursor);
-    m_saver.start(m_session.batch().rows());
+    m_saver.start(m_session.batch().rows(), m_actor.libraryEditor(m_station.folder(), m_station.clock().now()));
 }
 
 void ImportWindow::onSaved()
@@ -376,7 +378,9 @@ void ImportWindow::onSaved()
     if (!r.saved) {
         setBusy(false);
         QString text;
-        if (r.notOpened)
+        if (r.notAllowed)
+            text = m_text(OwnText::NotAllowed);
+        else if (r.notOpened)
             text = libraryText(m_text, LibraryText::ImportNotStarted).arg(m_text(*r.notOpened));
         else if (r.failure.row)
             text = libraryText(m_text, LibraryText::ImportNotSaved)
@@ -388,6 +392,9 @@ void ImportWindow::onSaved()
     }
     // The rows are written: the batch is done. The new audios go into the library in memory;
     // one that cannot take them as they are is loaded afresh instead.
+    if (r.auditError)
+        showMessage(this, m_text, m_text(TextId::Saving),
+                    m_text(OwnText::AuditNotWritten) + QLatin1Char('\n') + *r.auditError, QMessageBox::Warning);
     m_session.batch().rebuild();
     if (m_station.Biblio && r.audios.addTo(*m_station.Biblio)) {
         endSave();

@@ -9,6 +9,7 @@
 #include "library/ImportJobs.h"
 #include "library/ImportSession.h"
 #include "station/Texts.h"
+#include "users/Permissions.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -35,6 +36,8 @@ class ImportWindow : public QWidget, public ClosesAsking
 public:
     ImportWindow(Station& station, AudioIdSource ids = {}, QWidget* parent = nullptr);
     ~ImportWindow() override;
+    // Who imports: the saved audios go into the audit trail under them.
+    void setActor(const Actor& actor) { m_actor = actor; }
 
     ImportSession& session() { return m_session; }
     QTreeWidget* shownList() const;
@@ -74,6 +77,7 @@ private:
     void setBusy(bool busy);
 
     Station& m_station;
+    Actor m_actor;
     ImportSession m_session;
     ImportReader m_reader;
     ImportSaver m_saver;

@@ -13,6 +13,9 @@ QString libraryText(const Texts& texts, LibraryText t)
         return pick("El genero necesita un nombre.", "The genre needs a name.");
     case LibraryText::GenreNameUsed:
         return pick("Ya hay un genero llamado \"%1\".", "There is already a genre called \"%1\".");
+    case LibraryText::GenreHasAudios:
+        return pick("El genero tiene %1 audios: quitelos antes de borrarlo.",
+                    "The genre holds %1 audios: remove them before removing it.");
     case LibraryText::GenreTypeHasAudios:
         return pick(
             "El tipo no puede cambiar: el genero tiene %1 audios en la base de datos, que dejarian de "

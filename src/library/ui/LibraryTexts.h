@@ -14,6 +14,7 @@ enum class LibraryText
     GenreTypeUnchecked, // %1 the database's words
     GenreNameInFormats, // %1 the old name, %2 the formats
     GenreNumbersFull,
+    GenreHasAudios, // %1 how many
     FolderUnreadable, // %1 the folder
     FilesSkipped,     // %1 how many, then a line per file
     SkipBadName,

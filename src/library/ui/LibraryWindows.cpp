@@ -27,13 +27,16 @@ void addLibraryWindows(WindowCatalogue& catalogue)
             [folder](const QString& server, const QString& name) {
                 return formatsNamingGenre(folder, server, name);
             },
-            c.login.currentUser().Id, s.clock(), s.texts());
+            c.login.actor(), s.clock(), s.texts());
     });
-    catalogue.add(windowname::mp3Import, Permission::Importer,
-                  [](const WindowContext& c) { return new ImportWindow(c.station); });
+    catalogue.add(windowname::mp3Import, Permission::Importer, [](const WindowContext& c) {
+        auto* w = new ImportWindow(c.station);
+        w->setActor(c.login.actor());
+        return w;
+    });
     catalogue.add(windowname::frmMp3Browser, std::nullopt,
                   [](const WindowContext& c) {
-                      auto* w = new BrowserWindow(c.station, &c.onAir.audio());
+                      auto* w = new BrowserWindow(c.station, &c.onAir.audio(), c.login.actor());
                       const audio::AudioSystem& a = c.onAir.audio();
                       w->setPreListenOutput(
                           cueDevice(c.station, a.outputNames(), c.onAir.airDevice, a.defaultOutputIndex()).device);

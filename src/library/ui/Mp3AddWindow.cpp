@@ -21,7 +21,7 @@ Mp3AddWindow::Mp3AddWindow(const QString& genreName, QChar letter, const QString
     setObjectName(QStringLiteral("Mp3Add"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
-    setWindowTitle(QStringLiteral("Buscando mp3's para agregar en...") + genreName.trimmed());
+    setWindowTitle(texts(OwnText::PickerCaption).arg(genreName.trimmed()));
     auto* grid = new QGridLayout(this);
 
     auto* lbCambiar = new ClickLabel(QString(), this);
@@ -88,14 +88,14 @@ QStringList Mp3AddWindow::chosen() const
     return names;
 }
 
-WaitWindow::WaitWindow(Texts texts, QWidget* parent) : QDialog(parent)
+WaitWindow::WaitWindow(Texts texts, QWidget* parent) : QDialog(parent), m_text(texts)
 {
     setObjectName(QStringLiteral("EsperaProceso"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
     setWindowTitle(libraryText(texts, LibraryText::Reading));
     auto* box = new QVBoxLayout(this);
-    m_lbPorc = new QLabel(QStringLiteral("0% terminado."), this);
+    m_lbPorc = new QLabel(texts(OwnText::PercentDone).arg(0), this);
     m_lbPorc->setObjectName(QStringLiteral("lbPorc"));
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QStringLiteral("barProgreso"));
@@ -116,7 +116,7 @@ WaitWindow::WaitWindow(Texts texts, QWidget* parent) : QDialog(parent)
 void WaitWindow::setProgress(int done, int total)
 {
     const int p = total > 0 ? int(qint64(done) * 100 / total) : 0;
-    m_lbPorc->setText(QString::number(p) + QStringLiteral("% terminado."));
+    m_lbPorc->setText(m_text(OwnText::PercentDone).arg(p));
     m_bar->setValue(p);
 }
 

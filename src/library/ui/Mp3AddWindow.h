@@ -48,6 +48,7 @@ Q_SIGNALS:
     void cancelRequested();
 
 private:
+    Texts m_text;
     QLabel* m_lbPorc;
     QProgressBar* m_bar;
 };

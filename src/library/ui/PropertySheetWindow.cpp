@@ -1,5 +1,7 @@
 #include "PropertySheetWindow.h"
 
+#include "base/Logging.h"
+
 #include "LibraryTexts.h"
 
 #include "controls/ui/ClickLabel.h"
@@ -37,7 +39,7 @@ void looksLikeLink(QLabel* label, bool link)
 }
 } // namespace
 
-QWidget* openPropertySheet(Station& station, const AudioRef& ref, QWidget* opener)
+QWidget* openPropertySheet(Station& station, const AudioRef& ref, const Actor& actor, QWidget* opener)
 {
     auto db = std::make_unique<LibraryDb>(station.folder(), station.config());
     OpenFailure failure;
@@ -48,18 +50,34 @@ QWidget* openPropertySheet(Station& station, const AudioRef& ref, QWidget* opene
         sheet = AudioSheet::open(*station.Biblio, station.folder(), ref, db.get(),
                                  station.settings.PlayOverGenre);
     if (!sheet) {
-        showMessage(opener, station.texts(), QStringLiteral("Propiedades"),
+        showMessage(opener, station.texts(), station.texts()(TextId::PropertySheet),
                     libraryText(station.texts(), LibraryText::AudioGone), QMessageBox::Warning);
         return nullptr;
     }
-    auto* w = new PropertySheetWindow(station, std::move(*sheet), std::move(db), opener);
+    auto* w = new PropertySheetWindow(station, std::move(*sheet), std::move(db), actor, opener);
     w->show();
     return w;
 }
 
+namespace {
+// The sheet's facts as the library words them (its own Spanish words), in the window's language.
+QString shownInLanguage(QString text, const Texts& texts)
+{
+    if (!texts.english())
+        return text;
+    static const std::pair<const char*, const char*> words[] = {
+        {"Categoria Musical: ", "Music genre: "}, {"Duracion: ", "Length: "}, {" seg. ", " s "},
+        {"Frecuencia: ", "Frequency: "}};
+    for (const auto& [es, en] : words)
+        text.replace(QLatin1String(es), QLatin1String(en));
+    return text;
+}
+} // namespace
+
 // frmBrow ---------------------------------------------------------------------------------------
 
-AlbumBrowser::AlbumBrowser(CoverSearch& search, QWidget* parent) : QTextBrowser(parent), m_search(search)
+AlbumBrowser::AlbumBrowser(CoverSearch& search, Texts texts, QWidget* parent)
+    : QTextBrowser(parent), m_search(search), m_text(texts)
 {
     setObjectName(QStringLiteral("Web"));
     setOpenLinks(false);
@@ -81,21 +99,24 @@ AlbumBrowser::AlbumBrowser(CoverSearch& search, QWidget* parent) : QTextBrowser(
     });
 }
 
-QString AlbumBrowser::page(const QList<FoundAlbum>& albums)
+QString AlbumBrowser::page(const QList<FoundAlbum>& albums, const Texts& texts)
 {
     QString html = QStringLiteral("<html><body bgcolor=silver style='color: black'>"
-                                  "<h1 align=center style='color: black'>Albums founds</h1><br>");
+                                  "<h1 align=center style='color: black'>%1</h1><br>")
+                       .arg(texts(OwnText::AlbumsCaption).toHtmlEscaped());
     for (int i = 1; i <= albums.size(); ++i) {
         const FoundAlbum& a = albums[i - 1];
-        html += QStringLiteral("<a href='javascript:%1' id='album_%1'>Set cover</a><br>").arg(i);
+        html += QStringLiteral("<a href='javascript:%1' id='album_%1'>%2</a><br>")
+                    .arg(QString::number(i), texts(OwnText::SetCover).toHtmlEscaped());
         html += QStringLiteral("<table cellspacing=0 cellpadding=2 border=0><tr valign=top><td>"
                                "<img width=120 height=120 src=\"%1\"></td><td>"
                                "<table cellspacing=0 cellpadding=0 border=0 style='font-size: 12px'>"
-                               "<tr valign=top><td style='font-weight: bold; color: black'>Artist&nbsp;</td>"
+                               "<tr valign=top><td style='font-weight: bold; color: black'>%4&nbsp;</td>"
                                "<td style='color: dimgray'>%2</td></tr>"
-                               "<tr valign=top><td style='font-weight: bold; color: black'>Albums&nbsp;</td>"
+                               "<tr valign=top><td style='font-weight: bold; color: black'>%5&nbsp;</td>"
                                "<td style='color: dimgray'>%3</td></tr></table></td></tr></table><hr>")
-                    .arg(a.imageUrl.toHtmlEscaped(), a.artist.toHtmlEscaped(), a.title.toHtmlEscaped());
+                    .arg(a.thumbnailUrl.toHtmlEscaped(), a.artist.toHtmlEscaped(), a.title.toHtmlEscaped(),
+                         texts(OwnText::AlbumArtist).toHtmlEscaped(), texts(OwnText::AlbumTitle).toHtmlEscaped());
     }
     return html + QStringLiteral("</body></html>");
 }
@@ -103,7 +124,7 @@ QString AlbumBrowser::page(const QList<FoundAlbum>& albums)
 void AlbumBrowser::setAlbums(const QList<FoundAlbum>& albums)
 {
     m_count = int(albums.size());
-    m_html = page(albums);
+    m_html = page(albums, m_text);
     setHtml(m_html);
 }
 
@@ -124,15 +145,14 @@ QVariant AlbumBrowser::loadResource(int type, const QUrl& name)
 // frmPropMusik ----------------------------------------------------------------------------------
 
 PropertySheetWindow::PropertySheetWindow(Station& station, AudioSheet sheet, std::unique_ptr<LibraryDb> db,
-                                         QWidget* parent)
+                                         const Actor& actor, QWidget* parent)
     : QDialog(parent), m_station(station), m_sheet(std::move(sheet)), m_db(std::move(db)),
-      m_search(station.config().coverSearchHost, station.config().coverSearchSubscriptionId,
-               station.config().coverSearchTimeoutSeconds * 1000),
-      m_text(station.texts())
+      m_search(CoverService::fromConfig(station.config())),
+      m_text(station.texts()), m_actor(actor)
 {
     setObjectName(QStringLiteral("frmPropMusik"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Propiedades"));
+    setWindowTitle(m_text(TextId::PropertySheet));
     auto* grid = new QGridLayout(this);
 
     m_upper = new QGroupBox(m_text(TextId::EditAudioInfo), this);
@@ -172,32 +192,40 @@ PropertySheetWindow::PropertySheetWindow(Station& station, AudioSheet sheet, std
     m_playOverShown = m_cboPisadores->currentIndex();
     form->addRow(m_text(TextId::Artist).trimmed(), m_txtArtista);
     form->addRow(m_text(TextId::Title).trimmed(), m_txtTema);
-    form->addRow(QStringLiteral("Album:"), m_txtAlbum);
+    form->addRow(m_text(OwnText::AlbumField), m_txtAlbum);
     form->addRow(m_text(TextId::Length).trimmed(), duracion);
-    form->addRow(QStringLiteral("Intro:"), m_udIntro);
-    form->addRow(QStringLiteral("Outro:"), m_udOutro);
+    form->addRow(m_text(OwnText::IntroField), m_udIntro);
+    form->addRow(m_text(OwnText::OutroField), m_udOutro);
     form->addRow(m_text(TextId::PlayOvers), m_cboPisadores);
-    auto* lbCatMus = new QLabel(m_sheet.categoryText(), m_upper);
+    auto* lbCatMus = new QLabel(shownInLanguage(m_sheet.categoryText(), m_text), m_upper);
     lbCatMus->setObjectName(QStringLiteral("lbCatMus"));
     form->addRow(lbCatMus);
     grid->addWidget(m_upper, 0, 0);
 
-    m_lower = new QGroupBox(QStringLiteral("Info. Audio"), this);
+    m_lower = new QGroupBox(m_text(OwnText::AudioInfo), this);
     auto* lower = new QGridLayout(m_lower);
     m_imgAudio = new QLabel(m_lower);
     m_imgAudio->setObjectName(QStringLiteral("imgAudio"));
     m_imgAudio->setFixedSize(kCoverSize, kCoverSize);
     m_imgAudio->setAlignment(Qt::AlignCenter);
-    m_imgAudio->setToolTip(QStringLiteral("DoubleClick"));
+    m_imgAudio->setToolTip(m_text(OwnText::CoverTip));
     lower->addWidget(m_imgAudio, 0, 0, Qt::AlignTop);
-    auto* lbMpeg = new QLabel(m_sheet.mpegText(), m_lower);
+    auto* lbMpeg = new QLabel(shownInLanguage(m_sheet.mpegText(), m_text), m_lower);
     lbMpeg->setObjectName(QStringLiteral("lbMpeg"));
     lower->addWidget(lbMpeg, 0, 1, Qt::AlignTop);
     m_lbBuscaCover = new ClickLabel(m_text(TextId::SearchCovers), m_lower);
     m_lbBuscaCover->setObjectName(QStringLiteral("lbBuscaCover"));
     m_lbBuscaCover->setCursor(Qt::PointingHandCursor);
     looksLikeLink(m_lbBuscaCover, true);
-    lower->addWidget(m_lbBuscaCover, 1, 0);
+    m_lbQuitaCover = new ClickLabel(m_text(OwnText::RemoveCover), m_lower);
+    m_lbQuitaCover->setObjectName(QStringLiteral("lbQuitaCover"));
+    m_lbQuitaCover->setCursor(Qt::PointingHandCursor);
+    looksLikeLink(m_lbQuitaCover, true);
+    auto* coverLinks = new QHBoxLayout;
+    coverLinks->addWidget(m_lbBuscaCover);
+    coverLinks->addWidget(m_lbQuitaCover);
+    coverLinks->addStretch();
+    lower->addLayout(coverLinks, 1, 0, 1, 2);
     m_busy = new QProgressBar(m_lower);
     m_busy->setObjectName(QStringLiteral("indicator"));
     m_busy->setRange(0, 0);
@@ -227,13 +255,24 @@ PropertySheetWindow::PropertySheetWindow(Station& station, AudioSheet sheet, std
     connect(m_btEditar, &QPushButton::clicked, this, &PropertySheetWindow::toggleEdit);
     connect(btCerrar, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_lbBuscaCover, &ClickLabel::released, this, &PropertySheetWindow::startCoverSearch);
+    connect(m_lbQuitaCover, &ClickLabel::released, this, [this] {
+        askYesNo(this, m_text, windowTitle(), m_text(OwnText::AskRemoveCover), [this](bool yes) {
+            if (yes)
+                removeCover();
+        });
+    });
+    // Without the library permission the sheet only shows.
+    const bool mayEdit = m_actor.may(Permission::Importer);
+    m_btEditar->setVisible(mayEdit);
+    m_lbBuscaCover->setVisible(mayEdit);
+    m_lbQuitaCover->setVisible(mayEdit && !m_sheet.cover().isEmpty());
     connect(m_lbWait, &ClickLabel::released, this, [this] {
         if (m_search.state() == CoverSearch::State::AlbumsFound)
             showAlbums();
     });
     connect(&m_search, &CoverSearch::stateChanged, this, &PropertySheetWindow::onSearchState);
     connect(&m_search, &CoverSearch::progress, this, [this](qint64 received, qint64 total) {
-        m_lbWait->setText(QStringLiteral("Downloading Cover Please Wait!!\n%1/%2")
+        m_lbWait->setText(m_text(OwnText::CoverDownloading) + QStringLiteral("\n%1/%2")
                               .arg(received)
                               .arg(qMax<qint64>(total, 0)));
     });
@@ -267,17 +306,41 @@ void PropertySheetWindow::showCover(const QString& path)
         m_imgAudio->setPixmap(
             picture.scaled(kCoverSize - 4, kCoverSize - 4, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         m_imgAudio->setStyleSheet(QStringLiteral("border: 2px solid black;"));
-        m_lbBuscaCover->setVisible(false);
     } else {
         m_imgAudio->clear();
         m_imgAudio->setStyleSheet(QStringLiteral("border: 1px dashed gray;"));
-        m_lbBuscaCover->setVisible(true);
     }
+    // A cover shown can always be searched again (a wrong one replaced) or taken away.
+    const bool mayEdit = m_actor.may(Permission::Importer);
+    m_lbBuscaCover->setVisible(mayEdit);
+    m_lbQuitaCover->setVisible(mayEdit && !picture.isNull());
+}
+
+LibraryEditor PropertySheetWindow::editor() const
+{
+    return m_actor.libraryEditor(m_station.folder(), m_station.clock().now());
+}
+
+void PropertySheetWindow::removeCover()
+{
+    QString error;
+    if (!m_db) {
+        auto db = std::make_unique<LibraryDb>(m_station.folder(), m_station.config());
+        if (db->open(&error))
+            m_db = std::move(db);
+    }
+    if (!m_db || !m_station.Biblio ||
+        !m_sheet.recordCover(QString(), m_station.folder(), *m_db, *m_station.Biblio, editor(), &error)) {
+        showMessage(this, m_text, windowTitle(), libraryText(m_text, LibraryText::CoverNotRecorded).arg(error),
+                    QMessageBox::Warning);
+        return;
+    }
+    showCover(QString());
 }
 
 void PropertySheetWindow::startCoverSearch()
 {
-    if (m_search.busy())
+    if (m_search.busy() || !m_actor.may(Permission::Importer))
         return;
     m_lbBuscaCover->setEnabled(false);
     m_lbWait->setEnabled(false);
@@ -292,19 +355,19 @@ void PropertySheetWindow::onSearchState(CoverSearch::State s)
     QString text;
     switch (s) {
     case CoverSearch::State::Looking:
-        text = QStringLiteral("Looking for album...");
+        text = m_text(OwnText::CoverLooking);
         break;
     case CoverSearch::State::Downloading:
-        text = QStringLiteral("Downloading Cover Please Wait!!");
+        text = m_text(OwnText::CoverDownloading);
         break;
     case CoverSearch::State::AlbumsFound:
-        text = QStringLiteral("Albums found %1\nClick here to pick one").arg(m_search.albums().size());
+        text = m_text(OwnText::CoverAlbumsFound).arg(m_search.albums().size());
         break;
     case CoverSearch::State::NotFound:
-        text = QStringLiteral("Artist/Album Not Found!");
+        text = m_text(OwnText::CoverNotFound);
         break;
     case CoverSearch::State::NoAlbum:
-        text = QStringLiteral("No album found");
+        text = m_text(OwnText::CoverNoAlbum);
         break;
     case CoverSearch::State::CannotReach:
         text = libraryText(m_text, LibraryText::CannotReach);
@@ -347,7 +410,7 @@ void PropertySheetWindow::onSearchEnded()
         }
         if (m_db && m_station.Biblio)
             recorded = m_sheet.recordCover(m_search.savedPath(), m_station.folder(), *m_db, *m_station.Biblio,
-                                           &error);
+                                           editor(), &error);
         m_lbWait->clear();
         showCover(m_search.savedPath());
         if (!recorded)
@@ -355,7 +418,6 @@ void PropertySheetWindow::onSearchEnded()
                         libraryText(m_text, LibraryText::CoverNotRecorded).arg(error), QMessageBox::Warning);
     } else {
         showCover(m_sheet.cover());
-        m_lbBuscaCover->setVisible(true);
     }
 }
 
@@ -365,14 +427,14 @@ QDialog* PropertySheetWindow::showAlbums()
     dialog->setObjectName(QStringLiteral("frmBrow"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(QStringLiteral("Browsing..."));
+    dialog->setWindowTitle(m_text(OwnText::AlbumsCaption));
     auto* box = new QVBoxLayout(dialog);
-    auto* web = new AlbumBrowser(m_search, dialog);
+    auto* web = new AlbumBrowser(m_search, m_text, dialog);
     web->setAlbums(m_search.albums());
     box->addWidget(web);
     connect(web, &AlbumBrowser::picked, this, [this, dialog](int n) {
         m_lbWait->setEnabled(false);
-        m_lbWait->setText(QStringLiteral("Downloading..."));
+        m_lbWait->setText(m_text(OwnText::CoverDownloading));
         m_lbBuscaCover->setEnabled(false);
         m_busy->show();
         const FoundAlbum& a = m_search.albums().at(n - 1);
@@ -399,7 +461,32 @@ SheetEdits PropertySheetWindow::edits() const
     return e;
 }
 
+bool PropertySheetWindow::typedEdits() const
+{
+    if (!m_editing)
+        return false;
+    const SheetEdits e = edits();
+    return e.artist != m_sheet.artist() || e.title != m_sheet.title() || e.album != m_sheet.album() ||
+           e.intro != m_sheet.intro() || e.outro != m_sheet.outro() || e.playOver.has_value();
+}
+
 void PropertySheetWindow::done(int r)
+{
+    if (!m_closing && !m_changed && typedEdits()) {
+        // Edits typed and not saved yet: asked, never thrown away unasked.
+        askYesNo(this, m_text, windowTitle(), m_text(TextId::AskSaveChanges), [this, r](bool save) {
+            if (save)
+                m_changed = true;
+            else
+                m_closing = true;
+            done(r);
+        });
+        return;
+    }
+    finishClosing(r);
+}
+
+void PropertySheetWindow::finishClosing(int r)
 {
     if (m_closing || !m_changed || !m_station.Biblio) {
         m_search.abort();
@@ -415,23 +502,34 @@ void PropertySheetWindow::done(int r)
         else
             error = m_text(failure);
     }
-    const SheetSaveResult saved =
-        m_db ? m_sheet.save(edits(), *m_db, *m_station.Biblio) : SheetSaveResult{false, false, error, {}};
+    SheetSaveResult saved;
+    if (m_db)
+        saved = m_sheet.save(edits(), *m_db, *m_station.Biblio, editor());
+    else
+        saved.dbError = error;
     if (!saved.dbError.isEmpty()) {
         askCloseWithoutSaving(this, m_text, windowTitle(),
-                              libraryText(m_text, LibraryText::SheetNotSaved).arg(saved.dbError),
+                              saved.notAllowed ? m_text(OwnText::NotAllowed)
+                                               : libraryText(m_text, LibraryText::SheetNotSaved).arg(saved.dbError),
                               [this, r](bool close) {
                                   if (!close)
                                       return;
                                   m_closing = true;
-                                  done(r);
+                                  finishClosing(r);
                               });
         return;
     }
-    if (!saved.tagError.isEmpty())
+    if (!saved.auditError.isEmpty())
         showMessage(parentWidget() ? parentWidget()->window() : nullptr, m_text, windowTitle(),
-                    libraryText(m_text, LibraryText::TagNotWritten).arg(saved.tagError),
-                    QMessageBox::Warning);
+                    m_text(OwnText::AuditNotWritten) + QLatin1Char('\n') + saved.auditError, QMessageBox::Warning);
+    if (saved.tagFailure) {
+        // The system's own words are English: they go to the log, the operator reads the cause.
+        qCWarning(lcLibrary).noquote() << "the tag was not written:" << saved.tagError;
+        SaveError shown = *saved.tagFailure;
+        shown.cause = SaveError::Cause::File; // a tag is written into the file alone
+        showMessage(parentWidget() ? parentWidget()->window() : nullptr, m_text, windowTitle(),
+                    libraryText(m_text, LibraryText::TagNotWritten).arg(m_text(shown)), QMessageBox::Warning);
+    }
     m_closing = true;
     m_search.abort();
     QDialog::done(r);

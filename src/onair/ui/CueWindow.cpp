@@ -18,11 +18,11 @@ CueWindow::CueWindow(Station& station, audio::AudioSystem& audio, int airDevice,
     : QWidget(parent), m_station(station), m_player(station, audio, airDevice)
 {
     setObjectName(windowname::frmCue);
-    setWindowTitle(QStringLiteral("Cueing..."));
-    m_name = new QLabel(QStringLiteral("Nombre: "), this);
+    setWindowTitle(station.texts()(OwnText::CueCaption));
+    m_name = new QLabel(station.texts()(OwnText::CueName).arg(QString(), QString()).trimmed() + QLatin1Char(' '), this);
     m_name->setObjectName(QStringLiteral("lbName"));
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_length = new QLabel(QStringLiteral("Duracion: "), this);
+    m_length = new QLabel(station.texts()(OwnText::CueLength).arg(QString()), this);
     m_length->setObjectName(QStringLiteral("lbDura"));
     m_play = new QToolButton(this);
     m_play->setObjectName(QStringLiteral("cmdPlay"));

@@ -676,7 +676,7 @@ QMenu* MusicWindow::openContextMenu(int row, const QPoint& globalPos, bool show)
         tag.startsWith(QStringLiteral("Hora")) ? std::nullopt : AudioRef::fromTag(tag);
     sheet->setEnabled(audio.has_value());
     if (audio)
-        connect(sheet, &QAction::triggered, this, [this, ref = *audio] { openPropertySheet(m_station, ref, this); });
+        connect(sheet, &QAction::triggered, this, [this, ref = *audio] { openPropertySheet(m_station, ref, m_actor, this); });
     if (show)
         menu->popup(globalPos);
     return menu;

@@ -11,6 +11,8 @@
 #include "controls/ui/ClosesAsking.h"
 #include "onair/MusicListEdits.h"
 
+#include "users/Permissions.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -43,6 +45,8 @@ public:
     MusicWindow(Station& station, OnAirRuntime& onAir, const QString& userId, bool maySwitchMode,
                 QWidget* parent = nullptr);
     ~MusicWindow() override;
+    // Who uses the window: the property sheet it opens checks their permissions.
+    void setActor(const Actor& actor) { m_actor = actor; }
 
     MusicPlayout& player() const { return *m_player; }
     QTreeView* list() const { return m_list; }
@@ -86,6 +90,7 @@ private:
     void disableAllButMeters();
 
     Station& m_station;
+    Actor m_actor;
     OnAirRuntime& m_onAir;
     MusicPlayout* m_player;
     MusicListEdits m_edits;

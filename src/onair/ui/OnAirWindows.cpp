@@ -20,8 +20,10 @@ void addOnAirWindows(WindowCatalogue& catalogue)
                                     c.login.flags().granted(Permission::AutoManual));
     });
     catalogue.add(windowname::frmAire2, Permission::Music, [](const WindowContext& c) {
-        return new MusicWindow(c.station, c.onAir, c.login.currentUser().trimmedId(),
-                               c.login.flags().granted(Permission::AutoManual));
+        auto* w = new MusicWindow(c.station, c.onAir, c.login.currentUser().trimmedId(),
+                                  c.login.flags().granted(Permission::AutoManual));
+        w->setActor(c.login.actor()); // what the property sheet it opens may change
+        return w;
     });
     catalogue.add(windowname::frmQuickPlay, std::nullopt, [](const WindowContext& c) {
         return new QuickPlayWindow(c.station, c.onAir.desk().quickPlay());

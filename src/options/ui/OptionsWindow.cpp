@@ -3,7 +3,10 @@
 #include "UpDownField.h"
 #include "UsersPage.h"
 
+#include "options/DatabaseStatus.h"
+
 #include "controls/ui/ImageList.h"
+#include "controls/ui/Retranslate.h"
 #include "controls/ui/Messages.h"
 #include "station/Station.h"
 #include "station/TextTable.h"
@@ -63,7 +66,7 @@ OptionsWindow::OptionsWindow(std::unique_ptr<OptionsSession> session, bool gener
         bool child; // placed under the programming types
     };
     const QList<Entry> entries = {
-        {Page::Servers, QStringLiteral("Servers"), "pc", false},
+        {Page::Servers, m_text(OwnText::ServersPage), "pc", false},
         {Page::Outputs, text(TextId::SoundBoards), "chipblue", false},
         {Page::ProgrammingTypes, text(TextId::ScheduleType), "files", false},
         {Page::EndOfBreak, text(TextId::Commercials), nullptr, true},
@@ -93,7 +96,7 @@ OptionsWindow::OptionsWindow(std::unique_ptr<OptionsSession> session, bool gener
             content = page(e.page, text(TextId::Music), buildMusic());
             break;
         case Page::Database:
-            content = page(e.page, text(TextId::DataBase), new QWidget(this));
+            content = page(e.page, text(TextId::DataBase), buildDatabase());
             break;
         case Page::Users:
             if (!manageUsers)
@@ -156,6 +159,46 @@ OptionsWindow::OptionsWindow(std::unique_ptr<OptionsSession> session, bool gener
 }
 
 OptionsWindow::~OptionsWindow() = default;
+
+void OptionsWindow::warnMissingFolder(const QString& path)
+{
+    // Kept (a share may be mounted later), but said at once.
+    if (!ServerList::folderExists(m_session->station().folder(), path))
+        showMessage(this, m_text, text(TextId::Server), m_text(OwnText::ServerFolderMissing).arg(path.trimmed()),
+                    QMessageBox::Warning);
+}
+
+QWidget* OptionsWindow::buildDatabase()
+{
+    auto* w = new QWidget(this);
+    auto* form = new QFormLayout(w);
+    auto* kind = new QLabel(w);
+    kind->setObjectName(QStringLiteral("lbDbTipo"));
+    auto* where = new QLabel(w);
+    where->setObjectName(QStringLiteral("lbDbUbicacion"));
+    where->setWordWrap(true);
+    where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* state = new QLabel(w);
+    state->setObjectName(QStringLiteral("lbDbEstado"));
+    state->setWordWrap(true);
+    auto* check = new QPushButton(m_text(OwnText::DatabaseCheck), w);
+    check->setObjectName(QStringLiteral("cmdDbComprobar"));
+    form->addRow(m_text(OwnText::DatabaseKind), kind);
+    form->addRow(m_text(OwnText::DatabaseWhere), where);
+    form->addRow(m_text(OwnText::DatabaseState), state);
+    form->addRow(QString(), check);
+    const auto refresh = [this, kind, where, state] {
+        const DatabaseStatus s = DatabaseStatus::check(m_session->station().folder(), m_session->station().config());
+        kind->setText(s.postgres ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
+        where->setText(s.where);
+        state->setText(s.answers ? m_text(OwnText::DatabaseAnswers).arg(s.audios)
+                                 : m_text(OwnText::DatabaseSilent).arg(s.why));
+        state->setStyleSheet(s.answers ? QString() : QStringLiteral("color: #b00020;"));
+    };
+    connect(check, &QPushButton::clicked, this, refresh);
+    refresh();
+    return w;
+}
 
 QWidget* OptionsWindow::page(Page, const QString& caption, QWidget* content)
 {
@@ -366,12 +409,14 @@ void OptionsWindow::addOrSaveServer()
     }
     if (m_serverState != ServerState::Adding)
         return;
-    const std::optional<ServerRefusal> refused = servers.add(serverFields());
+    const ServerFields typed = serverFields();
+    const std::optional<ServerRefusal> refused = servers.add(typed);
     if (!refused) {
         m_serverState = ServerState::Idle;
         m_add->setText(text(TextId::Add));
         m_servers->setEnabled(true);
         refreshServers(servers.count() - 1);
+        warnMissingFolder(typed.path);
         return;
     }
     if (refused->kind == ServerRefusal::Kind::Blank) {
@@ -399,7 +444,7 @@ void OptionsWindow::editOrSaveServer()
         if (entry < 0)
             return;
         m_serverState = ServerState::Editing;
-        m_edit->setText(QStringLiteral("Salvar..."));
+        m_edit->setText(m_text(OwnText::SaveEllipsis));
         m_servers->setEnabled(false);
         m_add->setEnabled(false);
         m_remove->setEnabled(false);
@@ -409,10 +454,12 @@ void OptionsWindow::editOrSaveServer()
     }
     if (m_serverState != ServerState::Editing)
         return;
-    if (const std::optional<ServerRefusal> refused = m_session->servers().edit(entry, serverFields())) {
+    const ServerFields typed = serverFields();
+    if (const std::optional<ServerRefusal> refused = m_session->servers().edit(entry, typed)) {
         showMessage(this, m_text, text(TextId::Server), refused->toText(m_text), QMessageBox::Warning);
         return;
     }
+    warnMissingFolder(typed.path);
     m_serverState = ServerState::Idle;
     m_edit->setText(text(TextId::Edit));
     m_servers->setEnabled(true);
@@ -673,7 +720,11 @@ void OptionsWindow::closeEvent(QCloseEvent* e)
 
 void OptionsWindow::prepareToClose(std::function<void(bool)> ready)
 {
+    const int languageBefore = m_session->station().LanguageBase;
     const std::optional<OptionsFailure> failure = m_session->close();
+    if (m_session->station().LanguageBase != languageBefore)
+        // A new language: every window open is redrawn in it, menus included.
+        retranslateAll(Texts(languageBefore), Texts(m_session->station().LanguageBase));
     if (!failure) {
         ready(true);
         return;

@@ -83,6 +83,8 @@ private:
     QWidget* buildMusic();
     QWidget* buildLanguages();
     QWidget* buildWeather();
+    QWidget* buildDatabase();
+    void warnMissingFolder(const QString& path);
     UpDownField* spinnerFor(const char* control, QWidget* parent);
     QComboBox* listFor(const char* control, QWidget* parent);
     QWidget* checkFor(const char* control, QWidget* parent);

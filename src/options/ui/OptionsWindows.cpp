@@ -19,8 +19,7 @@ void addOptionsWindows(WindowCatalogue& catalogue)
                           outputs.append(d.name);
                       const PermissionFlags& flags = c.login.flags();
                       const bool manageUsers = flags.granted(Permission::ManageUsers);
-                      auto session = std::make_unique<OptionsSession>(c.station, outputs,
-                                                                      c.login.currentUser().trimmedId(), manageUsers);
+                      auto session = std::make_unique<OptionsSession>(c.station, outputs, c.login.actor());
                       return new OptionsWindow(std::move(session), flags.granted(Permission::GeneralOptions),
                                                manageUsers);
                   });

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,7 +35,7 @@ UsersPage::UsersPage(UserAdmin& admin, Texts texts, QWidget* parent)
     auto* grid = new QGridLayout(m_frame);
     for (int i = 0; i < 9; ++i) {
         const QString caption = i < 8 ? m_text(TextId::PermissionCommercials, i)
-                                      : QStringLiteral("Cambiar entre Manual/Automatico");
+                                      : m_text(OwnText::AutoManualPermission);
         m_boxes[i] = new QCheckBox(caption, m_frame);
         m_boxes[i]->setObjectName(QStringLiteral("chkPermiso%1").arg(i));
         m_boxes[i]->setTristate(true);
@@ -63,8 +64,12 @@ UsersPage::UsersPage(UserAdmin& admin, Texts texts, QWidget* parent)
     m_new->setObjectName(QStringLiteral("cmdNuevo"));
     m_delete = new QPushButton(m_text(TextId::Remove), this);
     m_delete->setObjectName(QStringLiteral("cmdBorrar"));
+    m_setPassword = new QPushButton(m_text(OwnText::ChangePassword), this);
+    m_setPassword->setObjectName(QStringLiteral("cmdClave"));
     connect(m_new, &QPushButton::clicked, this, &UsersPage::openNewUser);
     connect(m_delete, &QPushButton::clicked, this, &UsersPage::askDelete);
+    connect(m_setPassword, &QPushButton::clicked, this, &UsersPage::askPassword);
+    m_new->setVisible(m_admin.mayManage());
 
     m_newFrame = new QGroupBox(m_text(TextId::NewUser), this);
     m_newFrame->setObjectName(QStringLiteral("frNuevo"));
@@ -101,6 +106,7 @@ UsersPage::UsersPage(UserAdmin& admin, Texts texts, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_new);
     buttons->addWidget(m_delete);
+    buttons->addWidget(m_setPassword);
     left->addLayout(buttons);
     auto* row = new QHBoxLayout;
     row->addLayout(left, 1);
@@ -148,9 +154,13 @@ void UsersPage::disablePermissions()
 void UsersPage::showUser()
 {
     const int i = m_admin.selected();
-    m_frame->setEnabled(i >= 0);
-    m_delete->setEnabled(i >= 0);
-    const bool boxes = m_admin.boxesEnabled();
+    // Only what this user of the page may do is offered.
+    const bool mayChange = i >= 0 && !m_admin.mayChange(i);
+    m_frame->setEnabled(mayChange);
+    m_delete->setEnabled(i >= 0 && !m_admin.mayRemove(i));
+    m_setPassword->setEnabled(mayChange);
+    m_all->setEnabled(mayChange && m_admin.actor().flags.holdsAll());
+    const bool boxes = m_admin.boxesEnabled() && mayChange;
     m_choices->setExclusive(false); // both choices may be clear
     m_all->setChecked(i >= 0 && m_admin.users()[i].Todas);
     m_none->setChecked(i >= 0 && m_admin.users()[i].None);
@@ -159,7 +169,7 @@ void UsersPage::showUser()
         const QSignalBlocker quiet(m_boxes[f]);
         const int v = i >= 0 ? m_admin.users()[i].flags.value(f) : 0;
         m_boxes[f]->setCheckState(v == 2 ? Qt::PartiallyChecked : v == 1 ? Qt::Checked : Qt::Unchecked);
-        m_boxes[f]->setEnabled(boxes);
+        m_boxes[f]->setEnabled(boxes && m_admin.actor().flags.granted(f));
     }
 }
 
@@ -216,6 +226,9 @@ void UsersPage::askDelete()
     const int i = m_admin.selected();
     if (i < 0)
         return;
+    // Refused before the question, not after it.
+    if (!shown(m_admin.mayRemove(i)))
+        return;
     const QString id = m_admin.users()[i].Id;
     askYesNo(this, m_text, m_text(TextId::RemovingUser),
              m_text(TextId::AskRemoveIt) + QStringLiteral("\n\nId: ") + id, [this, id](bool yes) {
@@ -225,6 +238,22 @@ void UsersPage::askDelete()
                  if (shown(m_admin.remove(at)))
                      refreshList();
              });
+}
+
+void UsersPage::askPassword()
+{
+    const int i = m_admin.selected();
+    if (i < 0 || !shown(m_admin.mayChange(i)))
+        return;
+    const QString id = m_admin.users()[i].Id;
+    QInputDialog* prompt = textPrompt(this, m_text, m_text(OwnText::ChangePassword) + QStringLiteral(": ") + id,
+                                      m_text(OwnText::NewPassword), QString());
+    prompt->setTextEchoMode(QLineEdit::Password);
+    connect(prompt, &QInputDialog::textValueSelected, this, [this, id](const QString& password) {
+        if (shown(m_admin.setPassword(id, password)))
+            showMessage(this, m_text, m_text(OwnText::ChangePassword), m_text(OwnText::PasswordChanged));
+    });
+    prompt->open();
 }
 
 } // namespace kelvaro::ui

@@ -1,7 +1,9 @@
 #pragma once
 // The options dialog's users page, over UserAdmin: the list of users, the nine permission boxes
-// (greyed ticks under "all"), the all and none choices, the new-user frame, delete. Refusals are
-// shown as messages; nothing is written before the dialog closes except creating and deleting.
+// (greyed ticks under "all"), the all and none choices, the new-user frame, delete, setting a
+// user's password. What the user of the page may not do (a flag they do not hold, a user holding
+// one, removing themselves) is not offered, and UserAdmin refuses it anyway; refusals are shown as
+// messages. Nothing is written before the dialog closes except creating, deleting and passwords.
 
 #include "station/Texts.h"
 
@@ -40,6 +42,9 @@ public:
     QLineEdit* passwordField() const { return m_password; }
     QLineEdit* cargoField() const { return m_cargo; }
     QPushButton* createButton() const { return m_create; }
+    QPushButton* passwordButton() const { return m_setPassword; }
+    // Asks for the selected user's new password, then sets it.
+    void askPassword();
 
     void selectUser(int index);
     // What a click on a tree entry of the dialog does to the page.
@@ -72,6 +77,7 @@ private:
     QLineEdit* m_cargo;
     QPushButton* m_create;
     QPushButton* m_cancel;
+    QPushButton* m_setPassword;
 };
 
 } // namespace kelvaro::ui

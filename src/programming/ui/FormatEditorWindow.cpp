@@ -83,6 +83,8 @@ FormatEditorWindow::FormatEditorWindow(const QString& formatFile, const QStringL
         SaveError error;
         if (!m_editor.save(&error))
             showSaveFailure(this, m_text, m_text(TextId::FormatEditorCaption), m_text(error));
+        else if (m_saved)
+            m_saved(m_text(TextId::FormatEditorCaption));
         showPending();
     });
     connect(del, &QPushButton::clicked, this, &FormatEditorWindow::askDeleteFormat);
@@ -213,6 +215,8 @@ void FormatEditorWindow::prepareToClose(std::function<void(bool)> ready)
             askCloseWithoutSaving(this, m_text, m_text(TextId::FormatEditorCaption), m_text(error), ready);
             return;
         }
+        if (yes && m_saved)
+            m_saved(m_text(TextId::FormatEditorCaption));
         ready(true);
     });
 }

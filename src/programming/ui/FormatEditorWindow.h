@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QListWidget;
 class QPushButton;
 class QToolButton;
@@ -19,6 +21,8 @@ class FormatEditorWindow : public QWidget, public ClosesAsking
 {
     Q_OBJECT
 public:
+    // Told the name of what was saved, for the audit trail.
+    void setAuditor(std::function<void(const QString& name)> saved) { m_saved = std::move(saved); }
     FormatEditorWindow(const QString& formatFile, const QStringList& genreNames, Texts texts,
                        QWidget* parent = nullptr);
 
@@ -50,6 +54,7 @@ private:
     QListWidget* m_formats;
     QListWidget* m_rotation;
     QPushButton* m_save;
+    std::function<void(const QString& name)> m_saved;
 };
 
 } // namespace kelvaro::ui

@@ -184,6 +184,8 @@ void HourBlockWindow::onNewOrSave()
         break;
     case HourBlockEditor::SaveResult::Saved:
         refresh();
+        if (m_saved)
+            m_saved(valuesFromLists().span());
         break;
     }
     setEditing(false);

@@ -22,6 +22,8 @@ class HourBlockWindow : public QWidget, public ClosesAsking
 {
     Q_OBJECT
 public:
+    // Told the name of what was saved, for the audit trail.
+    void setAuditor(std::function<void(const QString& name)> saved) { m_saved = std::move(saved); }
     HourBlockWindow(const QString& blockFile, const QList<QPair<QString, QString>>& categories,
                     const QStringList& formatNames, int stepMinutes, int maxMinutes, Texts texts,
                     QWidget* parent = nullptr);
@@ -57,6 +59,7 @@ private:
     QComboBox *m_from, *m_to, *m_format, *m_interval, *m_count, *m_category;
     QCheckBox* m_insHr;
     QPushButton *m_new, *m_edit, *m_delete;
+    std::function<void(const QString& name)> m_saved;
 };
 
 } // namespace kelvaro::ui

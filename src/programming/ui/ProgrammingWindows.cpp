@@ -11,25 +11,49 @@
 #include "station/WindowNames.h"
 #include "base/Helpers.h"
 #include "base/Logging.h"
+#include "storage/AuditLog.h"
 #include "users/LoginService.h"
 
 namespace kelvaro::ui {
 
+namespace {
+// What a programme window saved goes into the audit trail under who saved it.
+std::function<void(const QString&)> auditor(const WindowContext& c, const char* what)
+{
+    const StationFolder folder = c.station.folder();
+    const Clock& clock = c.station.clock();
+    const Actor actor = c.login.actor();
+    return [folder, &clock, actor, what](const QString& name) {
+        QString error;
+        if (!AuditLog(folder).write(actor.audited(), clock.now(), auditmodule::Programming, QStringLiteral("programme.save"),
+                                    {{QStringLiteral("what"), QLatin1String(what)}, {QStringLiteral("name"), name}},
+                                    &error))
+            qCWarning(lcProgramming) << "the audit log was not written:" << error;
+    };
+}
+} // namespace
+
 void addProgrammingWindows(WindowCatalogue& catalogue)
 {
-    catalogue.add(windowname::frmFmtMusik, std::nullopt, [](const WindowContext& c) {
+    // The music programme (formats, weekly programme, hour blocks) is for those who make it.
+    catalogue.add(windowname::frmFmtMusik, Permission::MusicSchedules, [](const WindowContext& c) {
         const Station& s = c.station;
-        return new FormatEditorWindow(s.folder().formatFile(s.settings.MainServerCode), genreNames(s),
-                                      s.texts());
+        auto* w = new FormatEditorWindow(s.folder().formatFile(s.settings.MainServerCode), genreNames(s), s.texts());
+        w->setAuditor(auditor(c, "formats"));
+        return w;
     });
-    catalogue.add(windowname::frmPrgDiaria, std::nullopt, [](const WindowContext& c) {
-        return new WeeklyWindow(c.station.folder().weeklyFile(), formatNames(c.station), c.station.texts());
+    catalogue.add(windowname::frmPrgDiaria, Permission::MusicSchedules, [](const WindowContext& c) {
+        auto* w = new WeeklyWindow(c.station.folder().weeklyFile(), formatNames(c.station), c.station.texts());
+        w->setAuditor(auditor(c, "weekly"));
+        return w;
     });
     catalogue.add(windowname::frmPrgMus, Permission::MusicSchedules, [](const WindowContext& c) {
         const Station& s = c.station;
-        return new HourBlockWindow(s.folder().blocksFile(), jingleGenres(s), formatNames(s),
-                                   toWhole(s.settings.BlockMinutes), toWhole(s.settings.MaxBreakMinutes),
-                                   s.texts());
+        auto* w = new HourBlockWindow(s.folder().blocksFile(), jingleGenres(s), formatNames(s),
+                                      toWhole(s.settings.BlockMinutes), toWhole(s.settings.MaxBreakMinutes),
+                                      s.texts());
+        w->setAuditor(auditor(c, "blocks"));
+        return w;
     });
     catalogue.add(windowname::frmPrgComercial, Permission::CommercialSchedules, [](const WindowContext& c) {
         // A library that cannot be read leaves the list of commercials empty.

@@ -60,10 +60,13 @@ void WeeklyWindow::prepareToClose(std::function<void(bool)> ready)
     for (QComboBox* d : m_days)
         entries.append(d->currentText());
     SaveError error;
+    const QStringList before = m_editor.load();
     if (!m_editor.save(entries, &error)) {
         askCloseWithoutSaving(this, m_text, windowTitle(), m_text(error), std::move(ready));
         return;
     }
+    if (m_saved && before != entries)
+        m_saved(entries.join(QLatin1Char(',')));
     ready(true);
 }
 

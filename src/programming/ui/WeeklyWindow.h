@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 
 namespace kelvaro::ui {
@@ -17,6 +19,8 @@ class WeeklyWindow : public QWidget, public ClosesAsking
 {
     Q_OBJECT
 public:
+    // Told the name of what was saved, for the audit trail.
+    void setAuditor(std::function<void(const QString& name)> saved) { m_saved = std::move(saved); }
     WeeklyWindow(QString weeklyFile, const QStringList& formatNames, Texts texts, QWidget* parent = nullptr);
     QComboBox* day(int i) const { return m_days[i]; }
 
@@ -28,6 +32,7 @@ private:
     WeeklyEditor m_editor;
     Texts m_text;
     QComboBox* m_days[7];
+    std::function<void(const QString& name)> m_saved;
 };
 
 } // namespace kelvaro::ui

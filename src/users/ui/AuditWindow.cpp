@@ -16,7 +16,7 @@ AuditWindow::AuditWindow(const StationFolder& station, const QStringList& users,
     : QWidget(parent), m_station(station), m_text(texts)
 {
     setObjectName(windowname::frmAuditor);
-    setWindowTitle(QStringLiteral("Auditoria"));
+    setWindowTitle(m_text(OwnText::AuditCaption));
 
     m_title = new QLabel(m_text(TextId::AuditOf), this);
     m_title->setObjectName(QStringLiteral("lbAud"));
@@ -25,6 +25,7 @@ AuditWindow::AuditWindow(const StationFolder& station, const QStringList& users,
     usersHeading->setObjectName(QStringLiteral("lbUsuarios"));
     m_users = new QListWidget(this);
     m_users->setObjectName(QStringLiteral("lstUsrs"));
+    m_users->addItem(m_text(OwnText::AllUsers));
     m_users->addItems(users);
     auto* daysHeading = new QLabel(m_text(TextId::Log), this);
     daysHeading->setObjectName(QStringLiteral("lbLog"));
@@ -35,12 +36,12 @@ AuditWindow::AuditWindow(const StationFolder& station, const QStringList& users,
     m_log->setObjectName(QStringLiteral("lvwLog"));
     m_log->setRootIsDecorated(false);
     m_log->setUniformRowHeights(true);
-    m_log->setColumnCount(3);
+    m_log->setColumnCount(4);
     auto* header = new QTreeWidgetItem;
-    const char* const icons[] = {"info", "clock", "mod"};
-    const char* const captions[] = {"Modulo", "Hora", "Accion"};
-    for (int c = 0; c < 3; ++c) {
-        header->setText(c, QLatin1String(captions[c]));
+    const char* const icons[] = {"info", "clock", "mod", "user1"};
+    const OwnText captions[] = {OwnText::AuditModule, OwnText::AuditTime, OwnText::AuditAction, OwnText::AuditUser};
+    for (int c = 0; c < 4; ++c) {
+        header->setText(c, m_text(captions[c]));
         header->setIcon(c, ImageList::icon(QLatin1String(icons[c])));
     }
     m_log->setHeaderItem(header);
@@ -50,7 +51,8 @@ AuditWindow::AuditWindow(const StationFolder& station, const QStringList& users,
         QStringLiteral("QHeaderView::section { border: none; border-bottom: 1px solid palette(mid); "
                        "background: palette(window); padding: 2px 4px; }"));
     m_log->setColumnWidth(0, 110);
-    m_log->setColumnWidth(1, 70);
+    m_log->setColumnWidth(1, 100);
+    m_log->setColumnHidden(3, true); // the user column: only for every user's lines
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_title, 0, 0, 1, 2);
@@ -77,22 +79,29 @@ AuditWindow::AuditWindow(const StationFolder& station, const QStringList& users,
     connect(m_users, &QListWidget::itemSelectionChanged, this,
             [this, selectedRow] { chooseUser(selectedRow(m_users)); });
     connect(m_days, &QListWidget::itemSelectionChanged, this, [this, selectedRow] { chooseDay(selectedRow(m_days)); });
-    connect(&m_reader, &AuditDayReader::rows, this, [this](const QList<AuditRow>& batch) {
-        QList<QTreeWidgetItem*> items;
-        items.reserve(batch.size());
-        const QIcon info = ImageList::icon(QStringLiteral("info"));
-        for (const AuditRow& r : batch) {
-            auto* item = new QTreeWidgetItem(QStringList{r.module().toString(), r.time().toString(), r.action().toString()});
-            item->setIcon(0, info);
-            items.append(item);
-        }
-        m_log->addTopLevelItems(items);
-    });
+    connect(&m_reader, &AuditDayReader::rows, this, [this](const QList<AuditRow>& batch) { addRows(batch); });
     connect(&m_reader, &AuditDayReader::finished, this, [this](bool) {
         unsetCursor();
         Q_EMIT dayShown();
     });
     setFixedSize(720, 440);
+}
+
+void AuditWindow::addRows(const QList<AuditRow>& rows, const QStringList& users)
+{
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    const QIcon info = ImageList::icon(QStringLiteral("info"));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const AuditRow& r = rows[i];
+        auto* item = new QTreeWidgetItem(QStringList{audit::shownModule(r.module(), m_text), r.time().toString(),
+                                                     audit::shownAction(r.action(), m_text),
+                                                     i < users.size() ? users[i] : QString()});
+        item->setIcon(0, info);
+        item->setToolTip(2, item->text(2));
+        items.append(item);
+    }
+    m_log->addTopLevelItems(items);
 }
 
 void AuditWindow::chooseUser(int row)
@@ -107,10 +116,12 @@ void AuditWindow::chooseUser(int row)
     }
     if (row < 0)
         return;
+    m_everyone = row == 0;
+    m_log->setColumnHidden(3, !m_everyone);
     m_user = m_users->item(row)->text();
     m_title->setText(m_text(TextId::AuditOf) + QStringLiteral("  ") + m_user);
     const QSignalBlocker quiet(m_days);
-    m_dayDates = audit::days(m_station, m_user);
+    m_dayDates = m_everyone ? audit::allDays(m_station) : audit::days(m_station, m_user);
     for (const QDate& d : m_dayDates)
         m_days->addItem(d.toString(QStringLiteral("dd-MM-yyyy")));
 }
@@ -124,6 +135,19 @@ void AuditWindow::chooseDay(int row)
     const QDate day = m_dayDates[row];
     m_title->setText(m_text(TextId::AuditOf) + QStringLiteral("  ") + m_user + QStringLiteral("  ") +
                      day.toString(QStringLiteral("dd-MM-yyyy")));
+    if (m_everyone) {
+        // Every user's lines of the day, in the order they happened.
+        QList<AuditRow> rows;
+        QStringList users;
+        audit::readInOrder(m_station, audit::FileFilter{std::nullopt, day, day}, [&](const audit::UserLine& l) {
+            rows.append(l.row);
+            users.append(l.user);
+            return true;
+        });
+        addRows(rows, users);
+        Q_EMIT dayShown();
+        return;
+    }
     setCursor(Qt::BusyCursor);
     m_reader.read(m_station, m_user, day);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // frmAuditor: the activity log of one user for one day. The users on the left, the days the
 // chosen user has a log for (newest first) below them, the day's lines of that user on the right
-// (Modulo, Hora, Accion). A day is read on a thread of its own and its rows arrive in batches,
-// so a huge file never holds up the station.
+// (Modulo, Hora, Accion), shown in the window's language whatever language wrote them. The first
+// entry of the users is every user: a day's lines of all of them in the order they happened, with
+// a column naming the user. A user's day is read on a thread of its own and its rows arrive in
+// batches, so a huge file never holds up the station.
 
 #include "station/Texts.h"
 #include "storage/StationFolder.h"
@@ -20,7 +22,8 @@ class AuditWindow : public QWidget
 {
     Q_OBJECT
 public:
-    // users: the ids to list; notRead: why the user table could not be read (shown), if so.
+    // users: the ids to list (after the entry for every user); notRead: why the user table could
+    // not be read (shown), if so.
     AuditWindow(const StationFolder& station, const QStringList& users, Texts texts, const QString& notRead = {},
                 QWidget* parent = nullptr);
 
@@ -38,6 +41,7 @@ Q_SIGNALS:
 private:
     void chooseUser(int row);
     void chooseDay(int row);
+    void addRows(const QList<AuditRow>& rows, const QStringList& users = {});
 
     StationFolder m_station;
     Texts m_text;
@@ -47,6 +51,7 @@ private:
     QTreeWidget* m_log;
     AuditDayReader m_reader;
     QString m_user;
+    bool m_everyone = false;
     QList<QDate> m_dayDates;
 };
 

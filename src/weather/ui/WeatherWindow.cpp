@@ -17,23 +17,23 @@ WeatherWindow::WeatherWindow(const Station& station, QWidget* parent)
       m_monitor(station.folder(), station.config(), station.weather, station.clock(), station.LanguageBase, this)
 {
     setObjectName(windowname::frmWeather);
-    setWindowTitle(QStringLiteral("Weather"));
+    setWindowTitle(m_text(TextId::WeatherMonitor));
     const auto make = [this](const char* name, const QString& caption) {
         auto* l = new QLabel(caption, this);
         l->setObjectName(QLatin1String(name));
         l->setTextFormat(Qt::PlainText); // what the service sends is never markup here
         return l;
     };
-    m_city = make("lbCity", QStringLiteral("City"));
+    m_city = make("lbCity", m_text(TextId::City));
     m_city->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold;"));
     m_icon = make("ImgWeather", QString());
     m_icon->setFixedSize(64, 64);
     m_icon->setScaledContents(true);
-    m_temperature = make("lbTemp", QStringLiteral("N/A"));
+    m_temperature = make("lbTemp", m_text(OwnText::NotAvailable));
     m_temperature->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
-    m_sky = make("lbNubo", QStringLiteral("n/a"));
-    m_humidity = make("lbHumedad", m_text(TextId::Humidity) + QStringLiteral("n/a"));
-    m_wind = make("lbWinds", m_text(TextId::Winds) + QStringLiteral("n/a"));
+    m_sky = make("lbNubo", m_text(OwnText::NotAvailable));
+    m_humidity = make("lbHumedad", m_text(TextId::Humidity) + m_text(OwnText::NotAvailable));
+    m_wind = make("lbWinds", m_text(TextId::Winds) + m_text(OwnText::NotAvailable));
     m_warning = make("lbNotInternet", m_text(OwnText::NoInternet));
     m_warning->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
     m_warning->setWordWrap(true);
@@ -93,8 +93,16 @@ void WeatherWindow::showValues()
         m_warning->setText(m_text(OwnText::NoInternet));
         m_warning->show();
         break;
+    case WeatherMonitor::State::ServiceDown:
+        m_warning->setText(m_text(OwnText::WeatherServiceDown));
+        m_warning->show();
+        break;
     case WeatherMonitor::State::NoKey:
         m_warning->setText(m_text(OwnText::NoWeatherKey));
+        m_warning->show();
+        break;
+    case WeatherMonitor::State::NoPlace:
+        m_warning->setText(m_text(OwnText::NoWeatherPlace));
         m_warning->show();
         break;
     default:
