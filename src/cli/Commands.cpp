@@ -104,6 +104,10 @@ const char* kUsage = "usage: kelvaroctl [--station DIR] COMMAND [options]\n"
                      "                            file for its loudness and where its music starts and ends\n"
                      "  settings [--json]         settings record, server table, main server, weather\n"
                      "  library [--json]          every server, genre and audio as loaded at start-up\n"
+                     "  library verify [--server S] [--fix --user U] [--json]\n"
+                     "                            the audios whose stored length differs from what their\n"
+                     "                            file plays by more than a second; --fix stores the\n"
+                     "                            file's length (logged under the user U)\n"
                      "  text N [--lang 1000|2000] text N of the user interface\n"
                      "  devices                   the sound outputs (-1 is the default)\n"
                      "  formats | blocks | weekly  what the programme files hold\n"
@@ -265,6 +269,8 @@ int settings(Context& c, const QStringList& argsIn)
 
 int library(Context& c, const QStringList& argsIn)
 {
+    if (!argsIn.isEmpty() && argsIn.first() == QLatin1String("verify"))
+        return libraryVerify(c, argsIn.mid(1));
     QStringList args = argsIn;
     const bool json = takeFlag(args, QStringLiteral("--json"));
     Station station(c.stationRoot);

@@ -9,6 +9,8 @@
 #include "library/GenreAdmin.h"
 #include "library/ImportBatch.h"
 #include "library/ImportFiles.h"
+#include "library/LengthCheck.h"
+#include "storage/ActivityLog.h"
 #include "programming/EditorSources.h"
 #include "station/Station.h"
 #include "base/Helpers.h"
@@ -400,6 +402,90 @@ int cover(Context& c, const QStringList& argsIn)
     }
     c.out << search.savedPath() << "\n";
     return 0;
+}
+
+int libraryVerify(Context& c, const QStringList& argsIn)
+{
+    QStringList args = argsIn;
+    const bool json = flag(args, QStringLiteral("--json"));
+    const bool fix = flag(args, QStringLiteral("--fix"));
+    const auto server = option(args, QStringLiteral("--server"));
+    const auto user = option(args, QStringLiteral("--user"));
+    if (!args.isEmpty() || (fix && !user))
+        return usage(c, "library verify [--server S] [--fix --user U] [--json]");
+    Station station(c.stationRoot);
+    QString error;
+    if (!station.LoadAll(&error)) {
+        c.err << "kelvaroctl library verify: " << error << "\n";
+        return 1;
+    }
+    if (server && !station.Biblio->Item(*server)) {
+        c.err << "kelvaroctl library verify: no server " << *server << "\n";
+        return 1;
+    }
+    LibraryDb db(station.folder(), station.config());
+    if (fix) {
+        // Mends are logged under a user of the station.
+        const auto users = db.open(&error) ? db.selectAllUsers(&error) : std::nullopt;
+        if (!users) {
+            c.err << "kelvaroctl library verify: " << error << "\n";
+            return 1;
+        }
+        if (std::none_of(users->begin(), users->end(), [&](const UserRow& u) {
+                return u.Id.trimmed().compare(user->trimmed(), Qt::CaseInsensitive) == 0;
+            })) {
+            c.err << "kelvaroctl library verify: no user " << *user << "\n";
+            return 1;
+        }
+    }
+    const LengthCheckSummary summary = checkLengths(*station.Biblio, server.value_or(QString()));
+    const ActivityLog log(station.folder());
+    QJsonArray wrong, unmeasured;
+    int mended = 0, notMended = 0;
+    for (const LengthFinding& f : summary.wrong) {
+        const qint32 now = storedSeconds(f.actual);
+        QJsonObject o{{QStringLiteral("Id"), f.id},         {QStringLiteral("file"), f.file},
+                      {QStringLiteral("stored"), f.stored}, {QStringLiteral("actual"), std::round(f.actual * 100) / 100}};
+        QString done;
+        if (fix) {
+            QString why;
+            if (db.updateDuration(f.type, f.id, now, &why)) {
+                ++mended;
+                done = QStringLiteral("mended");
+                const QDateTime at = station.clock().now();
+                if (!log.WriteLog(*user, at.date(), logtext::lengthMended(*user, at.time(), f.id, f.file, f.stored, now),
+                                  &why))
+                    c.err << "kelvaroctl library verify: the activity log was not written: " << why << "\n";
+            } else {
+                ++notMended;
+                done = QStringLiteral("not mended: ") + why;
+            }
+            o.insert(QStringLiteral("fix"), done);
+        }
+        wrong.append(o);
+        if (!json)
+            c.out << f.id << "  " << f.file << ": stored " << MinSec(f.stored) << ", plays "
+                  << QString::number(f.actual, 'f', 2) << " s" << (done.isEmpty() ? QString() : QStringLiteral(" (") + done + QLatin1Char(')'))
+                  << "\n";
+    }
+    for (const LengthFinding& f : summary.unmeasured) {
+        unmeasured.append(QJsonObject{{QStringLiteral("Id"), f.id},
+                                      {QStringLiteral("file"), f.file},
+                                      {QStringLiteral("problem"), f.problem}});
+        if (!json)
+            c.out << f.id << "  " << f.file << ": cannot be measured: " << f.problem << "\n";
+    }
+    if (json)
+        print(c.out, QJsonObject{{QStringLiteral("checked"), summary.checked},
+                                 {QStringLiteral("wrong"), wrong},
+                                 {QStringLiteral("unmeasured"), unmeasured}});
+    else
+        c.out << summary.checked << " audios checked, " << summary.wrong.size() << " with a wrong length"
+              << (fix ? QStringLiteral(" (%1 mended)").arg(mended) : QString()) << ", "
+              << summary.unmeasured.size() << " not measured\n";
+    if (fix)
+        return notMended > 0 || !summary.unmeasured.isEmpty() ? 1 : 0;
+    return summary.wrong.isEmpty() && summary.unmeasured.isEmpty() ? 0 : 1;
 }
 
 } // namespace kelvaro::cli

@@ -41,6 +41,9 @@ QString deadAir(const QString& userId, const QTime& time, const QString& name);
 QString commercialDeadAir(const QString& userId, const QTime& time, const QString& name);
 QString genreCreated(const QString& userId, const QTime& time, const QString& genreName);
 QString scheduleSaved(const QString& userId, const QTime& time, const QString& scheduleName);
+// A stored length mended to what the file plays (kelvaroctl library verify --fix).
+QString lengthMended(const QString& userId, const QTime& time, const QString& id, const QString& file,
+                     qint32 before, qint32 after);
 } // namespace logtext
 
 class ActivityLog
