@@ -190,7 +190,11 @@ ContainerInfo detectContainer(const ByteReader& read, int64_t size)
         info.container = AudioContainer::Adts;
         return info;
     }
-    // MPEG frames: at once, or a little further on after junk.
+    // MPEG frames: at once (most files), or a little further on after junk.
+    if (framesAt(head, 0, at, size, mpeg)) {
+        info.container = AudioContainer::Mpeg;
+        return info;
+    }
     std::vector<unsigned char> window(std::min<int64_t>(size - at, int64_t(kMpegSearch) + 8192));
     window.resize(read(at, window.data(), window.size()));
     const size_t searchEnd = std::min(window.size(), kMpegSearch);

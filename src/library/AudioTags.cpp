@@ -20,6 +20,8 @@
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/tbytevectorstream.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/id3v2header.h>
 #include <taglib/tdebuglistener.h>
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
@@ -31,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -41,6 +44,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace kelvaro {
 
@@ -177,6 +181,97 @@ private:
     bool m_front = false;
 };
 
+// The text of a UTF-16 field that has no byte order mark: the byte order is told by where an
+// ASCII-heavy text keeps its zero bytes.
+QString bomlessUtf16(const QByteArray& b)
+{
+    int evenZeros = 0, oddZeros = 0;
+    for (qsizetype i = 0; i + 1 < b.size(); i += 2) {
+        evenZeros += b[i] == 0;
+        oddZeros += b[i + 1] == 0;
+    }
+    QString out;
+    for (qsizetype i = 0; i + 1 < b.size(); i += 2) {
+        const char16_t u = evenZeros > oddZeros ? char16_t((uchar(b[i]) << 8) | uchar(b[i + 1]))
+                                                : char16_t(uchar(b[i]) | (uchar(b[i + 1]) << 8));
+        if (u == 0)
+            break;
+        out += QChar(u);
+    }
+    return out.trimmed();
+}
+
+// Text frames of an ID3v2.3 or 2.4 tag (bytes: the whole tag) that TagLib cannot read because
+// their UTF-16 text has no byte order mark: frame id to text. Frames compressed, encrypted or
+// unsynchronised are left alone.
+QHash<QByteArray, QString> bomlessFrames(const QByteArray& tag)
+{
+    QHash<QByteArray, QString> out;
+    if (tag.size() < 10 || !tag.startsWith("ID3") || (tag[3] != 3 && tag[3] != 4) || (uchar(tag[5]) & 0x80))
+        return out;
+    const bool v4 = tag[3] == 4;
+    qsizetype at = 10;
+    if (uchar(tag[5]) & 0x40) { // an extended header
+        if (tag.size() < 14)
+            return out;
+        const auto* p = reinterpret_cast<const uchar*>(tag.constData() + 10);
+        const qint64 size = v4 ? (qint64(p[0] & 0x7F) << 21 | qint64(p[1] & 0x7F) << 14 | qint64(p[2] & 0x7F) << 7 | (p[3] & 0x7F))
+                               : (qint64(p[0]) << 24 | qint64(p[1]) << 16 | qint64(p[2]) << 8 | p[3]) + 4;
+        at += size;
+    }
+    while (at + 10 <= tag.size()) {
+        const QByteArray id = tag.mid(at, 4);
+        if (id[0] == 0)
+            break; // padding
+        const auto* p = reinterpret_cast<const uchar*>(tag.constData() + at + 4);
+        const qint64 size = v4 ? (qint64(p[0] & 0x7F) << 21 | qint64(p[1] & 0x7F) << 14 | qint64(p[2] & 0x7F) << 7 | (p[3] & 0x7F))
+                               : (qint64(p[0]) << 24 | qint64(p[1]) << 16 | qint64(p[2]) << 8 | p[3]);
+        const uchar flags = uchar(tag[at + 9]);
+        if (size <= 0 || at + 10 + size > tag.size())
+            break;
+        const bool plain = v4 ? (flags & 0x0F) == 0 : (flags & 0xE0) == 0;
+        if (plain && id.startsWith('T') && id != "TXXX" && size > 1 && tag[at + 10] == 1) {
+            const QByteArray text = tag.mid(at + 11, size - 1);
+            const bool bom = text.startsWith("\xFF\xFE") || text.startsWith("\xFE\xFF");
+            if (!bom)
+                out.insert(id, bomlessUtf16(text));
+        }
+        at += 10 + size;
+    }
+    return out;
+}
+
+void recoverBomless(Collector& c, TagLib::IOStream* stream, const TagLib::ID3v2::Tag* tag)
+{
+    if (!tag || !tag->header() || tag->header()->completeTagSize() > kMaxCoverBytes * 2)
+        return;
+    bool unread = false;
+    for (const TagLib::ID3v2::Frame* f : tag->frameList())
+        if (const auto* t = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(f))
+            unread = unread || (t->textEncoding() == TagLib::String::UTF16 && t->toString().isEmpty());
+    if (!unread)
+        return;
+    stream->seek(0);
+    const TagLib::ByteVector raw = stream->readBlock(tag->header()->completeTagSize());
+    const QHash<QByteArray, QString> texts = bomlessFrames(QByteArray(raw.data(), qsizetype(raw.size())));
+    if (texts.isEmpty())
+        return;
+    const auto fill = [](QString& field, const QString& value) {
+        if (field.isEmpty())
+            field = value;
+    };
+    fill(c.tags.title, texts.value("TIT2"));
+    fill(c.tags.artist, texts.value("TPE1"));
+    fill(c.tags.album, texts.value("TALB"));
+    fill(c.tags.genre, texts.value("TCON"));
+    fill(c.tags.composer, texts.value("TCOM"));
+    fill(c.tags.isrc, texts.value("TSRC"));
+    fill(c.tags.label, texts.value("TPUB"));
+    fill(c.tags.year, texts.value(tag->header()->majorVersion() == 4 ? "TDRC" : "TYER"));
+    c.tags.notes.append(QStringLiteral("its ID3v2 texts are UTF-16 without a byte order mark; their byte order "
+                                       "was told from the text"));
+}
+
 void collect(Collector& c, TagLib::IOStream* stream, AudioContainer container)
 {
     using namespace TagLib;
@@ -185,8 +280,10 @@ void collect(Collector& c, TagLib::IOStream* stream, AudioContainer container)
         MPEG::File f(stream, ID3v2::FrameFactory::instance(), false);
         if (!f.isValid())
             return;
-        if (f.hasID3v2Tag())
+        if (f.hasID3v2Tag()) {
             c.id3v2(f.ID3v2Tag());
+            recoverBomless(c, stream, f.ID3v2Tag());
+        }
         if (f.hasAPETag())
             c.take(f.APETag()->properties());
         if (f.hasID3v1Tag())
@@ -472,16 +569,31 @@ bool writeCopy(const QString& path, AudioContainer container, const QString& tit
     return false;
 }
 
-// The first bytes of the sound after any tags at the start, to tell that a rewrite left it alone.
-QByteArray soundStart(const QString& path)
+// What tells that a rewrite left the sound alone: an MP3's first bytes after its ID3v2 tag; for
+// other formats, whose tags sit among the sound's own blocks, the first seconds decoded and the
+// length.
+QByteArray soundPrint(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const audio::ContainerInfo info = audio::detectContainer(f.handle());
-    if (!f.seek(info.audioStart))
+    if (info.container == AudioContainer::Mpeg) {
+        if (!f.seek(info.audioStart))
+            return {};
+        return f.read(64 * 1024);
+    }
+    f.close();
+    std::unique_ptr<audio::SourceFile> source = audio::SourceFile::open(path, nullptr);
+    if (!source)
         return {};
-    return f.read(64 * 1024);
+    const audio::SourceFormat& format = source->format();
+    const size_t frames = size_t(format.rate) * 5;
+    std::vector<float> samples(frames * size_t(format.channels));
+    const size_t got = source->read(samples.data(), frames);
+    QByteArray print = QByteArray::number(qint64(format.frames)) + ':' + QByteArray::number(format.channels) + ':';
+    print += QByteArray(reinterpret_cast<const char*>(samples.data()), qsizetype(got * size_t(format.channels) * sizeof(float)));
+    return print;
 }
 
 } // namespace
@@ -499,6 +611,13 @@ bool writeAudioTags(const QString& path, const QString& title, const QString& ar
         *why = QStringLiteral("no such file");
         return false;
     }
+    // A file the station may not write (read-only) keeps its tag: the copy would take its place.
+    const int writable = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (writable < 0) {
+        *why = QStringLiteral("the file cannot be written: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    ::close(writable);
     QFile original(target);
     if (!original.open(QIODevice::ReadOnly)) {
         *why = original.errorString();
@@ -516,7 +635,7 @@ bool writeAudioTags(const QString& path, const QString& title, const QString& ar
                 *why = QStringLiteral("\"%1\" cannot be written in the tag's character set").arg(*t);
                 return false;
             }
-    const QByteArray before = soundStart(target);
+    const QByteArray before = soundPrint(target);
 
     // The copy beside the file is written, checked, then put in its place.
     QTemporaryFile copy(QFileInfo(target).absolutePath() + QStringLiteral("/.kelvaro-tag-XXXXXX"));
@@ -542,7 +661,7 @@ bool writeAudioTags(const QString& path, const QString& title, const QString& ar
         if (!writeId3v1Tag(copyPath, title, artist, album, kept.tag, why))
             return false;
     }
-    if (soundStart(copyPath) != before) {
+    if (before.isEmpty() || soundPrint(copyPath) != before) {
         *why = QStringLiteral("the rewritten file's sound differs: the file is left as it was");
         return false;
     }
