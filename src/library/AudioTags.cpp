@@ -42,6 +42,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -579,9 +580,12 @@ QByteArray soundPrint(const QString& path)
         return {};
     const audio::ContainerInfo info = audio::detectContainer(f.handle());
     if (info.container == AudioContainer::Mpeg) {
+        qint64 end = f.size(); // the ID3v1 tag at the end is no sound
+        if (end >= 128 && f.seek(end - 128) && f.read(3).compare("TAG", Qt::CaseInsensitive) == 0)
+            end -= 128;
         if (!f.seek(info.audioStart))
             return {};
-        return f.read(64 * 1024);
+        return f.read(std::min<qint64>(64 * 1024, end - info.audioStart));
     }
     f.close();
     std::unique_ptr<audio::SourceFile> source = audio::SourceFile::open(path, nullptr);

@@ -396,9 +396,8 @@ bool MusicPlayout::playSong(int i, bool start)
     m_cueOut = 0;
     if (const std::optional<AirCues> cues = m_loudness ? m_loudness->cuesFor(tag.server(), audio->Id)
                                                        : std::nullopt) {
-        const qint64 bps = m_qdx->BytesPerSecond();
-        if (cues->in > 0 && bps > 0 && !m_qdx->Halted())
-            m_qdx->setPositionBytes(qint64(cues->in * double(bps)));
+        if (cues->in > 0)
+            m_qdx->setPositionSeconds(cues->in);
         m_cueOut = cues->out;
     }
     const QDateTime now = m_station.clock().now();

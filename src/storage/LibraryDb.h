@@ -93,7 +93,7 @@ struct LoudnessRow
     double seconds = 0;
     QString measured;
     // Where the music starts and ends (seconds from the file's start); nothing when not measured.
-    std::optional<double> cueIn, cueOut;
+    std::optional<double> cueIn = std::nullopt, cueOut = std::nullopt;
     bool fromReplayGain = false; // the figures stand in from the file's ReplayGain tag, unmeasured
 };
 

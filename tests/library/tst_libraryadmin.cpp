@@ -479,14 +479,14 @@ private Q_SLOTS:
         QList<ImportedFile> got;
         connect(&reader, &ImportReader::read, this, [&got](const QList<ImportedFile>& f) { got += f; });
         QSignalSpy finished(&reader, &ImportReader::finished);
-        reader.start(t.file(QStringLiteral("music")), names, true);
+        reader.start(t.file(QStringLiteral("music")), names, ImportReadOptions{});
         QVERIFY(finished.wait(20000));
         QCOMPARE(got.size(), 300);
         QCOMPARE(finished.first().first().toBool(), false);
 
         got.clear();
         finished.clear();
-        reader.start(t.file(QStringLiteral("music")), names, true);
+        reader.start(t.file(QStringLiteral("music")), names, ImportReadOptions{});
         reader.cancel();
         QVERIFY(finished.wait(20000));
         QVERIFY(got.size() <= 300);
