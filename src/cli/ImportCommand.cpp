@@ -172,10 +172,12 @@ int import(Context& c, const QStringList& argsIn)
     const bool terminal = !json && ::isatty(STDOUT_FILENO);
     ProgressBar bar(c.out);
     const auto say = [&](const QString& line) {
-        if (terminal)
+        if (terminal) {
             bar.line(line);
-        else if (!json)
+        } else if (!json) {
             c.out << line << "\n";
+            c.out.flush(); // a line per file as it comes, for whoever reads the pipe
+        }
     };
     const auto skip = [&](const QString& file, const QString& why, bool failure = true) {
         if (failure)
