@@ -166,7 +166,7 @@ int main(int argc, char** argv)
             const QString target = sources + QStringLiteral("/%1-%2.%3").arg(k.name.section(QLatin1Char('.'), 0, 0)).arg(v).arg(k.name.section(QLatin1Char('.'), -1));
             bool ok = true;
             if (k.tool.isEmpty())
-                ok = QFile::copy(wav, target);
+                ok = target == wav || QFile::copy(wav, target);
             else if (k.tool == QLatin1String("lame") || k.tool == QLatin1String("opusenc"))
                 ok = run(k.tool, k.args + QStringList{wav, target});
             else if (k.tool == QLatin1String("ffmpeg"))

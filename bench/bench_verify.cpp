@@ -10,6 +10,7 @@
 #include "library/LibraryLoader.h"
 #include "storage/LibraryDb.h"
 #include "storage/SettingsFiles.h"
+#include "storage/StationFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
