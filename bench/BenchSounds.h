@@ -32,21 +32,19 @@ inline std::vector<Encoding> libraryEncodings()
     return {{128, 0}, {192, 0}, {256, 0}, {320, 0}, {0, 0.2}, {0, 0.4}};
 }
 
-// Writes seconds of music-like stereo sound as an MP3; seed varies the content.
-inline bool writeMusic(const QString& path, double seconds, const Encoding& encoding, uint32_t seed)
+// Writes seconds of music-like stereo sound in a libsndfile format (after configure has set the
+// file up); seed varies the content.
+template <typename Configure>
+inline bool writeMusicAs(const QString& path, double seconds, int format, uint32_t seed, Configure configure)
 {
     SF_INFO info{};
     info.samplerate = 44100;
     info.channels = 2;
-    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    info.format = format;
     SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (!f)
         return false;
-    int mode = encoding.kbps > 0 ? SF_BITRATE_MODE_CONSTANT : SF_BITRATE_MODE_VARIABLE;
-    // libsndfile maps its compression level 0..1 onto 320..32 kbps.
-    double level = encoding.kbps > 0 ? (320.0 - encoding.kbps) / 288.0 : encoding.vbr;
-    sf_command(f, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
-    sf_command(f, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+    configure(f);
 
     uint32_t state = seed * 2654435761u + 1;
     const auto white = [&state] {
@@ -81,6 +79,24 @@ inline bool writeMusic(const QString& path, double seconds, const Encoding& enco
     }
     sf_close(f);
     return true;
+}
+
+// Writes seconds of music-like stereo sound as an MP3; seed varies the content.
+inline bool writeMusic(const QString& path, double seconds, const Encoding& encoding, uint32_t seed)
+{
+    return writeMusicAs(path, seconds, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, seed, [&encoding](SNDFILE* f) {
+        int mode = encoding.kbps > 0 ? SF_BITRATE_MODE_CONSTANT : SF_BITRATE_MODE_VARIABLE;
+        // libsndfile maps its compression level 0..1 onto 320..32 kbps.
+        double level = encoding.kbps > 0 ? (320.0 - encoding.kbps) / 288.0 : encoding.vbr;
+        sf_command(f, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+        sf_command(f, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+    });
+}
+
+// The same as a 16-bit WAV, for the encoders to take.
+inline bool writeWav(const QString& path, double seconds, uint32_t seed)
+{
+    return writeMusicAs(path, seconds, SF_FORMAT_WAV | SF_FORMAT_PCM_16, seed, [](SNDFILE*) {});
 }
 
 } // namespace kelvaro::bench

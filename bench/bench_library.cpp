@@ -155,7 +155,7 @@ int main(int argc, char** argv)
     t.restart();
     const qint64 importCpuFrom = cpuNs();
     const qint64 readStall =
-        longestStall([&] { reader.start(music, names, true); }, [&] { return readDone; });
+        longestStall([&] { reader.start(music, names, ImportReadOptions{}); }, [&] { return readDone; });
     const qint64 readTime = t.nsecsElapsed();
     ImportSaver saver(station, StationConfig());
     bool saved = false, added = false;

@@ -157,7 +157,7 @@ ImportFigures import(const test::TestStation& t, int first, pid_t server)
     for (int i = 0; i < kImported; ++i) {
         const NewMusicRow r = row(first + i);
         rows.append({GenreType::Music, r.Server, r.Cod_Gen, r.Id, r.Artista, r.Tema, r.Nom_Fisico, r.Canales,
-                     r.Freq, r.BitRate, r.Duracion, std::nullopt});
+                     r.Freq, r.BitRate, r.Duracion, ImportExtras{}});
     }
     ImportFigures f;
     const qint64 own = ownCpu();

@@ -19,6 +19,8 @@ trap 'rm -rf "$work"' EXIT
 
 "$b/bench_mp3scan"
 "$b/bench_library"
+"$b/bench_import"
+"$b/bench_verify"
 "$b/bench_loadall"
 "$b/bench_loadall" --make "$work/station"
 /usr/bin/time -v "$b/bench_loadall" --load "$work/station" 2> "$work/time.txt" >/dev/null

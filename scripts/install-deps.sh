@@ -7,7 +7,9 @@ packages=(
   postgresql libpq-dev
   libsndfile1-dev libmpg123-dev libsoxr-dev portaudio19-dev libpugixml-dev
   libebur128-dev libshout-dev libmp3lame-dev icecast2 libargon2-dev
+  libavformat-dev libavcodec-dev libavutil-dev libtag1-dev
   xvfb xauth lame sox espeak-ng time jackd2
+  flac vorbis-tools opus-tools ffmpeg
 )
 missing=()
 for p in "${packages[@]}"; do

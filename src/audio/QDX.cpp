@@ -260,6 +260,12 @@ void QDX::setPositionBytes(qint64 bytes)
     m_main.seek(StartPoint{StartPoint::Unit::DecodedByte, double(std::max<qint64>(0, bytes))});
 }
 
+void QDX::setPositionSeconds(double seconds)
+{
+    if (m_main.hasSound())
+        m_main.seek(StartPoint{StartPoint::Unit::Second, std::max(0.0, seconds)});
+}
+
 qint64 QDX::FadePositionBytes() const
 {
     const SourceInfo info = fadeInfo();

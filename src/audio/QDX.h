@@ -81,6 +81,9 @@ public:
     qint64 LengthBytes() const;
     qint64 PositionBytes() const;
     void setPositionBytes(qint64 bytes);
+    // Moves the main voice to a time of its sound (a song's cue-in); works while the file is
+    // still opening too.
+    void setPositionSeconds(double seconds);
     // Why the sound on the main voice cannot be played (missing, not a regular file, what the
     // decoder said), empty while it can. Kept beside Open's error for a file that fails after
     // Open returned: that answer comes later, and only a question asked later can get it.

@@ -1,5 +1,7 @@
 #include "SourceFile.h"
 
+#include "AudioContainer.h"
+#include "FfmpegSource.h"
 #include "Mp3Source.h"
 
 #include <QFile>
@@ -76,7 +78,7 @@ QString systemError(int code)
 
 } // namespace
 
-std::unique_ptr<SourceFile> SourceFile::open(const QString& path, QString* error)
+int SourceFile::openRegular(const QString& path, QString* error)
 {
     QString ignored;
     if (!error)
@@ -86,42 +88,80 @@ std::unique_ptr<SourceFile> SourceFile::open(const QString& path, QString* error
     if (path.isEmpty() || ::stat(name.constData(), &st) != 0) {
         *error = path.isEmpty() || errno == ENOENT || errno == ENOTDIR ? QStringLiteral("no such file")
                                                                        : systemError(errno);
-        return nullptr;
+        return -1;
     }
     if (!S_ISREG(st.st_mode)) {
         *error = QStringLiteral("not a regular file");
-        return nullptr;
+        return -1;
     }
     // Non-blocking so that a file swapped for a FIFO since the look above cannot hold the open;
     // the descriptor is checked again and made blocking for the reads.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         *error = systemError(errno);
-        return nullptr;
+        return -1;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         *error = QStringLiteral("not a regular file");
-        return nullptr;
+        return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
 
+std::unique_ptr<SourceFile> SourceFile::open(const QString& path, QString* error)
+{
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    const int fd = openRegular(path, error);
+    return fd < 0 ? nullptr : open(fd, error);
+}
+
+std::unique_ptr<SourceFile> SourceFile::open(int fd, QString* error)
+{
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    // By what the bytes say, never by the name.
+    const ContainerInfo kind = detectContainer(fd);
+    if (kind.id3v2PastEnd) {
+        ::close(fd);
+        *error = QStringLiteral("its ID3v2 tag says it is %1 bytes long, more than the whole file")
+                     .arg(kind.id3v2Size);
+        return nullptr;
+    }
     std::unique_ptr<SourceFile> source;
-    bool mpeg = false;
-    readMp3InfoFrame(fd, &mpeg);
+    bool mpeg = kind.container == AudioContainer::Mpeg;
     if (mpeg) {
         source = Mp3Source::open(fd, error);
+    } else if (FfmpegSource::reads(kind.container) && kind.container != AudioContainer::Wav &&
+               kind.container != AudioContainer::Caf && kind.container != AudioContainer::Ogg) {
+        source = FfmpegSource::open(fd, kind.container, error);
     } else {
+        // libsndfile first; what it cannot decode inside a WAV, CAF or Ogg goes to FFmpeg.
+        const int spare = FfmpegSource::reads(kind.container) ? ::dup(fd) : -1;
         auto s = SndfileSource::open(fd, error, &mpeg);
         if (s && mpeg)
             source = Mp3Source::open(s->releaseDescriptor(), error);
         else
             source = std::move(s);
+        if (!source && spare >= 0)
+            source = FfmpegSource::open(spare, kind.container, error);
+        else if (spare >= 0)
+            ::close(spare);
+        if (!source && kind.container == AudioContainer::Unknown)
+            *error = QStringLiteral("not a sound file (%1)").arg(*error);
     }
     if (source &&
         (source->format().channels < 1 || source->format().rate < 1 || source->format().frames <= 0)) {
         *error = QStringLiteral("no sound in the file");
         return nullptr;
+    }
+    if (source) {
+        source->m_format.container = mpeg ? AudioContainer::Mpeg : kind.container;
+        source->m_format.audioStart = kind.audioStart;
     }
     return source;
 }

@@ -4,6 +4,10 @@
 #include "DemoStation.h"
 #include "JsonViews.h"
 
+#include "audio/AudioLength.h"
+#include "audio/loudness/AudioAnalysis.h"
+#include "base/PathResolver.h"
+#include "library/AudioTags.h"
 #include "library/GenreCatalog.h"
 #include "library/Mp3Reader.h"
 #include "onair/OnAirRuntime.h"
@@ -21,6 +25,7 @@
 #include <QJsonDocument>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <thread>
@@ -53,6 +58,11 @@ void printFields(QTextStream& out, const QJsonObject& o, const QString& indent =
 {
     for (auto it = o.begin(); it != o.end(); ++it) {
         const QJsonValue v = it.value();
+        if (v.isObject()) {
+            out << indent << it.key() << ":\n";
+            printFields(out, v.toObject(), indent + QStringLiteral("  "));
+            continue;
+        }
         out << indent << it.key() << ": "
             << (v.isString() ? printable(v.toString()) : QString::number(v.toDouble())) << "\n";
     }
@@ -96,9 +106,16 @@ const char* kUsage = "usage: kelvaroctl [--station DIR] [--user ID] COMMAND [opt
                      "                            version and rows\n"
                      "  db copy --to CONNECTION   copy the library to an empty PostgreSQL database and\n"
                      "                            switch the station to it\n"
-                     "  inspect FILE [--json]     the MP3 header and ID3v1 tag as the library reads them\n"
+                     "  inspect FILE [--measure] [--json]\n"
+                     "                            the MP3 header and ID3v1 tag as the library reads them,\n"
+                     "                            the format, true length and tags; --measure decodes the\n"
+                     "                            file for its loudness and where its music starts and ends\n"
                      "  settings [--json]         settings record, server table, main server, weather\n"
                      "  library [--json]          every server, genre and audio as loaded at start-up\n"
+                     "  library verify [--server S] [--fix --user U] [--json]\n"
+                     "                            the audios whose stored length differs from what their\n"
+                     "                            file plays by more than a second; --fix stores the\n"
+                     "                            file's length (logged under the user U)\n"
                      "  text N [--lang 1000|2000] text N of the user interface\n"
                      "  devices                   the sound outputs (-1 is the default)\n"
                      "  formats | blocks | weekly  what the programme files hold\n"
@@ -111,8 +128,15 @@ const char* kUsage = "usage: kelvaroctl [--station DIR] [--user ID] COMMAND [opt
                      "  genres --server S [--json]  the genres of a server\n"
                      "  genre add --server S --name N --type 0-3 [--description D]\n"
                      "  genre set CODE --server S [--name N] [--type 0-3] [--description D]\n"
-                     "  import --server S --genre CODE [--no-tag] [--dry-run] [--json] [FILE|DIR...]\n"
-                     "                            read files of the genre's folder into the library\n"
+                     "  import --server S --genre CODE [--copy] [--again] [--no-tag] [--dry-run] [--json]\n"
+                     "         [--batch N] [FILE|DIR...]\n"
+                     "                            read audio files of the genre's folder into the library\n"
+                     "                            (MP3, WAV, AIFF, FLAC, Ogg, Opus, AAC/M4A, told by their\n"
+                     "                            content) on every core, saving every N files (200);\n"
+                     "                            files in the library already are passed over (--again\n"
+                     "                            registers them again); --copy copies files from any\n"
+                     "                            folder into the genre's first; Ctrl-C saves what was\n"
+                     "                            read and stops: run it again to go on\n"
                      "  audios --server S --genre CODE [--json]  a genre's audios, whether each file exists\n"
                      "  audio show|remove ID, audio set ID [--title T] [--artist A] [--album X]\n"
                      "                            [--intro N] [--outro N] [--playover FILE]\n"
@@ -178,21 +202,54 @@ int inspect(Context& c, const QStringList& argsIn)
 {
     QStringList args = argsIn;
     const bool json = takeFlag(args, QStringLiteral("--json"));
+    const bool measure = takeFlag(args, QStringLiteral("--measure"));
     if (args.size() != 1) {
-        c.err << "usage: kelvaroctl inspect FILE [--json]\n";
+        c.err << "usage: kelvaroctl inspect FILE [--measure] [--json]\n";
         return 2;
     }
     if (!FileExists(args[0])) {
         c.err << "kelvaroctl inspect: no such file: " << args[0] << "\n";
         return 1;
     }
+    const QString path = resolveCaseInsensitive(args[0]);
+    QString error;
+    const std::optional<audio::AudioLength> length = audio::probeAudioLength(path, &error);
+    const audio::AudioContainer container =
+        length ? length->container : audio::AudioContainer::Unknown;
+    // The MPEG header and ID3v1 tag as the library reads them; for another format they read 0.
     cls_IdTag tag;
-    tag.setMp3File(args[0]);
+    if (!length || container == audio::AudioContainer::Mpeg)
+        tag.setMp3File(args[0]);
+    QJsonObject o = toJson(tag);
+    o.insert(QStringLiteral("Mp3File"), args[0]);
+    o.insert(QStringLiteral("Format"), length ? audio::containerName(container) : QStringLiteral("not audio"));
+    if (length) {
+        o.insert(QStringLiteral("TrueLength"), std::round(length->seconds() * 100.0) / 100.0);
+        o.insert(QStringLiteral("LengthFrom"), audio::lengthSourceName(length->source));
+        o.insert(QStringLiteral("SampleRate"), length->rate);
+    } else {
+        o.insert(QStringLiteral("Problem"), error);
+    }
+    o.insert(QStringLiteral("Tags"), toJson(readAudioTags(path, container)));
+    if (measure && length) {
+        const std::optional<audio::AudioAnalysis> a = audio::analyseAudio(path, {}, &error);
+        if (a) {
+            o.insert(QStringLiteral("DecodedLength"), std::round(a->seconds() * 100.0) / 100.0);
+            if (!a->loudness.silent())
+                o.insert(QStringLiteral("Loudness"), std::round(a->loudness.integratedLufs * 10.0) / 10.0);
+            if (std::isfinite(a->loudness.truePeakDbtp))
+                o.insert(QStringLiteral("TruePeak"), std::round(a->loudness.truePeakDbtp * 10.0) / 10.0);
+            o.insert(QStringLiteral("CueIn"), std::round(a->cueIn * 100.0) / 100.0);
+            o.insert(QStringLiteral("CueOut"), std::round(a->cueOut * 100.0) / 100.0);
+        } else {
+            o.insert(QStringLiteral("Problem"), error);
+        }
+    }
     if (json)
-        printJson(c.out, toJson(tag));
+        printJson(c.out, o);
     else
-        printFields(c.out, toJson(tag));
-    return 0;
+        printFields(c.out, o);
+    return length ? 0 : 1;
 }
 
 int settings(Context& c, const QStringList& argsIn)
@@ -233,6 +290,8 @@ int settings(Context& c, const QStringList& argsIn)
 
 int library(Context& c, const QStringList& argsIn)
 {
+    if (!argsIn.isEmpty() && argsIn.first() == QLatin1String("verify"))
+        return libraryVerify(c, argsIn.mid(1));
     QStringList args = argsIn;
     const bool json = takeFlag(args, QStringLiteral("--json"));
     Station station(c.stationRoot);

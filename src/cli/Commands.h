@@ -54,6 +54,8 @@ int import(Context& c, const QStringList& args);
 int audios(Context& c, const QStringList& args);
 int audio(Context& c, const QStringList& args);
 int cover(Context& c, const QStringList& args);
+// kelvaroctl library verify [--fix]: stored lengths against the files (LibraryCommands.cpp)
+int libraryVerify(Context& c, const QStringList& args);
 // kelvaroctl loudness scan | show (LoudnessCommand.cpp)
 int loudness(Context& c, const QStringList& args);
 

@@ -1,5 +1,6 @@
 #include "JsonViews.h"
 
+#include "library/AudioTags.h"
 #include "library/LibraryModel.h"
 #include "library/Mp3Reader.h"
 #include "storage/SettingsFiles.h"
@@ -99,6 +100,27 @@ QJsonObject toJson(const clsAudio& a)
         {QStringLiteral("Title"), a.Title},
         {QStringLiteral("Artist"), a.Artist},
     };
+}
+
+QJsonObject toJson(const AudioTags& t)
+{
+    QJsonObject o{
+        {QStringLiteral("Title"), t.title},       {QStringLiteral("Artist"), t.artist},
+        {QStringLiteral("Album"), t.album},       {QStringLiteral("Year"), t.year},
+        {QStringLiteral("Genre"), t.genre},       {QStringLiteral("Composer"), t.composer},
+        {QStringLiteral("ISRC"), t.isrc},         {QStringLiteral("Label"), t.label},
+        {QStringLiteral("Comment"), t.comment},
+    };
+    if (t.replayGainDb)
+        o.insert(QStringLiteral("ReplayGain"), *t.replayGainDb);
+    if (t.replayGainPeak)
+        o.insert(QStringLiteral("ReplayGainPeak"), *t.replayGainPeak);
+    if (!t.picture.isEmpty())
+        o.insert(QStringLiteral("Picture"),
+                 QStringLiteral("%1, %2 bytes").arg(pictureExtension(t.picture)).arg(t.picture.size()));
+    for (const QString& note : t.notes)
+        o.insert(QStringLiteral("Note"), note);
+    return o;
 }
 
 } // namespace kelvaro

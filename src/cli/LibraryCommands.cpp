@@ -10,6 +10,8 @@
 #include "library/ImportAudit.h"
 #include "library/ImportBatch.h"
 #include "library/ImportFiles.h"
+#include "library/LengthCheck.h"
+#include "storage/ActivityLog.h"
 #include "programming/EditorSources.h"
 #include "station/Station.h"
 #include "base/Helpers.h"
@@ -210,131 +212,6 @@ int genre(Context& c, const QStringList& argsIn)
         return 1;
     }
     return 0;
-}
-
-int import(Context& c, const QStringList& argsIn)
-{
-    QStringList args = argsIn;
-    const bool json = flag(args, QStringLiteral("--json"));
-    const bool noTag = flag(args, QStringLiteral("--no-tag"));
-    const bool dryRun = flag(args, QStringLiteral("--dry-run"));
-    const auto server = option(args, QStringLiteral("--server"));
-    const auto genreCode = option(args, QStringLiteral("--genre"));
-    if (!server || !genreCode)
-        return usage(c, "import --server S --genre CODE [--no-tag] [--dry-run] [--json] [FILE|DIR...]");
-    Station station(c.stationRoot);
-    station.LoadAll();
-    const int si = serverIndex(station, *server);
-    const auto type = genreTypeOfCode(*genreCode);
-    clGeneros catalogue;
-    if (si >= 0)
-        catalogue.CargarGeneros(station.folder().catalogueFile(station.servers.at(si + 1).Code));
-    if (si < 0 || !type || !catalogue.Item(*genreCode)) {
-        c.err << "kelvaroctl import: no genre " << *genreCode << " on server " << *server << "\n";
-        return 1;
-    }
-    const ServerRecord& srv = station.servers.at(si + 1);
-    const QString folder = audioFolder(srv.Path, *type);
-    // What to read: the genre's folder, or the named files and folders (which must be that folder
-    // or lie in it: the library keeps file names only).
-    QStringList names;
-    QJsonArray report;
-    int skipped = 0;
-    const auto skip = [&](const QString& file, const QString& why) {
-        ++skipped;
-        report.append(QJsonObject{{QStringLiteral("file"), file}, {QStringLiteral("skipped"), why}});
-    };
-    const QString genreFolder = QFileInfo(folder).canonicalFilePath();
-    if (args.isEmpty())
-        args.append(folder);
-    for (const QString& a : std::as_const(args)) {
-        const QFileInfo info(a);
-        if (info.isDir()) {
-            if (info.canonicalFilePath() != genreFolder) {
-                skip(a, QStringLiteral("not the genre's folder %1").arg(folder));
-                continue;
-            }
-            const auto listed = listAudioFiles(folder);
-            if (!listed)
-                skip(a, QStringLiteral("the folder cannot be read"));
-            else
-                names += *listed;
-        } else if (info.exists() && QFileInfo(info.absolutePath()).canonicalFilePath() != genreFolder) {
-            skip(a, QStringLiteral("not in the genre's folder %1").arg(folder));
-        } else {
-            names.append(info.fileName());
-        }
-    }
-    ImportBatch batch(station.servers, station.folder());
-    for (const QString& n : std::as_const(names)) {
-        ImportedFile f = readImportFile(folder, n, !noTag);
-        if (f.ok() && station.config().loudness.on && !dryRun)
-            measureImportFile(folder, f);
-        if (!f.ok()) {
-            skip(n, toString(*f.skipped));
-            continue;
-        }
-        const clsAudio* a = batch.add(srv.Code, *genreCode, f, station.Biblio.get());
-        if (!a)
-            skip(n, QStringLiteral("no unused id could be made"));
-    }
-    QList<ImportRow> rows = batch.rows();
-    bool saved = dryRun;
-    if (!dryRun && !rows.isEmpty()) {
-        LibraryDb db(station.folder(), station.config());
-        OpenFailure notOpened;
-        ImportSaveFailure failure;
-        if (!db.open(notOpened)) {
-            c.err << "kelvaroctl import: " << notOpened.toString() << "\n";
-        } else if (!saveImportRows(db, rows, {}, &failure)) {
-            c.err << "kelvaroctl import: nothing was saved: "
-                  << (failure.row ? failure.row->path + QStringLiteral(": ") : QString()) << failure.detail
-                  << "\n";
-        } else {
-            saved = true;
-            if (const auto e = auditImport(c.trail(station.clock().now()), rows)) {
-                c.err << "kelvaroctl import: saved, but the audit log was not written: " << *e << "\n";
-                saved = false;
-            }
-        }
-    } else if (rows.isEmpty()) {
-        saved = true;
-    }
-    int position = 1;
-    for (const ImportRow& r : std::as_const(rows)) {
-        QJsonObject o{{QStringLiteral("file"), r.path},
-                      {QStringLiteral("Id"), r.id},
-                      {QStringLiteral("artist"), r.artist},
-                      {QStringLiteral("title"), r.title},
-                      {QStringLiteral("seconds"), r.seconds}};
-        const ImportRepeat repeat = batch.repeatOf(srv.Code, *genreCode, position++);
-        if (repeat != ImportRepeat::None)
-            o.insert(QStringLiteral("repeat"), repeat == ImportRepeat::InGenre
-                                                   ? QStringLiteral("in the genre already")
-                                                   : QStringLiteral("twice in this import"));
-        report.append(o);
-    }
-    if (json) {
-        print(c.out,
-              QJsonObject{{QStringLiteral("saved"), saved && !dryRun}, {QStringLiteral("files"), report}});
-    } else {
-        for (const QJsonValue& v : std::as_const(report)) {
-            const QJsonObject o = v.toObject();
-            if (o.contains(QStringLiteral("skipped")))
-                c.out << o[QStringLiteral("file")].toString() << ": skipped, "
-                      << o[QStringLiteral("skipped")].toString() << "\n";
-            else
-                c.out << o[QStringLiteral("file")].toString() << ": "
-                      << (dryRun ? QStringLiteral("would be ") : QString())
-                      << o[QStringLiteral("Id")].toString()
-                      << (o.contains(QStringLiteral("repeat"))
-                              ? QStringLiteral(" (") + o[QStringLiteral("repeat")].toString() +
-                                    QLatin1Char(')')
-                              : QString())
-                      << "\n";
-        }
-    }
-    return saved && skipped == 0 ? 0 : 1;
 }
 
 int audios(Context& c, const QStringList& argsIn)
@@ -543,6 +420,90 @@ int cover(Context& c, const QStringList& argsIn)
     }
     c.out << search.savedPath() << "\n";
     return 0;
+}
+
+int libraryVerify(Context& c, const QStringList& argsIn)
+{
+    QStringList args = argsIn;
+    const bool json = flag(args, QStringLiteral("--json"));
+    const bool fix = flag(args, QStringLiteral("--fix"));
+    const auto server = option(args, QStringLiteral("--server"));
+    const auto user = option(args, QStringLiteral("--user"));
+    if (!args.isEmpty() || (fix && !user))
+        return usage(c, "library verify [--server S] [--fix --user U] [--json]");
+    Station station(c.stationRoot);
+    QString error;
+    if (!station.LoadAll(&error)) {
+        c.err << "kelvaroctl library verify: " << error << "\n";
+        return 1;
+    }
+    if (server && !station.Biblio->Item(*server)) {
+        c.err << "kelvaroctl library verify: no server " << *server << "\n";
+        return 1;
+    }
+    LibraryDb db(station.folder(), station.config());
+    if (fix) {
+        // Mends are logged under a user of the station.
+        const auto users = db.open(&error) ? db.selectAllUsers(&error) : std::nullopt;
+        if (!users) {
+            c.err << "kelvaroctl library verify: " << error << "\n";
+            return 1;
+        }
+        if (std::none_of(users->begin(), users->end(), [&](const UserRow& u) {
+                return u.Id.trimmed().compare(user->trimmed(), Qt::CaseInsensitive) == 0;
+            })) {
+            c.err << "kelvaroctl library verify: no user " << *user << "\n";
+            return 1;
+        }
+    }
+    const LengthCheckSummary summary = checkLengths(*station.Biblio, server.value_or(QString()));
+    const ActivityLog log(station.folder());
+    QJsonArray wrong, unmeasured;
+    int mended = 0, notMended = 0;
+    for (const LengthFinding& f : summary.wrong) {
+        const qint32 now = storedSeconds(f.actual);
+        QJsonObject o{{QStringLiteral("Id"), f.id},         {QStringLiteral("file"), f.file},
+                      {QStringLiteral("stored"), f.stored}, {QStringLiteral("actual"), std::round(f.actual * 100) / 100}};
+        QString done;
+        if (fix) {
+            QString why;
+            if (db.updateDuration(f.type, f.id, now, &why)) {
+                ++mended;
+                done = QStringLiteral("mended");
+                const QDateTime at = station.clock().now();
+                if (!log.WriteLog(*user, at.date(), logtext::lengthMended(*user, at.time(), f.id, f.file, f.stored, now),
+                                  &why))
+                    c.err << "kelvaroctl library verify: the activity log was not written: " << why << "\n";
+            } else {
+                ++notMended;
+                done = QStringLiteral("not mended: ") + why;
+            }
+            o.insert(QStringLiteral("fix"), done);
+        }
+        wrong.append(o);
+        if (!json)
+            c.out << f.id << "  " << f.file << ": stored " << MinSec(f.stored) << ", plays "
+                  << QString::number(f.actual, 'f', 2) << " s" << (done.isEmpty() ? QString() : QStringLiteral(" (") + done + QLatin1Char(')'))
+                  << "\n";
+    }
+    for (const LengthFinding& f : summary.unmeasured) {
+        unmeasured.append(QJsonObject{{QStringLiteral("Id"), f.id},
+                                      {QStringLiteral("file"), f.file},
+                                      {QStringLiteral("problem"), f.problem}});
+        if (!json)
+            c.out << f.id << "  " << f.file << ": cannot be measured: " << f.problem << "\n";
+    }
+    if (json)
+        print(c.out, QJsonObject{{QStringLiteral("checked"), summary.checked},
+                                 {QStringLiteral("wrong"), wrong},
+                                 {QStringLiteral("unmeasured"), unmeasured}});
+    else
+        c.out << summary.checked << " audios checked, " << summary.wrong.size() << " with a wrong length"
+              << (fix ? QStringLiteral(" (%1 mended)").arg(mended) : QString()) << ", "
+              << summary.unmeasured.size() << " not measured\n";
+    if (fix)
+        return notMended > 0 || !summary.unmeasured.isEmpty() ? 1 : 0;
+    return summary.wrong.isEmpty() && summary.unmeasured.isEmpty() ? 0 : 1;
 }
 
 } // namespace kelvaro::cli

@@ -1,8 +1,10 @@
 #include "AudioSheet.h"
 
 #include "AudioPaths.h"
+#include "AudioTags.h"
 #include "GenreCatalog.h"
-#include "Id3Writer.h"
+
+#include "audio/AudioLength.h"
 
 #include "base/Helpers.h"
 #include "storage/LibraryDb.h"
@@ -11,6 +13,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <cmath>
 
 namespace kelvaro {
 
@@ -44,16 +48,29 @@ std::optional<AudioSheet> AudioSheet::open(const clsBiblio& live, const StationF
     const clEstrucGenero* entry = catalogue.Item(ref.genre);
     s.m_category = QStringLiteral("Categoria Musical: ") + (entry ? entry->sNombre : QString());
 
+    // The file as it is: its format, true length and tags (ID3v1 first for an MP3's album, as the
+    // station always read it).
+    const QString file = resolveCaseInsensitive(s.m_filePath);
+    const std::optional<audio::AudioLength> length = audio::probeAudioLength(file);
+    const audio::AudioContainer container = length ? length->container : audio::AudioContainer::Unknown;
     cls_IdTag reader;
-    reader.setMp3File(s.m_filePath);
-    s.m_album = reader.Album();
-    s.m_tag = reader.reader().tag;
-    s.m_mpeg = QStringLiteral("Duracion: %1 seg. \nMpeg: %2 %3\nBitRate: %4\nFrecuencia: %5\n")
-                   .arg(reader.Segun2())
-                   .arg(reader.Version(), reader.Layer())
-                   .arg(reader.BitRate())
-                   .arg(reader.Frequency());
-    s.m_candidate = coverFileFor(station, reader.Artist(), reader.Album());
+    if (container == audio::AudioContainer::Mpeg)
+        reader.setMp3File(s.m_filePath);
+    const AudioTags tags = readAudioTags(file, container);
+    s.m_album = reader.Album().isEmpty() ? tags.album : reader.Album();
+    const QString tagArtist = reader.Artist().isEmpty() ? tags.artist : reader.Artist();
+    const qint32 seconds = length ? qint32(std::nearbyint(length->seconds())) : reader.Segun2();
+    if (container == audio::AudioContainer::Mpeg || !length)
+        s.m_mpeg = QStringLiteral("Duracion: %1 seg. \nMpeg: %2 %3\nBitRate: %4\nFrecuencia: %5\n")
+                       .arg(seconds)
+                       .arg(reader.Version(), reader.Layer())
+                       .arg(reader.BitRate())
+                       .arg(reader.Frequency());
+    else
+        s.m_mpeg = QStringLiteral("Duracion: %1 seg. \n%2\nBitRate: %3\nFrecuencia: %4\n")
+                       .arg(seconds)
+                       .arg(audio::containerName(container), a->BitRate, QString::number(length->rate));
+    s.m_candidate = coverFileFor(station, tagArtist, s.m_album);
     // A cover saved earlier for the tag's artist and album is shown, though not yet the audio's.
     if (s.m_cover.isEmpty() && FileExists(s.m_candidate))
         s.m_cover = s.m_candidate;
@@ -157,11 +174,12 @@ SheetSaveResult AudioSheet::save(const SheetEdits& edits, LibraryDb& db, clsBibl
         if (changes.Pisador)
             m_playOver = *changes.Pisador;
     }
-    if (textsChanged && m_filePath.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) {
+    // The file's own tag (for an MP3 its ID3v2.4 and ID3v1), whatever its name says it is.
+    if (textsChanged) {
         QString why;
         if (!FileExists(m_filePath))
             why = QStringLiteral("no such file");
-        else if (writeId3v1Tag(m_filePath, title, artist, edits.album, m_tag, &why)) {
+        else if (writeAudioTags(resolveCaseInsensitive(m_filePath), title, artist, edits.album, &why)) {
             r.tagWritten = true;
             note("album", m_album, edits.album);
             m_album = edits.album;

@@ -2,8 +2,8 @@
 // What the property sheet (frmPropMusik) does, without its window: it finds one music audio of the
 // live library by server, genre and Id (never keeping the audio itself), reads its file's tag and
 // facts, offers the play-over audios of the station's play-over genre, and saves what the operator
-// changed: only the changed fields go to the database (then to memory), and the file's ID3v1 tag
-// only when title, artist or album changed. A cover found by the search is recorded at once. UI
+// changed: only the changed fields go to the database (then to memory), and the file's tag (an
+// MP3's ID3v2.4 and ID3v1, another format's own) only when title, artist or album changed. A cover found by the search is recorded at once. UI
 // thread.
 
 #include "AudioRef.h"
@@ -85,9 +85,8 @@ public:
     QString storedPlayOver() const { return m_playOver; }
 
     // Writes the changes: the database first (a failure changes nothing), then the audio in live,
-    // then the tag when title, artist or album changed and the file is an .mp3. Needs the editor's
-    // permission to change audios; the change goes into the audit trail with the fields before
-    // and after.
+    // then the file's tag when title, artist or album changed. Needs the editor's permission to
+    // change audios; the change goes into the audit trail with the fields before and after.
     SheetSaveResult save(const SheetEdits& edits, LibraryDb& db, clsBiblio& live, const LibraryEditor& editor);
     // Records a found cover (a file under the station's Imgs folder) in the database and live; an
     // empty path takes the cover away, and its file too when it is the one the tag's artist and
@@ -100,7 +99,6 @@ private:
     QString m_artist, m_title, m_album, m_playOver;
     qint32 m_seconds = 0, m_intro = 0, m_outro = 0;
     QString m_filePath, m_fileInLibrary, m_category, m_mpeg, m_cover, m_candidate;
-    Id3v1Record m_tag;
     QList<PlayOverEntry> m_playOvers;
     int m_playOverIndex = -1;
 };

@@ -29,7 +29,7 @@ void ImportBatch::rebuild()
     m_paths.clear();
     m_live.clear(); // the live library may have changed in place since
     m_liveSeen = nullptr;
-    m_loudness.clear();
+    m_extras.clear();
     for (int i = 1; i <= m_servers.ServerCount; ++i) {
         const ServerRecord& r = m_servers.at(i);
         clsSrv* srv = m_biblio->AddServer(r.Code, r.Path);
@@ -115,8 +115,7 @@ const clsAudio* ImportBatch::add(const QString& server, const QString& genre, co
     a->Freq = file.freq;
     a->Channels = file.channels;
     a->Path = file.fileName;
-    if (file.loudness)
-        m_loudness.insert(a->Id.toUpper(), *file.loudness);
+    m_extras.insert(a->Id.toUpper(), file.extras);
     ++m_paths[key(server, genre)][file.fileName];
     livePaths(server, genre, live); // known while the live library is the one the operator sees
     return a;
@@ -150,7 +149,7 @@ bool ImportBatch::setTexts(const QString& server, const QString& genre, int posi
 void ImportBatch::forget(const QString& server, const QString& genre, const clsAudio& a)
 {
     m_usedIds.remove(a.Id.toUpper());
-    m_loudness.remove(a.Id.toUpper());
+    m_extras.remove(a.Id.toUpper());
     QHash<QString, int>& paths = m_paths[key(server, genre)];
     if (--paths[a.Path] <= 0)
         paths.remove(a.Path);
@@ -173,7 +172,7 @@ void ImportBatch::clearGenre(const QString& server, const QString& genre)
         return;
     for (const clsAudio& a : g->AudiosInGen) {
         m_usedIds.remove(a.Id.toUpper());
-        m_loudness.remove(a.Id.toUpper());
+        m_extras.remove(a.Id.toUpper());
     }
     m_paths.remove(key(server, genre));
     g->AudiosInGen.LimpiarTodo();
@@ -188,12 +187,8 @@ QList<ImportRow> ImportBatch::rows() const
             if (!type)
                 continue;
             for (const clsAudio& a : g.AudiosInGen) {
-                const auto measured = m_loudness.constFind(a.Id.toUpper());
                 out.append({*type, s.SrvName, g.GenName, a.Id, a.Artist, a.Title, a.Path, a.Channels, a.Freq,
-                            a.BitRate, a.Seconds,
-                            measured == m_loudness.constEnd()
-                                ? std::nullopt
-                                : std::optional<audio::LoudnessFigures>(*measured)});
+                            a.BitRate, a.Seconds, m_extras.value(a.Id.toUpper())});
             }
         }
     return out;
@@ -364,11 +359,29 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
             }
         }
     }
-    // Loudness figures under the ids the rows went in with.
+    // What goes beside the rows, under the ids they went in with. Tags are stored for every audio
+    // read with its tags, so that no row left by an earlier audio of that id stays.
     const QDateTime measuredAt = QDateTime::currentDateTime();
-    for (ImportRow& r : rows)
-        if (r.loudness && !db.storeLoudness(loudnessRowOf(r.server, r.id, *r.loudness, measuredAt), &why))
+    for (ImportRow& r : rows) {
+        const ImportExtras& x = r.extras;
+        if (x.loudness || x.cueIn) {
+            LoudnessRow row = loudnessRowOf(r.server, r.id, x.loudness.value_or(audio::LoudnessFigures{}), measuredAt);
+            if (!x.loudness) // cues alone: figures Null, as for silence, and not counted as measured
+                row.measured.clear();
+            row.seconds = x.lengthSeconds > 0 ? x.lengthSeconds : row.seconds;
+            row.cueIn = x.cueIn;
+            row.cueOut = x.cueOut;
+            row.fromReplayGain = x.loudnessFromReplayGain;
+            if (!db.storeLoudness(row, &why))
+                return fail(&r, why);
+        }
+        if (x.tags && !db.storeTags(TagRow{r.server, r.id, x.tags->album, x.tags->year, x.tags->genre,
+                                           x.tags->composer, x.tags->isrc, x.tags->label, x.tags->comment},
+                                    &why))
             return fail(&r, why);
+        if (r.type == GenreType::Music && !x.coverFile.isEmpty() && !db.replaceCover(r.id, x.coverFile, &why))
+            return fail(&r, why);
+    }
     if (!db.commit(&why))
         return fail(nullptr, why);
     return true;

@@ -40,7 +40,7 @@ struct ImportRow
     QString server, genre, id;
     QString artist, title, path, channels, freq, bitRate;
     qint32 seconds = 0;
-    std::optional<audio::LoudnessFigures> loudness; // stored with the row when there
+    ImportExtras extras; // loudness, cues, tags and cover, stored with the row
 };
 
 class ImportBatch
@@ -83,7 +83,7 @@ private:
     QSet<QString> m_usedIds;                     // upper-case
     QHash<QString, QHash<QString, int>> m_paths; // per genre: file name -> times in the batch
     QHash<QString, QSet<QString>> m_live;        // per genre: file names in the live library
-    QHash<QString, audio::LoudnessFigures> m_loudness; // by upper-case id, for the files measured
+    QHash<QString, ImportExtras> m_extras; // by upper-case id
     const clsBiblio* m_liveSeen = nullptr;
 };
 
@@ -96,7 +96,8 @@ struct ImportSaveFailure
 };
 
 // Inserts every row in one transaction, each with an id unused in its table and among the rows
-// (rows' ids are updated), and the loudness figures of the rows that have them; an id another
+// (rows' ids are updated), with what goes beside it: loudness figures and cues, tags, the cover
+// found in the file (music only); an id another
 // station sharing the library takes meanwhile is replaced, never written over. On any failure
 // nothing is written (failure says what failed).
 bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& ids,

@@ -2,6 +2,7 @@
 
 #include "ImportAudit.h"
 
+#include "ImportPipeline.h"
 #include "LibraryLoader.h"
 
 #include "storage/LibraryDb.h"
@@ -24,12 +25,12 @@ ImportReader::~ImportReader()
     m_worker.stop();
 }
 
-void ImportReader::start(const QString& folder, const QStringList& names, bool withTag, bool measureLoudness)
+void ImportReader::start(const QString& folder, const QStringList& names, const ImportReadOptions& options)
 {
     m_worker.stop();
     m_running = true;
     const int run = ++m_run;
-    m_worker.start([this, run, folder, names, withTag, measureLoudness] {
+    m_worker.start([this, run, folder, names, options] {
         const int total = int(names.size());
         QList<ImportedFile> chunk;
         QElapsedTimer sinceSent;
@@ -53,14 +54,23 @@ void ImportReader::start(const QString& folder, const QStringList& names, bool w
             chunk.clear();
             sinceSent.restart();
         };
-        for (const QString& name : names) {
+        // A fresh reader for every file, a worker per core.
+        ImportPipeline pipeline(names, [&folder, &options](const QString& name, const std::function<bool()>& stop) {
+            ImportReadOptions own = options;
+            own.cancelled = stop;
+            return readImportFile(folder, name, own);
+        });
+        for (;;) {
             if (m_worker.cancelled())
+                pipeline.cancel();
+            ImportedFile file;
+            const ImportPipeline::Wait w = pipeline.next(&file, std::chrono::milliseconds(kChunkMs));
+            if (w == ImportPipeline::Wait::End)
                 break;
-            ImportedFile file = readImportFile(folder, name, withTag); // a fresh reader for every file
-            if (measureLoudness && file.ok())
-                measureImportFile(folder, file, [this] { return m_worker.cancelled(); });
-            chunk.append(file);
-            ++done;
+            if (w == ImportPipeline::Wait::Ready) {
+                chunk.append(std::move(file));
+                ++done;
+            }
             if (chunk.size() >= kChunkFiles || sinceSent.elapsed() >= kChunkMs)
                 send(false);
         }
@@ -105,7 +115,7 @@ void ImportSaver::start(const QList<ImportRow>& rows, const LibraryEditor& edito
                 result->notOpened = failure;
             } else if (saveImportRows(db, result->rows, ids, &result->failure)) {
                 result->saved = true;
-                result->audios = NewAudios(result->rows);
+                result->audios = NewAudios(result->rows, m_station.coverFolder());
             }
         }
         QMetaObject::invokeMethod(

@@ -1,9 +1,10 @@
 #pragma once
-// The importer's two pieces of work off the UI thread. ImportReader reads the chosen files, a
-// fresh reader per file, and hands them back in chunks with the progress; cancelled, it hands back
-// what it has read. ImportSaver writes a batch in one transaction on a connection of its own, for
-// an editor who may change audios only, writes the import to the audit trail (on the UI thread),
-// and makes its audios ready for the UI thread to put into the live library. LibraryReloader loads
+// The importer's two pieces of work off the UI thread. ImportReader reads the chosen files on a
+// worker per core (ImportPipeline), a fresh reader per file, and hands them back in order in
+// chunks with the progress; cancelled, it hands back what it has read. ImportSaver writes a batch
+// in one transaction on a connection of its own, for an editor who may change audios only, writes
+// the import to the audit trail (on the UI thread), and makes its audios ready for the UI thread
+// to put into the live library. LibraryReloader loads
 // the whole library on a connection of its own, for the UI thread to put in place of the old one.
 // The objects live on the UI thread and report there; destroying one stops its thread first.
 
@@ -31,9 +32,9 @@ public:
     explicit ImportReader(QObject* parent = nullptr);
     ~ImportReader() override;
 
-    // Reads names in folder; a run still going is cancelled first. measureLoudness: each file's
-    // loudness is measured too (which decodes it whole).
-    void start(const QString& folder, const QStringList& names, bool withTag, bool measureLoudness = false);
+    // Reads names in folder; a run still going is cancelled first. options.cancelled is the
+    // reader's own.
+    void start(const QString& folder, const QStringList& names, const ImportReadOptions& options);
     void cancel() { m_worker.cancel(); }
     bool running() const { return m_running; }
 

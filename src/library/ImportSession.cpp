@@ -2,6 +2,8 @@
 
 #include "AudioPaths.h"
 
+#include "storage/LibraryDb.h"
+
 namespace kelvaro {
 
 ImportSession::ImportSession(const StationFolder& station, const ServerTable& servers,
@@ -22,6 +24,7 @@ bool ImportSession::chooseServer(int index)
         return false;
     m_server = index;
     m_genre = -1;
+    m_libraryFiles.clear();
     m_catalogue = clGeneros();
     m_catalogue.CargarGeneros(m_station.catalogueFile(serverCode()));
     return true;
@@ -40,6 +43,7 @@ bool ImportSession::pickGenre(int position)
     if (position == m_genre || !m_catalogue.Item(position + 1))
         return false;
     m_genre = position;
+    m_libraryFiles.clear();
     return true;
 }
 
@@ -75,6 +79,40 @@ void ImportSession::clearAll()
 {
     m_batch.rebuild();
     chooseServer(m_server);
+}
+
+bool ImportSession::loadLibraryFiles(LibraryDb& db, QString* error)
+{
+    m_libraryFiles.clear();
+    const auto type = genreType();
+    if (!type)
+        return true;
+    const std::optional<QSet<QString>> files = db.filesOfServer(*type, serverCode(), error);
+    if (!files)
+        return false;
+    for (const QString& f : *files)
+        m_libraryFiles.insert(f.toLower());
+    return true;
+}
+
+bool ImportSession::inLibrary(const QString& fileName) const
+{
+    return m_libraryFiles.contains(fileName.toLower());
+}
+
+QStringList ImportSession::toRead(const QStringList& chosen, bool again, int* passedOver) const
+{
+    QStringList out;
+    int over = 0;
+    for (const QString& name : chosen) {
+        if (!again && inLibrary(name))
+            ++over;
+        else
+            out.append(name);
+    }
+    if (passedOver)
+        *passedOver = over;
+    return out;
 }
 
 } // namespace kelvaro

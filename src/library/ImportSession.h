@@ -9,9 +9,13 @@
 #include "storage/SettingsFiles.h"
 #include "storage/StationFolder.h"
 
+#include <QSet>
+
 #include <optional>
 
 namespace kelvaro {
+
+class LibraryDb;
 
 class ImportSession
 {
@@ -51,6 +55,16 @@ public:
     // Empties the whole batch and builds it again; the server stays chosen, no genre is shown.
     void clearAll();
 
+    // Reads from db which files of the shown genre's folder the library holds (the rows of its
+    // type's table on this server); false (error set) when it cannot be read.
+    bool loadLibraryFiles(LibraryDb& db, QString* error = nullptr);
+    // Whether the library holds a file of that name in the shown genre's folder (letter case
+    // aside, as the library finds its files).
+    bool inLibrary(const QString& fileName) const;
+    // The chosen names to read: those the library holds are passed over (counted in passedOver)
+    // unless again.
+    QStringList toRead(const QStringList& chosen, bool again, int* passedOver = nullptr) const;
+
 private:
     StationFolder m_station;
     ImportBatch m_batch;
@@ -59,6 +73,7 @@ private:
     int m_server = -1;
     clGeneros m_catalogue;
     int m_genre = -1;
+    QSet<QString> m_libraryFiles; // lower-case
 };
 
 } // namespace kelvaro

@@ -2,6 +2,7 @@
 
 #include "AudioPaths.h"
 
+#include "audio/loudness/AudioAnalysis.h"
 #include "storage/LibraryDb.h"
 
 #include <QDateTime>
@@ -86,8 +87,13 @@ void LoudnessScan::start(const QList<LoudnessScanItem>& items, bool force)
             QString error;
             if (!db.open(&error) ||
                 (!force &&
-                 !db.readLoudness([&known](const LoudnessRow& r) { known.insert(keyOf(r.server, r.id)); },
-                                  &error))) {
+                 !db.readLoudness(
+                     [&known](const LoudnessRow& r) {
+                         // Figures that stand in from a ReplayGain tag are measured all the same.
+                         if (!r.fromReplayGain && !r.measured.isEmpty())
+                             known.insert(keyOf(r.server, r.id));
+                     },
+                     &error))) {
                 summary.error = error;
             } else {
                 // Figures go in batches, each committed within a couple of seconds of its first
@@ -117,8 +123,12 @@ void LoudnessScan::start(const QList<LoudnessScanItem>& items, bool force)
                         continue;
                     }
                     QString why;
-                    const auto figures =
-                        audio::measureLoudness(item.path, &why, [this] { return m_worker.cancelled(); });
+                    audio::AnalysisOptions options;
+                    options.silenceDb = m_config.cueSilenceDb;
+                    const std::optional<audio::AudioAnalysis> analysis = audio::analyseAudio(
+                        item.path, options, &why, [this] { return m_worker.cancelled(); });
+                    const std::optional<audio::LoudnessFigures> figures =
+                        analysis ? std::optional(analysis->loudness) : std::nullopt;
                     if (!figures && m_worker.cancelled()) {
                         summary.cancelled = true;
                         --done;
@@ -137,9 +147,11 @@ void LoudnessScan::start(const QList<LoudnessScanItem>& items, bool force)
                         }
                         batch.start();
                     }
-                    if (!db.storeLoudness(
-                            loudnessRowOf(item.server, item.id, *figures, QDateTime::currentDateTime()),
-                            &error)) {
+                    // The same pass finds where the music starts and ends.
+                    LoudnessRow row = loudnessRowOf(item.server, item.id, *figures, QDateTime::currentDateTime());
+                    row.cueIn = analysis->cueIn;
+                    row.cueOut = analysis->cueOut;
+                    if (!db.storeLoudness(row, &error)) {
                         db.rollback();
                         batch.invalidate();
                         summary.measured -= inBatch;

@@ -2,6 +2,7 @@
 
 #include "base/Cp1252.h"
 #include "base/Helpers.h"
+#include "audio/AudioContainer.h"
 #include "base/PathResolver.h"
 
 #include <QFile>
@@ -164,9 +165,25 @@ void Mp3Reader::readHeader(QFile& f)
 {
     fileSize = qint32(qMin<qint64>(f.size(), 0x7FFFFFFF));
 
+    // An ID3v2 tag at the start is passed over by its size: nothing in it (a picture) can look
+    // like the first frame. A tag that says it runs past the end leaves no frame to find.
+    bool pastEnd = false;
+    const qint64 tagEnd = audio::id3v2TagsEnd(
+        [&f](int64_t offset, unsigned char* into, size_t n) -> size_t {
+            if (!f.seek(offset))
+                return 0;
+            const qint64 got = f.read(reinterpret_cast<char*>(into), qint64(n));
+            return got > 0 ? size_t(got) : 0;
+        },
+        f.size(), &pastEnd);
+    id3v2End = tagEnd;
+    id3v2PastEnd = pastEnd;
+    if (pastEnd || !f.seek(tagEnd))
+        return;
+
     // Scan through a buffer; a 0xFF at the end of one chunk is paired with the next chunk's first byte.
     constexpr qint64 kChunk = 256 * 1024;
-    qint64 base = 0; // file offset of chunk[0]
+    qint64 base = tagEnd; // file offset of chunk[0]
     qint64 found = 0;
     QByteArray chunk;
     bool carryFF = false;

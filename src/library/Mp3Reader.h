@@ -1,6 +1,7 @@
 #pragma once
 // Reads what the station needs from an MP3 file: the first MPEG audio frame header (found by the
-// first 0xFF byte followed by 0xF3..0xFB), its version, layer, bit rate, frequency and channel
+// first 0xFF byte followed by 0xF3..0xFB after any ID3v2 tag, which is passed over by the size its
+// header gives), its version, layer, bit rate, frequency and channel
 // mode, estimated frame length, frame count and playing time, and the ID3v1 tag in the last 128
 // bytes. Callers reuse one reader: every inspection starts from a fresh reader, so a value that
 // cannot be decoded reads 0 (or empty), never the previous file's.
@@ -42,6 +43,8 @@ public:
     qint32 fileSize = 0;
     qint32 headerPos = 0; // 1-based position of the sync byte
     qint32 headerEnd = 0; // headerPos + 4
+    qint64 id3v2End = 0;      // bytes of the ID3v2 tag at the start (0: none)
+    bool id3v2PastEnd = false; // its size points past the end of the file: no frame was looked for
     QByteArray headerBytes;
     QString headerBits;
     qint16 version = 0;

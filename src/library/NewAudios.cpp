@@ -4,7 +4,7 @@
 
 namespace kelvaro {
 
-NewAudios::NewAudios(const QList<ImportRow>& rows)
+NewAudios::NewAudios(const QList<ImportRow>& rows, const QString& coverFolder)
 {
     QHash<QString, size_t> groupOf; // server^genre -> index in m_groups
     for (const ImportRow& r : rows) {
@@ -24,6 +24,8 @@ NewAudios::NewAudios(const QList<ImportRow>& rows)
             a->Channels = r.channels;
             a->Freq = r.freq;
             a->BitRate = r.bitRate;
+            if (!r.extras.coverFile.isEmpty() && !coverFolder.isEmpty())
+                a->Cover = coverFolder + QLatin1Char('/') + r.extras.coverFile;
         }
         m_groups[*it].audios.push_back(std::move(a));
     }

@@ -15,9 +15,9 @@ class NewAudios
 {
 public:
     NewAudios() = default;
-    // The audios of saved rows, as the database holds them (texts trimmed, no intro, outro,
-    // play-over or cover).
-    explicit NewAudios(const QList<ImportRow>& rows);
+    // The audios of saved rows, as the database holds them (texts trimmed, no intro, outro or
+    // play-over; the cover found in the file, under coverFolder, the station's Imgs folder).
+    explicit NewAudios(const QList<ImportRow>& rows, const QString& coverFolder = QString());
 
     bool isEmpty() const { return m_groups.empty(); }
     // Puts every audio into live: music into its genre on its server, clips into their genre on

@@ -454,6 +454,14 @@ bool MusicPlayout::playSong(int i, bool start)
     m_clip.reset();
     tmPisador.stop();
     m_qdx->Tag = file;
+    // The song starts where its music does and counts as ended where its music ends.
+    m_cueOut = 0;
+    if (const std::optional<AirCues> cues = m_loudness ? m_loudness->cuesFor(tag.server(), audio->Id)
+                                                       : std::nullopt) {
+        if (cues->in > 0)
+            m_qdx->setPositionSeconds(cues->in);
+        m_cueOut = cues->out;
+    }
     const QDateTime now = m_station.clock().now();
     m_builder->recordPlayed(audio->Artist, now);
     m_history.appendSong(audio->Title, audio->Artist, now.time());
@@ -909,7 +917,12 @@ void MusicPlayout::checkTick()
         }
         return;
     }
-    EndCheck(double(m_qdx->PositionBytes()) / double(bps), double(len) / double(bps));
+    EndCheck(double(m_qdx->PositionBytes()) / double(bps), songEnd(double(len) / double(bps)));
+}
+
+double MusicPlayout::songEnd(double fileSeconds) const
+{
+    return m_cueOut > 0 && m_cueOut < fileSeconds ? m_cueOut : fileSeconds;
 }
 
 void MusicPlayout::manualCheck()
@@ -1164,7 +1177,7 @@ double MusicPlayout::secondsLeft() const
         const qint64 bps = m_qdx ? m_qdx->BytesPerSecond() : 0;
         if (bps <= 0 || m_qdx->Halted() || m_qdx->LengthBytes() <= 0)
             return unknown;
-        return double(m_qdx->LengthBytes() - m_qdx->PositionBytes()) / double(bps);
+        return songEnd(double(m_qdx->LengthBytes()) / double(bps)) - double(m_qdx->PositionBytes()) / double(bps);
     }
     case Phase::Clip: {
         const double duration = m_clip ? m_clip->Duration() : 0.0;

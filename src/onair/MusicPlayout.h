@@ -277,6 +277,8 @@ private:
     void updateMarks();
     // Seconds until the song or clip on air ends; infinity when that is not known.
     double secondsLeft() const;
+    // Where the song on air ends, in seconds: its cue-out when it has one before the file's end.
+    double songEnd(double fileSeconds) const;
     // The row on air is done: the next one starts.
     void advance(bool handOver);
     void finishBreakFade();
@@ -318,7 +320,8 @@ private:
     std::unique_ptr<audio::QDX> m_qdx;
     std::unique_ptr<audio::MediaGraph> m_clip;
     std::unique_ptr<SilenceWatchdog> m_watchdog; // when the station has it on
-    std::unique_ptr<AirLoudness> m_loudness;     // the gains songs and jingles play with
+    std::unique_ptr<AirLoudness> m_loudness;     // the gains songs and jingles play with, the songs' cues
+    double m_cueOut = 0;                         // the song on air's cue-out (seconds), 0: none
     std::function<void()> m_faded;
     const CommercialPlayout* m_commercials = nullptr;
     QDateTime m_deadAirSince;

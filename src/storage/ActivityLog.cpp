@@ -136,6 +136,13 @@ QString genreCreated(const QString& userId, const QDateTime& now, const QString&
                 QStringLiteral("Nuevo Genero creado: ") + genreName);
 }
 
+QString lengthMended(const QString& userId, const QTime& time, const QString& id, const QString& file,
+                     qint32 before, qint32 after)
+{
+    return line(userId, QStringLiteral("Biblioteca"), hourMinute(time),
+                QStringLiteral("Duracion corregida %1 (%2): %3 s -> %4 s").arg(id, file).arg(before).arg(after));
+}
+
 QString scheduleSaved(const QString& userId, const QDateTime& now, const QString& scheduleName)
 {
     return line(userId, QStringLiteral("Pautas Comerciales"), timeWithOffset(now),

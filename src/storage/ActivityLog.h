@@ -56,6 +56,9 @@ QString commercialDeadAir(const QString& userId, const QTime& time, const QStrin
 QString airTakenBack(const QString& userId, const QTime& time, int seconds, int languageBase);
 QString genreCreated(const QString& userId, const QDateTime& now, const QString& genreName);
 QString scheduleSaved(const QString& userId, const QDateTime& now, const QString& scheduleName);
+// A stored length mended to what the file plays (kelvaroctl library verify --fix).
+QString lengthMended(const QString& userId, const QTime& time, const QString& id, const QString& file,
+                     qint32 before, qint32 after);
 } // namespace logtext
 
 class ActivityLog

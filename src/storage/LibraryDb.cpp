@@ -26,10 +26,18 @@ namespace {
 
 QAtomicInt g_connectionCounter; // only makes connection names unique
 
-// Not one of the library's own tables: older libraries have none until a figure is stored.
+// Not one of the library's own tables: older libraries have none until a figure is stored. The
+// cues and the figures' origin came later: a table without them gets them then.
 const char* const kLoudnessTable =
     "CREATE TABLE IF NOT EXISTS Loudness (Server VARCHAR(6), Id VARCHAR(10), Integrated DOUBLE PRECISION, "
-    "TruePeak DOUBLE PRECISION, Seconds DOUBLE PRECISION, Measured TEXT, PRIMARY KEY (Server, Id))";
+    "TruePeak DOUBLE PRECISION, Seconds DOUBLE PRECISION, Measured TEXT, CueIn DOUBLE PRECISION, "
+    "CueOut DOUBLE PRECISION, Origin TEXT, PRIMARY KEY (Server, Id))";
+const char* const kLoudnessLaterColumns[][2] = {
+    {"CueIn", "DOUBLE PRECISION"}, {"CueOut", "DOUBLE PRECISION"}, {"Origin", "TEXT"}};
+// The tags the library does not keep in its own tables; made like Loudness, by the first row.
+const char* const kTagsTable =
+    "CREATE TABLE IF NOT EXISTS AudioTags (Server VARCHAR(6), Id VARCHAR(10), Album TEXT, Year TEXT, "
+    "Genre TEXT, Composer TEXT, Isrc TEXT, Label TEXT, Comment TEXT, PRIMARY KEY (Server, Id))";
 
 // What a call has beyond the database's timeout before the watchdog ends it: the server's own
 // timeouts answer first while it is alive.
@@ -60,6 +68,7 @@ const char* const kSchema[] = {
     "TEXT)",
     "CREATE TABLE IF NOT EXISTS SchemaVersion (Version INTEGER)",
     kLoudnessTable,
+    kTagsTable,
 };
 
 // The version of the schema above, kept in SchemaVersion. A library made before the version was
@@ -1244,6 +1253,12 @@ bool LibraryDb::deleteAudioById(GenreType type, const QString& id, QString* erro
     if (done && type == GenreType::Music)
         done = run(m_db, m_watch.get(), QStringLiteral("DELETE FROM Imgs WHERE Id = ?"), {id}, error)
                    .has_value();
+    // Its figures and tags go with it: a later audio given the same id must not inherit them.
+    for (const char* table : {"Loudness", "AudioTags"})
+        if (done && hasTable(QLatin1String(table)))
+            done = run(m_db, m_watch.get(), QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(QLatin1String(table)),
+                       {id}, error)
+                       .has_value();
     if (!own)
         return done;
     if (!done) {
@@ -1385,6 +1400,7 @@ void LibraryDb::rollback()
 {
     const Guard guard(*this, nullptr);
     m_inTransaction = false;
+    m_loudnessReady = m_tagsReady = false; // a table made in the transaction is gone with it
     m_db.rollback();
 }
 
@@ -1409,6 +1425,7 @@ bool LibraryDb::releaseSavepoint(QString* error)
 
 bool LibraryDb::rollbackToSavepoint(QString* error)
 {
+    m_loudnessReady = m_tagsReady = false;
     return plain(QStringLiteral("ROLLBACK TO SAVEPOINT kelvaro_rows"), error);
 }
 
@@ -1448,20 +1465,55 @@ LoudnessRow loudnessAt(const QSqlQuery& q)
     r.truePeakDbtp = realAt(q, 3);
     r.seconds = realAt(q, 4).value_or(0.0);
     r.measured = q.value(5).toString();
+    r.cueIn = realAt(q, 6);
+    r.cueOut = realAt(q, 7);
+    r.fromReplayGain = q.value(8).toString() == QLatin1String("replaygain");
     return r;
 }
 
-const char* const kLoudnessColumns = "Server, Id, Integrated, TruePeak, Seconds, Measured";
+const char* const kLoudnessColumns = "Server, Id, Integrated, TruePeak, Seconds, Measured, CueIn, CueOut, Origin";
+const char* const kTagColumns = "Server, Id, Album, Year, Genre, Composer, Isrc, Label, Comment";
+
+TagRow tagsAt(const QSqlQuery& q)
+{
+    TagRow r;
+    r.server = q.value(0).toString();
+    r.id = q.value(1).toString();
+    r.album = q.value(2).toString();
+    r.year = q.value(3).toString();
+    r.genre = q.value(4).toString();
+    r.composer = q.value(5).toString();
+    r.isrc = q.value(6).toString();
+    r.label = q.value(7).toString();
+    r.comment = q.value(8).toString();
+    return r;
+}
 } // namespace
+
+bool LibraryDb::hasTable(const QString& name)
+{
+    return m_db.tables().contains(name, Qt::CaseInsensitive);
+}
 
 bool LibraryDb::makeLoudnessTable(QString* error)
 {
     const Guard guard(*this, error);
-    if (m_db.tables().contains(QStringLiteral("Loudness"), Qt::CaseInsensitive))
+    if (m_loudnessReady)
         return true;
     QSqlQuery q(m_db);
-    if (!q.exec(schemaStatement(backend(), QLatin1String(kLoudnessTable))))
-        return failWith(error, q.lastError().text());
+    if (!hasTable(QStringLiteral("Loudness"))) {
+        if (!q.exec(schemaStatement(backend(), QLatin1String(kLoudnessTable))))
+            return failWith(error, q.lastError().text());
+    } else {
+        // A table made before the cues: the columns it lacks are added, its rows kept.
+        const QSqlRecord columns = m_db.record(QStringLiteral("Loudness"));
+        for (const auto& [name, type] : kLoudnessLaterColumns)
+            if (columns.indexOf(QLatin1String(name)) < 0 &&
+                !q.exec(QStringLiteral("ALTER TABLE Loudness ADD COLUMN %1 %2")
+                            .arg(QLatin1String(name), QLatin1String(type))))
+                return failWith(error, q.lastError().text());
+    }
+    m_loudnessReady = true;
     return true;
 }
 
@@ -1470,19 +1522,94 @@ bool LibraryDb::storeLoudness(const LoudnessRow& r, QString* error)
     if (!makeLoudnessTable(error))
         return false;
     return change(
-        QStringLiteral("INSERT INTO Loudness (%1) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (Server, Id) "
+        QStringLiteral("INSERT INTO Loudness (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (Server, Id) "
                        "DO UPDATE SET Integrated = excluded.Integrated, TruePeak = excluded.TruePeak, "
-                       "Seconds = excluded.Seconds, Measured = excluded.Measured")
+                       "Seconds = excluded.Seconds, Measured = excluded.Measured, CueIn = excluded.CueIn, "
+                       "CueOut = excluded.CueOut, Origin = excluded.Origin")
             .arg(QLatin1String(kLoudnessColumns)),
-        {r.server, r.id, realOrNull(r.integratedLufs), realOrNull(r.truePeakDbtp), r.seconds, r.measured},
+        {r.server, r.id, realOrNull(r.integratedLufs), realOrNull(r.truePeakDbtp), r.seconds, r.measured,
+         realOrNull(r.cueIn), realOrNull(r.cueOut),
+         r.fromReplayGain ? QVariant(QStringLiteral("replaygain")) : QVariant(QStringLiteral("measured"))},
         error);
+}
+
+bool LibraryDb::makeTagsTable(QString* error)
+{
+    const Guard guard(*this, error);
+    if (m_tagsReady || hasTable(QStringLiteral("AudioTags")))
+        return m_tagsReady = true;
+    QSqlQuery q(m_db);
+    if (!q.exec(schemaStatement(backend(), QLatin1String(kTagsTable))))
+        return failWith(error, q.lastError().text());
+    return m_tagsReady = true;
+}
+
+bool LibraryDb::storeTags(const TagRow& r, QString* error)
+{
+    if (!makeTagsTable(error))
+        return false;
+    return change(
+        QStringLiteral("INSERT INTO AudioTags (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (Server, Id) "
+                       "DO UPDATE SET Album = excluded.Album, Year = excluded.Year, Genre = excluded.Genre, "
+                       "Composer = excluded.Composer, Isrc = excluded.Isrc, Label = excluded.Label, "
+                       "Comment = excluded.Comment")
+            .arg(QLatin1String(kTagColumns)),
+        {r.server, r.id, r.album, r.year, r.genre, r.composer, r.isrc, r.label, r.comment}, error);
+}
+
+std::optional<TagRow> LibraryDb::findTags(const QString& server, const QString& id, QString* error)
+{
+    const Guard guard(*this, error);
+    if (!hasTable(QStringLiteral("AudioTags"))) {
+        if (!isOpen())
+            failWith(error, QStringLiteral("the library is not open"));
+        return std::nullopt;
+    }
+    std::optional<QSqlQuery> q = run(m_db, m_watch.get(),
+                                     QStringLiteral("SELECT %1 FROM AudioTags WHERE Server = ? AND Id = ?")
+                                         .arg(QLatin1String(kTagColumns)),
+                                     {server, id}, error);
+    if (!q || !q->next())
+        return std::nullopt;
+    return tagsAt(*q);
+}
+
+std::optional<QSet<QString>> LibraryDb::filesOfServer(GenreType type, const QString& server, QString* error)
+{
+    const Guard guard(*this, error);
+    const QString column = type == GenreType::Music ? QStringLiteral("Nom_Fisico") : QStringLiteral("NomFisico");
+    std::optional<QSqlQuery> q =
+        run(m_db, m_watch.get(),
+            QStringLiteral("SELECT %1 FROM %2 WHERE Server = ?").arg(column, tableOf(type)), {server}, error);
+    if (!q)
+        return std::nullopt;
+    QSet<QString> files;
+    while (q->next())
+        if (!q->value(0).isNull())
+            files.insert(q->value(0).toString());
+    return files;
+}
+
+bool LibraryDb::updateDuration(GenreType type, const QString& id, qint32 seconds, QString* error)
+{
+    const Guard guard(*this, error);
+    std::optional<QSqlQuery> q =
+        run(m_db, m_watch.get(), QStringLiteral("UPDATE %1 SET Duracion = ? WHERE Id = ?").arg(tableOf(type)),
+            {seconds, id}, error);
+    if (!q)
+        return false;
+    if (q->numRowsAffected() <= 0)
+        return failWith(error, QStringLiteral("no row of %1 has the id %2").arg(tableOf(type), id));
+    return true;
 }
 
 bool LibraryDb::readLoudness(const std::function<void(const LoudnessRow&)>& row, QString* error)
 {
     const Guard guard(*this, error);
-    if (!m_db.tables().contains(QStringLiteral("Loudness"), Qt::CaseInsensitive))
+    if (!hasTable(QStringLiteral("Loudness")))
         return isOpen() || failWith(error, QStringLiteral("the library is not open"));
+    if (!makeLoudnessTable(error)) // the later columns, for a table made before them
+        return false;
     std::optional<QSqlQuery> q =
         run(m_db, m_watch.get(),
             QStringLiteral("SELECT %1 FROM Loudness").arg(QLatin1String(kLoudnessColumns)), {}, error);
@@ -1496,11 +1623,13 @@ bool LibraryDb::readLoudness(const std::function<void(const LoudnessRow&)>& row,
 std::optional<LoudnessRow> LibraryDb::findLoudness(const QString& server, const QString& id, QString* error)
 {
     const Guard guard(*this, error);
-    if (!m_db.tables().contains(QStringLiteral("Loudness"), Qt::CaseInsensitive)) {
+    if (!hasTable(QStringLiteral("Loudness"))) {
         if (!isOpen())
             failWith(error, QStringLiteral("the library is not open"));
         return std::nullopt;
     }
+    if (!makeLoudnessTable(error))
+        return std::nullopt;
     std::optional<QSqlQuery> q = run(m_db, m_watch.get(),
                                      QStringLiteral("SELECT %1 FROM Loudness WHERE Server = ? AND Id = ?")
                                          .arg(QLatin1String(kLoudnessColumns)),

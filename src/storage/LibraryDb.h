@@ -92,6 +92,17 @@ struct LoudnessRow
     std::optional<double> integratedLufs, truePeakDbtp;
     double seconds = 0;
     QString measured;
+    // Where the music starts and ends (seconds from the file's start); nothing when not measured.
+    std::optional<double> cueIn = std::nullopt, cueOut = std::nullopt;
+    bool fromReplayGain = false; // the figures stand in from the file's ReplayGain tag, unmeasured
+};
+
+// A row of AudioTags, the station's own table of the tags the library tables do not hold, keyed
+// like Loudness.
+struct TagRow
+{
+    QString server, id;
+    QString album, year, genre, composer, isrc, label, comment;
 };
 
 class LibraryDb
@@ -219,6 +230,14 @@ public:
     // The audio's row; nothing both when it has none and when the statement fails (error set then).
     std::optional<LoudnessRow> findLoudness(const QString& server, const QString& id,
                                             QString* error = nullptr);
+    // Tags, in a table made by the first row stored, as Loudness. storeTags replaces the audio's row.
+    bool makeTagsTable(QString* error = nullptr);
+    bool storeTags(const TagRow& row, QString* error = nullptr);
+    std::optional<TagRow> findTags(const QString& server, const QString& id, QString* error = nullptr);
+    // The file names the type's table holds for the server (what is in the library already).
+    std::optional<QSet<QString>> filesOfServer(GenreType type, const QString& server, QString* error = nullptr);
+    // Sets the stored length of the audio with that id; false also when no row has it.
+    bool updateDuration(GenreType type, const QString& id, qint32 seconds, QString* error = nullptr);
     // A transaction on this connection: everything between begin and commit is written whole or not
     // at all.
     bool beginTransaction(QString* error = nullptr);
@@ -256,6 +275,7 @@ private:
     // A statement without values run as it is (no preparing: PostgreSQL prepares no savepoints).
     bool plain(const QString& sql, QString* error);
     bool seed(QString* error);
+    bool hasTable(const QString& name);
     // Sends rows lines of COPY's text format (line appends one) to the statement (COPY … FROM
     // STDIN), PostgreSQL only.
     bool copyIn(const QString& statement, qsizetype rows,
@@ -289,6 +309,8 @@ private:
     QSqlDatabase m_db;
     QHash<QString, QSqlQuery> m_prepared;
     bool m_inTransaction = false; // begun by beginTransaction
+    bool m_loudnessReady = false; // Loudness is there with every column, on this connection
+    bool m_tagsReady = false;
     DatabaseConfig m_config;
     QString m_sqlitePath;
     StationConfig m_station;

@@ -200,6 +200,9 @@ StationConfig StationConfig::load(const StationFolder& station)
     const int silence = ini.value(QStringLiteral("onair/silenceSeconds")).toInt(&whole);
     if (whole && silence >= 1 && silence <= 600)
         c.silenceWatchdog.seconds = silence;
+    const double cueThreshold = ini.value(QStringLiteral("library/silenceThresholdDb")).toDouble(&ok);
+    if (ok && cueThreshold >= -90.0 && cueThreshold <= -20.0)
+        c.cueSilenceDb = cueThreshold;
     c.nowPlaying = ini.value(QStringLiteral("onair/nowPlaying"), false).toBool();
     c.air.airDevice = ini.value(QStringLiteral("audio/airDevice")).toString().trimmed();
     c.air.cueDevice = ini.value(QStringLiteral("audio/cueDevice")).toString().trimmed();

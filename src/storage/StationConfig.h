@@ -121,6 +121,10 @@ struct StationConfig
     // onair/silenceWatchdog, onair/silenceThresholdDb, onair/silenceSeconds: read when present
     // (a value out of range keeps the default), never written out.
     SilenceWatchdogConfig silenceWatchdog;
+    // library/silenceThresholdDb (-90 … -20): what is at or under it at a song's start and end is
+    // silence, passed over by the cue-in and cue-out the import measures. Read when present (a
+    // value out of range keeps the default), never written out.
+    double cueSilenceDb = -60.0;
     // onair/nowPlaying: data/nowplaying.json replaced on every start on air (read, never written).
     bool nowPlaying = false;
     // onair/loudness, onair/loudnessTarget (LUFS): read when present, never written out.

@@ -1,5 +1,6 @@
 // End to end through the real programs: a new station, then what kelvaroctl reports of it.
 #include "AudioFiles.h"
+#include "Encoders.h"
 #include "HostileStation.h"
 #include "MusicStation.h"
 #include "TestStation.h"
@@ -15,6 +16,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <csignal>
@@ -457,11 +460,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(station + QStringLiteral("/music")));
         QVERIFY(kelvaro::test::writeSine(station + QStringLiteral("/music/Band - Song.wav"), 44100, 2, 440, 0.5, 1));
         QCOMPARE(runOn(t, station, {QStringLiteral("init"), QStringLiteral("--demo")}).code, 0);
-        QByteArray mp3(10, '\0');
-        mp3 += kelvaro::test::mpegHeader(1, 3, 9, 0, false, 1) + QByteArray(16000, '\0');
-        QFile f(station + QStringLiteral("/music/it's.mp3"));
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(mp3) == mp3.size());
-        f.close();
+        QVERIFY(kelvaro::test::writeSine(station + QStringLiteral("/music/it's.mp3"), 44100, 2, 440, 0.5, 1,
+                                         kelvaro::test::SoundFormat::Mp3));
         QFile empty(station + QStringLiteral("/music/empty.mp3"));
         QVERIFY(empty.open(QIODevice::WriteOnly));
         empty.close();
@@ -509,6 +509,136 @@ private Q_SLOTS:
                  1);
         QCOMPARE(runOn(t, station, {QStringLiteral("audio"), QStringLiteral("remove"), id}).code, 0);
         QVERIFY(!runOn(t, station, {QStringLiteral("library"), QStringLiteral("--json")}).out.contains(id));
+    }
+
+    // A collection from another folder: --copy brings the audio files into the genre's folder
+    // (a different file of the same name gets a number), names what is no audio, and a second run
+    // passes over what is in; verify finds a wrong stored length and --fix mends it, logged.
+    void importCopyAgainAndVerify()
+    {
+        TestStation t;
+        const QString station = t.file(QStringLiteral("st"));
+        const QString outside = t.file(QStringLiteral("collection"));
+        QVERIFY(QDir().mkpath(station + QStringLiteral("/music")) && QDir().mkpath(outside));
+        QVERIFY(kelvaro::test::writeTonePadded(station + QStringLiteral("/music/Band - Song.wav"), 0, 1, 0));
+        QCOMPARE(runOn(t, station, {QStringLiteral("init"), QStringLiteral("--demo")}).code, 0);
+        QVERIFY(kelvaro::test::writeTonePadded(outside + QStringLiteral("/source.wav"), 0.5, 3, 0.5));
+        QString error;
+        QVERIFY2(kelvaro::test::encode(QStringLiteral("flac"), outside + QStringLiteral("/source.wav"),
+                                       outside + QStringLiteral("/one.flac"), {QStringLiteral("--tag=ARTIST=Flac Band")},
+                                       &error),
+                 qPrintable(error));
+        QVERIFY2(kelvaro::test::encode(QStringLiteral("lame"), outside + QStringLiteral("/source.wav"),
+                                       outside + QStringLiteral("/two.mp3"), {QStringLiteral("--ta"), QStringLiteral("Mp3 Band")},
+                                       &error),
+                 qPrintable(error));
+        QFile notes(outside + QStringLiteral("/notes.mp3"));
+        QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("liner notes\n") > 0);
+        notes.close();
+        QFile clash(station + QStringLiteral("/music/two.mp3"));
+        QVERIFY(clash.open(QIODevice::WriteOnly) && clash.write("not the same file") > 0);
+        clash.close();
+
+        const QStringList import{QStringLiteral("import"), QStringLiteral("--server"), QStringLiteral("Srv-01"),
+                                 QStringLiteral("--genre"), QStringLiteral("M00002"), QStringLiteral("--copy"),
+                                 outside};
+        const Result first = runOn(t, station, import);
+        QCOMPARE(first.code, 1); // notes.mp3 is no audio
+        QVERIFY2(first.out.contains(QLatin1String("notes.mp3: skipped, not an audio file")), qPrintable(first.out));
+        QVERIFY2(first.out.contains(QLatin1String("imported 3 of 4 files")), qPrintable(first.out));
+        QVERIFY(QFileInfo::exists(station + QStringLiteral("/music/one.flac")));
+        QVERIFY(QFileInfo::exists(station + QStringLiteral("/music/two (2).mp3")));
+        QCOMPARE(readFileBytes(station + QStringLiteral("/music/two.mp3")), QByteArray("not the same file"));
+        const int rows = runOn(t, station, {QStringLiteral("library"), QStringLiteral("--json")})
+                             .out.count(QLatin1String("\"Id\""));
+
+        const Result second = runOn(t, station, import);
+        QVERIFY2(second.out.contains(QLatin1String("imported 0 of 4 files, 3 in the library already, 1 skipped")),
+                 qPrintable(second.out));
+        QCOMPARE(runOn(t, station, {QStringLiteral("library"), QStringLiteral("--json")}).out.count(QLatin1String("\"Id\"")),
+                 rows);
+        // Without the file that is no audio, nothing is left to do: a clean exit.
+        QVERIFY(QFile::remove(outside + QStringLiteral("/notes.mp3")));
+        QCOMPARE(runOn(t, station, import).code, 0);
+
+        const Result inspected =
+            runOn(t, station, {QStringLiteral("inspect"), station + QStringLiteral("/music/one.flac"), QStringLiteral("--json")});
+        QCOMPARE(json(inspected)[QStringLiteral("Format")].toString(), QStringLiteral("FLAC"));
+        QCOMPARE(json(inspected)[QStringLiteral("TrueLength")].toDouble(), 4.0);
+        QCOMPARE(json(inspected)[QStringLiteral("Tags")].toObject()[QStringLiteral("Artist")].toString(),
+                 QStringLiteral("Flac Band"));
+
+        QCOMPARE(runOn(t, station, {QStringLiteral("library"), QStringLiteral("verify")}).code, 0);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("verify"));
+            db.setDatabaseName(station + QStringLiteral("/data/kelvaro.db"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("UPDATE Musik SET Duracion = 35 WHERE Nom_Fisico = 'one.flac'")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("verify"));
+        const Result wrong = runOn(t, station, {QStringLiteral("library"), QStringLiteral("verify")});
+        QCOMPARE(wrong.code, 1);
+        QVERIFY2(wrong.out.contains(QLatin1String("one.flac: stored 00:35, plays 4.00 s")), qPrintable(wrong.out));
+        QCOMPARE(runOn(t, station, {QStringLiteral("library"), QStringLiteral("verify"), QStringLiteral("--fix")}).code, 2);
+        QCOMPARE(runOn(t, station,
+                       {QStringLiteral("library"), QStringLiteral("verify"), QStringLiteral("--fix"), QStringLiteral("--user"),
+                        QStringLiteral("nobody")})
+                     .code,
+                 1);
+        const Result mended = runOn(t, station,
+                                    {QStringLiteral("library"), QStringLiteral("verify"), QStringLiteral("--fix"),
+                                     QStringLiteral("--user"), QStringLiteral("user")});
+        QCOMPARE(mended.code, 0);
+        QVERIFY2(mended.out.contains(QLatin1String("(mended)")), qPrintable(mended.out));
+        QCOMPARE(runOn(t, station, {QStringLiteral("library"), QStringLiteral("verify")}).code, 0);
+        const QStringList logs = QDir(station + QStringLiteral("/data")).entryList({QStringLiteral("user*.bck")});
+        QCOMPARE(logs.size(), 1);
+        QVERIFY(readFileBytes(station + QStringLiteral("/data/") + logs.first()).contains("Duracion corregida"));
+    }
+
+    // Ctrl-C during an import saves the batch in hand, says how many went in and how to go on;
+    // the next run brings in the rest.
+    void importStopsOnInterrupt()
+    {
+        TestStation t;
+        const QString station = t.file(QStringLiteral("st"));
+        QVERIFY(QDir().mkpath(station + QStringLiteral("/music")));
+        QVERIFY(kelvaro::test::writeTonePadded(station + QStringLiteral("/music/Band - Song.wav"), 0, 1, 0));
+        QCOMPARE(runOn(t, station, {QStringLiteral("init"), QStringLiteral("--demo")}).code, 0);
+        constexpr int kFiles = 120;
+        const QString pop = station + QStringLiteral("/music");
+        for (int i = 0; i < kFiles; ++i)
+            QVERIFY(QFile::copy(station + QStringLiteral("/music/Band - Song.wav"),
+                                pop + QStringLiteral("/song%1.wav").arg(i, 3, 10, QLatin1Char('0'))));
+        const QStringList import{QStringLiteral("--station"), station, QStringLiteral("import"), QStringLiteral("--server"),
+                                 QStringLiteral("Srv-01"), QStringLiteral("--genre"), QStringLiteral("M00002"),
+                                 QStringLiteral("--batch"), QStringLiteral("1")};
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), t.file(QStringLiteral("config")));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KELVAROCTL_PATH), import);
+        QVERIFY(p.waitForStarted());
+        QByteArray out;
+        while (!out.contains(": M-") && p.waitForReadyRead(30000))
+            out += p.readAllStandardOutput();
+        QVERIFY2(out.contains(": M-"), out.constData());
+        ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(60000));
+        out += p.readAllStandardOutput();
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 130);
+        QVERIFY2(err.contains(QLatin1String("Run the same command again")), qPrintable(err));
+        const int saved = int(out.count(": M-"));
+        QVERIFY2(saved > 0 && saved < kFiles + 1, out.constData());
+        QVERIFY2(err.contains(QStringLiteral(" %1 files were saved").arg(saved)), qPrintable(err));
+
+        const Result rest = runOn(t, station, import.mid(2));
+        QCOMPARE(rest.code, 0);
+        QCOMPARE(int(rest.out.count(QLatin1String(": M-"))) + saved, kFiles + 1 - 1); // the demo's song was in
+        QVERIFY2(rest.out.contains(QStringLiteral("%1 in the library already").arg(saved + 1)), qPrintable(rest.out));
     }
 
     // init --demo makes a demo station in a new folder only; on a station that exists it changes

@@ -1,6 +1,7 @@
 // The library's administration without windows: the genre administrator, the importer's reading,
 // batch and save, the browser's rows, and the property sheet's save.
 
+#include "AudioFiles.h"
 #include "TestStation.h"
 
 #include "library/AudioListModel.h"
@@ -40,13 +41,20 @@ ServerTable serverTable(const TestStation& t)
     return s;
 }
 
-// A small MP3: some bytes, a 128 kbit/s 44100 Hz header, frames' worth of zeros, and a tag.
-QByteArray mp3(const QByteArray& title = {}, const QByteArray& artist = {}, const QByteArray& album = {},
-               int bytes = 16000)
+// A real MP3 of a second (a quiet sine, encoded once with an Info frame: it plays exactly a
+// second) and, when given texts, an ID3v1 tag.
+QByteArray mp3(const QByteArray& title = {}, const QByteArray& artist = {}, const QByteArray& album = {})
 {
-    QByteArray b(10, '\0');
-    b += kelvaro::test::mpegHeader(1, 3, 9, 0, false, 1);
-    b += QByteArray(bytes, '\0');
+    static const QByteArray sound = [] {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.mp3"));
+        QFile f(path);
+        return kelvaro::test::writeSine(path, 44100, 2, 440, 0.25, 1.0, kelvaro::test::SoundFormat::Mp3) &&
+                       f.open(QIODevice::ReadOnly)
+                   ? f.readAll()
+                   : QByteArray();
+    }();
+    QByteArray b = sound;
     if (!title.isNull() || !artist.isNull())
         b += kelvaro::test::id3v1Tag(title, artist, album, "1999", "comment", 3, 17);
     return b;
@@ -240,7 +248,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("seconds");
         const QByteArray tagged = mp3("Song", "Band");
         QTest::newRow("tagged") << "a.mp3" << tagged << true << "Band"
-                                << "Song" << int(qRound(tagged.size() * 8 / 128000.0));
+                                << "Song" << 1;
         QTest::newRow("tag not wanted") << "a.mp3" << tagged << false << "a.mp3"
                                         << "[No establecido]" << 1;
         QTest::newRow("untagged") << "untagged.mp3" << mp3() << true << "untagged"
@@ -253,14 +261,15 @@ private Q_SLOTS:
                                             << "[No establecido]" << 1;
         QTest::newRow("WAV header") << "clip.wav" << wav(3) << true << "clip"
                                     << "[No establecido]" << 3;
-        QTest::newRow("no sync pair") << "x.mp3" << QByteArray(5000, 'x') << true << "no audio frame"
+        QTest::newRow("no sync pair") << "x.mp3" << QByteArray(5000, 'x') << true << "not an audio file"
                                       << "" << 0;
-        QTest::newRow("100 bytes") << "y.mp3" << QByteArray(100, '\0') << true << "no audio frame"
+        QTest::newRow("100 bytes") << "y.mp3" << QByteArray(100, '\0') << true << "not an audio file"
                                    << "" << 0;
         QTest::newRow("empty") << "z.mp3" << QByteArray() << true << "empty"
                                << "" << 0;
-        QTest::newRow("WAV named .mp3") << "w.mp3" << wav(1) << true << "no audio frame"
-                                        << "" << 0;
+        // Told by its content: a WAV under an MP3's name is read as the WAV it is.
+        QTest::newRow("WAV named .mp3") << "w.mp3" << wav(1) << true << "w"
+                                        << "[No establecido]" << 1;
     }
     void readFiles()
     {
@@ -328,7 +337,7 @@ private Q_SLOTS:
         QCOMPARE(*m.Nom_Fisico, QStringLiteral("it's.mp3"));
         QCOMPARE(*m.Canales, QStringLiteral("Joint Stereo"));
         QCOMPARE(*m.Freq, QStringLiteral("44100"));
-        QCOMPARE(*m.BitRate, QStringLiteral("128"));
+        QCOMPARE(*m.BitRate, QStringLiteral("192"));
         const auto jingles = db.selectClipsOfGenre(GenreType::Jingle, QStringLiteral("S00003"));
         QVERIFY(jingles && jingles->size() == 1);
         QCOMPARE(*jingles->first().Nombre, QStringLiteral("id"));
@@ -470,20 +479,20 @@ private Q_SLOTS:
         QStringList names;
         for (int i = 0; i < 300; ++i) {
             names.append(QStringLiteral("f%1.mp3").arg(i));
-            t.writeFile(QStringLiteral("music/") + names.last(), mp3("T", "A", {}, 400));
+            t.writeFile(QStringLiteral("music/") + names.last(), mp3("T", "A"));
         }
         ImportReader reader;
         QList<ImportedFile> got;
         connect(&reader, &ImportReader::read, this, [&got](const QList<ImportedFile>& f) { got += f; });
         QSignalSpy finished(&reader, &ImportReader::finished);
-        reader.start(t.file(QStringLiteral("music")), names, true);
+        reader.start(t.file(QStringLiteral("music")), names, ImportReadOptions{});
         QVERIFY(finished.wait(20000));
         QCOMPARE(got.size(), 300);
         QCOMPARE(finished.first().first().toBool(), false);
 
         got.clear();
         finished.clear();
-        reader.start(t.file(QStringLiteral("music")), names, true);
+        reader.start(t.file(QStringLiteral("music")), names, ImportReadOptions{});
         reader.cancel();
         QVERIFY(finished.wait(20000));
         QVERIFY(got.size() <= 300);
@@ -688,12 +697,14 @@ private Q_SLOTS:
         QCOMPARE(events, (QStringList{QStringLiteral("audio.remove M-00000001"), QStringLiteral("audio.import song.mp3")}));
     }
 
-    // The sheet writes only what changed: the row, memory, and the tag when its texts changed.
+    // The sheet writes only what changed: the row, memory, and the tags when their texts changed:
+    // an ID3v2.4 tag before the sound, the ID3v1 tag after it (added, or replaced in place), the
+    // sound itself byte for byte as it was.
     void sheetSave_data()
     {
         QTest::addColumn<bool>("tagged");
-        QTest::newRow("untagged grows by 128") << false;
-        QTest::newRow("tagged keeps its length") << true;
+        QTest::newRow("untagged gains both tags") << false;
+        QTest::newRow("tagged keeps its ID3v1 place") << true;
     }
     void sheetSave()
     {
@@ -734,9 +745,12 @@ private Q_SLOTS:
         QCOMPARE(live->findAudio(ref.server, ref.genre, ref.id)->Title, e.title);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray after = f.readAll();
-        QCOMPARE(after.size(), before.size() + (tagged ? 0 : 128));
+        QVERIFY(after.startsWith("ID3\x04"));
+        const auto* h = reinterpret_cast<const uchar*>(after.constData());
+        const int v2 = 10 + ((h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F));
+        QCOMPARE(after.size(), v2 + before.size() + (tagged ? 0 : 128));
         const int body = tagged ? before.size() - 128 : before.size();
-        QCOMPARE(after.left(body), before.left(body));
+        QCOMPARE(after.mid(v2, body), before.left(body));
         QCOMPARE(after.mid(after.size() - 128, 33), QByteArray("TAGIt's a very long title of more"));
         QCOMPARE(after.mid(after.size() - 95, 4), QByteArray("Band"));
         if (tagged)

@@ -1,12 +1,16 @@
 // The library windows' wiring that matters, offscreen: a refused genre keeps its entry, the
-// importer reads files into its list and asks before dropping a batch, the browser opens the
+// importer reads files into its list and asks before dropping a batch, its picker passes over
+// what the library holds unless asked, the browser opens the
 // sheet with its list disabled until the sheet closes, and removes by Id.
 
+#include "AudioFiles.h"
 #include "TestStation.h"
 
+#include "controls/ui/ClickLabel.h"
 #include "library/ui/BrowserWindow.h"
 #include "library/ui/GenreWindow.h"
 #include "library/ui/ImportWindow.h"
+#include "library/ui/Mp3AddWindow.h"
 #include "library/ui/PropertySheetWindow.h"
 #include "controls/ui/ClickLabel.h"
 #include "library/GenreCatalog.h"
@@ -14,6 +18,7 @@
 #include "storage/ActivityLog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
@@ -33,10 +38,19 @@ namespace {
 
 const QString kSrv = QStringLiteral("Srv-01");
 
+// A real MP3 of a second (encoded once) with an ID3v1 tag.
 QByteArray mp3(const QByteArray& title, const QByteArray& artist)
 {
-    return QByteArray(10, '\0') + kelvaro::test::mpegHeader(1, 3, 9, 0, false, 1) + QByteArray(8000, '\0') +
-           kelvaro::test::id3v1Tag(title, artist, "", "", "", 0, 0);
+    static const QByteArray sound = [] {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.mp3"));
+        QFile f(path);
+        return kelvaro::test::writeSine(path, 44100, 2, 440, 0.25, 1.0, kelvaro::test::SoundFormat::Mp3) &&
+                       f.open(QIODevice::ReadOnly)
+                   ? f.readAll()
+                   : QByteArray();
+    }();
+    return sound + kelvaro::test::id3v1Tag(title, artist, "", "", "", 0, 0);
 }
 
 std::unique_ptr<Station> makeStation(const TestStation& t)
@@ -161,6 +175,44 @@ private Q_SLOTS:
         ask->button(QMessageBox::No)->click();
         QVERIFY(!closed);
         QCOMPARE(w.session().batch().count(), 2);
+    }
+
+    // The picker marks the files the library holds and passes them over unless asked for again.
+    void pickerPassesOverWhatIsIn()
+    {
+        TestStation t;
+        auto station = makeStation(t);
+        QVERIFY(station);
+        ImportWindow w(*station);
+        w.findChild<QListWidget*>(QStringLiteral("lstGeneros"))->setCurrentRow(1); // Pop: a.mp3 is in Rock
+        Mp3AddWindow* picker = w.openPicker();
+        QVERIFY(picker);
+        QListWidget* files = picker->files();
+        QCOMPARE(files->count(), 2);
+        QCOMPARE(files->item(0)->text(), QStringLiteral("a.mp3"));
+        QVERIFY(files->item(0)->data(Qt::UserRole).toBool());
+        QVERIFY(!files->item(0)->toolTip().isEmpty());
+        QVERIFY(!files->item(1)->data(Qt::UserRole).toBool());
+        QVERIFY(!picker->addAgain()->isHidden());
+
+        files->selectAll();
+        QSignalSpy added(&w, &ImportWindow::filesAdded);
+        Q_EMIT picker->findChild<ClickLabel*>(QStringLiteral("lbAdd"))->released();
+        QVERIFY(added.wait(10000));
+        QCOMPARE(w.shownList()->topLevelItemCount(), 1);
+        QCOMPARE(w.shownList()->topLevelItem(0)->text(0), QStringLiteral("Band B"));
+        QMessageBox* told = openMessage();
+        QVERIFY(told && told->text().contains(QLatin1String("1")));
+        closeMessages();
+
+        picker = w.openPicker();
+        picker->files()->item(0)->setSelected(true);
+        picker->addAgain()->setChecked(true);
+        Q_EMIT picker->findChild<ClickLabel*>(QStringLiteral("lbAdd"))->released();
+        QVERIFY(added.wait(10000));
+        QCOMPARE(w.shownList()->topLevelItemCount(), 2);
+        QCOMPARE(w.shownList()->topLevelItem(1)->text(0), QStringLiteral("Band A"));
+        closeMessages();
     }
 
     // The new audios go into the library in memory; one that lacks their genre is loaded afresh.

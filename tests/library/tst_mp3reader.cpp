@@ -64,8 +64,11 @@ private Q_SLOTS:
         QTest::newRow("0xF2 refused") << QByteArray::fromHex("00fff2") << 4;
         QTest::newRow("0xFC..0xFF refused") << QByteArray::fromHex("fffcfffdfffe00") << 8;
         QTest::newRow("successor tested again") << QByteArray::fromHex("00ff") << 3;
-        QTest::newRow("false pair in an ID3v2 block")
-            << (QByteArray("ID3\x03\x00\x00\x00\x00\x01\x00", 10) + QByteArray::fromHex("0011fff3")) << 13;
+        // The ID3v2 tag is passed over by the size in its header: a false pair in it is no header.
+        QTest::newRow("false pair in an ID3v2 block passed over")
+            << (QByteArray("ID3\x03\x00\x00\x00\x00\x00\x04", 10) + QByteArray::fromHex("0011fff3")) << 15;
+        QTest::newRow("ID3v2 block longer than the file")
+            << (QByteArray("ID3\x03\x00\x00\x00\x00\x7f\x7f", 10) + QByteArray::fromHex("0011fff3")) << 0;
     }
     void syncPairRules()
     {

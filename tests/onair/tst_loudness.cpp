@@ -385,7 +385,9 @@ private Q_SLOTS:
         QList<ImportedFile> read;
         connect(&reader, &ImportReader::read, this, [&read](const QList<ImportedFile>& f) { read += f; });
         QSignalSpy finished(&reader, &ImportReader::finished);
-        reader.start(m.folder(), {QStringLiteral("loud.wav"), QStringLiteral("quiet.wav")}, false, true);
+        ImportReadOptions options;
+        options.withTag = false;
+        reader.start(m.folder(), {QStringLiteral("loud.wav"), QStringLiteral("quiet.wav")}, options);
         QVERIFY(finished.wait(20000));
         QCOMPARE(read.size(), 2);
         ImportBatch batch(s->station->servers, s->station->folder());

@@ -14,7 +14,9 @@
 #include "audio/QDX.h"
 #include "station/TextTable.h"
 #include "storage/ActivityLog.h"
+#include "storage/LibraryDb.h"
 #include "storage/StationConfig.h"
+#include "Encoders.h"
 
 #include <QtTest>
 
@@ -205,6 +207,35 @@ private Q_SLOTS:
         QCOMPARE(a.p->onAirRow(), 1);
         QCOMPARE(a.p->list().row(1).icon, QStringLiteral("awl"));
         QCOMPARE(a.p->list().row(2).icon, QStringLiteral("awd"));
+    }
+
+    // Songs measured at import start where their music does and hand over where it ends: 2 s of
+    // silence before and after 6 s of tone, a crossfade of 3 s.
+    void songsPlayBetweenTheirCues()
+    {
+        TenSeconds st(6);
+        for (const QString& id : std::as_const(st.ids))
+            QVERIFY(test::writeTonePadded(st.m.folder() + QLatin1Char('/') + id + QStringLiteral(".wav"), 2.0, 6.0,
+                                          2.0));
+        Air a(st.m);
+        {
+            LibraryDb db(a.s->station->folder(), a.s->station->config());
+            QVERIFY(db.open());
+            for (const QString& id : std::as_const(st.ids))
+                QVERIFY(db.storeLoudness(
+                    {MusicStation::kServer, id, std::nullopt, std::nullopt, 10, QString(), 2.0, 8.0, false}));
+        }
+        QVERIFY(a.p->open());
+        audio::QDX* q = a.p->player();
+        QCOMPARE(q->PositionBytes(), 2 * q->BytesPerSecond());
+        a.advance(100);
+        QVERIFY(q->LevelLeft() > 0); // sound at once
+        a.advance(2800);
+        QCOMPARE(a.started(), 1);
+        a.advance(250);
+        QCOMPARE(a.started(), 2);
+        QVERIFY2(qAbs(a.startOf(AirKind::Song, 2) - 3000) <= 110, qPrintable(QString::number(a.startOf(AirKind::Song, 2))));
+        QCOMPARE(q->PositionBytes() / q->BytesPerSecond(), 2); // the next one from its cue-in too
     }
 
     // A jingle after a song: the song plays to its end, then the jingle, heard to its last frame

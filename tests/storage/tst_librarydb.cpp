@@ -507,6 +507,54 @@ private Q_SLOTS:
         QVERIFY(db.rowCounts().value().contains(QPair<QString, qint64>{QStringLiteral("Loudness"), 2}));
     }
 
+    // A Loudness table made before the cues gets their columns when it is next used, its rows
+    // kept; the tags go to a table of their own; both go with their audio.
+    void cuesAndTagsBesideTheFigures()
+    {
+        TestStation t;
+        {
+            LibraryDb made(StationFolder(t.root()), t.config());
+            QVERIFY(made.create());
+        }
+        QVERIFY(t.sql({QStringLiteral("DROP TABLE Loudness"), QStringLiteral("DROP TABLE AudioTags"),
+                       QStringLiteral("CREATE TABLE Loudness (Server VARCHAR(6), Id VARCHAR(10), Integrated DOUBLE "
+                                      "PRECISION, TruePeak DOUBLE PRECISION, Seconds DOUBLE PRECISION, Measured "
+                                      "TEXT, PRIMARY KEY (Server, Id))"),
+                       QStringLiteral("INSERT INTO Loudness VALUES ('Srv-01', 'M-00000001', -14, -1, 180, 'old')")}));
+        LibraryDb db(StationFolder(t.root()), t.config());
+        QVERIFY(db.open());
+        QString error;
+        const std::optional<LoudnessRow> old = db.findLoudness(QStringLiteral("Srv-01"), QStringLiteral("M-00000001"),
+                                                               &error);
+        QVERIFY2(old, qPrintable(error));
+        QCOMPARE(old->integratedLufs, std::optional<double>(-14));
+        QVERIFY(!old->cueIn && !old->cueOut && !old->fromReplayGain);
+
+        const QString id = QStringLiteral("M-00000002");
+        QVERIFY(db.insertMusic(test::musicRow(id, QStringLiteral("M00001"), QStringLiteral("Srv-01"), QStringLiteral("A"))));
+        QVERIFY2(db.storeLoudness({QStringLiteral("Srv-01"), id, -10, -1, 200.25, QStringLiteral("now"), 1.5, 198.75,
+                                   true},
+                                  &error),
+                 qPrintable(error));
+        const std::optional<LoudnessRow> cued = db.findLoudness(QStringLiteral("Srv-01"), id);
+        QVERIFY(cued && cued->fromReplayGain);
+        QCOMPARE(cued->seconds, 200.25);
+        QCOMPARE(cued->cueIn, std::optional<double>(1.5));
+        QCOMPARE(cued->cueOut, std::optional<double>(198.75));
+        QVERIFY2(db.storeTags({QStringLiteral("Srv-01"), id, QStringLiteral("Album"), QStringLiteral("1999"),
+                               QStringLiteral("Rock"), QStringLiteral("C"), QStringLiteral("USRC17607839"),
+                               QStringLiteral("L"), QStringLiteral("Note")},
+                              &error),
+                 qPrintable(error));
+        QCOMPARE(db.findTags(QStringLiteral("Srv-01"), id)->isrc, QStringLiteral("USRC17607839"));
+        QVERIFY(db.rowCounts().value().contains(QPair<QString, qint64>{QStringLiteral("AudioTags"), 1}));
+
+        QVERIFY(db.deleteAudioById(GenreType::Music, id, &error));
+        QVERIFY(!db.findLoudness(QStringLiteral("Srv-01"), id));
+        QVERIFY(!db.findTags(QStringLiteral("Srv-01"), id));
+        QVERIFY(db.findLoudness(QStringLiteral("Srv-01"), QStringLiteral("M-00000001")));
+    }
+
     void createdDatabaseAndJournalAreTheStationUsersOnly()
     {
         TestStation t;

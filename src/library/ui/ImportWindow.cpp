@@ -10,6 +10,8 @@
 #include "station/Station.h"
 #include "station/WindowNames.h"
 #include "base/Helpers.h"
+#include "base/Logging.h"
+#include "storage/LibraryDb.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -40,8 +42,27 @@ QString skipText(const Texts& t, ImportSkip s)
         return libraryText(t, LibraryText::SkipEmpty);
     case ImportSkip::NoAudio:
         return libraryText(t, LibraryText::SkipNoAudio);
+    case ImportSkip::Damaged:
+        return libraryText(t, LibraryText::SkipDamaged);
+    case ImportSkip::Changed:
+        return libraryText(t, LibraryText::SkipChanged);
+    case ImportSkip::InLibrary:
+        return libraryText(t, LibraryText::SkipInLibrary);
+    case ImportSkip::Cancelled:
+        return libraryText(t, LibraryText::SkipCancelled);
     }
     return {};
+}
+
+// A skipped file's line: the reason in the window's language, the decoder's words where it gave some.
+QString skipLine(const Texts& t, const ImportedFile& f)
+{
+    QString why = skipText(t, *f.skipped);
+    if (why.contains(QLatin1String("%1")))
+        why = why.arg(f.detail);
+    else if (!f.detail.isEmpty())
+        why += QStringLiteral(" (") + f.detail + QLatin1Char(')');
+    return f.fileName + QStringLiteral(": ") + why;
 }
 // The most skipped files a message lists by name.
 constexpr int kSkippedListed = 20;
@@ -244,28 +265,44 @@ Mp3AddWindow* ImportWindow::openPicker()
     }
     if (m_picker)
         m_picker->close();
-    auto* picker = new Mp3AddWindow(m_session.genreName(), genreLetter(*type), *names, m_text, this);
+    // The files the library holds are marked (and passed over unless asked for).
+    LibraryDb db(m_station.folder(), m_station.config());
+    QString why;
+    if (!db.open(&why) || !m_session.loadLibraryFiles(db, &why))
+        qCWarning(lcLibrary).noquote() << "the importer cannot tell which files are in the library:" << why;
+    auto* picker = new Mp3AddWindow(m_session.genreName(), genreLetter(*type), *names, m_text,
+                                    [this](const QString& name) { return m_session.inLibrary(name); }, this);
     m_picker = picker;
     connect(picker, &Mp3AddWindow::addRequested, this, &ImportWindow::addFiles);
     picker->show();
     return picker;
 }
 
-void ImportWindow::addFiles(const QStringList& names, bool withTag)
+void ImportWindow::addFiles(const QStringList& chosen, bool withTag, bool again)
 {
-    if (names.isEmpty() || m_reader.running() || !m_session.genreType())
+    if (chosen.isEmpty() || m_reader.running() || !m_session.genreType())
         return;
+    const QStringList names = m_session.toRead(chosen, again, &m_passedOver);
     if (m_picker)
         m_picker->hide();
     m_readServer = m_session.serverCode();
     m_readGenre = m_session.genreCode();
     m_skipped.clear();
+    m_notes.clear();
+    if (names.isEmpty()) {
+        onReadFinished();
+        return;
+    }
     auto* wait = new WaitWindow(m_text, this);
     m_wait = wait;
     connect(wait, &WaitWindow::cancelRequested, &m_reader, &ImportReader::cancel);
     wait->show();
     setBusy(true);
-    m_reader.start(m_session.pickFolder(), names, withTag, m_station.config().loudness.on);
+    ImportReadOptions options;
+    options.withTag = withTag;
+    options.silenceDb = m_station.config().cueSilenceDb;
+    options.coverFolder = m_station.folder().coverFolder();
+    m_reader.start(m_session.pickFolder(), names, options);
 }
 
 void ImportWindow::onRead(const QList<ImportedFile>& files)
@@ -274,9 +311,11 @@ void ImportWindow::onRead(const QList<ImportedFile>& files)
     const clsBiblio* live = m_station.Biblio.get();
     for (const ImportedFile& f : files) {
         if (!f.ok()) {
-            m_skipped.append(f.fileName + QStringLiteral(": ") + skipText(m_text, *f.skipped));
+            m_skipped.append(skipLine(m_text, f));
             continue;
         }
+        for (const QString& note : f.notes)
+            m_notes.append(f.fileName + QStringLiteral(": ") + note);
         const clsAudio* a = m_session.batch().add(m_readServer, m_readGenre, f, live);
         if (a && shown)
             appendRow(*a, m_session.batch().audios(m_readServer, m_readGenre)->Count());
@@ -290,15 +329,24 @@ void ImportWindow::onReadFinished()
     if (m_picker)
         m_picker->close();
     setBusy(false);
-    if (!m_skipped.isEmpty()) {
-        QStringList lines = m_skipped.mid(0, kSkippedListed);
-        if (m_skipped.size() > kSkippedListed)
+    const auto listed = [](const QStringList& all) {
+        QStringList lines = all.mid(0, kSkippedListed);
+        if (all.size() > kSkippedListed)
             lines.append(QStringLiteral("…"));
-        showMessage(this, m_text, windowTitle(),
-                    libraryText(m_text, LibraryText::FilesSkipped).arg(m_skipped.size()) + QLatin1Char('\n') +
-                        lines.join(QLatin1Char('\n')),
-                    QMessageBox::Warning);
-    }
+        return lines.join(QLatin1Char('\n'));
+    };
+    QStringList parts;
+    if (m_passedOver > 0)
+        parts.append(libraryText(m_text, LibraryText::PassedOver).arg(m_passedOver));
+    if (!m_skipped.isEmpty())
+        parts.append(libraryText(m_text, LibraryText::FilesSkipped).arg(m_skipped.size()) + QLatin1Char('\n') +
+                     listed(m_skipped));
+    if (!m_notes.isEmpty())
+        parts.append(libraryText(m_text, LibraryText::FileNotes).arg(m_notes.size()) + QLatin1Char('\n') +
+                     listed(m_notes));
+    if (!parts.isEmpty())
+        showMessage(this, m_text, windowTitle(), parts.join(QStringLiteral("\n\n")),
+                    m_skipped.isEmpty() ? QMessageBox::Information : QMessageBox::Warning);
     Q_EMIT filesAdded();
 }
 

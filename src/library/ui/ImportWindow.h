@@ -43,8 +43,9 @@ public:
     QTreeWidget* shownList() const;
     // Opens the file picker for the genre shown (nullptr with none).
     Mp3AddWindow* openPicker();
-    // Adds files of the genre's folder (what the picker's "Agregar" does).
-    void addFiles(const QStringList& names, bool withTag);
+    // Adds files of the genre's folder (what the picker's "Agregar" does); those the library holds
+    // are passed over unless again.
+    void addFiles(const QStringList& names, bool withTag, bool again = false);
     bool reading() const { return m_reader.running(); }
     void saveAll();
     bool saving() const { return m_saver.running() || m_reloader.running(); }
@@ -102,6 +103,8 @@ private:
     // The genre a reading run adds to, and what it skipped.
     QString m_readServer, m_readGenre;
     QStringList m_skipped;
+    QStringList m_notes;  // what could not be taken from files that were added
+    int m_passedOver = 0; // files in the library, not read
 };
 
 } // namespace kelvaro::ui

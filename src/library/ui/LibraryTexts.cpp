@@ -43,7 +43,25 @@ QString libraryText(const Texts& texts, LibraryText t)
     case LibraryText::SkipEmpty:
         return pick("vacio", "empty");
     case LibraryText::SkipNoAudio:
-        return pick("sin audio reconocible", "no audio found in it");
+        return pick("no es un archivo de audio", "not an audio file");
+    case LibraryText::SkipDamaged:
+        return pick("no se puede decodificar (%1)", "cannot be decoded (%1)");
+    case LibraryText::SkipChanged:
+        return pick("cambio mientras se leia", "changed while it was read");
+    case LibraryText::SkipInLibrary:
+        return pick("ya esta en la biblioteca", "already in the library");
+    case LibraryText::SkipCancelled:
+        return pick("lectura cancelada", "reading cancelled");
+    case LibraryText::InLibrary:
+        return pick("Ya esta en la biblioteca", "Already in the library");
+    case LibraryText::AddAgain:
+        return pick("Agregar tambien los que ya estan en la biblioteca",
+                    "Also add the files already in the library");
+    case LibraryText::PassedOver:
+        return pick("%1 archivos ya estan en la biblioteca y no se agregaron.",
+                    "%1 files are already in the library and were not added.");
+    case LibraryText::FileNotes:
+        return pick("De %1 archivos no se pudo tomar todo:", "Not everything could be taken from %1 files:");
     case LibraryText::RepeatInBatch:
         return pick("Este archivo ya se agrego a este genero.", "This file was already added to this genre.");
     case LibraryText::RepeatInGenre:

@@ -22,6 +22,14 @@ enum class LibraryText
     SkipUnreadable,
     SkipEmpty,
     SkipNoAudio,
+    SkipDamaged, // %1 the decoder's words
+    SkipChanged,
+    SkipInLibrary,
+    SkipCancelled,
+    InLibrary,       // the picker's mark of a file the library holds
+    AddAgain,        // the picker's check box
+    PassedOver,      // %1 how many files in the library were not added
+    FileNotes,       // %1 how many, then a line per file: what could not be taken from files that were
     RepeatInBatch,
     RepeatInGenre,
     ImportNotSaved,   // %1 the audio's id, %2 its file, %3 the database's words

@@ -6,6 +6,7 @@
 #include "controls/ui/DialogFrame.h"
 
 #include <QCheckBox>
+#include <QFont>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -15,7 +16,7 @@
 namespace kelvaro::ui {
 
 Mp3AddWindow::Mp3AddWindow(const QString& genreName, QChar letter, const QStringList& names, Texts texts,
-                           QWidget* parent)
+                           const std::function<bool(const QString&)>& inLibrary, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("Mp3Add"));
@@ -40,6 +41,19 @@ Mp3AddWindow::Mp3AddWindow(const QString& genreName, QChar letter, const QString
     m_lstFiles->setObjectName(QStringLiteral("lstFiles"));
     m_lstFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_lstFiles->addItems(names);
+    int held = 0;
+    for (int i = 0; i < m_lstFiles->count() && inLibrary; ++i) {
+        QListWidgetItem* item = m_lstFiles->item(i);
+        if (!inLibrary(item->text()))
+            continue;
+        ++held;
+        QFont f = item->font();
+        f.setItalic(true);
+        item->setFont(f);
+        item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+        item->setToolTip(libraryText(texts, LibraryText::InLibrary));
+        item->setData(Qt::UserRole, true);
+    }
     grid->addWidget(m_lstFiles, 1, 0, 1, 2);
 
     m_chkIdTag = new QCheckBox(texts(TextId::ExtractId3Tag), this);
@@ -50,6 +64,10 @@ Mp3AddWindow::Mp3AddWindow(const QString& genreName, QChar letter, const QString
     info->setObjectName(QStringLiteral("IdTagInfo"));
     info->setWordWrap(true);
     grid->addWidget(info, 3, 0, 1, 2);
+    m_chkAgain = new QCheckBox(libraryText(texts, LibraryText::AddAgain), this);
+    m_chkAgain->setObjectName(QStringLiteral("chkAddAgain"));
+    m_chkAgain->setVisible(held > 0);
+    grid->addWidget(m_chkAgain, 4, 0, 1, 2);
 
     auto* links = new QHBoxLayout;
     m_lbAdd = new ClickLabel(QString(), this);
@@ -65,14 +83,14 @@ Mp3AddWindow::Mp3AddWindow(const QString& genreName, QChar letter, const QString
     links->addWidget(m_lbAdd);
     links->addSpacing(16);
     links->addWidget(cancel);
-    grid->addLayout(links, 4, 0, 1, 2);
+    grid->addLayout(links, 5, 0, 1, 2);
 
     connect(m_lstFiles, &QListWidget::itemSelectionChanged, this,
             [this] { m_lbAdd->setEnabled(!m_lstFiles->selectedItems().isEmpty()); });
     connect(m_lbAdd, &ClickLabel::released, this, [this] {
         const QStringList names = chosen();
         if (!names.isEmpty())
-            Q_EMIT addRequested(names, m_chkIdTag->isChecked());
+            Q_EMIT addRequested(names, m_chkIdTag->isChecked(), m_chkAgain->isChecked());
     });
     connect(cancel, &ClickLabel::released, this, &QDialog::reject);
     resize(560, 345); // 8400 by 5175 twips
