@@ -380,6 +380,13 @@ int audit(Context& c, const QStringList& argsIn)
     }
     Station station(c.stationRoot);
     const audit::FileFilter filter{user, from.value_or(QDate()), to.value_or(QDate())};
+    ReadDamage damage;
+    const auto passedOver = [&damage](const audit::LogFile& f, int line) {
+        damage.passedOver(f.path, QStringLiteral("line %1").arg(line),
+                          QStringLiteral("it is not a line of %1: its first field is not the user's id (line "
+                                         "passed over)")
+                              .arg(f.user));
+    };
     QDate lastDate;
     QString date;
     audit::read(station.folder(), filter, [&](const audit::LogFile& f, const audit::Line& r) {
@@ -399,8 +406,8 @@ int audit(Context& c, const QStringList& argsIn)
             c.out << date << "\t" << r.time() << "\t" << f.user << "\t" << r.module() << "\t" << r.action()
                   << "\n";
         return true;
-    });
-    return 0;
+    }, passedOver);
+    return nameDamage(c, QStringLiteral("audit"), damage);
 }
 
 int weather(Context& c, const QStringList& argsIn)

@@ -2,6 +2,8 @@
 // kelvaroctl's commands: each takes its arguments (after the command word), writes its answer
 // to out and problems to err, and returns the process exit code.
 
+#include "base/ReadDamage.h"
+
 #include <QStringList>
 #include <QTextStream>
 
@@ -46,6 +48,11 @@ int audio(Context& c, const QStringList& args);
 int cover(Context& c, const QStringList& args);
 // kelvaroctl loudness scan | show (LoudnessCommand.cpp)
 int loudness(Context& c, const QStringList& args);
+
+// Names what the readers of a command passed over or brought into range: each note on err
+// ("kelvaroctl <command>: …") and in the station log. 1 when anything was passed over (or, with
+// correctedCounts, brought into range): a listing that is not the whole of what is stored.
+int nameDamage(Context& c, const QString& command, const ReadDamage& damage, bool correctedCounts = false);
 
 // Dispatches argv (program name excluded); prints usage for an unknown command.
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err);

@@ -127,7 +127,8 @@ int genres(Context& c, const QStringList& argsIn)
         return 1;
     }
     clGeneros catalogue;
-    catalogue.CargarGeneros(station.folder().catalogueFile(*server));
+    ReadDamage damage;
+    catalogue.CargarGeneros(station.folder().catalogueFile(*server), &damage);
     QJsonArray rows;
     for (const clEstrucGenero& g : catalogue) {
         if (json)
@@ -136,11 +137,12 @@ int genres(Context& c, const QStringList& argsIn)
                                     {QStringLiteral("description"), g.sDescrip},
                                     {QStringLiteral("type"), int(g.bTipo)}});
         else
-            c.out << g.CodGenero << "  " << g.sNombre << "  (" << g.sDescrip << ")\n";
+            c.out << printableText(g.CodGenero) << "  " << printableText(g.sNombre) << "  ("
+                  << printableText(g.sDescrip) << ")\n";
     }
     if (json)
         print(c.out, rows);
-    return 0;
+    return nameDamage(c, QStringLiteral("genres"), damage);
 }
 
 int genre(Context& c, const QStringList& argsIn)
@@ -233,7 +235,7 @@ int import(Context& c, const QStringList& argsIn)
         return 1;
     }
     const ServerRecord& srv = station.servers.at(si + 1);
-    const QString folder = audioFolder(srv.Path, *type);
+    const QString folder = audioFolder(station.folder().serverFolder(srv.Path), *type);
     // What to read: the genre's folder, or the named files and folders (which must be that folder
     // or lie in it: the library keeps file names only).
     QStringList names;
@@ -342,7 +344,8 @@ int audios(Context& c, const QStringList& argsIn)
         return usage(c, "audios --server S --genre CODE [--json]");
     Station station(c.stationRoot);
     QString error;
-    if (!station.LoadAll(&error)) {
+    ReadDamage damage;
+    if (!station.LoadAll(&error, &damage)) {
         c.err << "kelvaroctl audios: " << error << "\n";
         return 1;
     }
@@ -359,12 +362,13 @@ int audios(Context& c, const QStringList& argsIn)
         if (json)
             rows.append(audioJson(a, srv->SrvName, g->GenName, path));
         else
-            c.out << a.Id << "  " << MinSec(a.Seconds) << "  " << a.Artist << " - " << a.Title << "  "
-                  << a.Path << (FileExists(path) ? "" : "  (missing)") << "\n";
+            c.out << printableText(a.Id) << "  " << MinSec(a.Seconds) << "  " << printableText(a.Artist)
+                  << " - " << printableText(a.Title) << "  " << printableText(a.Path)
+                  << (FileExists(path) ? "" : "  (missing)") << "\n";
     }
     if (json)
         print(c.out, rows);
-    return 0;
+    return nameDamage(c, QStringLiteral("audios"), damage);
 }
 
 int audio(Context& c, const QStringList& argsIn)

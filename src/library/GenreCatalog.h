@@ -6,6 +6,7 @@
 #include "KeyedList.h"
 
 #include "base/Failures.h"
+#include "base/ReadDamage.h"
 #include "storage/GenreType.h"
 
 #include <QString>
@@ -41,11 +42,14 @@ public:
     clEstrucGenero* Item(const QString& code) const { return m_items.find(code); }
     clEstrucGenero* Item(int position) const { return m_items.at(position); }
 
-    // Loads the catalogue file, renumbering codes by record; stops quietly at the first record
-    // that cannot be read, keeping the genres read so far, and after kMaxGenres.
-    void CargarGeneros(const QString& UbikcionDt);
-    // Writes every genre as a record; refuses (and leaves the file as it was) when a genre's texts
-    // do not fit its slot or the file cannot be written.
+    // Loads the catalogue file, the code of each genre numbered by its record. A record that
+    // cannot be read is passed over and named in damage; the genres after it keep their numbers
+    // (and so their audios), and no new genre takes the number of a record passed over. At most
+    // kMaxGenres records are read.
+    void CargarGeneros(const QString& UbikcionDt, ReadDamage* damage = nullptr);
+    // Writes every genre as a record, each in the slot its code numbers (a number no genre has,
+    // a record once passed over, is written as an empty slot); refuses (and leaves the file as it
+    // was) when a genre's texts do not fit its slot or the file cannot be written.
     bool Salvar(const QString& Ubicacion, SaveError* error = nullptr) const;
 
     auto begin() const { return m_items.begin(); }

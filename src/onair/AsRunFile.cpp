@@ -1,10 +1,13 @@
 #include "AsRunFile.h"
 
 #include "base/Logging.h"
+#include "storage/PrivateFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+
+#include <unistd.h>
 
 namespace kelvaro {
 
@@ -35,11 +38,14 @@ bool AsRunFile::append(const AsRunItem& item, QString* error)
 {
     const QString path = m_folder.asRunFile(item.start.date());
     QByteArray bytes = item.line().toUtf8() + '\n';
-    QFile file(path);
+    QFile file;
     QString why;
-    if (!file.open(QIODevice::ReadWrite)) {
+    // Appended as the station's own files are: 0600, never through a link planted there.
+    const int fd = openPrivateForAppend(path, true, &why);
+    if (fd >= 0 && !file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         why = file.errorString();
-    } else {
+        ::close(fd);
+    } else if (fd >= 0) {
         dropTornTail(file, bytes);
         if (!file.seek(file.size()) || file.write(bytes) != bytes.size() || !file.flush())
             why = file.errorString();

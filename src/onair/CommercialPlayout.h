@@ -209,6 +209,7 @@ private:
         int row = 0;
         QDateTime due;
         int commercials = 0;
+        QStringList unaired; // named by the schedule, not in the library: missed at its time
         Status status = Status::Pending;
     };
     struct OnAir
@@ -245,6 +246,7 @@ private:
     void setState(State s);
     void setCurrentRow(int row);
     void markAired(const Block& b);
+    void missUnaired(Block& b, const QDateTime& now);
     QString airedKey(const QDateTime& due) const;
     QString commercialPath(const CommercialRow& row) const;
     void writeLog(const QDateTime& at, const QString& line);

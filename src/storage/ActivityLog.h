@@ -28,6 +28,9 @@ QString logout(const QString& userId, const QTime& time, int languageBase);
 QString commercialPlayed(const QString& userId, const QTime& time, const QString& rowText);
 // A commercial of a break that could not go on air: its file is missing or cannot be played.
 QString commercialNotAired(const QString& userId, const QTime& time, const QString& name, int languageBase);
+// A commercial of a break that could not go on air because the library does not hold it.
+QString commercialNotInLibrary(const QString& userId, const QTime& time, const QString& name,
+                               int languageBase);
 // A block whose time had long passed when the player came to it (the machine was off, the clock
 // was put forward): its commercials are not aired.
 QString blockMissed(const QString& userId, const QTime& time, const QString& block, int languageBase);

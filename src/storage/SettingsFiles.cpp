@@ -1,11 +1,14 @@
 #include "SettingsFiles.h"
 
+#include "PrivateFiles.h"
+#include "RecordCodec.h"
 #include "base/Cp1252.h"
 #include "base/Helpers.h"
-#include "RecordCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cmath>
 
 namespace kelvaro {
 
@@ -85,7 +88,127 @@ QString cutAndPad(const QString& field, int width)
 }
 } // namespace
 
-void LoadOps(Settings& settings, const QString& path)
+namespace {
+// The length a file should have and what it has, named when they differ.
+void checkLength(const QString& path, qint64 size, qint64 record, ReadDamage* damage)
+{
+    if (!damage || size == record)
+        return;
+    if (size < record)
+        damage->passedOver(
+            path, {},
+            QStringLiteral("it is %1 bytes long, not %2: the fields from byte %1 on are missing "
+                           "and read as zero")
+                .arg(size)
+                .arg(record));
+    else
+        damage->corrected(
+            path, {},
+            QStringLiteral("it is %1 bytes long, not %2: the bytes after the record are not read")
+                .arg(size)
+                .arg(record));
+}
+
+template <class Field> struct Ranged
+{
+    const char* name;
+    Field Settings::*field;
+};
+} // namespace
+
+const QList<SettingRange>& settingRanges()
+{
+    // The options dialog's spinners, lists and check boxes (the step of a spinner is not enforced:
+    // RepeatAfterMinutes' default of 60 is off its step).
+    static const QList<SettingRange> ranges = {
+        {"QuickInfo", 0, 1, 0},
+        {"AuditCommercials", 0, 1, 0},
+        {"AuditMusic", 0, 1, 0},
+        {"AirDevice", 0, 10000, 0},
+        {"CueDevice", 0, 10000, 0},
+        {"BlockMinutes", 15, 60, 15},
+        {"MusicProgramType", 0, 2, 0},
+        {"MaxBreakMinutes", 15, 60, 15},
+        {"TimeAnnounceMinutes", 15, 60, 15},
+        {"IdentEverySongs", 0, 10, 0},
+        {"CrossFadeSeconds", 0, 10, 0},
+        {"JinglesPerIdent", 0, 10, 0},
+        {"PlayOverOnSong", 0, 1, 0},
+        {"RepeatAfterMinutes", 15, 255, 60},
+        {"CommercialScheduleType", 0, 1, 0},
+    };
+    return ranges;
+}
+
+void bringIntoRange(Settings& s, const QString& source, ReadDamage* damage)
+{
+    const auto rangeOf = [](const char* name) {
+        for (const SettingRange& r : settingRanges())
+            if (qstrcmp(r.name, name) == 0)
+                return r;
+        return SettingRange{name, 0, 0, 0};
+    };
+    const auto note = [&](const char* name, const QString& stored, int used) {
+        if (!damage)
+            return;
+        const SettingRange r = rangeOf(name);
+        damage->corrected(source, QLatin1String(name),
+                          QStringLiteral("%1 is outside %2 to %3: %4 is used")
+                              .arg(stored)
+                              .arg(r.minimum)
+                              .arg(r.maximum)
+                              .arg(used));
+    };
+    static const Ranged<float> singles[] = {
+        {"QuickInfo", &Settings::QuickInfo},
+        {"AuditCommercials", &Settings::AuditCommercials},
+        {"AuditMusic", &Settings::AuditMusic},
+        {"AirDevice", &Settings::AirDevice},
+        {"CueDevice", &Settings::CueDevice},
+        {"BlockMinutes", &Settings::BlockMinutes},
+        {"MusicProgramType", &Settings::MusicProgramType},
+        {"MaxBreakMinutes", &Settings::MaxBreakMinutes},
+        {"TimeAnnounceMinutes", &Settings::TimeAnnounceMinutes},
+        {"IdentEverySongs", &Settings::IdentEverySongs},
+        {"CommercialScheduleType", &Settings::CommercialScheduleType},
+    };
+    for (const Ranged<float>& f : singles) {
+        float& v = s.*(f.field);
+        const SettingRange r = rangeOf(f.name);
+        int used;
+        if (!std::isfinite(v))
+            used = r.fallback;
+        else if (f.field == &Settings::CommercialScheduleType && v != 0.0f && v == std::trunc(v))
+            used = 1; // any other value than 0 means the fixed schedules
+        else
+            used = qBound(r.minimum, toWhole(v), r.maximum);
+        if (std::isfinite(v) && float(used) == v)
+            continue;
+        // A device that is no whole number, or negative, is no device: none is chosen.
+        if ((f.field == &Settings::AirDevice || f.field == &Settings::CueDevice) && std::isfinite(v) &&
+            (v < 0 || v != std::trunc(v)))
+            used = 0;
+        note(f.name, QString::number(double(v)), used);
+        v = float(used);
+    }
+    static const Ranged<quint8> bytes[] = {
+        {"CrossFadeSeconds", &Settings::CrossFadeSeconds},
+        {"JinglesPerIdent", &Settings::JinglesPerIdent},
+        {"PlayOverOnSong", &Settings::PlayOverOnSong},
+        {"RepeatAfterMinutes", &Settings::RepeatAfterMinutes},
+    };
+    for (const Ranged<quint8>& f : bytes) {
+        quint8& v = s.*(f.field);
+        const SettingRange r = rangeOf(f.name);
+        const int used = qBound(r.minimum, int(v), r.maximum);
+        if (used == v)
+            continue;
+        note(f.name, QString::number(v), used);
+        v = quint8(used);
+    }
+}
+
+void LoadOps(Settings& settings, const QString& path, ReadDamage* damage)
 {
     const Settings blanks;
     settings.MainServerCode = blanks.MainServerCode;
@@ -95,8 +218,11 @@ void LoadOps(Settings& settings, const QString& path)
     settings.Reserved2 = blanks.Reserved2;
     settings.Reserved3 = blanks.Reserved3;
     settings.Reserved4 = blanks.Reserved4;
-    if (FileExists(path))
-        settings = Settings::fromBytes(readFileBytes(path, Settings::kRecordSize));
+    if (FileExists(path)) {
+        const QByteArray bytes = readFileBytes(path, Settings::kRecordSize + 1);
+        checkLength(path, QFileInfo(path).size(), Settings::kRecordSize, damage);
+        settings = Settings::fromBytes(bytes);
+    }
 
     settings.MainServerCode = cutAndPad(settings.MainServerCode, 6);
     settings.IdentGenre = cutAndPad(settings.IdentGenre, 6);
@@ -110,6 +236,7 @@ void LoadOps(Settings& settings, const QString& path)
         settings.MaxBreakMinutes = 15;
     if (settings.TimeAnnounceMinutes == 0)
         settings.TimeAnnounceMinutes = 15;
+    bringIntoRange(settings, path, damage);
 }
 
 bool SaveOps(const Settings& settings, const QString& path, SaveError* error)
@@ -161,27 +288,61 @@ ServerRecord ServerRecord::fromBytes(const QByteArray& slot, bool* complete)
     return s;
 }
 
-void LoadServers(ServerTable& table, const QString& path, const QString& mainServerCode)
+void LoadServers(ServerTable& table, const QString& path, const QString& mainServerCode, ReadDamage* damage)
 {
     table.records.fill(ServerRecord());
     table.ServerCount = 0;
     table.MainServer = ServerRecord();
     if (!FileExists(path))
         return;
-    slotfile::forEach(readFileBytes(path), [&](int, QByteArrayView slot) {
-        bool complete = false;
-        const ServerRecord rec = ServerRecord::fromBytes(slot.toByteArray(), &complete);
-        if (!complete)
-            return false; // a record running past its slot: the rest of the file cannot be trusted
+    const slotfile::ParseRecord<ServerRecord> parse = [](QByteArrayView slot, int, QString* why) {
+        const auto refuse = [why](const QString& text) {
+            if (why)
+                *why = text;
+            return std::optional<ServerRecord>();
+        };
+        RecordReader r(slot);
+        ServerRecord s;
+        s.Code = r.varText();
+        s.Name = r.varText();
+        s.Description = r.varText();
+        s.Path = r.varText();
+        s.MaxAudios = r.long32();
+        if (r.overrun())
+            return refuse(QStringLiteral("its data runs past its slot"));
+        for (const auto& [text, what] :
+             {std::pair{&s.Code, "code"}, std::pair{&s.Name, "name"},
+              std::pair{&s.Description, "description"}, std::pair{&s.Path, "folder"}})
+            if (const QString problem = slotfile::textProblem(*text, QLatin1String(what)); !problem.isEmpty())
+                return refuse(problem);
+        if (!s.isUnused() && s.Code.trimmed().isEmpty())
+            return refuse(QStringLiteral("it has no code"));
+        return std::optional<ServerRecord>(s);
+    };
+    const QList<std::pair<int, ServerRecord>> records = slotfile::readRecords(
+        readRegularFile(path, kMaxRecordFileBytes, damage).value_or(QByteArray()), path, damage, parse);
+    for (const auto& [number, rec] : records) {
         if (rec.isUnused())
-            return true;
-        if (table.ServerCount == ServerTable::kMaxServers)
-            return false; // the table holds ten; further records cannot be held
+            continue;
+        const QString place = recordPlace(number, qint64(number - 1) * slotfile::kSlotSize);
+        if (table.ServerCount == ServerTable::kMaxServers) {
+            if (damage)
+                damage->passedOver(
+                    path, place,
+                    QStringLiteral("server %1 is beyond the tenth (record passed over)").arg(rec.Code));
+            continue;
+        }
+        for (int i = 1; i <= table.ServerCount; ++i)
+            if (damage && table.at(i).Code == rec.Code)
+                damage->passedOver(
+                    path, place,
+                    QStringLiteral("its code %1 is that of an earlier server: the library keeps "
+                                   "the first")
+                        .arg(rec.Code));
         table.at(++table.ServerCount) = rec;
-        if (rec.Code == mainServerCode)
+        if (rec.Code == mainServerCode && table.MainServer.Code.isEmpty())
             table.MainServer = rec;
-        return true;
-    });
+    }
 }
 
 bool SaveServers(ServerTable& table, const QString& path, const QString& mainServerCode, SaveError* error)
@@ -236,14 +397,16 @@ WeatherSettings WeatherSettings::fromBytes(const QByteArray& bytes)
     return w;
 }
 
-void LoadWeather(WeatherSettings& weather, const QString& path)
+void LoadWeather(WeatherSettings& weather, const QString& path, ReadDamage* damage)
 {
-    if (!QFileInfo::exists(path)) {
-        QFile f(path); // a missing file is created empty, as the record file always was
-        f.open(QIODevice::WriteOnly);
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        appendPrivately(path, {}); // a missing file is created empty, as the record file always was
         weather = WeatherSettings();
         return;
     }
+    const qint64 size = QFileInfo(path).size();
+    if (size != 0) // the empty file a first start leaves
+        checkLength(path, size, WeatherSettings::kRecordSize, damage);
     weather = WeatherSettings::fromBytes(readFileBytes(path, WeatherSettings::kRecordSize));
 }
 

@@ -96,8 +96,11 @@ bool readDay(const QString& path, const QString& userId, const LineFn& line,
 
 // The lines of the filter's files (those files gives) in date order, each with its file, read with
 // one buffer; line returns false to stop.
+// passedOver, when given, is told of every line of a file that is not the file's user's (a line
+// damaged, its first field no longer the id): the number of the line, from 1.
 void read(const StationFolder& station, const FileFilter& filter,
-          const std::function<bool(const LogFile&, const Line&)>& line);
+          const std::function<bool(const LogFile&, const Line&)>& line,
+          const std::function<void(const LogFile&, int line)>& passedOver = {});
 
 } // namespace audit
 

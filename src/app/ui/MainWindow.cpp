@@ -87,6 +87,18 @@ MainWindow::MainWindow(Station& station, const LoginService& login, OnAirRuntime
     entry(m_schedulesMenu, text(TextId::CommercialProgramme), windowname::frmPrgComercial);
 
     setCurrentDesktop(0);
+
+    // A file or table the station found damaged (at start-up, or as the air reads it): told once.
+    connect(&m_station.damageNotes(), &DamageNotes::fileDamaged, this, &MainWindow::showDamage);
+    QMetaObject::invokeMethod(this, &MainWindow::showDamage, Qt::QueuedConnection);
+}
+
+void MainWindow::showDamage()
+{
+    DamageNotes& notes = m_station.damageNotes();
+    for (const DamageNote& first : notes.takeUnshown())
+        showMessage(this, m_station.texts(), QStringLiteral("Kelvaro"),
+                    notes.noticeText(m_station.texts(), first), QMessageBox::Warning);
 }
 
 QString MainWindow::text(TextId id) const
