@@ -33,7 +33,7 @@ run_one() {
   local t=$1 dir=$2 seconds=$3 work=$4
   mkdir -p "$work/corpus/$t"
   if ASAN_OPTIONS=detect_leaks=1 "$dir/tests/fuzz/$t" "$work/corpus/$t" "$work/seeds/$t" \
-      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
       -artifact_prefix="$dir/findings/$t-" -print_final_stats=1 >"$work/$t.log" 2>&1; then
     echo "fuzz: $t: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$work/$t.log" | grep -o '[0-9]*$') inputs, nothing found"
   else

@@ -2,6 +2,8 @@
 
 #include "base/Cp1252.h"
 #include "base/Helpers.h"
+
+#include <QRegularExpression>
 #include "storage/RecordCodec.h"
 
 namespace kelvaro {
@@ -43,7 +45,7 @@ void clGeneros::CargarGeneros(const QString& UbikcionDt, ReadDamage* damage)
         qint32 img;
         quint8 type;
     };
-    const slotfile::ParseRecord<Stored> parse = [](QByteArrayView slot, int, QString* why) {
+    const slotfile::ParseRecord<Stored> parse = [](QByteArrayView slot, int, QString* why, int* used) {
         const auto refuse = [why](const QString& text) {
             if (why)
                 *why = text;
@@ -62,10 +64,15 @@ void clGeneros::CargarGeneros(const QString& UbikcionDt, ReadDamage* damage)
             return refuse(QStringLiteral("its data runs past its slot"));
         if (!genreTypeFromNumber(g.type))
             return refuse(QStringLiteral("its type %1 is none of 0 to 3").arg(g.type));
+        static const QRegularExpression written(QStringLiteral("^[MCSV][0-9]{5}$"));
+        if (!written.match(code).hasMatch())
+            return refuse(QStringLiteral("its code \"%1\" is no genre code").arg(printableText(code)));
         for (const auto& [text, what] :
              {std::pair{&code, "code"}, std::pair{&g.name, "name"}, std::pair{&g.description, "description"}})
             if (const QString problem = slotfile::textProblem(*text, QLatin1String(what)); !problem.isEmpty())
                 return refuse(problem);
+        if (used)
+            *used = r.position();
         return std::optional<Stored>(g);
     };
     // No more than the catalogue can number is read.

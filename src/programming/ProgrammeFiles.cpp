@@ -33,7 +33,7 @@ bool readTextRecords(const QString& path, int texts, QList<QStringList>& out, co
     if (!bytes)
         return false;
     static const char* const what[] = {"first text", "second text"};
-    const slotfile::ParseRecord<QStringList> parse = [&](QByteArrayView slot, int, QString* why) {
+    const slotfile::ParseRecord<QStringList> parse = [&](QByteArrayView slot, int, QString* why, int* used) {
         const auto refuse = [why](const QString& text) {
             if (why)
                 *why = text;
@@ -50,6 +50,8 @@ bool readTextRecords(const QString& path, int texts, QList<QStringList>& out, co
                 return refuse(p);
         if (const QString p = check ? check(fields) : QString(); !p.isEmpty())
             return refuse(p);
+        if (used)
+            *used = r.position();
         return std::optional<QStringList>(fields);
     };
     for (auto& [number, fields] : slotfile::readRecords(*bytes, path, &found, parse))

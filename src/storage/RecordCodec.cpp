@@ -148,24 +148,29 @@ void forEach(const QByteArray& file, const std::function<bool(int, QByteArrayVie
 namespace detail {
 
 SlotScan scan(const QByteArray& file, const QString& source, ReadDamage* damage,
-              const std::function<bool(QByteArrayView, int, QString*)>& reads, int slotSize)
+              const std::function<bool(QByteArrayView, int, QString*, int*)>& reads, int slotSize)
 {
     SlotScan out;
     const qint64 size = file.size();
-    out.slotCount = int((size + slotSize - 1) / slotSize);
-    const auto slotAt = [&](qint64 at) {
-        return QByteArrayView(file).sliced(at, qMin<qint64>(slotSize, size - at));
+    const auto slotAt = [&](qint64 at) { return QByteArrayView(file).sliced(at, qMin<qint64>(slotSize, size - at)); };
+    const auto zeros = [](QByteArrayView bytes) {
+        return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
     };
     // A whole slot of zeros: a slot left empty (a record no longer there), never a record.
-    const auto empty = [&](qint64 at) {
-        if (size - at < slotSize)
-            return false;
-        const QByteArrayView s = slotAt(at);
-        return std::all_of(s.begin(), s.end(), [](char c) { return c == 0; });
+    const auto empty = [&](qint64 at) { return size - at >= slotSize && zeros(slotAt(at)); };
+    // Where the reading finds its step again: a record that reads and is followed by the zeros a
+    // writer fills its slot with (so neither the filler before a record nor the middle of one
+    // passes for a record's start).
+    const auto startsRecord = [&](qint64 at, int number) {
+        int used = 0;
+        const QByteArrayView slot = slotAt(at);
+        return reads(slot, number, nullptr, &used) && used >= 0 && used <= slot.size() && zeros(slot.sliced(used));
     };
-    // The slot a record found at byte at was written to, when bytes before it were added or lost.
-    const auto numberAt = [&](qint64 at, int after) {
-        return qMax(after + 1, int((at + slotSize / 2) / slotSize) + 1);
+    // The slot a record found at byte at was written to, when bytes before it were added or lost
+    // (the damaged record itself, read from a byte of its own slot, keeps its number).
+    const auto numberAt = [&](qint64 at) {
+        const int last = out.records.isEmpty() ? 0 : out.records.last().number;
+        return qMax(last + 1, int((at + slotSize / 2) / slotSize) + 1);
     };
     qint64 at = 0;
     int number = 1;
@@ -177,7 +182,7 @@ SlotScan scan(const QByteArray& file, const QString& source, ReadDamage* damage,
             continue;
         }
         QString why;
-        if (reads(slotAt(at), number, &why)) {
+        if (reads(slotAt(at), number, &why, nullptr)) {
             out.records.append({number, at, false});
             at += slotSize;
             ++number;
@@ -186,11 +191,11 @@ SlotScan scan(const QByteArray& file, const QString& source, ReadDamage* damage,
         // The next slot in step, else the first byte from which a record reads.
         qint64 next = -1;
         const qint64 inStep = at + slotSize;
-        if (inStep < size && (empty(inStep) || reads(slotAt(inStep), number + 1, nullptr))) {
+        if (inStep < size && (empty(inStep) || startsRecord(inStep, number + 1))) {
             next = inStep;
         } else {
             for (qint64 o = at + 1; o < size && next < 0; ++o)
-                if (reads(slotAt(o), numberAt(o, number), nullptr))
+                if (startsRecord(o, numberAt(o)))
                     next = o;
         }
         if (damage) {
@@ -200,18 +205,17 @@ SlotScan scan(const QByteArray& file, const QString& source, ReadDamage* damage,
             else if (next < 0)
                 problem += QStringLiteral("; nothing after it reads (%1 bytes passed over)").arg(size - at);
             else if (next != inStep)
-                problem +=
-                    QStringLiteral("; the records after it are out of step: reading goes on at byte %1")
-                        .arg(next);
+                problem += QStringLiteral("; the records after it are out of step: reading goes on at byte %1")
+                               .arg(next);
             problem += QStringLiteral(" (record passed over)");
             damage->passedOver(source, recordPlace(number, at), problem);
         }
         if (next < 0)
             break;
-        number = next == inStep ? number + 1 : numberAt(next, number);
+        number = next == inStep ? number + 1 : numberAt(next);
         at = next;
     }
-    out.slotCount = qMax(out.slotCount, out.records.isEmpty() ? 0 : out.records.last().number);
+    out.slotCount = qMax(int((size + slotSize - 1) / slotSize), out.records.isEmpty() ? 0 : out.records.last().number);
     return out;
 }
 

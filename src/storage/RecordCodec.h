@@ -87,16 +87,18 @@ void forEach(const QByteArray& file, const std::function<bool(int index, QByteAr
              int slotSize = kSlotSize);
 
 // Reads one record from the bytes of its slot (from the record's first byte to the slot's end,
-// or to the file's end for the last one): the record, or nothing with why it is no record (a
-// text running past its slot, a field no writer makes). number counts the record from 1.
+// or to the file's end for the last one): the record and the bytes its data takes (used), or
+// nothing with why it is no record (a text running past its slot, a field no writer makes).
+// number counts the record from 1. why and used may be nullptr.
 template <class Record>
-using ParseRecord = std::function<std::optional<Record>(QByteArrayView slot, int number, QString* why)>;
+using ParseRecord = std::function<std::optional<Record>(QByteArrayView slot, int number, QString* why, int* used)>;
 
 // Where a slot file's records were found: each record's number and its first byte. A record that
 // does not read is passed over (named in damage) and the next slot is tried; when the slots after
 // it are out of step too (bytes inserted into the file or lost from it), the next place a record
-// reads is found byte by byte and the reading goes on in step with it. A slot of zeros only is
-// an empty slot: no record, no damage (isGap tells the caller, whose numbering it keeps).
+// reads and is followed by its slot's zero filler (as writers leave it) is found byte by byte,
+// and the reading goes on in step with it. A slot of zeros only is an empty slot: no record, no
+// damage (isGap tells the caller, whose numbering it keeps).
 struct SlotScan
 {
     struct Found
@@ -111,7 +113,8 @@ struct SlotScan
 
 namespace detail {
 SlotScan scan(const QByteArray& file, const QString& source, ReadDamage* damage,
-              const std::function<bool(QByteArrayView slot, int number, QString* why)>& reads, int slotSize);
+              const std::function<bool(QByteArrayView slot, int number, QString* why, int* used)>& reads,
+              int slotSize);
 } // namespace detail
 
 // The records of a slot file, damaged ones passed over and named in damage (source names the
@@ -123,8 +126,8 @@ QList<std::pair<int, Record>> readRecords(const QByteArray& file, const QString&
 {
     const SlotScan found = detail::scan(
         file, source, damage,
-        [&parse](QByteArrayView slot, int number, QString* why) {
-            return parse(slot, number, why).has_value();
+        [&parse](QByteArrayView slot, int number, QString* why, int* used) {
+            return parse(slot, number, why, used).has_value();
         },
         slotSize);
     QList<std::pair<int, Record>> out;
@@ -132,7 +135,7 @@ QList<std::pair<int, Record>> readRecords(const QByteArray& file, const QString&
         if (f.isGap)
             continue;
         const qint64 length = qMin<qint64>(slotSize, file.size() - f.at);
-        if (std::optional<Record> r = parse(QByteArrayView(file).sliced(f.at, length), f.number, nullptr))
+        if (std::optional<Record> r = parse(QByteArrayView(file).sliced(f.at, length), f.number, nullptr, nullptr))
             out.append({f.number, std::move(*r)});
     }
     if (slotCount)

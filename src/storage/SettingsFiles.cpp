@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvaro {
@@ -121,21 +122,21 @@ const QList<SettingRange>& settingRanges()
     // The options dialog's spinners, lists and check boxes (the step of a spinner is not enforced:
     // RepeatAfterMinutes' default of 60 is off its step).
     static const QList<SettingRange> ranges = {
-        {"QuickInfo", 0, 1, 0},
-        {"AuditCommercials", 0, 1, 0},
-        {"AuditMusic", 0, 1, 0},
-        {"AirDevice", 0, 10000, 0},
-        {"CueDevice", 0, 10000, 0},
-        {"BlockMinutes", 15, 60, 15},
-        {"MusicProgramType", 0, 2, 0},
-        {"MaxBreakMinutes", 15, 60, 15},
-        {"TimeAnnounceMinutes", 15, 60, 15},
-        {"IdentEverySongs", 0, 10, 0},
-        {"CrossFadeSeconds", 0, 10, 0},
-        {"JinglesPerIdent", 0, 10, 0},
-        {"PlayOverOnSong", 0, 1, 0},
-        {"RepeatAfterMinutes", 15, 255, 60},
-        {"CommercialScheduleType", 0, 1, 0},
+        {"QuickInfo", 0, 1, 0, true},
+        {"AuditCommercials", 0, 1, 0, true},
+        {"AuditMusic", 0, 1, 0, true},
+        {"AirDevice", 0, 10000, 0, true},
+        {"CueDevice", 0, 10000, 0, true},
+        {"BlockMinutes", 15, 60, 15, false},
+        {"MusicProgramType", 0, 2, 0, true},
+        {"MaxBreakMinutes", 15, 60, 15, false},
+        {"TimeAnnounceMinutes", 15, 60, 15, false},
+        {"IdentEverySongs", 0, 10, 0, false},
+        {"CrossFadeSeconds", 0, 10, 0, false},
+        {"JinglesPerIdent", 0, 10, 0, false},
+        {"PlayOverOnSong", 0, 1, 0, true},
+        {"RepeatAfterMinutes", 15, 255, 60, false},
+        {"CommercialScheduleType", 0, 1, 0, true},
     };
     return ranges;
 }
@@ -146,7 +147,7 @@ void bringIntoRange(Settings& s, const QString& source, ReadDamage* damage)
         for (const SettingRange& r : settingRanges())
             if (qstrcmp(r.name, name) == 0)
                 return r;
-        return SettingRange{name, 0, 0, 0};
+        return SettingRange{name, 0, 0, 0, false};
     };
     const auto note = [&](const char* name, const QString& stored, int used) {
         if (!damage)
@@ -172,22 +173,24 @@ void bringIntoRange(Settings& s, const QString& source, ReadDamage* damage)
         {"IdentEverySongs", &Settings::IdentEverySongs},
         {"CommercialScheduleType", &Settings::CommercialScheduleType},
     };
+    // What a stored value is used as: within its range, or (no number, no choice) the fallback.
+    const auto usedFor = [](const SettingRange& r, double v) {
+        if (!std::isfinite(v))
+            return r.fallback;
+        const bool whole = v == std::trunc(v);
+        if (r.choice)
+            return whole && v >= r.minimum && v <= r.maximum ? int(v) : r.fallback;
+        return qBound(r.minimum, toWhole(qBound(-1.0e6, v, 1.0e6)), r.maximum);
+    };
     for (const Ranged<float>& f : singles) {
         float& v = s.*(f.field);
         const SettingRange r = rangeOf(f.name);
-        int used;
-        if (!std::isfinite(v))
-            used = r.fallback;
-        else if (f.field == &Settings::CommercialScheduleType && v != 0.0f && v == std::trunc(v))
-            used = 1; // any other value than 0 means the fixed schedules
-        else
-            used = qBound(r.minimum, toWhole(v), r.maximum);
+        int used = usedFor(r, v);
+        // Any other value than 0 means the fixed schedules.
+        if (f.field == &Settings::CommercialScheduleType && std::isfinite(v) && v != 0.0f && v == std::trunc(v))
+            used = 1;
         if (std::isfinite(v) && float(used) == v)
             continue;
-        // A device that is no whole number, or negative, is no device: none is chosen.
-        if ((f.field == &Settings::AirDevice || f.field == &Settings::CueDevice) && std::isfinite(v) &&
-            (v < 0 || v != std::trunc(v)))
-            used = 0;
         note(f.name, QString::number(double(v)), used);
         v = float(used);
     }
@@ -200,7 +203,7 @@ void bringIntoRange(Settings& s, const QString& source, ReadDamage* damage)
     for (const Ranged<quint8>& f : bytes) {
         quint8& v = s.*(f.field);
         const SettingRange r = rangeOf(f.name);
-        const int used = qBound(r.minimum, int(v), r.maximum);
+        const int used = usedFor(r, v);
         if (used == v)
             continue;
         note(f.name, QString::number(v), used);
@@ -295,7 +298,7 @@ void LoadServers(ServerTable& table, const QString& path, const QString& mainSer
     table.MainServer = ServerRecord();
     if (!FileExists(path))
         return;
-    const slotfile::ParseRecord<ServerRecord> parse = [](QByteArrayView slot, int, QString* why) {
+    const slotfile::ParseRecord<ServerRecord> parse = [](QByteArrayView slot, int, QString* why, int* used) {
         const auto refuse = [why](const QString& text) {
             if (why)
                 *why = text;
@@ -317,6 +320,15 @@ void LoadServers(ServerTable& table, const QString& path, const QString& mainSer
                 return refuse(problem);
         if (!s.isUnused() && s.Code.trimmed().isEmpty())
             return refuse(QStringLiteral("it has no code"));
+        // The writer leaves no record unused; one that holds anything but its empty name is a
+        // record read out of step.
+        const QByteArrayView rest = slot.sliced(qMin<qsizetype>(r.position(), slot.size()));
+        if (s.isUnused() &&
+            (!s.Code.isEmpty() || !s.Description.isEmpty() || !s.Path.isEmpty() || s.MaxAudios != 0 ||
+             std::any_of(rest.begin(), rest.end(), [](char c) { return c != 0; })))
+            return refuse(QStringLiteral("it has no name, yet holds other fields"));
+        if (used)
+            *used = r.position();
         return std::optional<ServerRecord>(s);
     };
     const QList<std::pair<int, ServerRecord>> records = slotfile::readRecords(

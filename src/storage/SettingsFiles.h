@@ -59,6 +59,9 @@ struct SettingRange
     const char* name;
     int minimum, maximum;
     int fallback;
+    // A choice (a list's position, a check box): a value outside is no choice and the fallback is
+    // used; a count (a spinner's) is brought to the nearer end of the range.
+    bool choice;
 };
 const QList<SettingRange>& settingRanges();
 

@@ -671,6 +671,14 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains(QLatin1String("CrossFadeSeconds: 117 is outside 0 to 10: 10 is used")),
                  qPrintable(r.err));
 
+        // An activity-log line whose user field was damaged is no longer the user's: named.
+        t.writeFile(QStringLiteral("data/ana&05-12-2007.bck"), "ana     ,Login,09:05:07, entro al sistema\r\n"
+                                                              "a\x01a     ,Login,10:05:07, salio del sistema\r\n");
+        r = run(t, {QStringLiteral("audit"), QStringLiteral("--user"), QStringLiteral("ana")});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out.count(QLatin1Char('\n')), 1);
+        QVERIFY2(r.err.contains(QLatin1String("ana&05-12-2007.bck: line 2: it is not a line of ana")), qPrintable(r.err));
+
         // A server file of two bytes: no library, said.
         t.writeFile(QStringLiteral("data/dtsrv.dat"), QByteArray("\x06\x00", 2));
         r = run(t, {QStringLiteral("library")});

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // Two texts and a Long a record, as the programme files and the server table hold them.
     ReadDamage damage;
-    const slotfile::ParseRecord<QString> parse = [](QByteArrayView slot, int, QString* why) {
+    const slotfile::ParseRecord<QString> parse = [](QByteArrayView slot, int, QString* why, int* used) {
         RecordReader rr(slot);
         const QString a = rr.varText();
         const QString b = rr.varText();
@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 *why = QStringLiteral("no record");
             return std::optional<QString>();
         }
+        if (used)
+            *used = rr.position();
         return std::optional<QString>(a + b);
     };
     int slots = 0;

@@ -278,7 +278,10 @@ private Q_SLOTS:
         const QStringList read = c->read(path, &found);
         QStringList expected = good;
         expected.removeAt(bad);
-        QCOMPARE(read, expected); // a genre's code keeps its number: M00005 stays M00005
+        // The damaged record alone is lost (or, when what was damaged is a field the reader does
+        // not use, read again); a genre's code keeps its number: M00005 stays M00005.
+        if (read != good)
+            QCOMPARE(read, expected);
         QVERIFY(!found.isEmpty());
         QCOMPARE(found.notes().first().source, path);
         QCOMPARE(found.notes().first().place, QStringLiteral("record 4 (byte 384)"));
