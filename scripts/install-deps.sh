@@ -10,6 +10,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libtag1-dev
   xvfb xauth lame sox espeak-ng time jackd2
   flac vorbis-tools opus-tools ffmpeg
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -34,7 +34,9 @@ bool LayoutStore::SaveLayout(const QString& userId, const QList<WindowPlace>& pl
         ini.setValue(prefix + QStringLiteral("l"), QString::number(qint64(p.left) * kTwipsPerPixel));
     }
     ini.sync();
-    return ini.status() == QSettings::NoError;
+    // Made anew (a link there was removed, not followed), for the station's user only.
+    return ini.status() == QSettings::NoError &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QList<WindowPlace> LayoutStore::LoadLayout(const QString& userId) const

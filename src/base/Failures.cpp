@@ -206,6 +206,11 @@ QString OpenFailure::toString() const
             .arg(path);
     case Kind::DatabaseUnavailable:
         return QStringLiteral("The library database %1 cannot be opened: %2").arg(path, detail);
+    case Kind::UnknownSchemaVersion:
+        return QStringLiteral("The library database %1 says its tables are of version %2, which this program "
+                              "does not know: it is not opened, so that nothing in it is misread or changed. "
+                              "Use the program that made it, or restore a backup.")
+            .arg(path, detail);
     }
     return {};
 }

@@ -105,6 +105,7 @@ struct OpenFailure
         NotADatabase,    // the database file holds something else, or is damaged
         NoStationTables, // a database without the station's tables
         DatabaseUnavailable,
+        UnknownSchemaVersion, // detail: the version the library says it has
     };
     Kind kind = Kind::DatabaseUnavailable;
     QString path;   // the folder, the file, or the database's name

@@ -21,6 +21,9 @@ QString SqlQuote(const QString& text);
 QString BaseName(const QString& path);
 // Replaces characters that cannot stand in a file name by "-".
 QString SafeFileName(const QString& text);
+// The text with every control character (C0, DEL, C1: what a terminal may take for a command, a
+// line break inside a field) written as an escape "\xNN". For listings and logs.
+QString printableText(const QString& text);
 // Whole number of a stored Single: rounds half to even, as every real-to-whole conversion here.
 int toWhole(double value);
 

@@ -423,6 +423,13 @@ int audit(Context& c, const QStringList& argsIn)
     Station station(c.stationRoot);
     const audit::FileFilter filter{user, from.value_or(QDate()), to.value_or(QDate())};
     const Texts english(TextTable::kEnglish);
+    ReadDamage damage;
+    const auto passedOver = [&damage](const audit::LogFile& f, int line) {
+        damage.passedOver(f.path, QStringLiteral("line %1").arg(line),
+                          QStringLiteral("it is not a line of %1: its first field is not the user's id (line "
+                                         "passed over)")
+                              .arg(f.user));
+    };
     QDate lastDate;
     QString date;
     audit::readInOrder(station.folder(), filter, [&](const audit::UserLine& l) {
@@ -444,8 +451,8 @@ int audit(Context& c, const QStringList& argsIn)
             c.out << date << "\t" << l.row.time() << "\t" << l.user << "\t" << l.row.module() << "\t" << shown
                   << "\n";
         return true;
-    });
-    return 0;
+    }, passedOver);
+    return nameDamage(c, QStringLiteral("audit"), damage);
 }
 
 int weather(Context& c, const QStringList& argsIn)

@@ -3,6 +3,7 @@
 // time rows and play-over pairs), with a given seed.
 #include "Commands.h"
 
+#include "base/Helpers.h"
 #include "onair/BreakBuilder.h"
 #include "onair/MusicList.h"
 #include "station/LanguageSetting.h"
@@ -67,8 +68,11 @@ int musicBreak(Context& c, const QStringList& argsIn)
     ManualClock clock(at);
     Station station(c.stationRoot, &clock);
     QString error;
-    if (!station.LoadAll(&error))
+    ReadDamage damage;
+    if (!station.LoadAll(&error, &damage))
         c.err << "kelvaroctl break: " << error << "\n";
+    // What the builder reads (the programme files, the catalogue) is named as it reads it.
+    station.damageNotes().setProgram(QStringLiteral("kelvaroctl break"));
     station.LanguageBase =
         languageFromStoredText(RegReadText(QStringLiteral("Lang"))).value_or(TextTable::kSpanish);
     RandomSource random(seed);
@@ -97,17 +101,18 @@ int musicBreak(Context& c, const QStringList& argsIn)
                             {QStringLiteral("rows"), rows}};
         c.out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
     } else {
-        c.out << builder.formatLabel() << "\n";
+        c.out << printableText(builder.formatLabel()) << "\n";
         for (const MusicRow& r : list.rows())
             c.out << r.Salida << "  " << kindName(r.kind).leftJustified(8)
-                  << QString(2 * r.indent, QLatin1Char(' ')) << r.Artista << " - " << r.Tema << "  ["
-                  << r.RowTag << "]\n";
+                  << QString(2 * r.indent, QLatin1Char(' ')) << printableText(r.Artista) << " - "
+                  << printableText(r.Tema) << "  [" << printableText(r.RowTag) << "]\n";
         if (builder.relaxedDraws() > 0)
             c.out << builder.relaxedDraws() << " relaxed draws\n";
     }
     for (const QString& n : notices)
         c.err << "kelvaroctl break: " << n << "\n";
-    return built ? 0 : 1;
+    const int damaged = nameDamage(c, QStringLiteral("break"), damage);
+    return built && damaged == 0 && !station.damageNotes().anyPassedOver() ? 0 : 1;
 }
 
 } // namespace kelvaro::cli

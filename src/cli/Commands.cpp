@@ -8,11 +8,12 @@
 #include "audio/loudness/AudioAnalysis.h"
 #include "base/PathResolver.h"
 #include "library/AudioTags.h"
+#include "audio/AudioSystem.h"
+#include "audio/QDX.h"
+#include "base/Helpers.h"
 #include "library/GenreCatalog.h"
 #include "library/Mp3Reader.h"
 #include "onair/OnAirRuntime.h"
-#include "audio/AudioSystem.h"
-#include "audio/QDX.h"
 #include "programming/ProgrammeFiles.h"
 #include "station/LanguageSetting.h"
 #include "station/Station.h"
@@ -20,6 +21,7 @@
 #include "base/Helpers.h"
 #include "storage/LibraryDb.h"
 #include "storage/SqlDialect.h"
+#include "storage/StationLog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,12 +48,7 @@ void printJson(QTextStream& out, const QJsonValue& v)
 // as escapes.
 QString printable(const QString& text)
 {
-    QString out;
-    for (QChar c : text)
-        out += c.unicode() < 0x20 || c.unicode() == 0x7f
-                   ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
-                   : QString(c);
-    return out;
+    return printableText(text);
 }
 
 void printFields(QTextStream& out, const QJsonObject& o, const QString& indent = QString())
@@ -166,6 +163,30 @@ AuditTrail Context::trail(const QDateTime& now) const
     return actor.trail(StationFolder(stationRoot), now);
 }
 
+int nameDamage(Context& c, const QString& command, const ReadDamage& damage, bool correctedCounts)
+{
+    if (damage.isEmpty())
+        return 0;
+    for (const DamageNote& n : damage.notes())
+        c.err << "kelvaroctl " << command << ": " << printable(n.toString()) << "\n";
+    if (damage.dropped() > 0)
+        c.err << "kelvaroctl " << command << ": " << damage.dropped() << " more problems are not listed\n";
+    QString why;
+    if (!StationLog(StationFolder(c.stationRoot))
+             .write(QStringLiteral("kelvaroctl ") + command, damage, QDateTime::currentDateTime(), &why))
+        c.err << "kelvaroctl " << command << ": the station log cannot be written: " << why << "\n";
+    return damage.anyPassedOver() || (correctedCounts && !damage.isEmpty()) ? 1 : 0;
+}
+
+namespace {
+Settings loadedSettings(const Station& station, ReadDamage* damage = nullptr)
+{
+    Settings s;
+    LoadOps(s, station.folder().opsFile(), damage);
+    return s;
+}
+} // namespace
+
 int init(Context& c, const QStringList& argsIn)
 {
     QStringList args = argsIn;
@@ -257,9 +278,10 @@ int settings(Context& c, const QStringList& argsIn)
     QStringList args = argsIn;
     const bool json = takeFlag(args, QStringLiteral("--json"));
     Station station(c.stationRoot);
-    LoadWeather(station.weather, station.folder().weatherFile());
-    LoadOps(station.settings, station.folder().opsFile());
-    LoadServers(station.servers, station.folder().serversFile(), station.settings.MainServerCode);
+    ReadDamage damage;
+    LoadWeather(station.weather, station.folder().weatherFile(), &damage);
+    LoadOps(station.settings, station.folder().opsFile(), &damage);
+    LoadServers(station.servers, station.folder().serversFile(), station.settings.MainServerCode, &damage);
 
     QJsonArray servers;
     for (int i = 1; i <= station.servers.ServerCount; ++i)
@@ -273,7 +295,7 @@ int settings(Context& c, const QStringList& argsIn)
     };
     if (json) {
         printJson(c.out, all);
-        return 0;
+        return nameDamage(c, QStringLiteral("settings"), damage, true);
     }
     c.out << "[Settings]\n";
     printFields(c.out, toJson(station.settings), QStringLiteral("  "));
@@ -285,7 +307,7 @@ int settings(Context& c, const QStringList& argsIn)
     printFields(c.out, toJson(station.servers.MainServer), QStringLiteral("  "));
     c.out << "[WeatherSettings]\n";
     printFields(c.out, toJson(station.weather), QStringLiteral("  "));
-    return 0;
+    return nameDamage(c, QStringLiteral("settings"), damage, true);
 }
 
 int library(Context& c, const QStringList& argsIn)
@@ -296,8 +318,10 @@ int library(Context& c, const QStringList& argsIn)
     const bool json = takeFlag(args, QStringLiteral("--json"));
     Station station(c.stationRoot);
     QString error;
-    if (!station.LoadAll(&error)) {
+    ReadDamage damage;
+    if (!station.LoadAll(&error, &damage)) {
         c.err << "kelvaroctl library: " << error << "\n";
+        nameDamage(c, QStringLiteral("library"), damage);
         return 1;
     }
 
@@ -322,30 +346,30 @@ int library(Context& c, const QStringList& argsIn)
     }
     if (json) {
         printJson(c.out, QJsonObject{{QStringLiteral("servers"), servers}});
-        return 0;
+        return nameDamage(c, QStringLiteral("library"), damage);
     }
     for (const QJsonValue& s : servers) {
         const QJsonObject so = s.toObject();
-        c.out << so[QStringLiteral("code")].toString() << "  " << so[QStringLiteral("path")].toString()
-              << "\n";
+        c.out << printable(so[QStringLiteral("code")].toString()) << "  "
+              << printable(so[QStringLiteral("path")].toString()) << "\n";
         for (const QJsonValue& g : so[QStringLiteral("genres")].toArray()) {
             const QJsonObject go = g.toObject();
             const QJsonArray audios = go[QStringLiteral("audios")].toArray();
-            c.out << "  " << go[QStringLiteral("code")].toString() << "  "
-                  << go[QStringLiteral("name")].toString() << " ("
+            c.out << "  " << printable(go[QStringLiteral("code")].toString()) << "  "
+                  << printable(go[QStringLiteral("name")].toString()) << " ("
                   << genreTypeName(go[QStringLiteral("type")].toInt()) << ", " << audios.size()
                   << " audios)\n";
             for (const QJsonValue& a : audios) {
                 const QJsonObject ao = a.toObject();
                 const QString title = ao[QStringLiteral("Title")].toString();
-                c.out << "    " << ao[QStringLiteral("Id")].toString() << "  "
+                c.out << "    " << printable(ao[QStringLiteral("Id")].toString()) << "  "
                       << MinSec(ao[QStringLiteral("Seconds")].toInt()) << "  "
-                      << ao[QStringLiteral("Artist")].toString()
-                      << (title.isEmpty() ? QString() : QStringLiteral(" - ") + title) << "\n";
+                      << printable(ao[QStringLiteral("Artist")].toString())
+                      << (title.isEmpty() ? QString() : QStringLiteral(" - ") + printable(title)) << "\n";
             }
         }
     }
-    return 0;
+    return nameDamage(c, QStringLiteral("library"), damage);
 }
 
 int text(Context& c, const QStringList& argsIn)
@@ -446,45 +470,39 @@ int play(Context& c, const QStringList& argsIn)
     return 0;
 }
 
-namespace {
-Settings loadedSettings(const Station& station)
-{
-    Settings s;
-    LoadOps(s, station.folder().opsFile());
-    return s;
-}
-} // namespace
-
 int formats(Context& c, const QStringList&)
 {
     Station station(c.stationRoot);
+    ReadDamage damage;
     QList<FmtRec> list;
-    LoadFmts(station.folder().formatFile(loadedSettings(station).MainServerCode), list);
+    LoadFmts(station.folder().formatFile(loadedSettings(station).MainServerCode), list, &damage);
     for (const FmtRec& f : list)
-        c.out << "[" << f.sNombre << "]  " << f.sGeneros << "\n";
-    return 0;
+        c.out << "[" << printable(f.sNombre) << "]  " << printable(f.sGeneros) << "\n";
+    return nameDamage(c, QStringLiteral("formats"), damage);
 }
 
 int blocks(Context& c, const QStringList&)
 {
     Station station(c.stationRoot);
+    ReadDamage damage;
     QStringList lines;
-    LoadBloques(station.folder().blocksFile(), lines);
+    LoadBloques(station.folder().blocksFile(), lines, &damage);
     for (const QString& l : lines)
-        c.out << l << "\n";
-    return 0;
+        c.out << printable(l) << "\n";
+    return nameDamage(c, QStringLiteral("blocks"), damage);
 }
 
 int weekly(Context& c, const QStringList&)
 {
     Station station(c.stationRoot);
+    ReadDamage damage;
     QStringList days;
-    LoadPrgDia(station.folder().weeklyFile(), days);
+    LoadPrgDia(station.folder().weeklyFile(), days, &damage);
     static const char* names[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                    "Friday", "Saturday", "Sunday"};
     for (int i = 0; i < 7; ++i)
-        c.out << names[i] << ": " << (i < days.size() ? days[i] : QString()) << "\n";
-    return 0;
+        c.out << names[i] << ": " << printable(i < days.size() ? days[i] : QString()) << "\n";
+    return nameDamage(c, QStringLiteral("weekly"), damage);
 }
 
 int schedule(Context& c, const QStringList& args)
@@ -502,21 +520,19 @@ int schedule(Context& c, const QStringList& args)
     Station station(c.stationRoot);
     const QString path = station.folder().scheduleFile(name);
     QList<PautaRec> list;
-    const bool whole = loadSchedule(path, list);
+    ReadDamage damage;
+    const bool whole = loadSchedule(path, list, &damage);
     if (!whole && !FileExists(path)) {
-        c.err << "kelvaroctl schedule: no schedule " << name << "\n";
+        c.err << "kelvaroctl schedule: no schedule " << printable(name) << "\n";
         return 1;
     }
     for (const PautaRec& b : list) {
-        c.out << b.sBloque << "\n";
+        c.out << printable(b.sBloque) << "\n";
         for (const QString& spot : b.commercials())
-            c.out << "  " << spot << "\n";
+            c.out << "  " << printable(spot) << "\n";
     }
-    if (!whole) { // what could be read is shown above
-        c.err << "kelvaroctl schedule: " << name << ": record " << list.size() + 1 << " cannot be read\n";
-        return 1;
-    }
-    return 0;
+    // What could be read is shown above; what could not is named.
+    return nameDamage(c, QStringLiteral("schedule"), damage);
 }
 
 int programme(Context& c, const QStringList& argsIn)
@@ -530,7 +546,8 @@ int programme(Context& c, const QStringList& argsIn)
         return 2;
     }
     Station station(c.stationRoot);
-    const ProgrammeNow now = programmeAt(station.folder(), loadedSettings(station), at);
+    ReadDamage damage;
+    const ProgrammeNow now = programmeAt(station.folder(), loadedSettings(station, &damage), at, &damage);
     const QJsonObject o{{QStringLiteral("type"), now.type},
                         {QStringLiteral("format"), now.format},
                         {QStringLiteral("block"), now.block},
@@ -540,7 +557,7 @@ int programme(Context& c, const QStringList& argsIn)
         printJson(c.out, o);
     else
         printFields(c.out, o);
-    return 0;
+    return nameDamage(c, QStringLiteral("programme"), damage);
 }
 
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err)

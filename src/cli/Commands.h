@@ -3,6 +3,7 @@
 // to out and problems to err, and returns the process exit code.
 
 #include "users/Permissions.h"
+#include "base/ReadDamage.h"
 
 #include <QStringList>
 #include <QTextStream>
@@ -58,6 +59,11 @@ int cover(Context& c, const QStringList& args);
 int libraryVerify(Context& c, const QStringList& args);
 // kelvaroctl loudness scan | show (LoudnessCommand.cpp)
 int loudness(Context& c, const QStringList& args);
+
+// Names what the readers of a command passed over or brought into range: each note on err
+// ("kelvaroctl <command>: …") and in the station log. 1 when anything was passed over (or, with
+// correctedCounts, brought into range): a listing that is not the whole of what is stored.
+int nameDamage(Context& c, const QString& command, const ReadDamage& damage, bool correctedCounts = false);
 
 // Dispatches argv (program name excluded); prints usage for an unknown command.
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err);

@@ -161,7 +161,7 @@ int import(Context& c, const QStringList& argsIn)
         return 1;
     }
     const ServerRecord& srv = station.servers.at(si + 1);
-    const QString folder = audioFolder(srv.Path, *type);
+    const QString folder = audioFolder(station.folder().serverFolder(srv.Path), *type);
     const QString genreFolder = QFileInfo(folder).canonicalFilePath();
     if (copy && genreFolder.isEmpty()) {
         c.err << "kelvaroctl import: the genre's folder " << folder << " does not exist\n";

@@ -130,7 +130,8 @@ int genres(Context& c, const QStringList& argsIn)
         return 1;
     }
     clGeneros catalogue;
-    catalogue.CargarGeneros(station.folder().catalogueFile(*server));
+    ReadDamage damage;
+    catalogue.CargarGeneros(station.folder().catalogueFile(*server), &damage);
     QJsonArray rows;
     for (const clEstrucGenero& g : catalogue) {
         if (json)
@@ -139,11 +140,12 @@ int genres(Context& c, const QStringList& argsIn)
                                     {QStringLiteral("description"), g.sDescrip},
                                     {QStringLiteral("type"), int(g.bTipo)}});
         else
-            c.out << g.CodGenero << "  " << g.sNombre << "  (" << g.sDescrip << ")\n";
+            c.out << printableText(g.CodGenero) << "  " << printableText(g.sNombre) << "  ("
+                  << printableText(g.sDescrip) << ")\n";
     }
     if (json)
         print(c.out, rows);
-    return 0;
+    return nameDamage(c, QStringLiteral("genres"), damage);
 }
 
 int genre(Context& c, const QStringList& argsIn)
@@ -224,7 +226,8 @@ int audios(Context& c, const QStringList& argsIn)
         return usage(c, "audios --server S --genre CODE [--json]");
     Station station(c.stationRoot);
     QString error;
-    if (!station.LoadAll(&error)) {
+    ReadDamage damage;
+    if (!station.LoadAll(&error, &damage)) {
         c.err << "kelvaroctl audios: " << error << "\n";
         return 1;
     }
@@ -241,12 +244,13 @@ int audios(Context& c, const QStringList& argsIn)
         if (json)
             rows.append(audioJson(a, srv->SrvName, g->GenName, path));
         else
-            c.out << a.Id << "  " << MinSec(a.Seconds) << "  " << a.Artist << " - " << a.Title << "  "
-                  << a.Path << (FileExists(path) ? "" : "  (missing)") << "\n";
+            c.out << printableText(a.Id) << "  " << MinSec(a.Seconds) << "  " << printableText(a.Artist)
+                  << " - " << printableText(a.Title) << "  " << printableText(a.Path)
+                  << (FileExists(path) ? "" : "  (missing)") << "\n";
     }
     if (json)
         print(c.out, rows);
-    return 0;
+    return nameDamage(c, QStringLiteral("audios"), damage);
 }
 
 int audio(Context& c, const QStringList& argsIn)

@@ -331,9 +331,11 @@ int asrun(Context& c, const QStringList& argsIn)
             c.out << itemText(item, json) << "\n";
         }
     }
+    ReadDamage damage;
     for (const int line : day->badLines)
-        c.err << "kelvaroctl asrun: " << path << ", line " << line << ": not an item; passed over\n";
-    return 0;
+        damage.passedOver(path, QStringLiteral("line %1").arg(line),
+                          QStringLiteral("it is no item (line passed over)"));
+    return nameDamage(c, QStringLiteral("asrun"), damage);
 }
 
 } // namespace kelvaro::cli

@@ -2,6 +2,8 @@
 
 #include "base/PathResolver.h"
 
+#include <QRegularExpression>
+
 namespace kelvaro {
 
 QString audioFolder(const QString& serverFolder, GenreType type)
@@ -18,8 +20,21 @@ QString audioFolder(const QString& serverFolder, GenreType type)
     return serverFolder;
 }
 
+bool staysInFolder(const QString& fileName)
+{
+    if (fileName.isEmpty() || fileName.startsWith(QLatin1Char('/')) ||
+        fileName.startsWith(QLatin1Char('\\')) || (fileName.size() > 1 && fileName[1] == QLatin1Char(':')))
+        return false;
+    for (const QString& part : fileName.split(QRegularExpression(QStringLiteral("[/\\\\]"))))
+        if (part == QLatin1String(".."))
+            return false;
+    return true;
+}
+
 QString audioFilePath(const QString& serverFolder, GenreType type, const QString& fileName)
 {
+    if (!staysInFolder(fileName))
+        return {};
     return resolveCaseInsensitive(audioFolder(serverFolder, type) + QLatin1Char('/') + fileName);
 }
 

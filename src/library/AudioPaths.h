@@ -11,7 +11,11 @@ namespace kelvaro {
 
 // The folder of a genre type's files under serverFolder, resolved case-insensitively.
 QString audioFolder(const QString& serverFolder, GenreType type);
-// The full path of an audio file of that type (a Path from the library, without folder).
+// Whether a stored file name stays in the folder it is read from: not empty, not absolute, no
+// ".." among its parts ("/" and "\" both separate them).
+bool staysInFolder(const QString& fileName);
+// The full path of an audio file of that type (a Path from the library, without folder); empty
+// for a name that would leave the folder.
 QString audioFilePath(const QString& serverFolder, GenreType type, const QString& fileName);
 
 } // namespace kelvaro

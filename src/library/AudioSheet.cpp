@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvaro {
@@ -145,8 +146,19 @@ SheetSaveResult AudioSheet::save(const SheetEdits& edits, LibraryDb& db, clsBibl
         changes.Intro = edits.intro;
     if (edits.outro != m_outro)
         changes.Outro = edits.outro;
-    if (edits.playOver && *edits.playOver != m_playOver)
-        changes.Pisador = *edits.playOver;
+    if (edits.playOver && *edits.playOver != m_playOver) {
+        // A play-over is one of the play-over genre's clips (or none): never a name that leaves
+        // the clips' folder, nor one the genre does not have.
+        const QString& chosen = *edits.playOver;
+        const bool listed = std::any_of(m_playOvers.cbegin(), m_playOvers.cend(),
+                                        [&chosen](const PlayOverEntry& p) { return p.file == chosen; });
+        if (!chosen.isEmpty() && (!staysInFolder(chosen) || !listed)) {
+            r.dbError =
+                QStringLiteral("the play-over \"%1\" is none of the play-over genre's clips").arg(chosen);
+            return r;
+        }
+        changes.Pisador = chosen;
+    }
     const bool textsChanged = changes.Tema || changes.Artista || edits.album != m_album;
 
     if (!changes.isEmpty()) {

@@ -2,6 +2,8 @@
 
 #include "base/Cp1252.h"
 #include "base/Helpers.h"
+
+#include <QRegularExpression>
 #include "storage/RecordCodec.h"
 
 namespace kelvaro {
@@ -33,29 +35,65 @@ clEstrucGenero* clGeneros::Agregar(const QString& sNombre, const QString& sDescr
     return m_items.add(code, std::move(g));
 }
 
-void clGeneros::CargarGeneros(const QString& UbikcionDt)
+void clGeneros::CargarGeneros(const QString& UbikcionDt, ReadDamage* damage)
 {
     if (!FileExists(UbikcionDt))
         return;
-    // No more than the catalogue can number is read, and the slots are read in place.
-    slotfile::forEach(readFileBytes(UbikcionDt, qint64(kMaxGenres) * slotfile::kSlotSize),
-                      [this](int, QByteArrayView slot) {
-                          RecordReader r(slot.toByteArray());
-                          r.fixedText(6); // the stored code is not used: codes follow the record order
-                          const QString name = r.varText();
-                          const QString description = r.varText();
-                          const qint32 img = r.long32();
-                          const quint8 type = r.byte();
-                          if (r.overrun())
-                              return false;
-                          if (name == kRemovedName && genreTypeFromNumber(type)) {
-                              ++m_added;
-                              m_removed.insert(m_added, genreLetter(GenreType(type)) +
-                                                            QStringLiteral("%1").arg(m_added, 5, 10, QLatin1Char('0')));
-                              return true;
-                          }
-                          return Agregar(name, description, img, type, type) != nullptr;
-                      });
+    struct Stored
+    {
+        QString name, description;
+        qint32 img;
+        quint8 type;
+    };
+    const slotfile::ParseRecord<Stored> parse = [](QByteArrayView slot, int, QString* why, int* used) {
+        const auto refuse = [why](const QString& text) {
+            if (why)
+                *why = text;
+            return std::optional<Stored>();
+        };
+        RecordReader r(slot);
+        // The stored code is not used (codes follow the record's place), but a writer always
+        // writes one: a record without it is no record.
+        QString code = r.fixedText(6);
+        Stored g;
+        g.name = r.varText();
+        g.description = r.varText();
+        g.img = r.long32();
+        g.type = r.byte();
+        if (r.overrun())
+            return refuse(QStringLiteral("its data runs past its slot"));
+        if (!genreTypeFromNumber(g.type))
+            return refuse(QStringLiteral("its type %1 is none of 0 to 3").arg(g.type));
+        static const QRegularExpression written(QStringLiteral("^[MCSV][0-9]{5}$"));
+        if (!written.match(code).hasMatch())
+            return refuse(QStringLiteral("its code \"%1\" is no genre code").arg(printableText(code)));
+        for (const auto& [text, what] :
+             {std::pair{&code, "code"}, std::pair{&g.name, "name"}, std::pair{&g.description, "description"}})
+            if (const QString problem = slotfile::textProblem(*text, QLatin1String(what)); !problem.isEmpty())
+                return refuse(problem);
+        if (used)
+            *used = r.position();
+        return std::optional<Stored>(g);
+    };
+    // No more than the catalogue can number is read.
+    const QByteArray bytes =
+        readRegularFile(UbikcionDt, qint64(kMaxGenres) * slotfile::kSlotSize, damage).value_or(QByteArray());
+    int slotCount = 0;
+    for (const auto& [number, g] : slotfile::readRecords(bytes, UbikcionDt, damage, parse, &slotCount)) {
+        if (number > kMaxGenres)
+            break;
+        if (g.name == kRemovedName) {
+            // A removed genre's slot keeps its number, so the genres after it keep their codes.
+            m_added = number;
+            m_removed.insert(number, genreLetter(GenreType(g.type)) +
+                                         QStringLiteral("%1").arg(number, 5, 10, QLatin1Char('0')));
+            continue;
+        }
+        m_added = number - 1; // the code numbers the record's slot
+        Agregar(g.name, g.description, g.img, g.type, g.type);
+    }
+    // A record passed over at the end keeps its number from the next genre added.
+    m_added = qMin(kMaxGenres, qMax(m_added, slotCount));
 }
 
 bool clGeneros::Remove(const QString& code)
@@ -97,6 +135,11 @@ bool clGeneros::Salvar(const QString& Ubicacion, SaveError* error) const
                                             clEstrucGenero::kMaxTextBytes, g.CodGenero);
             return false;
         }
+        // A number between (a record passed over when read) stays empty, so that the genres after
+        // it keep their codes.
+        const int number = g.CodGenero.mid(1).toInt();
+        while (records.size() + 1 < number)
+            records.append(QByteArray());
         RecordWriter w;
         w.putFixedText(g.CodGenero, 6, StoredField::GenreCode);
         w.putVarText(g.sNombre, StoredField::GenreName);
@@ -107,6 +150,8 @@ bool clGeneros::Salvar(const QString& Ubicacion, SaveError* error) const
             return false;
         records.append(w.bytes());
     }
+    while (records.size() < m_added)
+        records.append(QByteArray());
     QByteArray file;
     return slotfile::join(records, file, error) && writeFileAtomically(Ubicacion, file, error);
 }

@@ -6,6 +6,7 @@
 #include "KeyedList.h"
 
 #include "base/Failures.h"
+#include "base/ReadDamage.h"
 #include "storage/GenreType.h"
 
 #include <QMap>
@@ -47,12 +48,15 @@ public:
     bool Remove(const QString& code);
     static inline const QString kRemovedName = QStringLiteral("$#$#$#$#$#");
 
-    // Loads the catalogue file, renumbering codes by record; stops quietly at the first record
-    // that cannot be read, keeping the genres read so far, and after kMaxGenres. Removed records
-    // count for the numbering and are not listed.
-    void CargarGeneros(const QString& UbikcionDt);
-    // Writes every genre as a record; refuses (and leaves the file as it was) when a genre's texts
-    // do not fit its slot or the file cannot be written.
+    // Loads the catalogue file, the code of each genre numbered by its record. A record that
+    // cannot be read is passed over and named in damage; the genres after it keep their numbers
+    // (and so their audios), and no new genre takes the number of a record passed over. Removed
+    // records count for the numbering and are not listed. At most kMaxGenres records are read.
+    void CargarGeneros(const QString& UbikcionDt, ReadDamage* damage = nullptr);
+    // Writes every genre as a record, each in the slot its code numbers (a number no genre has,
+    // a record once passed over, is written as an empty slot; a removed genre as a removed
+    // record); refuses (and leaves the file as it was) when a genre's texts do not fit its slot
+    // or the file cannot be written.
     bool Salvar(const QString& Ubicacion, SaveError* error = nullptr) const;
 
     auto begin() const { return m_items.begin(); }

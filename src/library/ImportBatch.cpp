@@ -32,7 +32,7 @@ void ImportBatch::rebuild()
     m_extras.clear();
     for (int i = 1; i <= m_servers.ServerCount; ++i) {
         const ServerRecord& r = m_servers.at(i);
-        clsSrv* srv = m_biblio->AddServer(r.Code, r.Path);
+        clsSrv* srv = m_biblio->AddServer(r.Code, m_station.serverFolder(r.Path));
         if (!srv)
             continue; // a code listed twice: its first record stands
         clGeneros catalogue;

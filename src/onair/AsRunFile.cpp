@@ -1,10 +1,13 @@
 #include "AsRunFile.h"
 
 #include "base/Logging.h"
+#include "storage/PrivateFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+
+#include <unistd.h>
 
 namespace kelvaro {
 
@@ -44,9 +47,14 @@ bool mendTornTail(QFile& file, QByteArray& bytes)
 bool AsRunFile::write(const Pending& line, QString* why)
 {
     QByteArray bytes = line.bytes;
-    QFile file(line.path);
-    if (!file.open(QIODevice::ReadWrite)) {
+    QFile file;
+    // Appended as the station's own files are: 0600, never through a link planted there.
+    const int fd = openPrivateForAppend(line.path, true, why);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         *why = file.errorString();
+        ::close(fd);
         return false;
     }
     if (!mendTornTail(file, bytes)) {

@@ -1,13 +1,15 @@
 #include "BreakBuilder.h"
 
+#include "base/Helpers.h"
+#include "base/Logging.h"
+#include "base/PathResolver.h"
+#include "library/AudioPaths.h"
 #include "library/GenreCatalog.h"
 #include "library/LibraryModel.h"
 #include "station/Station.h"
 #include "storage/ActivityLog.h"
-#include "base/Helpers.h"
 #include "storage/LibraryDb.h"
-#include "base/Logging.h"
-#include "base/PathResolver.h"
+#include "storage/StationLog.h"
 
 namespace kelvaro {
 namespace {
@@ -115,7 +117,9 @@ void BreakBuilder::applyRandom()
     setFormatLabel(QStringLiteral("F m t : Random"));
     m_state.GenreList.clear();
     clGeneros catalogue;
-    catalogue.CargarGeneros(m_station.folder().catalogueFile(m_station.servers.MainServer.Code));
+    ReadDamage damage;
+    catalogue.CargarGeneros(m_station.folder().catalogueFile(m_station.servers.MainServer.Code), &damage);
+    m_station.noteDamage(damage);
     for (const clEstrucGenero& g : catalogue)
         if (g.bTipo == quint8(GenreType::Music))
             m_state.GenreList.append(g.sNombre);
@@ -132,7 +136,9 @@ void BreakBuilder::FillVGens()
         m_state.TimeRowsAllowed = true;
         useJingleSettings(s.IdentGenre, toWhole(s.IdentEverySongs), s.JinglesPerIdent);
         QStringList days;
-        LoadPrgDia(m_station.folder().weeklyFile(), days);
+        ReadDamage damage;
+        LoadPrgDia(m_station.folder().weeklyFile(), days, &damage);
+        m_station.noteDamage(damage);
         const int day = weekdayIndex(at.date());
         const QString entry = days.value(day);
         if (!entry.isEmpty() && entry != QLatin1String("Random") && SetEstilo(entry)) {
@@ -145,7 +151,9 @@ void BreakBuilder::FillVGens()
     }
     case 2: {
         QStringList lines;
-        LoadBloques(m_station.folder().blocksFile(), lines);
+        ReadDamage damage;
+        LoadBloques(m_station.folder().blocksFile(), lines, &damage);
+        m_station.noteDamage(damage);
         m_state.CurrentBlock = blockAt(parseBlocks(lines), at.time());
         m_blockLooked = true;
         if (const std::optional<HourBlock>& b = m_state.CurrentBlock) {
@@ -174,7 +182,9 @@ void BreakBuilder::FillVGens()
 bool BreakBuilder::SetEstilo(const QString& name)
 {
     QList<FmtRec> formats;
-    LoadFmts(m_station.folder().formatFile(m_station.settings.MainServerCode), formats);
+    ReadDamage damage;
+    LoadFmts(m_station.folder().formatFile(m_station.settings.MainServerCode), formats, &damage);
+    m_station.noteDamage(damage);
     for (int p = 0; p < formats.size(); ++p) {
         if (formats[p].sNombre != name)
             continue;
@@ -191,7 +201,9 @@ bool BreakBuilder::SetEstilo(const QString& name)
 bool BreakBuilder::chooseFormat(const QString& name)
 {
     QList<FmtRec> formats;
-    LoadFmts(m_station.folder().formatFile(m_station.settings.MainServerCode), formats);
+    ReadDamage damage;
+    LoadFmts(m_station.folder().formatFile(m_station.settings.MainServerCode), formats, &damage);
+    m_station.noteDamage(damage);
     if (!findFormat(formats, name))
         return false;
     SetEstilo(name);
@@ -211,7 +223,9 @@ void BreakBuilder::followProgramme()
 {
     if (m_programType == 2) {
         QStringList lines;
-        LoadBloques(m_station.folder().blocksFile(), lines);
+        ReadDamage damage;
+        LoadBloques(m_station.folder().blocksFile(), lines, &damage);
+        m_station.noteDamage(damage);
         const std::optional<HourBlock> block = blockAt(parseBlocks(lines), now().time());
         if (m_blockLooked && sameBlock(block, m_state.CurrentBlock))
             return; // the same block: what is in force (the operator's choice too) holds
@@ -230,7 +244,9 @@ void BreakBuilder::followProgramme()
 QStringList BreakBuilder::GenreCodesOf(QStringList& genreList) const
 {
     clGeneros catalogue;
-    catalogue.CargarGeneros(m_station.folder().catalogueFile(m_station.servers.MainServer.Code));
+    ReadDamage damage;
+    catalogue.CargarGeneros(m_station.folder().catalogueFile(m_station.servers.MainServer.Code), &damage);
+    m_station.noteDamage(damage);
     QHash<QString, QString> codeOf;
     for (const clEstrucGenero& g : catalogue)
         if (g.bTipo == quint8(GenreType::Music) && !codeOf.contains(g.sNombre))
@@ -247,16 +263,67 @@ QStringList BreakBuilder::GenreCodesOf(QStringList& genreList) const
     return codes;
 }
 
-QStringList BreakBuilder::withSongs(const QStringList& codes) const
+bool BreakBuilder::fileThere(const clsSrv& server, const clsAudio& audio)
 {
-    QStringList usable;
-    const clsSrv* srv = mainServer();
+    auto& files = m_files[server.SrvName];
+    if (!files)
+        files = std::make_shared<FolderFiles>(server.SrvPath);
+    return staysInFolder(audio.Path) && files->contains(audio.Path);
+}
+
+QList<BreakBuilder::Source> BreakBuilder::playable(const QStringList& codes)
+{
+    QList<Source> usable;
+    clsSrv* srv = mainServer();
     if (!srv)
         return usable;
-    for (const QString& c : codes)
-        if (const clsGenre* g = srv->GensInSrv.Item(c); g && g->AudiosInGen.Count() > 0)
-            usable.append(c);
+    for (const QString& c : codes) {
+        const clsGenre* g = srv->GensInSrv.Item(c);
+        if (!g)
+            continue;
+        for (const clsAudio& a : g->AudiosInGen) {
+            if (fileThere(*srv, a)) {
+                usable.append({srv, c});
+                break;
+            }
+        }
+    }
     return usable;
+}
+
+QList<BreakBuilder::Source> BreakBuilder::anyPlayableMusic()
+{
+    QList<Source> usable;
+    if (!m_station.Biblio)
+        return usable;
+    QList<clsSrv*> servers;
+    if (clsSrv* main = mainServer())
+        servers.append(main);
+    for (clsSrv& srv : *m_station.Biblio)
+        if (&srv != mainServer())
+            servers.append(&srv);
+    for (clsSrv* srv : servers) {
+        for (const clsGenre& g : srv->GensInSrv) {
+            if (genreTypeOfCode(g.GenName) != GenreType::Music)
+                continue;
+            for (const clsAudio& a : g.AudiosInGen) {
+                if (fileThere(*srv, a)) {
+                    usable.append({srv, g.GenName});
+                    break;
+                }
+            }
+        }
+    }
+    return usable;
+}
+
+void BreakBuilder::fallingBack(const QString& cause, const QString& why)
+{
+    if (m_fallbacksSaid.contains(cause))
+        return;
+    m_fallbacksSaid.insert(cause);
+    qCWarning(lcOnAir).noquote() << why;
+    StationLog(m_station.folder()).write(QStringLiteral("kelvaro on air"), why, now());
 }
 
 int BreakBuilder::NextGenreIndex(int u)
@@ -394,7 +461,7 @@ void BreakBuilder::addTimeRow(QDateTime& clock)
     m_list.append(r);
 }
 
-const clsAudio* BreakBuilder::leastRecentlyPlayed(const clsGenre& genre)
+const clsAudio* BreakBuilder::leastRecentlyPlayed(const clsSrv& server, const clsGenre& genre)
 {
     // An invalid time (never played) is older than any.
     const auto compare = [](const QDateTime& a, const QDateTime& b) {
@@ -406,6 +473,8 @@ const clsAudio* BreakBuilder::leastRecentlyPlayed(const clsGenre& genre)
     QDateTime bestTime;
     int ties = 0;
     for (const auto& audio : genre.AudiosInGen) {
+        if (!fileThere(server, audio))
+            continue;
         const QDateTime t = m_state.ArtistClock.value(audio.Artist.toLower());
         const int order = best ? compare(t, bestTime) : -1;
         if (order < 0) {
@@ -440,21 +509,33 @@ bool BreakBuilder::BuildBreak(int minutes)
             qCWarning(lcOnAir).noquote() << "the music log cannot be written:" << error;
     }
     followProgramme();
-    QStringList codes = withSongs(GenreCodesOf(m_state.GenreList));
-    if (codes.isEmpty() && m_state.FormatIndex != 0) {
-        qCWarning(lcOnAir).noquote()
-            << QStringLiteral("no song in the genres of the format in force (%1): random programming")
-                   .arg(m_formatLabel.trimmed());
+    m_files.clear(); // files come and go between breaks
+    QList<Source> sources = playable(GenreCodesOf(m_state.GenreList));
+    if (sources.isEmpty() && m_state.FormatIndex != 0) {
+        fallingBack(QStringLiteral("format ") + m_formatLabel,
+                    QStringLiteral("no song of the format in force (%1) can be played (its genres are empty, "
+                                   "their rows damaged or their files missing): random programming")
+                        .arg(m_formatLabel.trimmed()));
         applyRandom();
-        codes = withSongs(GenreCodesOf(m_state.GenreList));
+        sources = playable(GenreCodesOf(m_state.GenreList));
         LoadMusik();
     }
-    clsSrv* srv = mainServer();
-    if (codes.isEmpty() || !srv) {
+    if (sources.isEmpty()) {
+        sources = anyPlayableMusic();
+        if (!sources.isEmpty())
+            fallingBack(
+                QStringLiteral("station"),
+                QStringLiteral("no music genre of the main server %1 has a song that can be played: the "
+                               "music comes from every playable music genre of the station")
+                    .arg(m_station.servers.MainServer.Code.trimmed()));
+    }
+    if (sources.isEmpty()) {
         failed();
         return false;
     }
-    const QString server = srv->SrvName;
+    const QString jingleServer = mainServer()
+                                     ? mainServer()->SrvName
+                                     : sources.first().server->SrvName; // jingles are the main server's
     const int timeEvery = toWhole(s.TimeAnnounceMinutes) * 60;
     QDateTime clock = now();
     qint64 remaining = qint64(qBound(1, minutes, 24 * 60)) * 60;
@@ -462,13 +543,15 @@ bool BreakBuilder::BuildBreak(int minutes)
     int relaxed = 0;
     int passes = 0;
     m_list.beginBatch();
-    // Every genre of codes has songs, so every pass adds one.
+    // Every genre of sources has a playable song, so every pass adds one.
     while (remaining > 2 && songs < kMaxSongsPerBreak && passes++ < 4 * kMaxSongsPerBreak) {
-        const QString genreCode = codes.value(NextGenreIndex(int(codes.size()) - 1));
-        const clsGenre* genre = srv->GensInSrv.Item(genreCode);
+        const Source from = sources.value(NextGenreIndex(int(sources.size()) - 1));
+        const QString genreCode = from.code;
+        const QString server = from.server->SrvName;
+        const clsGenre* genre = from.server->GensInSrv.Item(genreCode);
         const int c = genre ? genre->AudiosInGen.Count() : 0;
         if (c == 0)
-            continue; // cannot be: withSongs looked
+            continue; // cannot be: playable looked
         const auto add = [&](const clsAudio& a, bool checkRepeat) {
             const QDateTime at = clock;
             const bool ok = a.PlayOver.isEmpty() ? AddSongRow(a, clock, genreCode, server, checkRepeat, 0)
@@ -481,7 +564,7 @@ bool BreakBuilder::BuildBreak(int minutes)
         bool refused = false;
         for (int draw = 0; draw < kDrawsBeforeRelaxing && !taken; ++draw) {
             const clsAudio* a = genre->AudiosInGen.Item(qMin(c, 1 + int(m_random.next() * c)));
-            if (!a)
+            if (!a || !fileThere(*from.server, *a))
                 continue;
             if (add(*a, true))
                 taken = a;
@@ -489,7 +572,7 @@ bool BreakBuilder::BuildBreak(int minutes)
                 refused = refused || a->PlayOver.isEmpty();
         }
         if (!taken) {
-            taken = leastRecentlyPlayed(*genre);
+            taken = leastRecentlyPlayed(*from.server, *genre);
             if (!taken)
                 continue;
             add(*taken, false);
@@ -501,8 +584,8 @@ bool BreakBuilder::BuildBreak(int minutes)
         // play-over pair does not count.
         if (taken->PlayOver.isEmpty()) {
             if (refused)
-                countIdentification(clock, server);
-            countIdentification(clock, server);
+                countIdentification(clock, jingleServer);
+            countIdentification(clock, jingleServer);
         }
         ++songs;
         remaining -= qMax(1, taken->Seconds);
@@ -527,7 +610,7 @@ void BreakBuilder::LoadMusik()
 {
     QStringList genres = m_state.GenreList;
     const QStringList codes = GenreCodesOf(genres);
-    const FolderFiles files(m_station.servers.MainServer.Path);
+    const FolderFiles files(m_station.folder().serverFolder(m_station.servers.MainServer.Path));
     LibraryDb db(m_station.folder(), m_station.config());
     QString error;
     QHash<QString, QDateTime> artists;
@@ -573,10 +656,21 @@ bool BreakBuilder::LoadJingleList(const QString& genre, QList<ClipRecord>& list)
         return false;
     }
     list.clear();
-    for (const StoredClip& c : *rows)
-        list.append(ClipRecord{c.Id.value_or(QString()), c.Nombre.value_or(QString()),
-                               c.Descripcion.value_or(QString()), c.Duracion.value_or(0),
-                               c.NomFisico.value_or(QString())});
+    ReadDamage damage;
+    for (const StoredClip& c : *rows) {
+        // A row without its id or file name cannot be played: named, and left out.
+        if (!c.Id || c.Id->isEmpty() || !c.NomFisico || c.NomFisico->isEmpty()) {
+            damage.passedOver(
+                QStringLiteral("table %1 of %2")
+                    .arg(LibraryDb::tableOf(type.value_or(GenreType::Jingle)), db.connectionText()),
+                QStringLiteral("row %1").arg(c.Id.value_or(QStringLiteral("without Id"))),
+                QStringLiteral("its Id or NomFisico is Null (row passed over)"));
+            continue;
+        }
+        list.append(ClipRecord{*c.Id, c.Nombre.value_or(QString()), c.Descripcion.value_or(QString()),
+                               c.Duracion.value_or(0), *c.NomFisico});
+    }
+    m_station.noteDamage(damage);
     return true;
 }
 

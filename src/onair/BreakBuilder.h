@@ -4,12 +4,16 @@
 // programme or the hour block in force, or every music genre at random), keeping an artist from
 // coming back within RepeatAfterMinutes, with station identification every so many songs, the
 // spoken time every so many minutes and a play-over marker before songs that have one. Draws are
-// uniform over what is drawn from. A break is always filled while any song can be drawn: a slot
-// no artist can fill in time takes the least recently played candidate (a relaxed draw, counted
-// and logged). Chance from the RandomSource, time from the station's clock. UI thread.
+// uniform over what is drawn from, and only songs whose files are there are drawn. A break is
+// always filled while any song can be played: a slot no artist can fill in time takes the least
+// recently played candidate (a relaxed draw, counted and logged); a format none of whose songs
+// can be played gives way to random programming, and a main server without playable music to
+// every playable music genre of the station (said once each). Chance from the RandomSource, time
+// from the station's clock. UI thread.
 
 #include "MusicList.h"
 
+#include "base/PathResolver.h"
 #include "programming/ProgrammeFiles.h"
 
 #include <QDateTime>
@@ -17,6 +21,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace kelvaro {
@@ -142,13 +147,24 @@ private:
     void applyRandom();
     void setFormatLabel(const QString& label);
     clsSrv* mainServer() const;
-    // The usable codes (genres with songs) of codes.
-    QStringList withSongs(const QStringList& codes) const;
+    // A genre songs are drawn from: its server and its code.
+    struct Source
+    {
+        clsSrv* server;
+        QString code;
+    };
+    // The genres of codes (of the main server) that have a song whose file is there.
+    QList<Source> playable(const QStringList& codes);
+    // Every music genre of the station with a song whose file is there, the main server's first.
+    QList<Source> anyPlayableMusic();
+    bool fileThere(const clsSrv& server, const clsAudio& audio);
+    // Says once (for each cause) why the music comes from other genres than the programme's.
+    void fallingBack(const QString& cause, const QString& why);
     // Counts a draw towards the identification; adds the jingles when they are due.
     void countIdentification(QDateTime& clock, const QString& server);
     void addJingles(QDateTime& clock, const QString& server);
     void addTimeRow(QDateTime& clock);
-    const clsAudio* leastRecentlyPlayed(const struct clsGenre& genre);
+    const clsAudio* leastRecentlyPlayed(const clsSrv& server, const struct clsGenre& genre);
     void useJingleSettings(const QString& genre, int every, int count);
     void failed();
 
@@ -169,6 +185,8 @@ private:
     bool m_songSinceIdent = false;
     int m_relaxedDraws = 0;
     QString m_databaseProblem;
+    QHash<QString, std::shared_ptr<FolderFiles>> m_files; // each server's folder, looked at once a break
+    QSet<QString> m_fallbacksSaid;
 };
 
 } // namespace kelvaro

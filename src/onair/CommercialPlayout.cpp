@@ -1,5 +1,7 @@
 #include "CommercialPlayout.h"
 
+#include "library/AudioPaths.h"
+
 #include "MusicHandOver.h"
 #include "OnAirRuntime.h"
 #include "SilenceWatchdog.h"
@@ -155,16 +157,19 @@ bool CommercialPlayout::loadFor(const QString& nameIn, const QDate& day, const Q
         cutRest();
 
     QString error;
-    if (auto fresh = CommercialCatalogue::read(m_station, &error))
+    ReadDamage damage;
+    if (auto fresh = CommercialCatalogue::read(m_station, &error, &damage))
         m_catalogue = std::move(fresh);
     else
         reportOnce(QStringLiteral("the library's commercials cannot be read: %1").arg(error));
+    m_station.noteDamage(damage);
 
     const QString path = name.isEmpty() ? QString() : m_station.folder().scheduleFile(name);
     ScheduleRows loaded;
     if (!path.isEmpty())
         loaded = scheduleRows(path, m_catalogue ? *m_catalogue : CommercialCatalogue(), m_station.texts());
 
+    m_station.noteDamage(loaded.damage);
     ++m_generation;
     m_scheduleName = name;
     m_scheduleDate = day;
@@ -202,6 +207,10 @@ bool CommercialPlayout::loadFor(const QString& nameIn, const QDate& day, const Q
         if (!unknownBlocks.contains(p.name))
             unknown << p.name;
         unknownBlocks[p.name] << p.block;
+        // Missed when its block comes due, as an aired commercial would have aired then.
+        for (Block& b : m_blocks)
+            if (m_list.row(b.row).blockTime == p.block)
+                b.unaired << p.name;
     }
     if (m_catalogue)
         for (const QString& n : std::as_const(unknown))
@@ -222,11 +231,6 @@ bool CommercialPlayout::loadFor(const QString& nameIn, const QDate& day, const Q
                 QStringLiteral("schedule %1: a block's time \"%2\" is not a time of day; it is left out")
                     .arg(name, p.block));
             break;
-        case ScheduleProblem::Kind::Unreadable:
-            reportOnce(
-                QStringLiteral("schedule %1: record %2 cannot be read; the records before it are loaded")
-                    .arg(name, p.block));
-            break;
         }
     }
     if (!loaded.found)
@@ -237,6 +241,18 @@ bool CommercialPlayout::loadFor(const QString& nameIn, const QDate& day, const Q
     if (m_mode == Mode::Automatic)
         m_tmCheck.start();
     return loaded.found;
+}
+
+void CommercialPlayout::missUnaired(Block& b, const QDateTime& now)
+{
+    // The schedule named them for this block, and the library cannot air them: they are missed,
+    // in the counts and the activity log, once.
+    for (const QString& name : std::as_const(b.unaired)) {
+        ++m_counts.notAired;
+        writeLog(now, logtext::commercialNotInLibrary(m_userId, now.time(), name, m_station.LanguageBase));
+        Q_EMIT notAired(name, m_list.row(b.row).blockTime, QStringLiteral("it is not in the library"));
+    }
+    b.unaired.clear();
 }
 
 QString CommercialPlayout::airedKey(const QDateTime& due) const
@@ -387,12 +403,14 @@ bool CommercialPlayout::startDueBlock(const QDateTime& now)
             return false; // the next block
         if (b.commercials - b.skip <= 0) {
             b.status = Block::Status::Empty;
+            missUnaired(b, now);
             continue;
         }
         if (now >= b.due.addSecs(kLateLimitMinutes * 60)) {
             b.status = Block::Status::PassedOver;
             markAired(b);
             m_counts.cut += b.commercials;
+            missUnaired(b, now);
             m_list.setIcon(b.row, kClock);
             const QString time = m_list.row(b.row).blockTime;
             writeLog(now, logtext::blockMissed(m_userId, now.time(), time, m_station.LanguageBase));
@@ -448,6 +466,7 @@ void CommercialPlayout::StartBreak(int blockRow, bool atItemEnd)
     setCurrentRow(blockRow + b.skip); // past what aired before a restart
     m_runningBlock = m_list.row(blockRow).blockTime;
     m_nextBlock = -1;
+    missUnaired(b, m_station.clock().now());
     if (b.commercials - b.skip <= 0) { // nothing to air: the search goes on from the next row
         m_tmRem.stop();
         b.status = Block::Status::Empty;
@@ -542,8 +561,8 @@ void CommercialPlayout::beginCommercials()
 
 QString CommercialPlayout::commercialPath(const CommercialRow& row) const
 {
-    const QString root = m_station.servers.MainServer.Path;
-    if (root.trimmed().isEmpty() || row.fileName.trimmed().isEmpty())
+    const QString root = m_station.folder().serverFolder(m_station.servers.MainServer.Path);
+    if (root.trimmed().isEmpty() || row.fileName.trimmed().isEmpty() || !staysInFolder(row.fileName))
         return {};
     QString file = row.fileName;
     file.replace(QLatin1Char('\\'), QLatin1Char('/'));

@@ -238,6 +238,7 @@ private:
         int commercials = 0;
         int skip = 0;         // aired before a restart: the break goes on after them
         bool resumed = false; // a break a stop cut, to go on after the restart
+        QStringList unaired; // named by the schedule, not in the library: missed at its time
         Status status = Status::Pending;
     };
     struct OnAir
@@ -281,6 +282,7 @@ private:
     void setState(State s);
     void setCurrentRow(int row);
     void markAired(const Block& b);
+    void missUnaired(Block& b, const QDateTime& now);
     QString airedKey(const QDateTime& due) const;
     QString commercialPath(const CommercialRow& row) const;
     void writeLog(const QDateTime& at, const QString& line);

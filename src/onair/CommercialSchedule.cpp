@@ -19,7 +19,8 @@ QString folded(const QString& name)
 }
 } // namespace
 
-std::optional<CommercialCatalogue> CommercialCatalogue::read(const Station& station, QString* error)
+std::optional<CommercialCatalogue> CommercialCatalogue::read(const Station& station, QString* error,
+                                                             ReadDamage* damage)
 {
     LibraryDb db(station.folder(), station.config());
     if (!db.open(error))
@@ -27,10 +28,25 @@ std::optional<CommercialCatalogue> CommercialCatalogue::read(const Station& stat
     const auto rows = db.selectCommercials(error);
     if (!rows)
         return std::nullopt;
+    const QString source = QStringLiteral("table Comercial of %1").arg(db.connectionText());
+    if (const QStringList missing = db.missingColumns(QStringLiteral("Comercial"));
+        !missing.isEmpty() && damage)
+        damage->passedOver(source, {},
+                           QStringLiteral("the column %1 is missing: no commercial can be aired")
+                               .arg(missing.join(QStringLiteral(", "))));
     CommercialCatalogue catalogue;
-    for (const StoredClip& c : *rows)
-        catalogue.add({c.Id.value_or(QString()), c.Nombre.value_or(QString()), c.Duracion.value_or(0),
-                       c.NomFisico.value_or(QString()), c.CodGenero.value_or(QString())});
+    for (const StoredClip& c : *rows) {
+        if (!c.Nombre || c.Nombre->trimmed().isEmpty() || !c.NomFisico || c.NomFisico->trimmed().isEmpty()) {
+            if (damage)
+                damage->passedOver(
+                    source, QStringLiteral("row %1").arg(c.Id.value_or(QStringLiteral("without Id"))),
+                    QStringLiteral("its Nombre or NomFisico is Null or empty: a schedule cannot name "
+                                   "it (row passed over)"));
+            continue;
+        }
+        catalogue.add({c.Id.value_or(QString()), *c.Nombre, c.Duracion.value_or(0), *c.NomFisico,
+                       c.CodGenero.value_or(QString())});
+    }
     return catalogue;
 }
 
@@ -55,8 +71,7 @@ ScheduleRows scheduleRows(const QString& path, const CommercialCatalogue& catalo
     if (!out.found)
         return out;
     QList<PautaRec> records;
-    if (!loadSchedule(path, records))
-        out.problems.append({ScheduleProblem::Kind::Unreadable, QString::number(records.size() + 1), {}});
+    loadSchedule(path, records, &out.damage);
 
     // Blocks in time order (the file keeps the editor's order, which an edited time can break);
     // a time given twice keeps its first block.

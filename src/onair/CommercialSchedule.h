@@ -4,9 +4,11 @@
 // its commercials in the stored order. What cannot be aired as written is left out and named:
 // a block time given twice (the second block is ignored), a block time that is not a time, a
 // commercial the library does not hold (the rest of the schedule still loads), and a record that
-// cannot be read (the records before it stay). UI thread.
+// cannot be read (passed over; the records around it stay). UI thread.
 
 #include "CommercialList.h"
+
+#include "base/ReadDamage.h"
 
 #include <QHash>
 #include <QList>
@@ -33,7 +35,9 @@ class CommercialCatalogue
 {
 public:
     // The Comercial table of the station's database; nothing (error set) when it cannot be read.
-    static std::optional<CommercialCatalogue> read(const Station& station, QString* error = nullptr);
+    // A row without a name or a file name cannot be aired: it is left out and named in damage.
+    static std::optional<CommercialCatalogue> read(const Station& station, QString* error = nullptr,
+                                                   ReadDamage* damage = nullptr);
 
     void add(const CommercialEntry& entry);
     // The commercial of that name: the name as the library stores it, ignoring letter case and
@@ -54,7 +58,6 @@ struct ScheduleProblem
         RepeatedBlock,     // message 168; the second block and its commercials are left out
         UnknownCommercial, // not in the library: left out, the rest of its block stays
         BadBlockTime,      // a block whose time is not "HH:MM": left out with its commercials
-        Unreadable,        // a record that cannot be read: it and what follows are missing
     };
     Kind kind;
     QString block; // the block's time as stored
@@ -66,6 +69,7 @@ struct ScheduleRows
     bool found = false; // the schedule's file exists
     QList<CommercialRow> rows;
     QList<ScheduleProblem> problems;
+    ReadDamage damage; // records of the file that cannot be read: passed over
 };
 
 // The rows of the schedule file at path. texts: the language of the block rows' text.

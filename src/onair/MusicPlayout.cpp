@@ -6,14 +6,15 @@
 #include "SilenceWatchdog.h"
 #include "TimeAnnouncer.h"
 
-#include "library/LibraryModel.h"
 #include "audio/MediaGraph.h"
 #include "audio/QDX.h"
-#include "station/Station.h"
-#include "storage/GenreType.h"
 #include "base/Helpers.h"
 #include "base/Logging.h"
 #include "base/PathResolver.h"
+#include "library/AudioPaths.h"
+#include "library/LibraryModel.h"
+#include "station/Station.h"
+#include "storage/GenreType.h"
 
 #include <QFileInfo>
 
@@ -186,7 +187,8 @@ bool MusicPlayout::open()
         m_watchdog = std::make_unique<SilenceWatchdog>(m_onAir.audio().engine(m_onAir.airDevice),
                                                        m_station.config().silenceWatchdog);
     const ServerRecord& main = m_station.servers.MainServer;
-    if (main.Path.isEmpty() || !QFileInfo(resolveCaseInsensitive(main.Path)).isDir()) {
+    if (main.Path.isEmpty() ||
+        !QFileInfo(resolveCaseInsensitive(m_station.folder().serverFolder(main.Path))).isDir()) {
         m_openState = OpenState::ServerFolderMissing;
         m_cueEnabled = false;
         qCWarning(lcOnAir).noquote() << "the main server's folder is missing:" << main.Code << main.Path;
@@ -376,7 +378,7 @@ const clsAudio* MusicPlayout::audioOf(const MusicRow& row) const
 QString MusicPlayout::audioFile(const QString& server, const QString& genre, const QString& fileName) const
 {
     const clsSrv* srv = m_station.Biblio ? m_station.Biblio->Item(server) : nullptr;
-    if (!srv || fileName.isEmpty())
+    if (!srv || !staysInFolder(fileName))
         return QString();
     QString folder = srv->SrvPath;
     switch (genreTypeOfCode(genre).value_or(GenreType::Music)) {
@@ -592,7 +594,9 @@ bool MusicPlayout::startTime(int i)
     tmInOut.stop();
     beginItem(AiredItem{AirKind::Time, m_station.texts()(TextId::ExactTime),
                         now.toString(QStringLiteral("HH:mm")), QString(), QString(), QString(),
-                        timeclips::folder(m_station.servers.MainServer.Path, m_station.LanguageBase), now, QString()});
+                        timeclips::folder(m_station.folder().serverFolder(m_station.servers.MainServer.Path),
+                                          m_station.LanguageBase),
+                        now, QString()});
     updateMarks();
     if (!m_onAir.announcer().isRunning()) { // every clip was missing: said at once
         timeSpoken();

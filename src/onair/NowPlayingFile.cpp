@@ -1,10 +1,10 @@
 #include "NowPlayingFile.h"
 
 #include "base/Logging.h"
+#include "storage/PrivateFiles.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace kelvaro {
 
@@ -17,13 +17,12 @@ bool NowPlayingFile::write(const AsRunItem& item, int lengthSeconds, const QStri
         {QStringLiteral("kind"), AsRunItem::kindName(item.kind)},
         {QStringLiteral("started"), isoWithOffset(item.start)},
         {QStringLiteral("length"), lengthSeconds >= 0 ? QJsonValue(lengthSeconds) : QJsonValue()},
-        {QStringLiteral("next"),
-         QJsonObject{{QStringLiteral("artist"), nextArtist}, {QStringLiteral("title"), nextTitle}}}};
-    QSaveFile file(m_path);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n') >= 0 && file.commit();
+        {QStringLiteral("next"), QJsonObject{{QStringLiteral("artist"), nextArtist}, {QStringLiteral("title"), nextTitle}}}};
+    QString why;
+    const bool written =
+        writePrivateFile(m_path, QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n', &why);
     if (!written && !m_failing)
-        qCWarning(lcOnAir).noquote() << QStringLiteral("now playing: cannot write %1: %2").arg(m_path, file.errorString());
+        qCWarning(lcOnAir).noquote() << QStringLiteral("now playing: cannot write %1: %2").arg(m_path, why);
     m_failing = !written;
     return written;
 }

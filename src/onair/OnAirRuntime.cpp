@@ -74,8 +74,8 @@ OnAirDesk& OnAirRuntime::desk()
 
 bool OnAirRuntime::announceTime()
 {
-    return m_announcer->DeterLengHora(m_station.servers.MainServer.Path, m_station.LanguageBase,
-                                      m_station.clock().time(), airDevice);
+    return m_announcer->DeterLengHora(m_station.folder().serverFolder(m_station.servers.MainServer.Path),
+                                      m_station.LanguageBase, m_station.clock().time(), airDevice);
 }
 
 } // namespace kelvaro

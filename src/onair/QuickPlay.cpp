@@ -64,7 +64,8 @@ QString QuickPlay::pathOf(const QString& file) const
     if (file.isEmpty() || file.contains(QLatin1Char('/')) || file.contains(QLatin1Char('\\')) ||
         file == QLatin1String("..") || file == QLatin1String("."))
         return QString();
-    return resolveCaseInsensitive(m_station.servers.MainServer.Path + QStringLiteral("/radio/Xsound/") + file);
+    return resolveCaseInsensitive(m_station.folder().serverFolder(m_station.servers.MainServer.Path) +
+                                  QStringLiteral("/radio/Xsound/") + file);
 }
 
 bool QuickPlay::play()

@@ -131,7 +131,7 @@ std::optional<ServerRefusal> ServerList::add(const ServerFields& fields, QString
     }
     m_table.at(++m_table.ServerCount) = r;
     if (m_biblio)
-        m_biblio->AddServer(r.Code, r.Path);
+        m_biblio->AddServer(r.Code, m_station.serverFolder(r.Path));
     m_changed = true;
     refresh();
     if (code)

@@ -9,30 +9,64 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
+
+#include <functional>
 
 namespace kelvaro {
 
 namespace {
 
-// Records of one or two length-prefixed texts, from a regular file of at most maxBytes; stops at
-// the first record that cannot be read (the ones before it are kept) and then returns false.
-bool readTextRecords(const QString& path, int texts, QList<QStringList>& out,
-                     qint64 maxBytes = kMaxRecordFileBytes)
+// Why a record's texts are no record of this file; empty when they are one.
+using CheckTexts = std::function<QString(const QStringList& texts)>;
+
+// Records of one or two length-prefixed texts from a regular file of at most maxBytes. A record
+// that cannot be read (a text running past its slot, control characters, what check refuses) is
+// passed over and named in damage; the others are kept. False when the file cannot be read or a
+// record was passed over.
+bool readTextRecords(const QString& path, int texts, QList<QStringList>& out, const CheckTexts& check,
+                     ReadDamage* damage, qint64 maxBytes = kMaxRecordFileBytes)
 {
     out.clear();
-    const std::optional<QByteArray> bytes = readRegularFile(path, maxBytes);
+    ReadDamage found;
+    const std::optional<QByteArray> bytes = readRegularFile(path, maxBytes, &found);
     if (!bytes)
         return false;
-    for (qsizetype at = 0; at < bytes->size(); at += slotfile::kSlotSize) {
-        RecordReader r(bytes->mid(at, slotfile::kSlotSize));
+    static const char* const what[] = {"first text", "second text"};
+    const slotfile::ParseRecord<QStringList> parse = [&](QByteArrayView slot, int, QString* why, int* used) {
+        const auto refuse = [why](const QString& text) {
+            if (why)
+                *why = text;
+            return std::optional<QStringList>();
+        };
+        RecordReader r(slot);
         QStringList fields;
         for (int i = 0; i < texts; ++i)
             fields.append(r.varText());
         if (r.overrun())
-            return false;
-        out.append(fields);
-    }
-    return true;
+            return refuse(QStringLiteral("its text runs past its slot"));
+        for (int i = 0; i < texts; ++i)
+            if (const QString p = slotfile::textProblem(fields[i], QLatin1String(what[i])); !p.isEmpty())
+                return refuse(p);
+        if (const QString p = check ? check(fields) : QString(); !p.isEmpty())
+            return refuse(p);
+        if (used)
+            *used = r.position();
+        return std::optional<QStringList>(fields);
+    };
+    for (auto& [number, fields] : slotfile::readRecords(*bytes, path, &found, parse))
+        out.append(std::move(fields));
+    if (damage)
+        damage->append(found);
+    return found.isEmpty();
+}
+
+// Why an "HH:MM" text is no time of day; empty when it is one.
+QString timeProblem(const QString& text, const QString& what)
+{
+    return QTime::fromString(text.trimmed(), QStringLiteral("HH:mm")).isValid()
+               ? QString()
+               : QStringLiteral("its %1 \"%2\" is no time of day").arg(what, text);
 }
 
 // A text, the field it is in an error message, and what that field belongs to.
@@ -91,13 +125,23 @@ QString FmtRec::paddedName(const QString& typed)
     return typed.left(10).leftJustified(10, QLatin1Char(' '));
 }
 
-bool LoadFmts(const QString& path, QList<FmtRec>& formats)
+bool LoadFmts(const QString& path, QList<FmtRec>& formats, ReadDamage* damage)
 {
     formats.clear();
-    if (QFileInfo(path).size() < 8)
+    const QFileInfo info(path);
+    if (info.size() < 8) {
+        if (damage && info.isFile() && info.size() > 0)
+            damage->passedOver(
+                path, {}, QStringLiteral("it is %1 bytes long: too short for a format").arg(info.size()));
         return false;
+    }
     QList<QStringList> records;
-    const bool ok = readTextRecords(path, 2, records);
+    const bool ok = readTextRecords(
+        path, 2, records,
+        [](const QStringList& f) {
+            return f[1].trimmed().isEmpty() ? QStringLiteral("the format has no name") : QString();
+        },
+        damage);
     for (const QStringList& r : records)
         formats.append({r[0], r[1], false});
     return ok;
@@ -168,7 +212,7 @@ bool HourBlock::covers(const QString& hhmm) const
     return Desde <= hhmm || hhmm < Hasta; // reaches past midnight (23:00-00:00, 22:00-02:00)
 }
 
-bool LoadBloques(const QString& path, QStringList& lines)
+bool LoadBloques(const QString& path, QStringList& lines, ReadDamage* damage)
 {
     lines.clear();
     const QFileInfo fi(path);
@@ -179,7 +223,17 @@ bool LoadBloques(const QString& path, QStringList& lines)
         return false;
     }
     QList<QStringList> records;
-    const bool ok = readTextRecords(path, 1, records);
+    const bool ok = readTextRecords(
+        path, 1, records,
+        [](const QStringList& f) {
+            const std::optional<HourBlock> b = HourBlock::fromLine(f[0]);
+            if (!b)
+                return QStringLiteral("its line \"%1\" is no hour block").arg(f[0]);
+            if (const QString p = timeProblem(b->Desde, QStringLiteral("start")); !p.isEmpty())
+                return p;
+            return timeProblem(b->Hasta, QStringLiteral("end"));
+        },
+        damage);
     for (const QStringList& r : records)
         lines.append(r[0]);
     return ok || !lines.isEmpty();
@@ -239,15 +293,63 @@ std::optional<int> ValidarBloque(const QList<HourBlock>& blocks, const QString& 
 
 // --- weekly programme ---
 
-bool LoadPrgDia(const QString& path, QStringList& entries)
+bool LoadPrgDia(const QString& path, QStringList& entries, ReadDamage* damage)
 {
     entries.clear();
-    QList<QStringList> records;
-    readTextRecords(path, 1, records, slotfile::kSlotSize); // only record 1 is read
-    if (records.isEmpty())
+    // Only record 1 is read.
+    const std::optional<QByteArray> bytes = readRegularFile(path, slotfile::kSlotSize);
+    if (!bytes)
         return false;
-    entries = records.first().first().split(QLatin1Char(','));
-    return entries.size() >= 7;
+    const QString place = recordPlace(1, 0);
+    if (bytes->size() < 2) {
+        if (damage)
+            damage->passedOver(path, place,
+                               QStringLiteral("the file ends inside it: no day has a programme"));
+        return false;
+    }
+    const auto daysOf = [](const QString& text) { return text.split(QLatin1Char(',')); };
+    const quint16 length = qFromLittleEndian<quint16>(bytes->constData());
+    RecordReader texts{QByteArrayView(*bytes)};
+    QString text = texts.varText();
+    const bool overrun = texts.overrun();
+    if (overrun || daysOf(text).size() != 7) {
+        // A damaged length: the text the writer wrote runs up to the zeros that fill the slot.
+        const qsizetype zero = bytes->indexOf('\0', 2);
+        const QString upToZero =
+            cp1252::decode(QByteArrayView(*bytes).sliced(2, (zero < 0 ? bytes->size() : zero) - 2));
+        if (daysOf(upToZero).size() == 7 && slotfile::textProblem(upToZero, QString()).isEmpty()) {
+            if (damage)
+                damage->corrected(
+                    path, place,
+                    QStringLiteral("its length (%1 bytes) is wrong: the text up to the slot's filler is "
+                                   "read")
+                        .arg(length));
+            text = upToZero;
+        } else {
+            if (damage)
+                damage->passedOver(
+                    path, place,
+                    overrun ? QStringLiteral("its text runs past its slot: no day has a programme")
+                            : QStringLiteral("it holds %1 days, not 7: the days it lacks play random")
+                                  .arg(daysOf(text).size()));
+            if (!overrun)
+                entries = daysOf(text); // the days that are there
+            return false;
+        }
+    }
+    entries = daysOf(text);
+    static const char* const days[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                       "Friday", "Saturday", "Sunday"};
+    for (int i = 0; i < 7; ++i) {
+        if (slotfile::textProblem(entries[i], QString()).isEmpty())
+            continue;
+        if (damage)
+            damage->passedOver(path, place,
+                               QStringLiteral("%1's entry holds control characters: that day plays random")
+                                   .arg(QLatin1String(days[i])));
+        entries[i] = QStringLiteral("Random");
+    }
+    return true;
 }
 
 bool saveWeeklyProgramme(const QString& path, const QStringList& entries, SaveError* error)
@@ -277,11 +379,13 @@ QStringList PautaRec::commercials() const
     return names;
 }
 
-bool loadSchedule(const QString& path, QList<PautaRec>& blocks)
+bool loadSchedule(const QString& path, QList<PautaRec>& blocks, ReadDamage* damage)
 {
     blocks.clear();
     QList<QStringList> records;
-    const bool ok = readTextRecords(path, 2, records);
+    const bool ok = readTextRecords(
+        path, 2, records,
+        [](const QStringList& f) { return timeProblem(f[1], QStringLiteral("block time")); }, damage);
     for (const QStringList& r : records)
         blocks.append({r[0], r[1]});
     return ok;
@@ -309,18 +413,19 @@ QString scheduleNameFor(const QDate& d, int commercialScheduleType, const QStrin
     return (weekdayIndex(d) < 5 ? weekdaySchedule : weekendSchedule).trimmed();
 }
 
-ProgrammeNow programmeAt(const StationFolder& station, const Settings& settings, const QDateTime& at)
+ProgrammeNow programmeAt(const StationFolder& station, const Settings& settings, const QDateTime& at,
+                         ReadDamage* damage)
 {
     ProgrammeNow now;
     now.type = toWhole(settings.MusicProgramType);
     QList<FmtRec> formats;
-    LoadFmts(station.formatFile(settings.MainServerCode), formats);
+    LoadFmts(station.formatFile(settings.MainServerCode), formats, damage);
     QStringList lines;
-    LoadBloques(station.blocksFile(), lines);
+    LoadBloques(station.blocksFile(), lines, damage);
     const std::optional<HourBlock> block = blockAt(parseBlocks(lines), at.time());
     now.block = block ? block->span() : QString();
     QStringList days;
-    LoadPrgDia(station.weeklyFile(), days);
+    LoadPrgDia(station.weeklyFile(), days, damage);
     const int day = weekdayIndex(at.date());
     now.weekly = day < days.size() ? days[day] : QString();
     QString wanted;

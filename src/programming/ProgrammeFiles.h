@@ -7,6 +7,7 @@
 // SalvaFMT, LoadBloques, SalvaPrg, LlenaCboHrs, ValidarBloque, LoadPrgDia); the others are plain.
 
 #include "base/Failures.h"
+#include "base/ReadDamage.h"
 
 #include <QDate>
 #include <QList>
@@ -31,9 +32,9 @@ struct FmtRec
     static QString paddedName(const QString& typed);
 };
 
-// Reads the format file. Empty (and false) when the file is missing, shorter than 8 bytes, or a
-// record cannot be read (the records read before it are kept).
-bool LoadFmts(const QString& path, QList<FmtRec>& formats);
+// Reads the format file. Empty (and false) when the file is missing or shorter than 8 bytes; a
+// record that cannot be read is passed over and named in damage (false then too), the others kept.
+bool LoadFmts(const QString& path, QList<FmtRec>& formats, ReadDamage* damage = nullptr);
 // What a format name cannot hold: "&" separates the fields of an hour block's line.
 constexpr char kFormatNameForbidden[] = "&";
 // Nothing when name can be a format's; the refusal otherwise.
@@ -64,8 +65,9 @@ struct HourBlock
     bool covers(const QString& hhmm) const;
 };
 
-// Reads the block lines. An existing empty file is deleted; false when missing or empty.
-bool LoadBloques(const QString& path, QStringList& lines);
+// Reads the block lines. An existing empty file is deleted; false when missing or empty. A record
+// that cannot be read, or whose line is no hour block, is passed over and named in damage.
+bool LoadBloques(const QString& path, QStringList& lines, ReadDamage* damage = nullptr);
 QList<HourBlock> parseBlocks(const QStringList& lines);
 // Writes the blocks' lines. False (file untouched) when a field holds "&" or a line does not fit.
 bool SalvaPrg(const QString& path, const QList<HourBlock>& blocks, SaveError* error = nullptr);
@@ -80,8 +82,9 @@ std::optional<int> ValidarBloque(const QList<HourBlock>& blocks, const QString& 
 // --- weekly programme ---
 
 // Reads the seven entries (Monday first) from record 1; false when the file is missing or holds
-// fewer than seven (the entries there are still returned).
-bool LoadPrgDia(const QString& path, QStringList& entries);
+// other than seven (the entries there are still returned), named in damage. A record whose length
+// is damaged is read up to the zeros after its text when that gives the seven.
+bool LoadPrgDia(const QString& path, QStringList& entries, ReadDamage* damage = nullptr);
 // Writes the seven entries; empty ones become "Random", an entry containing "," is refused.
 bool saveWeeklyProgramme(const QString& path, const QStringList& entries, SaveError* error = nullptr);
 // Monday = 0 ... Sunday = 6.
@@ -100,8 +103,9 @@ struct PautaRec
     QStringList commercials() const;
 };
 
-// False when the file is missing or a record cannot be read; the blocks read before stay.
-bool loadSchedule(const QString& path, QList<PautaRec>& blocks);
+// False when the file is missing or a record cannot be read (or holds no block time): that record
+// is passed over and named in damage, the blocks around it are kept.
+bool loadSchedule(const QString& path, QList<PautaRec>& blocks, ReadDamage* damage = nullptr);
 // A commercial name with "&" cannot be stored (it would split); refused like a record too long.
 bool saveSchedule(const QString& path, const QList<PautaRec>& blocks, SaveError* error = nullptr);
 QString dailyScheduleName(const QDate& d); // "dd-MM-yyyy"
@@ -121,7 +125,8 @@ struct ProgrammeNow
 };
 class StationFolder;
 struct Settings;
-ProgrammeNow programmeAt(const StationFolder& station, const Settings& settings, const QDateTime& at);
+ProgrammeNow programmeAt(const StationFolder& station, const Settings& settings, const QDateTime& at,
+                         ReadDamage* damage = nullptr);
 
 // The 96 block times of the time chooser: 01:00, 01:15 ... 23:45, 00:00 ... 00:45.
 QStringList blockTimes();

@@ -11,26 +11,39 @@
 namespace kelvaro {
 
 Station::Station(const QString& root, const Clock* clock)
-    : m_folder(root), m_config(StationConfig::load(m_folder)), m_clock(clock ? clock : &m_systemClock)
+    : m_folder(root), m_config(StationConfig::load(m_folder)), m_clock(clock ? clock : &m_systemClock),
+      m_damageNotes(std::make_unique<DamageNotes>(m_folder, *m_clock))
 {
 }
 
-bool Station::LoadAll(QString* error)
+void Station::noteDamage(const ReadDamage& damage, ReadDamage* callers) const
 {
-    LoadWeather(weather, m_folder.weatherFile());
-    LoadOps(settings, m_folder.opsFile());
-    LoadServers(servers, m_folder.serversFile(), settings.MainServerCode);
-    return loadLibrary(error);
+    if (callers)
+        callers->append(damage);
+    else if (!damage.isEmpty())
+        m_damageNotes->report(damage);
 }
 
-bool Station::loadLibrary(QString* error)
+bool Station::LoadAll(QString* error, ReadDamage* damage)
+{
+    ReadDamage found;
+    LoadWeather(weather, m_folder.weatherFile(), &found);
+    LoadOps(settings, m_folder.opsFile(), &found);
+    LoadServers(servers, m_folder.serversFile(), settings.MainServerCode, &found);
+    noteDamage(found, damage);
+    return loadLibrary(error, damage);
+}
+
+bool Station::loadLibrary(QString* error, ReadDamage* damage)
 {
     LibraryDb db(m_folder, m_config);
     const bool opened = db.open(error);
     // At start-up every genre is then loaded without audios; a library already in memory (the
     // air plays from it) is kept until the database answers again.
+    ReadDamage found;
     if (opened || !Biblio)
-        Biblio = LibraryLoader(m_folder, db).LoadAll(servers);
+        Biblio = LibraryLoader(m_folder, db, &found).LoadAll(servers);
+    noteDamage(found, damage);
     return opened;
 }
 

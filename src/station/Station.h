@@ -5,6 +5,7 @@
 // folder. What keeps it on air lives beside it, in the OnAirRuntime. UI thread.
 
 #include "Clock.h"
+#include "DamageNotes.h"
 #include "TextTable.h"
 #include "Texts.h"
 
@@ -40,11 +41,17 @@ public:
 
     // The start-up loader: weather record, settings record, server table, then the library.
     // False (error set) when the library database could not be opened: every genre is then
-    // there, without audios.
-    bool LoadAll(QString* error = nullptr);
+    // there, without audios. What the readers passed over goes to damage when given, else to
+    // damageNotes().
+    bool LoadAll(QString* error = nullptr, ReadDamage* damage = nullptr);
     // Just the library part, as after an import. When the database cannot be opened, a library
     // already loaded stays as it is.
-    bool loadLibrary(QString* error = nullptr);
+    bool loadLibrary(QString* error = nullptr, ReadDamage* damage = nullptr);
+
+    // Where the parts of a running station name what they found damaged (once per run).
+    DamageNotes& damageNotes() const { return *m_damageNotes; }
+    // damage to the caller's report when there is one, else to damageNotes().
+    void noteDamage(const ReadDamage& damage, ReadDamage* callers = nullptr) const;
 
     // Creates data/ with the database, ops.dat with its defaults and kelvaro.conf. The only place
     // a database is ever created.
@@ -58,6 +65,7 @@ private:
     StationConfig m_config;
     SystemClock m_systemClock;
     const Clock* m_clock;
+    std::unique_ptr<DamageNotes> m_damageNotes;
 };
 
 } // namespace kelvaro

@@ -133,6 +133,26 @@ Pair own(OwnText t)
             "y ejecute «kelvaroctl init».",
             "The library database %1 is not a database, or is damaged. Restore it from a backup; to start "
             "a new, empty library, move it away first and run \"kelvaroctl init\"."};
+    case OwnText::UnknownSchemaVersion:
+        return {
+            "La base de datos de la biblioteca %1 dice que sus tablas son de la versión %2, que este "
+            "programa "
+            "no conoce: no se abre, para no leer mal ni cambiar nada de ella. Use el programa que la creó, o "
+            "restaure una copia de seguridad.",
+            "The library database %1 says its tables are of version %2, which this program does not know: "
+            "it is not opened, so that nothing in it is misread or changed. Use the program that made it, "
+            "or restore a backup."};
+    case OwnText::DamagedFile:
+        return {
+            "%1 está dañado: se pasó por alto lo que no se puede leer (%2) y el aire sigue con el resto. "
+            "Los detalles están en %3.",
+            "%1 is damaged: what cannot be read was passed over (%2) and the air goes on with the rest. The "
+            "details are in %3."};
+    case OwnText::SettingsOutOfRange:
+        return {"%1 tiene valores fuera de los rangos de las opciones; se usan dentro de ellos (%2). Los "
+                "detalles están en %3.",
+                "%1 holds values outside the options' ranges; they are used brought into them (%2). The "
+                "details are in %3."};
     case OwnText::NoStationTables:
         return {"La base de datos de la biblioteca %1 no contiene las tablas de la emisora. Restáurela desde "
                 "una copia de seguridad, o cree una nueva y vacía con «kelvaroctl init».",
@@ -490,6 +510,8 @@ QString Texts::operator()(const OpenFailure& f) const
         return (*this)(OwnText::NoStationTables).arg(where);
     case OpenFailure::Kind::DatabaseUnavailable:
         return (*this)(OwnText::DatabaseUnavailable).arg(where, f.detail);
+    case OpenFailure::Kind::UnknownSchemaVersion:
+        return (*this)(OwnText::UnknownSchemaVersion).arg(where, f.detail);
     }
     return {};
 }

@@ -180,6 +180,13 @@ enum class OwnText
     WindFrom, // %1 the compass point, %2 the speed with its unit
     WindCalm,
     NotAvailable,     // a value not known yet
+    // A library whose tables are of a version this program does not know: %1 the database, %2
+    // the version it says.
+    UnknownSchemaVersion,
+    // What a reader passed over: %1 the file or table, %2 its first problem, %3 the station log.
+    DamagedFile,
+    // Settings used brought into range: %1 the file, %2 the first value, %3 the station log.
+    SettingsOutOfRange,
 };
 
 class Texts

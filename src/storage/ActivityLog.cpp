@@ -1,5 +1,7 @@
 #include "ActivityLog.h"
 
+#include "PrivateFiles.h"
+
 #include "base/Cp1252.h"
 #include "base/PathResolver.h"
 #include "StationFolder.h"
@@ -101,6 +103,16 @@ QString commercialNotAired(const QString& userId, const QTime& time, const QStri
                     name);
 }
 
+QString commercialNotInLibrary(const QString& userId, const QTime& time, const QString& name,
+                               int languageBase)
+{
+    return line(userId, QStringLiteral("Aire1-Comerciales[Automatico]"), hourMinute(time),
+                (languageBase == 1000
+                     ? QStringLiteral("Pauta NO ejecutada, el comercial no esta en la biblioteca: ")
+                     : QStringLiteral("Commercial NOT aired, it is not in the library: ")) +
+                    name);
+}
+
 QString deadAir(const QString& userId, const QTime& time, const QString& name)
 {
     return line(userId, QStringLiteral("Aire2-Musica[Automatico]"), hourMinute(time), QStringLiteral("dead air: ") + name);
@@ -161,12 +173,11 @@ QString ActivityLog::filePath(const QString& userId, const QDate& date) const
 bool ActivityLog::WriteLog(const QString& userId, const QDate& date, const QString& line,
                            QString* error) const
 {
-    makePath(m_folder.dataDir());
-    QFile f(filePath(userId, date));
-    const QByteArray bytes = cp1252::encode(line) + "\r\n";
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(bytes) != bytes.size() || !f.flush()) {
+    const QString path = filePath(userId, date);
+    QString why;
+    if (!appendPrivately(path, cp1252::encode(line) + "\r\n", &why)) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(f.fileName(), f.errorString());
+            *error = QStringLiteral("%1: %2").arg(path, why);
         return false;
     }
     return true;

@@ -41,6 +41,9 @@ QString commercialNotAired(const QString& userId, const QTime& time, const QStri
 // A commercial of a break that a stop of the program cut short and that came back too late to air it.
 QString commercialNotAiredCut(const QString& userId, const QTime& time, const QString& name,
                               int languageBase);
+// A commercial of a break that could not go on air because the library does not hold it.
+QString commercialNotInLibrary(const QString& userId, const QTime& time, const QString& name,
+                               int languageBase);
 // A block whose time had long passed when the player came to it (the machine was off, the clock
 // was put forward): its commercials are not aired.
 QString blockMissed(const QString& userId, const QTime& time, const QString& block, int languageBase);

@@ -306,6 +306,11 @@ QString LibraryDb::connectionText() const
     return describeConnection(m_config, m_sqlitePath);
 }
 
+int LibraryDb::knownSchemaVersion()
+{
+    return kSchemaVersion;
+}
+
 QStringList LibraryDb::tableNames()
 {
     static const QRegularExpression table(QStringLiteral("^CREATE TABLE IF NOT EXISTS (\\w+)"));
@@ -404,8 +409,17 @@ bool LibraryDb::connect(Mode mode, OpenFailure& failure)
     if (mode == Mode::Empty)
         return true;
     const bool fresh = !tables.contains(QStringLiteral("Usrs"), Qt::CaseInsensitive);
-    if (!fresh)
-        return true; // a station's library (on a shared server, made by another station)
+    if (!fresh) {
+        // A station's library (on a shared server, made by another station): one whose tables are
+        // of a version this program does not know is refused, never read or written.
+        QString why;
+        const std::optional<int> version = storedSchemaVersion(tables, &why);
+        if (!version)
+            return fail(OpenFailure::Kind::DatabaseUnavailable, why);
+        if (*version < 1 || *version > kSchemaVersion)
+            return fail(OpenFailure::Kind::UnknownSchemaVersion, QString::number(*version));
+        return true;
+    }
     if (!create)
         return fail(OpenFailure::Kind::NoStationTables);
     // Never mixed into another program's tables.
@@ -1161,13 +1175,53 @@ bool LibraryDb::insertCover(const QString& musicId, const QString& fileName, QSt
 std::optional<int> LibraryDb::schemaVersion(QString* error)
 {
     const Guard guard(*this, error);
-    if (!m_db.tables().contains(QStringLiteral("SchemaVersion"), Qt::CaseInsensitive))
+    return storedSchemaVersion(m_db.tables(), error);
+}
+
+std::optional<int> LibraryDb::storedSchemaVersion(const QStringList& tables, QString* error)
+{
+    if (!tables.contains(QStringLiteral("SchemaVersion"), Qt::CaseInsensitive))
         return isOpen() ? std::optional<int>(1) : std::nullopt;
     std::optional<QSqlQuery> q =
         run(m_db, m_watch.get(), QStringLiteral("SELECT MAX(Version) FROM SchemaVersion"), {}, error);
     if (!q || !q->next())
         return std::nullopt;
-    return q->value(0).toInt();
+    // No row (a table emptied by hand) reads as the first version, the one kept before the table.
+    if (q->value(0).isNull())
+        return 1;
+    bool whole = false;
+    const int version = q->value(0).toInt(&whole);
+    return whole ? version : 0;
+}
+
+QStringList LibraryDb::missingColumns(const QString& table, QString* error)
+{
+    const Guard guard(*this, error);
+    static const QHash<QString, QStringList> expected = {
+        {QStringLiteral("Musik"),
+         {QStringLiteral("Id"), QStringLiteral("Tema"), QStringLiteral("Artista"), QStringLiteral("Duracion"),
+          QStringLiteral("Cod_Gen"), QStringLiteral("Server"), QStringLiteral("Nom_Fisico"),
+          QStringLiteral("Canales"), QStringLiteral("Freq"), QStringLiteral("BitRate"),
+          QStringLiteral("Intro"), QStringLiteral("Outro"), QStringLiteral("Pisador")}},
+        {QStringLiteral("Comercial"),
+         {QStringLiteral("Id"), QStringLiteral("Nombre"), QStringLiteral("Duracion"),
+          QStringLiteral("NomFisico"), QStringLiteral("Server"), QStringLiteral("CodGenero")}},
+        {QStringLiteral("Jingles"),
+         {QStringLiteral("Id"), QStringLiteral("Nombre"), QStringLiteral("Duracion"),
+          QStringLiteral("NomFisico"), QStringLiteral("Server"), QStringLiteral("CodGenero")}},
+        {QStringLiteral("Otros"),
+         {QStringLiteral("Id"), QStringLiteral("Nombre"), QStringLiteral("Duracion"),
+          QStringLiteral("NomFisico"), QStringLiteral("Server"), QStringLiteral("CodGenero")}},
+        {QStringLiteral("Imgs"), {QStringLiteral("Id"), QStringLiteral("NomFisico")}},
+    };
+    if (!m_db.tables().contains(table, Qt::CaseInsensitive))
+        return {QStringLiteral("*")};
+    const QSqlRecord record = m_db.record(table);
+    QStringList missing;
+    for (const QString& column : expected.value(table))
+        if (record.indexOf(column) < 0)
+            missing.append(column);
+    return missing;
 }
 
 std::optional<QList<QPair<QString, qint64>>> LibraryDb::rowCounts(QString* error)

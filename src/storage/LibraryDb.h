@@ -133,6 +133,12 @@ public:
     static QStringList tableNames();
     // The version of the library's schema.
     std::optional<int> schemaVersion(QString* error = nullptr);
+    // The versions of the schema this program reads and writes: 1 up to kSchemaVersion; open()
+    // refuses a library of any other.
+    static int knownSchemaVersion();
+    // The columns the station reads that table lacks (a column dropped by hand); {"*"} when the
+    // table itself is missing.
+    QStringList missingColumns(const QString& table, QString* error = nullptr);
     // The rows of each of the station's tables.
     std::optional<QList<QPair<QString, qint64>>> rowCounts(QString* error = nullptr);
     // Copies every table of this library into target, opened with openEmpty: the schema, then the
@@ -266,6 +272,7 @@ private:
     bool connect(Mode mode, OpenFailure& failure);
     QString describe() const;
     bool makeTables(QString* error); // the tables and the schema's version, no rows
+    std::optional<int> storedSchemaVersion(const QStringList& tables, QString* error);
     bool makeSchema(QString* error);
     // Runs a change the station makes many of in a row (an import's inserts), prepared once per
     // connection: on PostgreSQL a statement prepared anew costs two more round trips.

@@ -7,6 +7,7 @@
 // first such field, and every file writer refuses the record (keeping the old file).
 
 #include "base/Failures.h"
+#include "base/ReadDamage.h"
 
 #include <QByteArray>
 #include <QList>
@@ -43,11 +44,15 @@ private:
 };
 
 // Reads fields in order from a byte range. Reading past the end yields zero bytes, as a record
-// read from a short file does; overrun() tells that it happened.
+// read from a short file does; overrun() tells that it happened. A reader made from a view reads
+// the bytes in place: they must outlive it.
 class RecordReader
 {
 public:
-    explicit RecordReader(QByteArray data) : m_data(std::move(data)) {}
+    explicit RecordReader(QByteArray data) : m_owned(std::move(data)), m_data(m_owned) {}
+    explicit RecordReader(QByteArrayView data) : m_data(data) {}
+    RecordReader(const RecordReader&) = delete;
+    RecordReader& operator=(const RecordReader&) = delete;
 
     float single();
     qint32 long32();
@@ -61,7 +66,8 @@ public:
 private:
     QByteArray take(int n);
 
-    QByteArray m_data;
+    QByteArray m_owned;
+    QByteArrayView m_data;
     int m_pos = 0;
     bool m_overrun = false;
 };
@@ -80,10 +86,74 @@ bool join(const QList<QByteArray>& records, QByteArray& out, SaveError* error, i
 void forEach(const QByteArray& file, const std::function<bool(int index, QByteArrayView slot)>& slot,
              int slotSize = kSlotSize);
 
+// Reads one record from the bytes of its slot (from the record's first byte to the slot's end,
+// or to the file's end for the last one): the record and the bytes its data takes (used), or
+// nothing with why it is no record (a text running past its slot, a field no writer makes).
+// number counts the record from 1. why and used may be nullptr.
+template <class Record>
+using ParseRecord = std::function<std::optional<Record>(QByteArrayView slot, int number, QString* why, int* used)>;
+
+// Where a slot file's records were found: each record's number and its first byte. A record that
+// does not read is passed over (named in damage) and the next slot is tried; when the slots after
+// it are out of step too (bytes inserted into the file or lost from it), the next place a record
+// reads and is followed by its slot's zero filler (as writers leave it) is found byte by byte,
+// and the reading goes on in step with it. A slot of zeros only is an empty slot: no record, no
+// damage (isGap tells the caller, whose numbering it keeps).
+struct SlotScan
+{
+    struct Found
+    {
+        int number; // the slot it stands in, from 1 (the slot it was written to, when shifted)
+        qint64 at;
+        bool isGap;
+    };
+    QList<Found> records;
+    int slotCount = 0; // the slots the file spans, damaged ones too
+};
+
+namespace detail {
+SlotScan scan(const QByteArray& file, const QString& source, ReadDamage* damage,
+              const std::function<bool(QByteArrayView slot, int number, QString* why, int* used)>& reads,
+              int slotSize);
+} // namespace detail
+
+// The records of a slot file, damaged ones passed over and named in damage (source names the
+// file). number of each record is its slot's; gaps (empty slots) are left out.
+template <class Record>
+QList<std::pair<int, Record>> readRecords(const QByteArray& file, const QString& source, ReadDamage* damage,
+                                          const ParseRecord<Record>& parse, int* slotCount = nullptr,
+                                          int slotSize = kSlotSize)
+{
+    const SlotScan found = detail::scan(
+        file, source, damage,
+        [&parse](QByteArrayView slot, int number, QString* why, int* used) {
+            return parse(slot, number, why, used).has_value();
+        },
+        slotSize);
+    QList<std::pair<int, Record>> out;
+    for (const SlotScan::Found& f : found.records) {
+        if (f.isGap)
+            continue;
+        const qint64 length = qMin<qint64>(slotSize, file.size() - f.at);
+        if (std::optional<Record> r = parse(QByteArrayView(file).sliced(f.at, length), f.number, nullptr, nullptr))
+            out.append({f.number, std::move(*r)});
+    }
+    if (slotCount)
+        *slotCount = found.slotCount;
+    return out;
+}
+
+// Why a text read from a record is not one a writer of the station's files makes: it holds control
+// characters (a NUL, a line break), as a text read from shifted or damaged bytes does. Empty when
+// it is fine.
+QString textProblem(const QString& text, const QString& what);
+
 } // namespace slotfile
 
-// Writes a whole file through a temporary file and a rename, so the previous file survives any
-// failure. Returns false with error set when the file could not be written.
+// Writes a whole file through a temporary file in the same folder and a rename, so the previous
+// file survives any failure. The new file is readable by the station's user only whatever the
+// umask, and a symbolic link at path is replaced, never followed. Returns false with error set
+// when the file could not be written.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, SaveError* error = nullptr);
 
 // The most any record file is read: far beyond what a station keeps, small enough that a huge or
@@ -91,8 +161,10 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, SaveError
 constexpr qint64 kMaxRecordFileBytes = 64 * 1024 * 1024;
 
 // Reads at most maxBytes of a regular file; nothing when the path names no regular file (a folder,
-// a FIFO, a device) or it cannot be opened.
-std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes = kMaxRecordFileBytes);
+// a FIFO, a device) or it cannot be opened. A file larger than maxBytes is named in damage (its
+// end is not read).
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes = kMaxRecordFileBytes,
+                                          ReadDamage* damage = nullptr);
 // The same, with an empty array for nothing.
 QByteArray readFileBytes(const QString& path, qint64 maxBytes = kMaxRecordFileBytes);
 

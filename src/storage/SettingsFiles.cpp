@@ -1,11 +1,15 @@
 #include "SettingsFiles.h"
 
+#include "PrivateFiles.h"
+#include "RecordCodec.h"
 #include "base/Cp1252.h"
 #include "base/Helpers.h"
-#include "RecordCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kelvaro {
 
@@ -85,7 +89,129 @@ QString cutAndPad(const QString& field, int width)
 }
 } // namespace
 
-void LoadOps(Settings& settings, const QString& path)
+namespace {
+// The length a file should have and what it has, named when they differ.
+void checkLength(const QString& path, qint64 size, qint64 record, ReadDamage* damage)
+{
+    if (!damage || size == record)
+        return;
+    if (size < record)
+        damage->passedOver(
+            path, {},
+            QStringLiteral("it is %1 bytes long, not %2: the fields from byte %1 on are missing "
+                           "and read as zero")
+                .arg(size)
+                .arg(record));
+    else
+        damage->corrected(
+            path, {},
+            QStringLiteral("it is %1 bytes long, not %2: the bytes after the record are not read")
+                .arg(size)
+                .arg(record));
+}
+
+template <class Field> struct Ranged
+{
+    const char* name;
+    Field Settings::*field;
+};
+} // namespace
+
+const QList<SettingRange>& settingRanges()
+{
+    // The options dialog's spinners, lists and check boxes (the step of a spinner is not enforced:
+    // RepeatAfterMinutes' default of 60 is off its step).
+    static const QList<SettingRange> ranges = {
+        {"QuickInfo", 0, 1, 0, true},
+        {"AuditCommercials", 0, 1, 0, true},
+        {"AuditMusic", 0, 1, 0, true},
+        {"AirDevice", 0, 10000, 0, true},
+        {"CueDevice", 0, 10000, 0, true},
+        {"BlockMinutes", 15, 60, 15, false},
+        {"MusicProgramType", 0, 2, 0, true},
+        {"MaxBreakMinutes", 15, 60, 15, false},
+        {"TimeAnnounceMinutes", 15, 60, 15, false},
+        {"IdentEverySongs", 0, 10, 0, false},
+        {"CrossFadeSeconds", 0, 10, 0, false},
+        {"JinglesPerIdent", 0, 10, 0, false},
+        {"PlayOverOnSong", 0, 1, 0, true},
+        {"RepeatAfterMinutes", 15, 255, 60, false},
+        {"CommercialScheduleType", 0, 1, 0, true},
+    };
+    return ranges;
+}
+
+void bringIntoRange(Settings& s, const QString& source, ReadDamage* damage)
+{
+    const auto rangeOf = [](const char* name) {
+        for (const SettingRange& r : settingRanges())
+            if (qstrcmp(r.name, name) == 0)
+                return r;
+        return SettingRange{name, 0, 0, 0, false};
+    };
+    const auto note = [&](const char* name, const QString& stored, int used) {
+        if (!damage)
+            return;
+        const SettingRange r = rangeOf(name);
+        damage->corrected(source, QLatin1String(name),
+                          QStringLiteral("%1 is outside %2 to %3: %4 is used")
+                              .arg(stored)
+                              .arg(r.minimum)
+                              .arg(r.maximum)
+                              .arg(used));
+    };
+    static const Ranged<float> singles[] = {
+        {"QuickInfo", &Settings::QuickInfo},
+        {"AuditCommercials", &Settings::AuditCommercials},
+        {"AuditMusic", &Settings::AuditMusic},
+        {"AirDevice", &Settings::AirDevice},
+        {"CueDevice", &Settings::CueDevice},
+        {"BlockMinutes", &Settings::BlockMinutes},
+        {"MusicProgramType", &Settings::MusicProgramType},
+        {"MaxBreakMinutes", &Settings::MaxBreakMinutes},
+        {"TimeAnnounceMinutes", &Settings::TimeAnnounceMinutes},
+        {"IdentEverySongs", &Settings::IdentEverySongs},
+        {"CommercialScheduleType", &Settings::CommercialScheduleType},
+    };
+    // What a stored value is used as: within its range, or (no number, no choice) the fallback.
+    const auto usedFor = [](const SettingRange& r, double v) {
+        if (!std::isfinite(v))
+            return r.fallback;
+        const bool whole = v == std::trunc(v);
+        if (r.choice)
+            return whole && v >= r.minimum && v <= r.maximum ? int(v) : r.fallback;
+        return qBound(r.minimum, toWhole(qBound(-1.0e6, v, 1.0e6)), r.maximum);
+    };
+    for (const Ranged<float>& f : singles) {
+        float& v = s.*(f.field);
+        const SettingRange r = rangeOf(f.name);
+        int used = usedFor(r, v);
+        // Any other value than 0 means the fixed schedules.
+        if (f.field == &Settings::CommercialScheduleType && std::isfinite(v) && v != 0.0f && v == std::trunc(v))
+            used = 1;
+        if (std::isfinite(v) && float(used) == v)
+            continue;
+        note(f.name, QString::number(double(v)), used);
+        v = float(used);
+    }
+    static const Ranged<quint8> bytes[] = {
+        {"CrossFadeSeconds", &Settings::CrossFadeSeconds},
+        {"JinglesPerIdent", &Settings::JinglesPerIdent},
+        {"PlayOverOnSong", &Settings::PlayOverOnSong},
+        {"RepeatAfterMinutes", &Settings::RepeatAfterMinutes},
+    };
+    for (const Ranged<quint8>& f : bytes) {
+        quint8& v = s.*(f.field);
+        const SettingRange r = rangeOf(f.name);
+        const int used = usedFor(r, v);
+        if (used == v)
+            continue;
+        note(f.name, QString::number(v), used);
+        v = quint8(used);
+    }
+}
+
+void LoadOps(Settings& settings, const QString& path, ReadDamage* damage)
 {
     const Settings blanks;
     settings.MainServerCode = blanks.MainServerCode;
@@ -95,8 +221,11 @@ void LoadOps(Settings& settings, const QString& path)
     settings.Reserved2 = blanks.Reserved2;
     settings.Reserved3 = blanks.Reserved3;
     settings.Reserved4 = blanks.Reserved4;
-    if (FileExists(path))
-        settings = Settings::fromBytes(readFileBytes(path, Settings::kRecordSize));
+    if (FileExists(path)) {
+        const QByteArray bytes = readFileBytes(path, Settings::kRecordSize + 1);
+        checkLength(path, QFileInfo(path).size(), Settings::kRecordSize, damage);
+        settings = Settings::fromBytes(bytes);
+    }
 
     settings.MainServerCode = cutAndPad(settings.MainServerCode, 6);
     settings.IdentGenre = cutAndPad(settings.IdentGenre, 6);
@@ -110,6 +239,7 @@ void LoadOps(Settings& settings, const QString& path)
         settings.MaxBreakMinutes = 15;
     if (settings.TimeAnnounceMinutes == 0)
         settings.TimeAnnounceMinutes = 15;
+    bringIntoRange(settings, path, damage);
 }
 
 bool SaveOps(const Settings& settings, const QString& path, SaveError* error)
@@ -161,27 +291,70 @@ ServerRecord ServerRecord::fromBytes(const QByteArray& slot, bool* complete)
     return s;
 }
 
-void LoadServers(ServerTable& table, const QString& path, const QString& mainServerCode)
+void LoadServers(ServerTable& table, const QString& path, const QString& mainServerCode, ReadDamage* damage)
 {
     table.records.fill(ServerRecord());
     table.ServerCount = 0;
     table.MainServer = ServerRecord();
     if (!FileExists(path))
         return;
-    slotfile::forEach(readFileBytes(path), [&](int, QByteArrayView slot) {
-        bool complete = false;
-        const ServerRecord rec = ServerRecord::fromBytes(slot.toByteArray(), &complete);
-        if (!complete)
-            return false; // a record running past its slot: the rest of the file cannot be trusted
+    const slotfile::ParseRecord<ServerRecord> parse = [](QByteArrayView slot, int, QString* why, int* used) {
+        const auto refuse = [why](const QString& text) {
+            if (why)
+                *why = text;
+            return std::optional<ServerRecord>();
+        };
+        RecordReader r(slot);
+        ServerRecord s;
+        s.Code = r.varText();
+        s.Name = r.varText();
+        s.Description = r.varText();
+        s.Path = r.varText();
+        s.MaxAudios = r.long32();
+        if (r.overrun())
+            return refuse(QStringLiteral("its data runs past its slot"));
+        for (const auto& [text, what] :
+             {std::pair{&s.Code, "code"}, std::pair{&s.Name, "name"},
+              std::pair{&s.Description, "description"}, std::pair{&s.Path, "folder"}})
+            if (const QString problem = slotfile::textProblem(*text, QLatin1String(what)); !problem.isEmpty())
+                return refuse(problem);
+        if (!s.isUnused() && s.Code.trimmed().isEmpty())
+            return refuse(QStringLiteral("it has no code"));
+        // The writer leaves no record unused; one that holds anything but its empty name is a
+        // record read out of step.
+        const QByteArrayView rest = slot.sliced(qMin<qsizetype>(r.position(), slot.size()));
+        if (s.isUnused() &&
+            (!s.Code.isEmpty() || !s.Description.isEmpty() || !s.Path.isEmpty() || s.MaxAudios != 0 ||
+             std::any_of(rest.begin(), rest.end(), [](char c) { return c != 0; })))
+            return refuse(QStringLiteral("it has no name, yet holds other fields"));
+        if (used)
+            *used = r.position();
+        return std::optional<ServerRecord>(s);
+    };
+    const QList<std::pair<int, ServerRecord>> records = slotfile::readRecords(
+        readRegularFile(path, kMaxRecordFileBytes, damage).value_or(QByteArray()), path, damage, parse);
+    for (const auto& [number, rec] : records) {
         if (rec.isUnused())
-            return true;
-        if (table.ServerCount == ServerTable::kMaxServers)
-            return false; // the table holds ten; further records cannot be held
+            continue;
+        const QString place = recordPlace(number, qint64(number - 1) * slotfile::kSlotSize);
+        if (table.ServerCount == ServerTable::kMaxServers) {
+            if (damage)
+                damage->passedOver(
+                    path, place,
+                    QStringLiteral("server %1 is beyond the tenth (record passed over)").arg(rec.Code));
+            continue;
+        }
+        for (int i = 1; i <= table.ServerCount; ++i)
+            if (damage && table.at(i).Code == rec.Code)
+                damage->passedOver(
+                    path, place,
+                    QStringLiteral("its code %1 is that of an earlier server: the library keeps "
+                                   "the first")
+                        .arg(rec.Code));
         table.at(++table.ServerCount) = rec;
-        if (rec.Code == mainServerCode)
+        if (rec.Code == mainServerCode && table.MainServer.Code.isEmpty())
             table.MainServer = rec;
-        return true;
-    });
+    }
 }
 
 bool SaveServers(ServerTable& table, const QString& path, const QString& mainServerCode, SaveError* error)
@@ -236,14 +409,16 @@ WeatherSettings WeatherSettings::fromBytes(const QByteArray& bytes)
     return w;
 }
 
-void LoadWeather(WeatherSettings& weather, const QString& path)
+void LoadWeather(WeatherSettings& weather, const QString& path, ReadDamage* damage)
 {
-    if (!QFileInfo::exists(path)) {
-        QFile f(path); // a missing file is created empty, as the record file always was
-        f.open(QIODevice::WriteOnly);
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        appendPrivately(path, {}); // a missing file is created empty, as the record file always was
         weather = WeatherSettings();
         return;
     }
+    const qint64 size = QFileInfo(path).size();
+    if (size != 0) // the empty file a first start leaves
+        checkLength(path, size, WeatherSettings::kRecordSize, damage);
     weather = WeatherSettings::fromBytes(readFileBytes(path, WeatherSettings::kRecordSize));
 }
 

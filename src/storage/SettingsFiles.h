@@ -3,9 +3,12 @@
 // servers, one 128-byte slot each) and weather.dat (the weather monitor's 21-byte record).
 
 #include "base/Failures.h"
+#include "base/ReadDamage.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <QList>
 
 #include <array>
 #include <optional>
@@ -49,9 +52,27 @@ struct Settings
     static Settings fromBytes(const QByteArray& bytes);
 };
 
+// The range a whole-number setting is used in (the options dialog's), and what takes the place of
+// a value that is no number at all.
+struct SettingRange
+{
+    const char* name;
+    int minimum, maximum;
+    int fallback;
+    // A choice (a list's position, a check box): a value outside is no choice and the fallback is
+    // used; a count (a spinner's) is brought to the nearer end of the range.
+    bool choice;
+};
+const QList<SettingRange>& settingRanges();
+
 // Fills settings from the file when it exists (otherwise it keeps what it held, with blank text
 // fields), cuts the three genre/server codes at a NUL and applies the defaults of zero fields.
-void LoadOps(Settings& settings, const QString& path);
+// A value outside its range (settingRanges) is brought into it, never used as stored, and a file
+// of another length than the record's is named: both in damage.
+void LoadOps(Settings& settings, const QString& path, ReadDamage* damage = nullptr);
+// Brings every whole-number field of settings into its range; each change named in damage
+// (source: the file the settings came from).
+void bringIntoRange(Settings& settings, const QString& source, ReadDamage* damage);
 bool SaveOps(const Settings& settings, const QString& path, SaveError* error = nullptr);
 
 // The output a player uses for a stored device value (AirDevice, CueDevice: the position in the
@@ -95,9 +116,11 @@ struct ServerTable
     const ServerRecord& at(int i) const { return records[size_t(i - 1)]; }
 };
 
-// Reads the records up to the end of the file, or up to the first record whose data runs past
-// its slot (the records before it are kept).
-void LoadServers(ServerTable& table, const QString& path, const QString& mainServerCode);
+// Reads the records of the file. A record that cannot be read (its data runs past its slot, its
+// texts hold control characters, it has no code) is passed over and named in damage, as are a
+// code given before and records beyond the tenth server; the records around it are kept.
+void LoadServers(ServerTable& table, const QString& path, const QString& mainServerCode,
+                 ReadDamage* damage = nullptr);
 // Writes the records in use that are not marked deleted, then reloads the table. Refuses (and
 // writes nothing) when a record's texts do not fit its slot or hold characters the code page lacks.
 bool SaveServers(ServerTable& table, const QString& path, const QString& mainServerCode,
@@ -117,8 +140,8 @@ struct WeatherSettings
 };
 
 // Reads record 1 (a read-only file is read too); a missing file is created empty and reads as all
-// zeros.
-void LoadWeather(WeatherSettings& weather, const QString& path);
+// zeros. A file of another length than the record's is named in damage.
+void LoadWeather(WeatherSettings& weather, const QString& path, ReadDamage* damage = nullptr);
 bool SaveWeather(const WeatherSettings& weather, const QString& path, SaveError* error = nullptr);
 
 } // namespace kelvaro

@@ -69,9 +69,12 @@ bool readableIni(const QString& path, bool missingIsFine)
 }
 
 // Creates path empty and readable by its owner only when it does not exist; tightens it when it
-// does (it holds the station's keys).
+// does (it holds the station's keys). A symbolic link there is refused: the settings writer would
+// write what it points to.
 bool makePrivateFile(const QString& path)
 {
+    if (QFileInfo(path).isSymLink())
+        return false;
     if (!QFileInfo::exists(path)) {
         if (!makePath(QFileInfo(path).absolutePath()))
             return false;

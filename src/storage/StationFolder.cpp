@@ -1,5 +1,6 @@
 #include "StationFolder.h"
 
+#include "PrivateFiles.h"
 #include "base/PathResolver.h"
 
 #include <QDir>
@@ -36,6 +37,17 @@ QString StationFolder::path(const QString& relative) const
     while (rel.startsWith(QLatin1Char('/')))
         rel.remove(0, 1);
     return resolveCaseInsensitive(m_root + QLatin1Char('/') + rel);
+}
+
+QString StationFolder::serverFolder(const QString& storedPath) const
+{
+    if (storedPath.isEmpty())
+        return storedPath;
+    QString p = storedPath;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QDir::isAbsolutePath(p))
+        return storedPath;
+    return QDir::cleanPath(m_root + QLatin1Char('/') + p);
 }
 
 namespace {
@@ -125,6 +137,11 @@ QString StationFolder::asRunFile(const QDate& date) const
     return dataFile(QStringLiteral("asrun-") + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".tsv"));
 }
 
+QString StationFolder::stationLogFile() const
+{
+    return dataFile(QStringLiteral("station.log"));
+}
+
 QString StationFolder::configFile() const
 {
     return dataFile(QStringLiteral("kelvaro.conf"));
@@ -183,7 +200,15 @@ std::optional<StationFolder::LogFileName> StationFolder::readLogFileName(const Q
 
 bool StationFolder::ensureExists() const
 {
-    return makePath(m_root + QStringLiteral("/data"));
+    // The root as the umask makes it; data/ (the settings, the library, the logs) for the station's
+    // user only.
+    if (!makePath(m_root))
+        return false;
+    const QString data = dataDir();
+    if (!makePrivatePath(data))
+        return false;
+    tightenFolder(data);
+    return true;
 }
 
 } // namespace kelvaro

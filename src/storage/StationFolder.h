@@ -29,6 +29,10 @@ public:
     // ignoring letter case where the exact one is missing.
     QString path(const QString& relative) const;
 
+    // A server's folder as the server table stores it: an absolute path as it is, a relative one
+    // taken from the station's folder (never from wherever the program was started).
+    QString serverFolder(const QString& storedPath) const;
+
     // The files of data/.
     QString opsFile() const;                                 // settings record: ops.dat
     QString serversFile() const;                             // server table: dtsrv.dat
@@ -51,6 +55,8 @@ public:
     QString asRunFile(const QDate& date) const;
     // What is on air now, kept for the next start should the program die: onair.journal.
     QString airJournalFile() const;
+    // What the station found wrong with its own files: station.log.
+    QString stationLogFile() const;
     QString configFile() const;       // the station's configuration: kelvaro.conf
     QString legacyConfigFile() const; // where older stations kept it: kelvaro.ini
 

@@ -175,7 +175,7 @@ public:
     // false to stop; false when the file cannot be opened or is not a regular file.
     template <class Take>
     bool read(const char* path, const std::optional<QByteArray>& id, Take&& line,
-              const std::atomic_bool* cancelled)
+              const std::atomic_bool* cancelled, const std::function<void(int)>& passedOver = {})
     {
         // Not blocking: a fifo named like a log must not hold the reader up before it is refused.
         const Fd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -186,11 +186,16 @@ public:
             return false;
         m_carried.resize(0);
         bool overlong = false; // the carried line ran past kMaxLineBytes: the rest is skipped
-        // One whole line, cut to kMaxLineBytes; false when line asked to stop.
+        // One whole line, cut to kMaxLineBytes; false when line asked to stop. A line of a user's
+        // file that is not that user's was damaged (the file holds its user's lines only).
+        int number = 0;
         const auto take = [&](QByteArrayView text) {
+            ++number;
             if (text.endsWith('\r'))
                 text.chop(1);
             const std::optional<Line> l = lineOf(text, id);
+            if (!l && passedOver && !text.isEmpty())
+                passedOver(number);
             return !l || line(*l);
         };
         for (;;) {
@@ -377,7 +382,8 @@ bool readDay(const QString& path, const QString& userId, const LineFn& line,
 }
 
 void read(const StationFolder& station, const FileFilter& filter,
-          const std::function<bool(const LogFile&, const Line&)>& line)
+          const std::function<bool(const LogFile&, const Line&)>& line,
+          const std::function<void(const LogFile&, int)>& passedOver)
 {
     DayReader reader;
     LogFile file;
@@ -402,13 +408,15 @@ void read(const StationFolder& station, const FileFilter& filter,
                 shownName[kAt[k]] = QLatin1Char(char('0' + digits[k]));
             }
             file.date = d;
-            reader.read(path.constData(), idInLog, untilStopped, nullptr);
+            reader.read(path.constData(), idInLog, untilStopped, nullptr,
+                        passedOver ? [&](int n) { passedOver(file, n); } : std::function<void(int)>());
         }
         return;
     }
     for (const LogFile& f : files(station, filter)) {
         file = f;
-        reader.read(QFile::encodeName(f.path).constData(), idBytes(f.user), untilStopped, nullptr);
+        reader.read(QFile::encodeName(f.path).constData(), idBytes(f.user), untilStopped, nullptr,
+                    passedOver ? [&](int n) { passedOver(file, n); } : std::function<void(int)>());
         if (!go)
             return;
     }

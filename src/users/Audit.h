@@ -97,8 +97,11 @@ bool readDay(const QString& path, const QString& userId, const LineFn& line,
 
 // The lines of the filter's files (those files gives) in date order, each with its file, read with
 // one buffer; line returns false to stop.
+// passedOver, when given, is told of every line of a file that is not the file's user's (a line
+// damaged, its first field no longer the id): the number of the line, from 1.
 void read(const StationFolder& station, const FileFilter& filter,
-          const std::function<bool(const LogFile&, const Line&)>& line);
+          const std::function<bool(const LogFile&, const Line&)>& line,
+          const std::function<void(const LogFile&, int line)>& passedOver = {});
 
 // A line of any user's on a day, with the moment it stands for (nothing when its time cannot be
 // read), for putting the lines of several users in order.

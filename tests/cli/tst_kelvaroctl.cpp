@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -728,6 +729,161 @@ private Q_SLOTS:
         QVERIFY2(!log.contains(QLatin1String("not in the library")), qPrintable(log));
     }
 
+    // Commercials the library cannot name (a Null name, a table gone) are missed, not forgotten.
+    void spotsTheLibraryCannotNameAreMissed_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("Null names") << QStringLiteral("UPDATE Comercial SET Nombre = NULL");
+        QTest::newRow("table dropped") << QStringLiteral("DROP TABLE Comercial");
+    }
+    void spotsTheLibraryCannotNameAreMissed()
+    {
+        QFETCH(QString, statement);
+        TestStation t;
+        const QString station = t.file(QStringLiteral("demo"));
+        QVERIFY(QDir().mkpath(station + QStringLiteral("/music/radio")));
+        QVERIFY(kelvaro::test::writeSine(station + QStringLiteral("/music/Band - Song.wav"), 44100, 2, 440,
+                                         0.5, 20));
+        QVERIFY(kelvaro::test::writeSine(station + QStringLiteral("/music/radio/spot-one.wav"), 44100, 2, 660,
+                                         0.5, 2));
+        QCOMPARE(runOn(t, station, {QStringLiteral("init"), QStringLiteral("--demo")}).code, 0);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("spots"));
+            db.setDatabaseName(station + QStringLiteral("/data/kelvaro.db"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("spots"));
+        const Result sim =
+            runOn(t, station,
+                  {QStringLiteral("simulate"), QStringLiteral("--from"), QStringLiteral("2026-12-14 10:10"),
+                   QStringLiteral("--hours"), QStringLiteral("0.25"), QStringLiteral("--seed"),
+                   QStringLiteral("1"), QStringLiteral("--json")});
+        const QStringList lines = sim.out.trimmed().split(QLatin1Char('\n'));
+        const QJsonObject summary =
+            QJsonDocument::fromJson(lines.last().toUtf8()).object()[QStringLiteral("summary")].toObject();
+        QCOMPARE(summary[QStringLiteral("commercials")].toInt(), 0);
+        QCOMPARE(summary[QStringLiteral("missed_commercials")].toInt(), 1);
+        QString log;
+        for (const QFileInfo& f :
+             QDir(station + QStringLiteral("/data")).entryInfoList({QStringLiteral("*.bck")}))
+            log += QString::fromLatin1(readFileBytes(f.filePath()));
+        QVERIFY2(log.contains(QLatin1String("Pauta NO ejecutada")) ||
+                     log.contains(QLatin1String("NOT aired")),
+                 qPrintable(log));
+    }
+
+    // One bad byte costs only itself: a listing shows every good record, names each bad one on
+    // standard error and in the station log, and exits 1.
+    void listingsNameWhatTheyPassOver()
+    {
+        TestStation t;
+        QCOMPARE(run(t, {QStringLiteral("init")}).code, 0);
+        t.writeServers({{QStringLiteral("Srv-01"), QStringLiteral("Main"), QString(),
+                         t.file(QStringLiteral("music")), 0}});
+        t.writeCatalogue(QStringLiteral("Srv-01"), {{QStringLiteral("Rock"), 0}});
+        {
+            LibraryDb db(StationFolder(t.root()), StationConfig());
+            QVERIFY(db.open());
+            for (const char* id : {"M-0000000A", "M-0000000B", "M-0000000C"})
+                QVERIFY(db.insertMusic(kelvaro::test::musicRow(QLatin1String(id), QStringLiteral("M00001"),
+                                                               QStringLiteral("Srv-01"),
+                                                               QStringLiteral("Band"))));
+        }
+        QVERIFY(t.sql({QStringLiteral("UPDATE Musik SET Artista = NULL WHERE Id = 'M-0000000B'")}));
+        Result r = run(t, {QStringLiteral("library")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.out.contains(QLatin1String("M-0000000A")) && r.out.contains(QLatin1String("M-0000000C")) &&
+                     !r.out.contains(QLatin1String("M-0000000B")),
+                 qPrintable(r.out));
+        QVERIFY2(r.err.contains(QLatin1String("row M-0000000B: its Artista is Null")), qPrintable(r.err));
+        QVERIFY(QString::fromUtf8(readFileBytes(t.file(QStringLiteral("data/station.log"))))
+                    .contains(QLatin1String("kelvaroctl library: table Musik")));
+
+        // A schedule with 16 bytes put into its tenth record: the other 95 blocks are listed.
+        QList<PautaRec> blocks;
+        for (int i = 0; i < 96; ++i)
+            blocks.append({QStringLiteral("Spot %1&").arg(i),
+                           QTime(0, 0).addSecs(i * 900).toString(QStringLiteral("HH:mm"))});
+        QVERIFY(saveSchedule(t.file(QStringLiteral("data/Day.ppc")), blocks));
+        QByteArray ppc = readFileBytes(t.file(QStringLiteral("data/Day.ppc")));
+        ppc.insert(9 * 128 + 5, QByteArray(16, 'Z'));
+        t.writeFile(QStringLiteral("data/Day.ppc"), ppc);
+        r = run(t, {QStringLiteral("schedule"), QStringLiteral("Day")});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out.count(QLatin1String("  Spot ")), 95);
+        QVERIFY2(r.err.contains(QLatin1String("record 10 (byte 1152)")), qPrintable(r.err));
+
+        // A crossfade no options dialog allows is used brought into range, and said.
+        QByteArray ops = readFileBytes(t.file(QStringLiteral("data/ops.dat")));
+        ops[154] = char(117);
+        t.writeFile(QStringLiteral("data/ops.dat"), ops);
+        r = run(t, {QStringLiteral("settings")});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.out.contains(QLatin1String("CrossFadeSeconds: 10\n")));
+        QVERIFY2(r.err.contains(QLatin1String("CrossFadeSeconds: 117 is outside 0 to 10: 10 is used")),
+                 qPrintable(r.err));
+
+        // An activity-log line whose user field was damaged is no longer the user's: named.
+        t.writeFile(QStringLiteral("data/ana&05-12-2007.bck"), "ana     ,Login,09:05:07, entro al sistema\r\n"
+                                                              "a\x01a     ,Login,10:05:07, salio del sistema\r\n");
+        r = run(t, {QStringLiteral("audit"), QStringLiteral("--user"), QStringLiteral("ana")});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out.count(QLatin1Char('\n')), 1);
+        QVERIFY2(r.err.contains(QLatin1String("ana&05-12-2007.bck: line 2: it is not a line of ana")), qPrintable(r.err));
+
+        // A server file of two bytes: no library, said.
+        t.writeFile(QStringLiteral("data/dtsrv.dat"), QByteArray("\x06\x00", 2));
+        r = run(t, {QStringLiteral("library")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QLatin1String("dtsrv.dat: record 1 (byte 0)")), qPrintable(r.err));
+    }
+
+    void listingsEscapeControlCharacters()
+    {
+        TestStation t;
+        QCOMPARE(run(t, {QStringLiteral("init")}).code, 0);
+        t.writeServers({{QStringLiteral("Srv-01"), QStringLiteral("Main"), QString(),
+                         t.file(QStringLiteral("music")), 0}});
+        t.writeCatalogue(QStringLiteral("Srv-01"), {{QStringLiteral("Rock"), 0}});
+        {
+            LibraryDb db(StationFolder(t.root()), StationConfig());
+            QVERIFY(db.open());
+            NewMusicRow m =
+                kelvaro::test::musicRow(QStringLiteral("M-0000000A"), QStringLiteral("M00001"),
+                                        QStringLiteral("Srv-01"), QStringLiteral("Band\x1b]0;owned\x07"));
+            m.Tema = QStringLiteral("Title\nM-FFFFFFFF  03:00  Forged - Line") + QChar(0x9b) +
+                     QStringLiteral("2J");
+            QVERIFY(db.insertMusic(m));
+        }
+        for (const QStringList& args :
+             {QStringList{QStringLiteral("library")},
+              QStringList{QStringLiteral("audios"), QStringLiteral("--server"), QStringLiteral("Srv-01"),
+                          QStringLiteral("--genre"), QStringLiteral("M00001")}}) {
+            const Result r = run(t, args);
+            QVERIFY2(r.out.contains(QLatin1String("Band\\x1b]0;owned\\x07")), qPrintable(r.out));
+            QVERIFY2(r.out.contains(QLatin1String("Title\\x0aM-FFFFFFFF")), qPrintable(r.out));
+            QVERIFY2(r.out.contains(QLatin1String("\\x9b2J")), qPrintable(r.out));
+            for (QChar c : r.out + r.err)
+                QVERIFY2(c == QLatin1Char('\n') || (c.unicode() >= 0x20 && c.unicode() != 0x7f &&
+                                                    !(c.unicode() >= 0x80 && c.unicode() < 0xa0)),
+                         qPrintable(args.join(QLatin1Char(' '))));
+        }
+    }
+
+    void unknownSchemaVersionIsRefused()
+    {
+        TestStation t;
+        QCOMPARE(run(t, {QStringLiteral("init")}).code, 0);
+        QVERIFY(t.sql({QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (99)")}));
+        const Result r = run(t, {QStringLiteral("library")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QLatin1String("of version 99, which this program does not know")),
+                 qPrintable(r.err));
+    }
+
     void settingsPrintNoControlCharacters()
     {
         TestStation t;
@@ -1094,7 +1250,7 @@ private Q_SLOTS:
                                    << "nothing aired on " + QDate::currentDate().addDays(-1).toString(Qt::ISODate);
         QTest::newRow("garbage") << day << QByteArray("PK\x03\x04 zip\n\x01\x02\n") << 1
                                  << "is no as-run log: none of its 2 lines";
-        QTest::newRow("a damaged line") << day << QByteArray("oops\n") + good << 0 << "line 1: not an item";
+        QTest::newRow("a damaged line") << day << QByteArray("oops\n") + good << 1 << "line 1: it is no item";
         QTest::newRow("csv quotes") << day + QStringList{"--csv"} << good << 0
                                     << ",commercial,\"Bakery, \"\"fresh\"\"\",T,Srv-01,c,C-1,/r/b.wav,09:00,\n";
     }

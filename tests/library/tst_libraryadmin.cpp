@@ -757,6 +757,35 @@ private Q_SLOTS:
             QCOMPARE(after.mid(after.size() - 35, 4), QByteArray("1999"));
     }
 
+    // A play-over is a clip of the play-over genre: a name of elsewhere (one leaving the clips'
+    // folder) is refused and nothing is written.
+    void sheetRefusesAPlayOverFromElsewhere()
+    {
+        TestStation t;
+        makeStation(t);
+        t.writeFile(QStringLiteral("music/s.mp3"), mp3());
+        LibraryDb db(StationFolder(t.root()), t.config());
+        QVERIFY(db.open());
+        NewMusicRow row = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
+                                                  kSrv, QStringLiteral("Band"));
+        row.Nom_Fisico = QStringLiteral("s.mp3");
+        QVERIFY(db.insertMusic(row));
+        std::unique_ptr<clsBiblio> live = LibraryLoader(StationFolder(t.root()), db).LoadAll(serverTable(t));
+        const AudioRef ref{kSrv, QStringLiteral("M00001"), QStringLiteral("M-00000001")};
+        std::optional<AudioSheet> sheet = AudioSheet::open(*live, StationFolder(t.root()), ref, &db, {});
+        QVERIFY(sheet);
+        SheetEdits e{QStringLiteral("Other"),
+                     sheet->title(),
+                     sheet->album(),
+                     0,
+                     0,
+                     QStringLiteral("../../../etc/passwd")};
+        const SheetSaveResult r = sheet->save(e, db, *live);
+        QVERIFY(!r.dbError.isEmpty() && !r.rowWritten);
+        QVERIFY(!db.findMusic(ref.id)->Pisador);
+        QCOMPARE(*db.findMusic(ref.id)->Artista, QStringLiteral("Band"));
+    }
+
     // A read-only file: the row is written, the tag's failure reported, the file untouched.
     void sheetReadOnlyFile()
     {

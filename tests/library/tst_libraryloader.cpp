@@ -88,28 +88,75 @@ private Q_SLOTS:
         QCOMPARE(ids.Item(1)->Seconds, 5);
     }
 
-    void nullTextEndsTheGenreAfterThatAudio()
+    // A bad row costs only itself: it is named, the rows after it load.
+    void badRowIsPassedOverAndNamed_data()
     {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<bool>("sqliteOnly");
+        QTest::newRow("Null artist") << "UPDATE Musik SET Artista = NULL WHERE Id = 'M-00000001'"
+                                     << "its Artista is Null" << false;
+        QTest::newRow("Null file") << "UPDATE Musik SET Nom_Fisico = NULL WHERE Id = 'M-00000001'"
+                                   << "its Nom_Fisico is Null" << false;
+        QTest::newRow("text for a length") << "UPDATE Musik SET Duracion = 'three' WHERE Id = 'M-00000001'"
+                                           << "its Duracion is Null or no number" << true;
+        QTest::newRow("file outside the folder")
+            << "UPDATE Musik SET Nom_Fisico = '../../etc/passwd' WHERE Id = 'M-00000001'"
+            << "leaves the server's folder" << false;
+    }
+    void badRowIsPassedOverAndNamed()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, named);
+        QFETCH(bool, sqliteOnly);
         TestStation t;
+        if (sqliteOnly && t.onPostgres())
+            QSKIP("PostgreSQL keeps a whole-number column whole");
         buildStation(t);
-        {
-            LibraryDb db(StationFolder(t.root()), t.config());
-            QVERIFY(db.create());
-            QVERIFY(t.sql({QStringLiteral("UPDATE Musik SET Artista = NULL WHERE Id = 'M-00000001'")}));
-        }
+        QVERIFY(t.sql({statement}));
         auto station = t.station();
-        station->LoadAll();
+        ReadDamage damage;
+        station->LoadAll(nullptr, &damage);
         const clsAudios& one = station->Biblio->Item(QStringLiteral("Srv-01"))
                                    ->GensInSrv.Item(QStringLiteral("M00001"))
                                    ->AudiosInGen;
-        // Rows come in insertion order: the Null row is added, then the genre's loading ends.
         QCOMPARE(one.Count(), 1);
-        QCOMPARE(one.Item(1)->Id, QStringLiteral("M-00000001"));
-        // Other genres and servers load as usual.
-        QCOMPARE(station->Biblio->Item(QStringLiteral("Srv-02"))
-                     ->GensInSrv.Item(QStringLiteral("M00001"))
+        QCOMPARE(one.Item(1)->Id, QStringLiteral("M-00000002")); // the row after the bad one
+        QCOMPARE(damage.notes().size(), 1);
+        const DamageNote& note = damage.notes().first();
+        QVERIFY2(note.source.startsWith(QStringLiteral("table Musik")), qPrintable(note.source));
+        QCOMPARE(note.place, QStringLiteral("row M-00000001"));
+        QVERIFY2(note.problem.contains(named), qPrintable(note.problem));
+        QVERIFY(damage.anyPassedOver());
+    }
+
+    void droppedColumnIsNamedOnce()
+    {
+        TestStation t;
+        buildStation(t);
+        QVERIFY(t.sql({QStringLiteral("ALTER TABLE Musik DROP COLUMN Canales")}));
+        auto station = t.station();
+        ReadDamage damage;
+        station->LoadAll(nullptr, &damage);
+        QCOMPARE(damage.notes().size(), 1);
+        QVERIFY2(damage.notes().first().problem.contains(QStringLiteral("column Canales is missing")),
+                 qPrintable(damage.notes().first().toString()));
+        // The jingles' table is whole: they load.
+        QCOMPARE(station->Biblio->Item(QStringLiteral("Srv-01"))
+                     ->GensInSrv.Item(QStringLiteral("S00002"))
                      ->AudiosInGen.Count(),
                  1);
+    }
+
+    void relativeServerFolderIsTheStationsOwn()
+    {
+        TestStation t;
+        buildStation(t);
+        t.writeServers({server(QStringLiteral("Srv-01"), QStringLiteral("music/one"))});
+        auto station = t.station();
+        station->LoadAll();
+        QCOMPARE(station->Biblio->Item(QStringLiteral("Srv-01"))->SrvPath,
+                 t.root() + QStringLiteral("/music/one"));
     }
 
     void bulkLoadMatchesLoadingGenreByGenre()
@@ -159,10 +206,12 @@ private Q_SLOTS:
                 }
             }
         }
-        // Srv-01 M00001 stops at M-00000025 (Null Freq); M00003 of Srv-01 loads whole.
+        // Srv-01 M00001 passes over M-00000025 (Null Freq) and loads what follows; M00003 of
+        // Srv-01 loads whole.
         const clsAudios& rock =
             bulk.Item(QStringLiteral("Srv-01"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen;
-        QCOMPARE(rock.Item(rock.Count())->Id, QStringLiteral("M-00000025"));
+        QVERIFY(!rock.Item(QStringLiteral("M-00000025")));
+        QCOMPARE(rock.Item(rock.Count())->Id, QStringLiteral("M-00000037"));
         QCOMPARE(
             bulk.findAudio(QStringLiteral("Srv-01"), QStringLiteral("M00003"), QStringLiteral("M-00000033"))
                 ->Seconds,

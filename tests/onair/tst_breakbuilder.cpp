@@ -428,6 +428,56 @@ private Q_SLOTS:
                                                          "reviews the configuration of his System."));
     }
 
+    // A format whose genre has no song that can be played (files gone, rows passed over): the
+    // break comes from the station's other music, and why is said once, never dead air.
+    void formatWithoutPlayableSongsGivesWay()
+    {
+        test::TestStation t;
+        MusicStation m(t);
+        const QString gone = m.addGenre(QStringLiteral("Gone"), GenreType::Music);
+        const QString rock = m.addGenre(QStringLiteral("Rock"), GenreType::Music);
+        for (int i = 0; i < 4; ++i)
+            m.addSong({gone, QStringLiteral("Gone %1").arg(i), QString(), 200, 0, QString(), false});
+        addSongs(m, rock, 6, 200);
+        m.formats = {FmtRec{QStringLiteral("Gone"), formatName("G")}};
+        m.weekly = QStringList(7, formatName("G"));
+        m.settings.MusicProgramType = 1;
+        Builder b(m, QDateTime(kMonday, QTime(10, 0)));
+        b.b->start();
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("no song of the format in force")));
+        QVERIFY(b.b->BuildBreak(30));
+        QVERIFY(!b.songGenres().isEmpty());
+        QVERIFY(!b.songGenres().contains(gone));
+        b.list.clear();
+        QVERIFY(b.b->BuildBreak(30));
+        QVERIFY(!b.songGenres().contains(gone));
+        QFile log(StationFolder(t.root()).stationLogFile());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(log.readAll()).count(QLatin1String("no song of the format in force")), 1);
+    }
+
+    // Songs whose files are gone are never drawn while others of their genre are there.
+    void songsWhoseFilesAreGoneAreNotDrawn()
+    {
+        test::TestStation t;
+        MusicStation m(t);
+        const QString g = m.addGenre(QStringLiteral("G"), GenreType::Music);
+        QStringList there;
+        for (int i = 0; i < 6; ++i) {
+            const QString id =
+                m.addSong({g, QStringLiteral("Artist %1").arg(i), QString(), 120, 0, QString(), i % 2 == 0});
+            if (i % 2 == 0)
+                there << id;
+        }
+        Builder b(m, QDateTime(kMonday, QTime(10, 0)));
+        b.b->start();
+        QVERIFY(b.b->BuildBreak(60));
+        QVERIFY(b.list.count() >= 20);
+        for (const MusicRow& r : b.list.rows())
+            QVERIFY2(there.contains(r.tag().id()), qPrintable(r.RowTag));
+    }
+
     // Settings a station should not have, and songs whose lengths say nothing: bounded, and
     // no identification without a count.
     void oddSettingsStayBounded()

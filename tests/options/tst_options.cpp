@@ -126,6 +126,16 @@ private Q_SLOTS:
         Settings back;
         LoadOps(back, s->folder().opsFile());
         QCOMPARE(read(back, *spec->field), double(maximum));
+        // A stored value is used only within the spinner's range.
+        bool ranged = false;
+        for (const SettingRange& r : settingRanges()) {
+            if (field != QLatin1String(r.name))
+                continue;
+            ranged = true;
+            QCOMPARE(r.minimum, minimum);
+            QCOMPARE(r.maximum, maximum);
+        }
+        QVERIFY(ranged);
     }
 
     // A stored value off the step steps to the next valid value; a byte field never wraps.

@@ -101,6 +101,10 @@ MainWindow::MainWindow(Station& station, const LoginService& login, OnAirRuntime
     });
     m_airTimer->start();
     showAir();
+
+    // A file or table the station found damaged (at start-up, or as the air reads it): told once.
+    connect(&m_station.damageNotes(), &DamageNotes::fileDamaged, this, &MainWindow::showDamage);
+    QMetaObject::invokeMethod(this, &MainWindow::showDamage, Qt::QueuedConnection);
 }
 
 void MainWindow::showAir()
@@ -113,6 +117,14 @@ void MainWindow::showAir()
                                                     " padding: 2px 6px; border-radius: 3px;")
                                    : QStringLiteral("color: #5a1c1c; font-weight: bold; padding: 2px 6px;"));
     m_deadAir->setVisible(alarm);
+}
+
+void MainWindow::showDamage()
+{
+    DamageNotes& notes = m_station.damageNotes();
+    for (const DamageNote& first : notes.takeUnshown())
+        showMessage(this, m_station.texts(), QStringLiteral("Kelvaro"),
+                    notes.noticeText(m_station.texts(), first), QMessageBox::Warning);
 }
 
 QString MainWindow::text(TextId id) const

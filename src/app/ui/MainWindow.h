@@ -99,6 +99,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // Shows the damaged files the operator has not been told of yet.
+    void showDamage();
     QWidget* buildUpperBar();
     QWidget* buildLowerBar();
     void showMenu(IconPopupMenu* menu, TextId title, QWidget* anchor);
