@@ -8,6 +8,7 @@ packages=(
   libsndfile1-dev libmpg123-dev libsoxr-dev portaudio19-dev libpugixml-dev
   libebur128-dev libshout-dev libmp3lame-dev icecast2
   xvfb xauth lame sox espeak-ng time jackd2
+  clang-format clang-tidy
 )
 missing=()
 for p in "${packages[@]}"; do
