@@ -10,6 +10,7 @@
 #include "controls/ui/ImageList.h"
 #include "controls/ui/Messages.h"
 #include "controls/ui/Pictures.h"
+#include "controls/ui/Style.h"
 #include "controls/ui/WindowCatalogue.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
@@ -98,9 +99,6 @@ QWidget* MainWindow::buildUpperBar()
 {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("upperBar"));
-    bar->setStyleSheet(
-        QStringLiteral("#upperBar { background: #1b1d22; border-bottom: 1px solid #2f333b; }"
-                       "QLabel { color: #e1e4e8; font-size: 14px; } QLabel:disabled { color: #6e7076; }"));
     const int lang = m_station.LanguageBase;
     m_stationButton = pictureButton(GetPicture(lang, 16), bar);
     m_stationButton->setEnabled(false);
@@ -132,7 +130,7 @@ QWidget* MainWindow::buildUpperBar()
     m_mixerLabel->setEnabled(false); // until a user who may open it logs in
     connect(m_mixerLabel, &ClickLabel::released, this, [this] { openWindow(windowname::frmMixer); });
     auto* onAir = new QLabel(QStringLiteral("● ON AIR"), bar);
-    onAir->setStyleSheet(QStringLiteral("color: #5a1c1c; font-weight: bold;"));
+    style::setRole(onAir, "onAirLamp");
     onAir->setToolTip(QStringLiteral("Aire"));
     auto* minimise = new ClickLabel(QStringLiteral("-"), bar);
     auto* close = new ClickLabel(QStringLiteral("x"), bar);
@@ -166,8 +164,6 @@ QWidget* MainWindow::buildLowerBar()
 {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("lowerBar"));
-    bar->setStyleSheet(QStringLiteral("#lowerBar { background: #1b1d22; border-top: 1px solid #2f333b; }"
-                                      "QLabel { color: #e1e4e8; font-size: 14px; }"));
     auto* help = new ClickLabel(text(TextId::QuickGuide), bar);
     help->setObjectName(QStringLiteral("lbGuide"));
     auto* helpIcon = new QLabel(bar);
@@ -197,9 +193,7 @@ void MainWindow::setCurrentDesktop(int desktop)
     m_current = desktop == 1 ? 1 : 0;
     m_stack->setCurrentIndex(m_current);
     for (int i = 0; i < 2; ++i)
-        m_desktopLabels[i]->setStyleSheet(i == m_current
-                                              ? QStringLiteral("background: rgb(64,64,64); padding: 3px 8px;")
-                                              : QStringLiteral("background: black; padding: 3px 8px;"));
+        style::setState(m_desktopLabels[i], "current", i == m_current);
 }
 
 QMdiSubWindow* MainWindow::openInCurrentDesktop(QWidget* w)

@@ -89,8 +89,6 @@ BrowserWindow::BrowserWindow(Station& station, audio::AudioSystem* audio, QWidge
     m_lbError = new QLabel(m_text(TextId::MissingAudiosInRed), this);
     m_lbError->setObjectName(QStringLiteral("lbError"));
     m_lbError->setWordWrap(true);
-    m_lbError->setStyleSheet(
-        QStringLiteral("QLabel { background: red; color: white; font-weight: bold; padding: 3px; }"));
     m_lbError->hide();
     grid->addWidget(m_lbError, 3, 0, 1, 3);
 

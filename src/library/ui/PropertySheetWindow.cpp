@@ -5,6 +5,7 @@
 #include "controls/ui/ClickLabel.h"
 #include "controls/ui/DialogFrame.h"
 #include "controls/ui/Messages.h"
+#include "controls/ui/Style.h"
 #include "station/Station.h"
 #include "base/Helpers.h"
 
@@ -266,11 +267,11 @@ void PropertySheetWindow::showCover(const QString& path)
     if (!path.isEmpty() && FileExists(path) && picture.load(path)) {
         m_imgAudio->setPixmap(
             picture.scaled(kCoverSize - 4, kCoverSize - 4, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        m_imgAudio->setStyleSheet(QStringLiteral("border: 2px solid black;"));
+        style::setState(m_imgAudio, "cover", true);
         m_lbBuscaCover->setVisible(false);
     } else {
         m_imgAudio->clear();
-        m_imgAudio->setStyleSheet(QStringLiteral("border: 1px dashed gray;"));
+        style::setState(m_imgAudio, "cover", false);
         m_lbBuscaCover->setVisible(true);
     }
 }

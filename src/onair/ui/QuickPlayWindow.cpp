@@ -1,5 +1,6 @@
 #include "QuickPlayWindow.h"
 
+#include "controls/ui/Style.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
 #include "base/Logging.h"
@@ -31,9 +32,7 @@ QuickPlayWindow::QuickPlayWindow(Station& station, audio::AudioSystem& audio, QW
         b->setObjectName(QStringLiteral("Slot%1").arg(i));
         b->setMinimumSize(130, 38);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        b->setStyleSheet(QStringLiteral("QPushButton { background: #2d3a4a; color: white; font-weight: bold;"
-                                        " border: 1px solid #56708e; border-radius: 4px; }"
-                                        "QPushButton:pressed { background: #1d6fb8; }"));
+        style::setRole(b, "quickSlot");
         b->installEventFilter(this);
         connect(b, &QPushButton::clicked, this, [this, i] {
             m_quick.setCurrent(i);

@@ -5,6 +5,7 @@
 
 #include "controls/ui/ImageList.h"
 #include "controls/ui/Messages.h"
+#include "controls/ui/Style.h"
 #include "station/Station.h"
 #include "station/TextTable.h"
 #include "station/WindowNames.h"
@@ -35,7 +36,7 @@ namespace {
 QLabel* heading(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    style::setRole(l, "heading");
     return l;
 }
 } // namespace
@@ -466,7 +467,7 @@ QWidget* OptionsWindow::buildOutputs()
     m_warning = new QLabel(text(TextId::OneSoundCardWarning), w);
     m_warning->setObjectName(QStringLiteral("lbWarning"));
     m_warning->setWordWrap(true);
-    m_warning->setStyleSheet(QStringLiteral("color: #b00000;"));
+    style::setRole(m_warning, "error");
     m_warning->setVisible(!two);
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
