@@ -11,6 +11,7 @@ packages=(
   xvfb xauth lame sox espeak-ng time jackd2
   flac vorbis-tools opus-tools ffmpeg
   clang libclang-rt-14-dev
+  clang-format clang-tidy
 )
 missing=()
 for p in "${packages[@]}"; do

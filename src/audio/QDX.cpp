@@ -102,7 +102,8 @@ void QDX::Close()
     m_mainTrim = 1.0f;
 }
 
-bool QDX::openFadeVoice(QString path, float trim)
+// By value on purpose: callers pass m_deferredFade, which is cleared before the path is used.
+bool QDX::openFadeVoice(QString path, float trim) // NOLINT(performance-unnecessary-value-param)
 {
     m_deferredFade.clear();
     return m_fade.open(path, nullptr, trim) != SourceState::Failed;

@@ -127,7 +127,10 @@ bool LibraryDb::copyTo(LibraryDb& target, QString* error)
     const auto copied = target.rowCounts(&why);
     if (!copied)
         return abandon(why);
-    for (const auto& [table, rows] : *counts) {
+    for (const auto& count : *counts) {
+        // Not a structured binding: clang-tidy's clang (14) cannot capture one in a lambda.
+        const auto& table = count.first;
+        const auto rows = count.second;
         if (table == QLatin1String("SchemaVersion"))
             continue;
         const auto it =

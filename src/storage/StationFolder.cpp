@@ -14,7 +14,7 @@ QString StationFolder::chooseRoot(const QString& fromCommandLine)
 {
     if (!fromCommandLine.isEmpty())
         return fromCommandLine;
-    const QString env = qEnvironmentVariable("KELVARO_STATION");
+    QString env = qEnvironmentVariable("KELVARO_STATION");
     if (!env.isEmpty())
         return env;
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/kelvaro");

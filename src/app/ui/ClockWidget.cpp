@@ -1,5 +1,7 @@
 #include "ClockWidget.h"
 
+#include "controls/ui/Style.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,11 +19,7 @@ ClockWidget::ClockWidget(std::function<QString()> text, QWidget* parent)
     m_cap->setCursor(Qt::PointingHandCursor);
     m_cap->installEventFilter(this);
     m_label = new QLabel(this);
-    m_label->setStyleSheet(
-        QStringLiteral("color: #7CFC9A; font-family: monospace; font-size: 15px; font-weight: bold;"
-                       "background: #0b0d10; border: 1px solid #2a2e35; padding: 3px 8px;"));
-    m_cap->setStyleSheet(
-        QStringLiteral("color: #7CFC9A; background: #0b0d10; border: 1px solid #2a2e35; padding: 3px 5px;"));
+    style::setRole(m_label, "clockTime");
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -18,12 +18,6 @@ DesktopFrame::DesktopFrame(QWidget* content, const QString& closeTip, QWidget* p
 {
     setObjectName(QStringLiteral("desktopFrame"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#desktopFrame { border: 1px solid #4a5260; background: palette(window); }"
-                                 "#titleStrip { background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
-                                 " stop:0 #14407a, stop:1 #3c82d2); }"
-                                 "#titleStrip QLabel { color: white; font-weight: bold; }"
-                                 "#titleStrip QToolButton { color: white; border: none; padding: 0 6px; }"
-                                 "#titleStrip QToolButton:hover { background: #c0392b; }"));
     m_strip = new QWidget(this);
     m_strip->setObjectName(QStringLiteral("titleStrip"));
     m_strip->setAttribute(Qt::WA_StyledBackground);

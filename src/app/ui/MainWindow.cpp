@@ -11,6 +11,7 @@
 #include "controls/ui/ImageList.h"
 #include "controls/ui/Messages.h"
 #include "controls/ui/Pictures.h"
+#include "controls/ui/Style.h"
 #include "controls/ui/WindowCatalogue.h"
 #include "onair/OnAirDesk.h"
 #include "onair/OnAirRuntime.h"
@@ -112,10 +113,7 @@ void MainWindow::showAir()
     const OnAirDesk& desk = m_onAir.desk();
     const bool alarm = desk.deadAirAlarm();
     const bool lit = alarm ? m_blinkOn : desk.somethingOnAir();
-    m_onAirLamp->setProperty("lit", lit);
-    m_onAirLamp->setStyleSheet(lit ? QStringLiteral("color: white; background: #d01818; font-weight: bold;"
-                                                    " padding: 2px 6px; border-radius: 3px;")
-                                   : QStringLiteral("color: #5a1c1c; font-weight: bold; padding: 2px 6px;"));
+    style::setState(m_onAirLamp, "lit", lit);
     m_deadAir->setVisible(alarm);
 }
 
@@ -136,9 +134,6 @@ QWidget* MainWindow::buildUpperBar()
 {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("upperBar"));
-    bar->setStyleSheet(
-        QStringLiteral("#upperBar { background: #1b1d22; border-bottom: 1px solid #2f333b; }"
-                       "QLabel { color: #e1e4e8; font-size: 14px; } QLabel:disabled { color: #6e7076; }"));
     const int lang = m_station.LanguageBase;
     m_stationButton = pictureButton(GetPicture(lang, 16), bar);
     m_stationButton->setEnabled(false);
@@ -171,10 +166,10 @@ QWidget* MainWindow::buildUpperBar()
     connect(m_mixerLabel, &ClickLabel::released, this, [this] { openWindow(windowname::frmMixer); });
     m_onAirLamp = new QLabel(QStringLiteral("● ON AIR"), bar);
     m_onAirLamp->setObjectName(QStringLiteral("lbOnAir"));
+    style::setRole(m_onAirLamp, "onAirLamp");
     m_onAirLamp->setToolTip(QStringLiteral("Aire"));
     m_deadAir = new QLabel(m_station.texts()(OwnText::DeadAirAlarm), bar);
     m_deadAir->setObjectName(QStringLiteral("lbDeadAir"));
-    m_deadAir->setStyleSheet(QStringLiteral("color: white; background: #c0141c; font-weight: bold; padding: 2px 8px;"));
     m_deadAir->hide();
     auto* minimise = new ClickLabel(QStringLiteral("-"), bar);
     auto* close = new ClickLabel(QStringLiteral("x"), bar);
@@ -209,8 +204,6 @@ QWidget* MainWindow::buildLowerBar()
 {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("lowerBar"));
-    bar->setStyleSheet(QStringLiteral("#lowerBar { background: #1b1d22; border-top: 1px solid #2f333b; }"
-                                      "QLabel { color: #e1e4e8; font-size: 14px; }"));
     auto* help = new ClickLabel(text(TextId::QuickGuide), bar);
     help->setObjectName(QStringLiteral("lbGuide"));
     auto* helpIcon = new QLabel(bar);
@@ -240,9 +233,7 @@ void MainWindow::setCurrentDesktop(int desktop)
     m_current = desktop == 1 ? 1 : 0;
     m_stack->setCurrentIndex(m_current);
     for (int i = 0; i < 2; ++i)
-        m_desktopLabels[i]->setStyleSheet(i == m_current
-                                              ? QStringLiteral("background: rgb(64,64,64); padding: 3px 8px;")
-                                              : QStringLiteral("background: black; padding: 3px 8px;"));
+        style::setState(m_desktopLabels[i], "current", i == m_current);
 }
 
 QMdiSubWindow* MainWindow::openInCurrentDesktop(QWidget* w)

@@ -1,5 +1,7 @@
 #include "Theme.h"
 
+#include "controls/ui/Style.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
@@ -32,6 +34,7 @@ void applyConsoleTheme(QApplication& app)
     QFont f = app.font();
     f.setPointSize(10);
     app.setFont(f);
+    app.setStyleSheet(style::sheet());
 }
 
 } // namespace kelvaro::ui

@@ -52,7 +52,7 @@ TruePeakMeter::TruePeakMeter(int rate, int channels)
     // Phase 0 of the filter is the sample itself (the sinc's zeros fall on every other tap): the
     // sample peak covers it. Phase f, tap t is the whole filter's tap t * factor + f.
     m_taps = (kFilterTaps - 2) / m_factor + 1;
-    m_coeffs.assign(size_t((m_factor - 1) * m_taps), 0.0f);
+    m_coeffs.assign(size_t(m_factor - 1) * size_t(m_taps), 0.0f);
     double gain = 0;
     for (int f = 1; f < m_factor; ++f) {
         double sum = 0;
@@ -61,7 +61,7 @@ TruePeakMeter::TruePeakMeter(int rate, int channels)
             if (j >= kFilterTaps)
                 continue;
             const float c = float(tap(j, m_factor));
-            m_coeffs[size_t((f - 1) * m_taps + t)] = c;
+            m_coeffs[size_t(f - 1) * size_t(m_taps) + size_t(t)] = c;
             sum += std::fabs(double(c));
         }
         gain = std::max(gain, sum);

@@ -1,5 +1,7 @@
 #include "ClickLabel.h"
 
+#include "Style.h"
+
 #include <QMouseEvent>
 
 namespace kelvaro::ui {
@@ -12,8 +14,7 @@ ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(text, pare
 
 void ClickLabel::setDown(bool down)
 {
-    setStyleSheet(down ? QStringLiteral("background: cyan; color: black; padding: 3px 8px;")
-                       : QStringLiteral("padding: 3px 8px;"));
+    style::setState(this, "down", down);
 }
 
 void ClickLabel::mousePressEvent(QMouseEvent* e)

@@ -52,12 +52,6 @@ DialogFrame::DialogFrame(QDialog* dialog, QWidget* over) : QObject(dialog), m_di
     m_strip = new QWidget(dialog);
     m_strip->setObjectName(QStringLiteral("dialogTitleStrip"));
     m_strip->setAttribute(Qt::WA_StyledBackground);
-    m_strip->setStyleSheet(QStringLiteral("#dialogTitleStrip { background: qlineargradient(x1:0, y1:0, x2:1, "
-                                          "y2:0, stop:0 #14407a, stop:1 #3c82d2); }"
-                                          "#dialogTitleStrip QLabel { color: white; font-weight: bold; }"
-                                          "#dialogTitleStrip QToolButton { color: white; border: none; "
-                                          "padding: 0 6px; }"
-                                          "#dialogTitleStrip QToolButton:hover { background: #c0392b; }"));
     m_strip->installEventFilter(this);
     m_caption = new QLabel(dialog->windowTitle(), m_strip);
     m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);

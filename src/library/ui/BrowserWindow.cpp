@@ -97,16 +97,12 @@ BrowserWindow::BrowserWindow(Station& station, audio::AudioSystem* audio, const 
     m_lbError = new QLabel(m_text(TextId::MissingAudiosInRed), this);
     m_lbError->setObjectName(QStringLiteral("lbError"));
     m_lbError->setWordWrap(true);
-    m_lbError->setStyleSheet(
-        QStringLiteral("QLabel { background: red; color: white; font-weight: bold; padding: 3px; }"));
     m_lbError->hide();
     grid->addWidget(m_lbError, 3, 0, 1, 3);
     m_lbSearch = new QLabel(this);
     m_lbSearch->setObjectName(QStringLiteral("lbBuscar"));
-    m_lbSearch->setStyleSheet(QStringLiteral("QLabel { color: #b00020; }"));
     m_lbPlaying = new QLabel(this);
     m_lbPlaying->setObjectName(QStringLiteral("lbPreescucha"));
-    m_lbPlaying->setStyleSheet(QStringLiteral("QLabel { color: #1b5e20; font-weight: bold; }"));
     auto* status = new QHBoxLayout;
     status->addWidget(m_lbPlaying, 1);
     status->addWidget(m_lbSearch);

@@ -7,6 +7,7 @@
 #include "controls/ui/ClickLabel.h"
 #include "controls/ui/DialogFrame.h"
 #include "controls/ui/Messages.h"
+#include "controls/ui/Style.h"
 #include "station/Station.h"
 #include "base/Helpers.h"
 
@@ -305,10 +306,10 @@ void PropertySheetWindow::showCover(const QString& path)
     if (!path.isEmpty() && FileExists(path) && picture.load(path)) {
         m_imgAudio->setPixmap(
             picture.scaled(kCoverSize - 4, kCoverSize - 4, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        m_imgAudio->setStyleSheet(QStringLiteral("border: 2px solid black;"));
+        style::setState(m_imgAudio, "cover", true);
     } else {
         m_imgAudio->clear();
-        m_imgAudio->setStyleSheet(QStringLiteral("border: 1px dashed gray;"));
+        style::setState(m_imgAudio, "cover", false);
     }
     // A cover shown can always be searched again (a wrong one replaced) or taken away.
     const bool mayEdit = m_actor.may(Permission::Importer);

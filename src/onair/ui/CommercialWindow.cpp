@@ -6,6 +6,7 @@
 
 #include "controls/ui/Messages.h"
 #include "controls/ui/SliderBar.h"
+#include "controls/ui/TransportButton.h"
 #include "controls/ui/VuMeter.h"
 #include "onair/CommercialPlayout.h"
 #include "onair/OnAirDesk.h"
@@ -25,20 +26,6 @@
 
 namespace kelvaro::ui {
 
-namespace {
-QToolButton* button(const QString& name, const QString& text, const QString& tip, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(text);
-    b->setToolTip(tip);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumSize(44, 30);
-    return b;
-}
-} // namespace
-
 CommercialWindow::CommercialWindow(Station& station, OnAirRuntime& onAir, const QString& userId,
                                    bool maySwitchMode, QWidget* parent)
     : QWidget(parent), m_station(station), m_onAir(onAir), m_maySwitch(maySwitchMode)
@@ -47,13 +34,6 @@ CommercialWindow::CommercialWindow(Station& station, OnAirRuntime& onAir, const 
     setObjectName(windowname::frmAire1);
     setWindowTitle(t(TextId::CommercialWindowCaption).trimmed());
     applyOnAirPalette(this);
-    setStyleSheet(QStringLiteral(
-        "QToolButton { color: #e8e8e8; background: #3a393a; border: 1px solid #5a595a; border-radius: 3px;"
-        " padding: 2px 6px; font-weight: bold; }"
-        "QToolButton:hover { background: #4a494a; } QToolButton:disabled { color: #6a696a; }"
-        "QToolButton#ImgAuto, QToolButton#ImgManual { background: transparent; border: none; padding: 0; }"
-        "QListView { background: white; color: black; border: 1px solid #5a595a; }"
-        "QLabel { color: #e6e6e6; }"));
 
     QString error;
     m_player = onAir.desk().openCommercials(userId, &error);
@@ -62,29 +42,23 @@ CommercialWindow::CommercialWindow(Station& station, OnAirRuntime& onAir, const 
     auto* area = new QWidget(this);
     area->setObjectName(QStringLiteral("PicZona"));
     area->setAttribute(Qt::WA_StyledBackground);
-    area->setStyleSheet(QStringLiteral("#PicZona { background: #141414; border: 1px solid #5a595a; }"));
     m_pauta = new QLabel(area);
     m_pauta->setObjectName(QStringLiteral("lbPauta"));
     m_pauta->setAlignment(Qt::AlignCenter);
-    m_pauta->setStyleSheet(QStringLiteral("color: #f79b20; font-size: 16px; font-weight: bold;"));
     m_pauta->setMinimumWidth(90);
     m_bloque = new QLabel(area);
     m_bloque->setObjectName(QStringLiteral("lbBloque"));
     m_nombre = new QLabel(area);
     m_nombre->setObjectName(QStringLiteral("lbNombre"));
     m_nombre->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_nombre->setStyleSheet(QStringLiteral("color: #24b5ee; font-weight: bold;"));
     m_mp3Inf = new QLabel(area);
     m_mp3Inf->setObjectName(QStringLiteral("Mp3Inf"));
-    m_mp3Inf->setStyleSheet(QStringLiteral("color: #9a9a9a; font-size: 11px;"));
     m_pos = new QLabel(area);
     m_left = new QLabel(area);
     m_len = new QLabel(area);
     m_pos->setObjectName(QStringLiteral("lbTmItem"));
     m_left->setObjectName(QStringLiteral("lbTmLeft"));
     m_len->setObjectName(QStringLiteral("lbTotTmIt"));
-    m_pos->setStyleSheet(QStringLiteral("color: #5fd35f; font-size: 16px; font-weight: bold;"));
-    m_left->setStyleSheet(QStringLiteral("color: #ff6b5f; font-size: 16px; font-weight: bold;"));
     m_vuLeft = new VuMeter(area);
     m_vuRight = new VuMeter(area);
     m_vuLeft->setObjectName(QStringLiteral("VuLeft"));
@@ -112,11 +86,11 @@ CommercialWindow::CommercialWindow(Station& station, OnAirRuntime& onAir, const 
     m_cueBar->setObjectName(QStringLiteral("CueBar"));
 
     auto* buttons = new QHBoxLayout;
-    m_play = button(QStringLiteral("BtPlay"), QStringLiteral("▶"), t(TextId::PlaySong), this);
-    m_stop = button(QStringLiteral("BtStop"), QStringLiteral("■"), t(TextId::StopSong), this);
+    m_play = transportButton(QStringLiteral("BtPlay"), QStringLiteral("▶"), t(TextId::PlaySong), this);
+    m_stop = transportButton(QStringLiteral("BtStop"), QStringLiteral("■"), t(TextId::StopSong), this);
     m_mode = new ModeSwitch(t(TextId::ToManualMode), t(TextId::ToAutomaticMode), this);
     m_mode->setEnabled(m_maySwitch);
-    m_fmts = button(QStringLiteral("BtFmts"), QStringLiteral("▤"), t(TextId::ChangeFormat), this);
+    m_fmts = transportButton(QStringLiteral("BtFmts"), QStringLiteral("▤"), t(TextId::ChangeFormat), this);
     buttons->addWidget(m_play);
     buttons->addWidget(m_stop);
     buttons->addStretch();
@@ -132,7 +106,6 @@ CommercialWindow::CommercialWindow(Station& station, OnAirRuntime& onAir, const 
     empty->setObjectName(QStringLiteral("lbNoItems"));
     empty->setWordWrap(true);
     empty->setAlignment(Qt::AlignCenter);
-    empty->setStyleSheet(QStringLiteral("background: white; color: #404040; border: 1px solid #5a595a;"));
     m_listStack->addWidget(m_list);
     m_listStack->addWidget(empty);
 

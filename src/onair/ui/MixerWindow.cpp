@@ -1,5 +1,6 @@
 #include "MixerWindow.h"
 
+#include "controls/ui/Style.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
 
@@ -73,8 +74,7 @@ QWidget* MixerWindow::buildDeck(Deck& d, const QString& title)
         b->setRange(0, 128);
         b->setTextVisible(false);
         b->setFixedWidth(12);
-        b->setStyleSheet(QStringLiteral("QProgressBar { background: white; border: 1px solid #888; }"
-                                        "QProgressBar::chunk { background: rgb(0, 255, 0); }"));
+        style::setRole(b, "levelBar");
         return b;
     };
     d.left = bar(QStringLiteral("barLeft") + suffix);

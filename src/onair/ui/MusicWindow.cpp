@@ -11,6 +11,8 @@
 #include "controls/ui/Pictures.h"
 #include "controls/ui/RowTagMime.h"
 #include "controls/ui/SliderBar.h"
+#include "controls/ui/Style.h"
+#include "controls/ui/TransportButton.h"
 #include "controls/ui/VuMeter.h"
 #include "controls/ui/WindowOpener.h"
 #include "library/AudioRef.h"
@@ -162,18 +164,6 @@ private:
     MusicListEdits& m_edits;
 };
 
-QToolButton* transportButton(const QString& name, const QString& text, const QString& tip, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(text);
-    b->setToolTip(tip);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumSize(44, 30);
-    return b;
-}
-
 QPixmap noCoverPicture()
 {
     QPixmap pm(64, 64);
@@ -205,15 +195,6 @@ MusicWindow::MusicWindow(Station& station, OnAirRuntime& onAir, const QString& u
     setObjectName(windowname::frmAire2);
     setWindowTitle(t(TextId::MusicWindowCaption).trimmed());
     applyOnAirPalette(this);
-    setStyleSheet(QStringLiteral(
-        "QToolButton { color: #e8e8e8; background: #3a393a; border: 1px solid #5a595a; border-radius: 3px;"
-        " padding: 2px 6px; font-weight: bold; }"
-        "QToolButton:hover { background: #4a494a; } QToolButton:disabled { color: #6a696a; }"
-        "QToolButton:checked { background: #1e4f7a; border-color: #3a7fc0; }"
-        "QToolButton#ImgAuto, QToolButton#ImgManual { background: transparent; border: none; padding: 0; }"
-        "QTreeView, QListWidget { background: #201f20; color: #dcdcdc; alternate-background-color: #262526;"
-        " border: 1px solid #5a595a; }"
-        "QHeaderView::section { background: #3a393a; color: #e8e8e8; border: none; padding: 2px 4px; }"));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(6, 6, 6, 6);
@@ -223,8 +204,6 @@ MusicWindow::MusicWindow(Station& station, OnAirRuntime& onAir, const QString& u
     m_deadAir = new QLabel(t(OwnText::DeadAirAlarm), this);
     m_deadAir->setObjectName(QStringLiteral("lbDeadAir"));
     m_deadAir->setAlignment(Qt::AlignCenter);
-    m_deadAir->setStyleSheet(QStringLiteral("color: white; background: #c0141c; font-weight: bold; font-size: 14px;"
-                                            " padding: 4px; border-radius: 3px;"));
     m_deadAir->setVisible(m_player->deadAirAlarm());
     root->addWidget(m_deadAir);
 
@@ -269,7 +248,6 @@ MusicWindow::MusicWindow(Station& station, OnAirRuntime& onAir, const QString& u
     m_fmtInfo = new QLabel(this);
     m_fmtInfo->setObjectName(QStringLiteral("lbFmtInfo"));
     m_fmtInfo->setToolTip(t(TextId::CurrentFormat));
-    m_fmtInfo->setStyleSheet(QStringLiteral("color: #f79b20;"));
     fmtRow->addWidget(m_fmts);
     fmtRow->addWidget(m_fmtInfo, 1);
     root->addLayout(fmtRow);
@@ -277,7 +255,6 @@ MusicWindow::MusicWindow(Station& station, OnAirRuntime& onAir, const QString& u
     m_dbNotice = new QLabel(this);
     m_dbNotice->setObjectName(QStringLiteral("lbDbNotice"));
     m_dbNotice->setWordWrap(true);
-    m_dbNotice->setStyleSheet(QStringLiteral("color: #ff6b5b;"));
     m_dbNotice->hide();
     root->addWidget(m_dbNotice);
     connect(m_fmts, &QToolButton::clicked, this, [this] {
@@ -391,8 +368,6 @@ QWidget* MusicWindow::buildNowPlaying()
     auto* area = new QWidget(this);
     area->setObjectName(QStringLiteral("PicZonaInf"));
     area->setAttribute(Qt::WA_StyledBackground);
-    area->setStyleSheet(QStringLiteral("#PicZonaInf { background: #141414; border: 1px solid #5a595a; }"
-                                       "QLabel { color: #e6e6e6; }"));
     m_cover = new QLabel(area);
     m_cover->setObjectName(QStringLiteral("imgAudio"));
     m_cover->setFixedSize(64, 64);
@@ -407,17 +382,14 @@ QWidget* MusicWindow::buildNowPlaying()
     big.setBold(true);
     m_artist->setFont(big);
     m_title->setFont(big);
-    m_artist->setStyleSheet(QStringLiteral("color: #f79b20;"));
     for (QLabel* l : {m_artist, m_title}) {
         l->setMinimumWidth(40);
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
     m_mp3Inf = new QLabel(area);
     m_mp3Inf->setObjectName(QStringLiteral("Mp3Inf"));
-    m_mp3Inf->setStyleSheet(QStringLiteral("color: #9a9a9a; font-size: 11px;"));
     m_stereo = new QLabel(area);
     m_stereo->setObjectName(QStringLiteral("ImgStereo"));
-    m_stereo->setStyleSheet(QStringLiteral("font-size: 10px; font-weight: bold; border-radius: 3px; padding: 0 3px;"));
     m_vuLeft = new VuMeter(area);
     m_vuLeft->setObjectName(QStringLiteral("VuLeft"));
     m_vuRight = new VuMeter(area);
@@ -442,16 +414,15 @@ QWidget* MusicWindow::buildNowPlaying()
     top->addWidget(m_vuRight, 0, Qt::AlignTop);
 
     // lbTmItem, lbIntro, lbTmLeft, lbTotTmIt.
-    const auto time = [area](const QString& name, const QString& colour, int px) {
+    const auto time = [area](const QString& name) {
         auto* l = new QLabel(area);
         l->setObjectName(name);
-        l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: bold;").arg(colour).arg(px));
         return l;
     };
-    m_tmItem = time(QStringLiteral("lbTmItem"), QStringLiteral("#5fd35f"), 18);
-    m_tmLeft = time(QStringLiteral("lbTmLeft"), QStringLiteral("#ff6b5f"), 18);
-    m_totTmIt = time(QStringLiteral("lbTotTmIt"), QStringLiteral("#d0d0d0"), 13);
-    m_intro = time(QStringLiteral("lbIntro"), QStringLiteral("white"), 13);
+    m_tmItem = time(QStringLiteral("lbTmItem"));
+    m_tmLeft = time(QStringLiteral("lbTmLeft"));
+    m_totTmIt = time(QStringLiteral("lbTotTmIt"));
+    m_intro = time(QStringLiteral("lbIntro"));
     m_tmItem->setToolTip(QStringLiteral("Position"));
     m_tmLeft->setToolTip(QStringLiteral("Left"));
     auto* times = new QHBoxLayout;
@@ -492,22 +463,20 @@ void MusicWindow::showNowPlaying()
                               : n.title;
     m_artist->setText(elided(m_artist, n.artist));
     m_artist->setToolTip(n.artist);
-    m_artist->setStyleSheet(n.state == NowPlaying::State::Silence ? QStringLiteral("color: #ff4b3b;")
-                            : n.state == NowPlaying::State::Break ? QStringLiteral("color: #7fd0ff;")
-                                                                  : QStringLiteral("color: #f79b20;"));
+    style::setState(m_artist, "colour",
+                    n.state == NowPlaying::State::Silence ? "silence"
+                    : n.state == NowPlaying::State::Break ? "break"
+                                                          : "normal");
     m_title->setText(elided(m_title, title));
     m_title->setToolTip(title);
     m_deadAir->setVisible(n.state == NowPlaying::State::Silence);
     m_mp3Inf->setText(n.mp3Inf);
     if (n.state != NowPlaying::State::Song) {
         m_stereo->clear();
-        m_stereo->setStyleSheet(QString());
+        style::setState(m_stereo, "channels", QString());
     } else {
         m_stereo->setText(n.stereo ? QStringLiteral("STEREO") : QStringLiteral("MONO"));
-        m_stereo->setStyleSheet(n.stereo ? QStringLiteral("color: #101010; background: #5fd35f; font-size: 10px;"
-                                                          " font-weight: bold; border-radius: 3px; padding: 0 3px;")
-                                         : QStringLiteral("color: #101010; background: #d0b040; font-size: 10px;"
-                                                          " font-weight: bold; border-radius: 3px; padding: 0 3px;"));
+        style::setState(m_stereo, "channels", n.stereo ? QStringLiteral("stereo") : QStringLiteral("mono"));
     }
     showCover(n.cover);
     m_tmItem->setText(n.positionText.isEmpty() ? QStringLiteral("0:00.0") : n.positionText);
@@ -523,8 +492,7 @@ void MusicWindow::showNowPlaying()
     m_totAudio->setText(n.totalAudio);
     // While its ramp runs the Fade button blinks.
     const bool blink = m_player->TmFade.isActive() && !m_fade->property("lit").toBool();
-    m_fade->setProperty("lit", blink);
-    m_fade->setStyleSheet(blink ? QStringLiteral("background: #b8860b; color: black;") : QString());
+    style::setState(m_fade, "lit", blink);
     m_talk->setIcon(QIcon(GetPicture(m_station.LanguageBase, m_player->TalkOn() ? 11 : 10)));
 }
 
@@ -533,10 +501,10 @@ void MusicWindow::showIntro()
     const IntroCountdown& i = m_player->intro();
     m_intro->setVisible(i.visible);
     m_intro->setText(QStringLiteral("Intro ") + i.text);
-    const QString colour = i.colour == IntroCountdown::Colour::Blue  ? QStringLiteral("#3a9bff")
-                           : i.colour == IntroCountdown::Colour::Red ? QStringLiteral("#ff3b30")
-                                                                     : QStringLiteral("white");
-    m_intro->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: bold;").arg(colour));
+    const QString colour = i.colour == IntroCountdown::Colour::Blue  ? QStringLiteral("blue")
+                           : i.colour == IntroCountdown::Colour::Red ? QStringLiteral("red")
+                                                                     : QString();
+    style::setState(m_intro, "colour", colour);
 }
 
 void MusicWindow::showControls()

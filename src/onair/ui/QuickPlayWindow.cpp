@@ -2,6 +2,7 @@
 
 #include "base/Helpers.h"
 #include "base/Logging.h"
+#include "controls/ui/Style.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
 
@@ -20,13 +21,6 @@
 namespace kelvaro::ui {
 
 namespace {
-const QString kSlotStyle =
-    QStringLiteral("QPushButton { background: #2d3a4a; color: white; font-weight: bold;"
-                   " border: 1px solid #56708e; border-radius: 4px; }"
-                   "QPushButton:pressed { background: #1d6fb8; }");
-const QString kPlayingStyle =
-    QStringLiteral("QPushButton { background: #b8320f; color: white; font-weight: bold;"
-                   " border: 2px solid #ffb199; border-radius: 4px; }");
 } // namespace
 
 QuickPlayWindow::QuickPlayWindow(Station& station, QuickPlay& quickPlay, QWidget* parent)
@@ -46,7 +40,7 @@ QuickPlayWindow::QuickPlayWindow(Station& station, QuickPlay& quickPlay, QWidget
         b->setObjectName(QStringLiteral("Slot%1").arg(i));
         b->setMinimumSize(130, 38);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        b->setStyleSheet(kSlotStyle);
+        style::setRole(b, "quickSlot");
         b->installEventFilter(this);
         connect(b, &QPushButton::clicked, this, [this, i] {
             m_quick.setCurrent(i);
@@ -93,12 +87,12 @@ void QuickPlayWindow::showPlaying()
     if (playing == m_lit)
         return;
     if (m_lit >= 0 && m_lit < QuickPlay::kSlots) {
-        m_slots[m_lit]->setStyleSheet(kSlotStyle);
+        style::setState(m_slots[m_lit], "playing", false);
         m_slots[m_lit]->setText(
             m_slots[m_lit]->fontMetrics().elidedText(m_quick.caption(m_lit), Qt::ElideRight, 120));
     }
     if (playing >= 0)
-        m_slots[playing]->setStyleSheet(kPlayingStyle);
+        style::setState(m_slots[playing], "playing", true);
     m_lit = playing;
 }
 

@@ -8,6 +8,7 @@
 #include "controls/ui/ImageList.h"
 #include "controls/ui/Retranslate.h"
 #include "controls/ui/Messages.h"
+#include "controls/ui/Style.h"
 #include "station/Station.h"
 #include "station/TextTable.h"
 #include "station/WindowNames.h"
@@ -39,7 +40,7 @@ namespace {
 QLabel* heading(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    style::setRole(l, "heading");
     return l;
 }
 } // namespace
@@ -193,7 +194,7 @@ QWidget* OptionsWindow::buildDatabase()
         where->setText(s.where);
         state->setText(s.answers ? m_text(OwnText::DatabaseAnswers).arg(s.audios)
                                  : m_text(OwnText::DatabaseSilent).arg(s.why));
-        state->setStyleSheet(s.answers ? QString() : QStringLiteral("color: #b00020;"));
+        style::setState(state, "colour", s.answers ? "normal" : "red");
     };
     connect(check, &QPushButton::clicked, this, refresh);
     refresh();
@@ -514,7 +515,7 @@ QWidget* OptionsWindow::buildOutputs()
     m_warning = new QLabel(text(TextId::OneSoundCardWarning), w);
     m_warning->setObjectName(QStringLiteral("lbWarning"));
     m_warning->setWordWrap(true);
-    m_warning->setStyleSheet(QStringLiteral("color: #b00000;"));
+    style::setRole(m_warning, "error");
     m_warning->setVisible(!two);
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);

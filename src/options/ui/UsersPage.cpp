@@ -1,6 +1,7 @@
 #include "UsersPage.h"
 
 #include "controls/ui/Messages.h"
+#include "controls/ui/Style.h"
 #include "users/UserAdmin.h"
 
 #include <QButtonGroup>
@@ -23,15 +24,14 @@ UsersPage::UsersPage(UserAdmin& admin, Texts texts, QWidget* parent)
 {
     setObjectName(QStringLiteral("pageUsers"));
     auto* title = new QLabel(m_text(TextId::Users), this);
-    title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    style::setRole(title, "heading");
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("lstUsers"));
 
     m_frame = new QGroupBox(this);
     m_frame->setObjectName(QStringLiteral("frPermisos"));
-    // A box granted by "all" (greyed) stands out from a cleared one: a light filled square.
-    m_frame->setStyleSheet(QStringLiteral("QCheckBox::indicator:indeterminate { background: #9aa0a8; "
-                                          "border: 1px solid #d0d4da; width: 11px; height: 11px; }"));
+    // A box granted by "all" (greyed) stands out from a cleared one: a light filled square (the
+    // style sheet's #frPermisos rule).
     auto* grid = new QGridLayout(m_frame);
     for (int i = 0; i < 9; ++i) {
         const QString caption = i < 8 ? m_text(TextId::PermissionCommercials, i)

@@ -1,6 +1,7 @@
 #include "AuditWindow.h"
 
 #include "controls/ui/ImageList.h"
+#include "controls/ui/Style.h"
 #include "station/WindowNames.h"
 
 #include <QGridLayout>
@@ -20,7 +21,7 @@ AuditWindow::AuditWindow(const StationFolder& station, const QStringList& users,
 
     m_title = new QLabel(m_text(TextId::AuditOf), this);
     m_title->setObjectName(QStringLiteral("lbAud"));
-    m_title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    style::setRole(m_title, "heading");
     auto* usersHeading = new QLabel(m_text(TextId::SystemUsers), this);
     usersHeading->setObjectName(QStringLiteral("lbUsuarios"));
     m_users = new QListWidget(this);
@@ -45,11 +46,8 @@ AuditWindow::AuditWindow(const StationFolder& station, const QStringList& users,
         header->setIcon(c, ImageList::icon(QLatin1String(icons[c])));
     }
     m_log->setHeaderItem(header);
-    // Flat headers: no button look, no sorting by click.
+    // Flat headers (the style sheet's #frmAuditor rule), no sorting by click.
     m_log->header()->setSectionsClickable(false);
-    m_log->header()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { border: none; border-bottom: 1px solid palette(mid); "
-                       "background: palette(window); padding: 2px 4px; }"));
     m_log->setColumnWidth(0, 110);
     m_log->setColumnWidth(1, 100);
     m_log->setColumnHidden(3, true); // the user column: only for every user's lines
@@ -67,7 +65,7 @@ AuditWindow::AuditWindow(const StationFolder& station, const QStringList& users,
     if (!notRead.isEmpty()) {
         auto* why = new QLabel(notRead, this);
         why->setWordWrap(true);
-        why->setStyleSheet(QStringLiteral("color: #b00000;"));
+        style::setRole(why, "error");
         grid->addWidget(why, 5, 0, 1, 2);
     }
 

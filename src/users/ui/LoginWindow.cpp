@@ -2,6 +2,7 @@
 
 #include "controls/ui/ClickLabel.h"
 #include "controls/ui/Messages.h"
+#include "controls/ui/Style.h"
 #include "station/WindowNames.h"
 #include "users/LoginService.h"
 #include "users/UserAdmin.h"
@@ -29,10 +30,6 @@ LoginWindow::LoginWindow(LoginService& login, Texts texts, const QString& initia
 
     m_frame = new QWidget(this);
     m_frame->setObjectName(QStringLiteral("frame"));
-    m_frame->setStyleSheet(
-        QStringLiteral("#frame { background: #16181c; border: 1px solid #3a3f47; border-radius: 6px; }"
-                       "QLabel { color: #e1e4e8; font-size: 15px; }"
-                       "QLineEdit { font-size: 16px; padding: 4px; min-width: 200px; }"));
     auto* lbId = new QLabel(m_texts(TextId::UserId), m_frame);
     lbId->setObjectName(QStringLiteral("lbId"));
     auto* lbPwd = new QLabel(m_texts(TextId::Password), m_frame);
@@ -50,7 +47,6 @@ LoginWindow::LoginWindow(LoginService& login, Texts texts, const QString& initia
     lbSalir->setObjectName(QStringLiteral("lbSalir"));
     m_problem = new QLabel(m_frame);
     m_problem->setObjectName(QStringLiteral("lbProblem"));
-    m_problem->setStyleSheet(QStringLiteral("color: #ff8a80;"));
 
     m_newFrame = new QWidget(m_frame);
     m_newFrame->setObjectName(QStringLiteral("frNuevaClave"));
@@ -71,7 +67,6 @@ LoginWindow::LoginWindow(LoginService& login, Texts texts, const QString& initia
     m_newFrame->hide();
     auto* lbCambiar = new ClickLabel(m_texts(OwnText::ChangePassword), m_frame);
     lbCambiar->setObjectName(QStringLiteral("lbCambiarClave"));
-    lbCambiar->setStyleSheet(QStringLiteral("QLabel { font-size: 12px; text-decoration: underline; }"));
 
     auto* grid = new QGridLayout(m_frame);
     grid->setContentsMargins(28, 24, 28, 20);
@@ -91,7 +86,7 @@ LoginWindow::LoginWindow(LoginService& login, Texts texts, const QString& initia
     grid->addLayout(buttons, 4, 0, 1, 2);
 
     m_entering = new QLabel(m_texts(OwnText::EnteringSystem), this);
-    m_entering->setStyleSheet(QStringLiteral("color: #e1e4e8; font-size: 28px; font-weight: bold;"));
+    style::setRole(m_entering, "entering");
     m_entering->setAlignment(Qt::AlignCenter);
     m_entering->hide();
 

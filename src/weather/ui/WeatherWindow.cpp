@@ -25,17 +25,14 @@ WeatherWindow::WeatherWindow(const Station& station, QWidget* parent)
         return l;
     };
     m_city = make("lbCity", m_text(TextId::City));
-    m_city->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold;"));
     m_icon = make("ImgWeather", QString());
     m_icon->setFixedSize(64, 64);
     m_icon->setScaledContents(true);
     m_temperature = make("lbTemp", m_text(OwnText::NotAvailable));
-    m_temperature->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
     m_sky = make("lbNubo", m_text(OwnText::NotAvailable));
     m_humidity = make("lbHumedad", m_text(TextId::Humidity) + m_text(OwnText::NotAvailable));
     m_wind = make("lbWinds", m_text(TextId::Winds) + m_text(OwnText::NotAvailable));
     m_warning = make("lbNotInternet", m_text(OwnText::NoInternet));
-    m_warning->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
     m_warning->setWordWrap(true);
     m_warning->hide();
     for (QLabel* l : {m_sky, m_humidity, m_wind, m_city})
