@@ -47,6 +47,9 @@ int cover(Context& c, const QStringList& args);
 // kelvaroctl loudness scan | show (LoudnessCommand.cpp)
 int loudness(Context& c, const QStringList& args);
 
+// kelvaroctl token add | list | revoke (TokenCommand.cpp)
+int token(Context& c, const QStringList& args);
+
 // Dispatches argv (program name excluded); prints usage for an unknown command.
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err);
 

@@ -83,6 +83,14 @@ CommercialPlayout* OnAirDesk::openCommercials(const QString& userId, QString* er
     return m_commercials.get();
 }
 
+void OnAirDesk::setQuickPlay(QuickPlay* quickPlay)
+{
+    if (quickPlay == m_quickPlay)
+        return;
+    m_quickPlay = quickPlay;
+    Q_EMIT playersChanged();
+}
+
 bool OnAirDesk::closeMusic()
 {
     if (!m_music)

@@ -21,6 +21,7 @@
 namespace kelvaro {
 
 class OnAirRuntime;
+class QuickPlay;
 
 class OnAirDesk : public QObject
 {
@@ -41,6 +42,10 @@ public:
     CommercialPlayout* openCommercials(const QString& userId, QString* error = nullptr);
     MusicPlayout* music() const { return m_music.get(); }
     CommercialPlayout* commercials() const { return m_commercials.get(); }
+
+    // The QuickPlay of the open QuickPlay window (nullptr when it is closed), for the web server.
+    void setQuickPlay(QuickPlay* quickPlay);
+    QuickPlay* quickPlay() const { return m_quickPlay; }
 
     // Closes the player and lets it go; false (the player kept) while it is on air.
     bool closeMusic();
@@ -63,6 +68,7 @@ private:
     std::unique_ptr<MusicPlayout> m_music;
     std::unique_ptr<CommercialPlayout> m_commercials;
     bool m_streamRefused = false;
+    QuickPlay* m_quickPlay = nullptr;
 };
 
 } // namespace kelvaro

@@ -120,6 +120,11 @@ QString StationFolder::asRunFile(const QDate& date) const
     return dataFile(QStringLiteral("asrun-") + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".tsv"));
 }
 
+QString StationFolder::apiTokensFile() const
+{
+    return dataFile(QStringLiteral("apitokens.tsv"));
+}
+
 QString StationFolder::configFile() const
 {
     return dataFile(QStringLiteral("kelvaro.conf"));

@@ -49,6 +49,8 @@ public:
     QString activityLogFile(const QString& userId, const QDate& date) const;
     // What went on air on one day, a line per item: asrun-yyyy-mm-dd.tsv.
     QString asRunFile(const QDate& date) const;
+    // The web API's tokens, hashed: apitokens.tsv.
+    QString apiTokensFile() const;
     QString configFile() const;       // the station's configuration: kelvaro.conf
     QString legacyConfigFile() const; // where older stations kept it: kelvaro.ini
 

@@ -6,6 +6,7 @@
 #include "QuickPlayWindow.h"
 
 #include "controls/ui/WindowCatalogue.h"
+#include "onair/OnAirDesk.h"
 #include "onair/OnAirRuntime.h"
 #include "station/WindowNames.h"
 #include "users/LoginService.h"
@@ -22,8 +23,18 @@ void addOnAirWindows(WindowCatalogue& catalogue)
         return new MusicWindow(c.station, c.onAir, c.login.currentUser().trimmedId(),
                                c.login.flags().granted(Permission::AutoManual));
     });
-    catalogue.add(windowname::frmQuickPlay, std::nullopt,
-                  [](const WindowContext& c) { return new QuickPlayWindow(c.station, c.onAir.audio()); });
+    catalogue.add(windowname::frmQuickPlay, std::nullopt, [](const WindowContext& c) {
+        auto* window = new QuickPlayWindow(c.station, c.onAir.audio());
+        // The desk offers the open window's slots to the web server.
+        OnAirDesk& desk = c.onAir.desk();
+        QuickPlay* slots = &window->quickPlay();
+        desk.setQuickPlay(slots);
+        QObject::connect(window, &QObject::destroyed, &desk, [&desk, slots] {
+            if (desk.quickPlay() == slots)
+                desk.setQuickPlay(nullptr);
+        });
+        return window;
+    });
     catalogue.add(windowname::frmMixer, std::nullopt,
                   [](const WindowContext& c) { return new MixerWindow(c.station, c.onAir); });
 }
