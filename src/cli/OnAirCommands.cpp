@@ -165,17 +165,8 @@ int onair(Context& c, const QStringList& argsIn)
         c.out << item.line() << "\n";
         c.out.flush();
     });
-    if (!session.start()) {
-        for (const QString& p : session.problems())
-            c.err << "kelvaroctl onair: " << p << "\n";
-        return 1;
-    }
-    for (const QString& p : session.problems())
-        c.err << "kelvaroctl onair: " << p << "\n";
-    if (const audio::AirStream* stream = onAir.stream())
-        c.err << "kelvaroctl onair: streaming to " << stream->where() << "\n";
-
-    // The station's network face: pages, API and metrics, the metadata push.
+    // The station's network face (pages, API and metrics, the metadata push) follows the air
+    // from its first item on.
     AirBridge bridge(onAir);
     bridge.followSession(session);
     AirCommands commands(bridge);
@@ -187,6 +178,16 @@ int onair(Context& c, const QStringList& argsIn)
                                << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')) << "\n";
                          c.err.flush();
                      });
+    if (!session.start()) {
+        for (const QString& p : session.problems())
+            c.err << "kelvaroctl onair: " << p << "\n";
+        return 1;
+    }
+    for (const QString& p : session.problems())
+        c.err << "kelvaroctl onair: " << p << "\n";
+    if (const audio::AirStream* stream = onAir.stream())
+        c.err << "kelvaroctl onair: streaming to " << stream->where() << "\n";
+
     RemoteServer web(station, bridge, commands);
     if (remote.http.on || remote.push.lineOn() || remote.push.postOn()) {
         if (!web.start(remote.http, remote.push, &error))

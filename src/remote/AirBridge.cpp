@@ -138,6 +138,19 @@ void AirBridge::attach(MusicPlayout* music, CommercialPlayout* commercials)
                          [this] { note(AirChange::Schedule); });
         }
     }
+    // Players opened before the bridge followed them: the row on air as the list shows it.
+    if (!m_hasItem && m_music && m_onAir.Aire2OnAir && m_music->onAirRow() > 0) {
+        const MusicRow& row = m_music->list().row(m_music->onAirRow());
+        AirItem item;
+        item.kind = rowKind(row);
+        item.artist = row.Artista;
+        item.title = item.kind == QLatin1String("song") ? row.Tema : QString();
+        item.server = row.tag().server();
+        item.genre = row.tag().genre();
+        item.id = row.tag().id();
+        item.started = m_onAir.station().clock().now();
+        itemStarted(item);
+    }
     note(AirChange::Mode | AirChange::Queue | AirChange::Schedule);
 }
 

@@ -171,6 +171,10 @@ quint16 WebServer::port() const
 
 bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
+    // An upgrade the guard let through (checkUpgrade): Qt's server hands it to the WebSocket
+    // handshake when it is "handled" without an answer.
+    if (request.value(QByteArrayLiteral("upgrade")).toLower().contains("websocket"))
+        return m_upgrades.contains(peerKey(socket->peerAddress(), socket->peerPort()));
     ConnectionGuard* guard = GuardedTcpServer::guardOf(socket);
     if (guard)
         guard->requestTaken(true);
@@ -210,7 +214,7 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
 void WebServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket)
 {
     if (ConnectionGuard* guard = GuardedTcpServer::guardOf(socket))
-        guard->refuse(404);
+        guard->refuse(400);
 }
 
 std::optional<QByteArray> WebServer::checkUpgrade(const RequestHead& head, QTcpSocket* socket)

@@ -311,7 +311,11 @@
     $("next-break").textContent = s.next ? T.nextBreak + ": " + s.next.time : s.open ? T.noBreak : "";
     const list = $("schedule");
     list.textContent = "";
-    (s.blocks || []).forEach((b) => {
+    // The blocks from the last one aired on, a dozen at most.
+    const blocks = s.blocks || [];
+    let first = blocks.findIndex((b) => b.status !== "past");
+    if (first < 0) first = blocks.length;
+    blocks.slice(Math.max(0, first - 1), Math.max(0, first - 1) + 12).forEach((b) => {
       const li = document.createElement("li");
       li.className = "block " + b.status;
       li.textContent = b.time + " · " + b.commercials.map((c) => c.name).join(", ");

@@ -10,11 +10,12 @@
     $("w-title").textContent = m.on_air ? m.title || m.artist || "" : T.nothingOnAir;
     $("w-artist").textContent = m.on_air && m.title ? m.artist : "";
     $("w-cover").src = m.cover || "/static/icon.svg";
-    $("w-next").textContent = m.next ? T.nextUp + ": " + m.next.artist + " – " + m.next.title : "";
+    const next = m.next && !Array.isArray(m.next) ? m.next : null;
+    $("w-next").textContent = next ? T.nextUp + ": " + next.artist + " – " + next.title : "";
   }
 
   function connect() {
-    const ws = new WebSocket((location.protocol === "https:" ? "wss://" : "ws://") + location.host + "/api/v1/ws");
+    const ws = new WebSocket((location.protocol === "https:" ? "wss://" : "ws://") + location.host + "/api/v1/ws?view=public");
     ws.onmessage = (event) => {
       let m;
       try {
