@@ -268,6 +268,10 @@ void AirBridge::note(int changes)
 
 void AirBridge::publishNow()
 {
+    if (m_libraryCountedMs < 0) {
+        m_libraryCountedMs = steadyMs();
+        countLibrary();
+    }
     m_publishSoon.stop();
     publish();
 }

@@ -268,29 +268,43 @@ void ConnectionGuard::onReadyRead()
     if (!m_requestTimer.isActive())
         m_requestTimer.start(limits.requestTimeoutMs);
     QMetaObject::invokeMethod(this, &ConnectionGuard::checkParser, Qt::QueuedConnection);
-    if (m_state == State::Body) {
-        m_bodySeen += n;
-        if (m_bodySeen > m_bodyLimit)
-            refuse(413);
-        return;
-    }
-    const qint64 room = qint64(limits.maxHeaderBytes) + 4 - m_head.size();
-    const QByteArray fresh = m_socket->peek(qMin(n, qMax<qint64>(room, 0)));
-    const qsizetype before = m_head.size();
-    m_head += fresh;
-    const qsizetype end = m_head.indexOf("\r\n\r\n", qMax<qsizetype>(0, before - 3));
-    if (end < 0) {
-        if (m_head.size() >= limits.maxHeaderBytes)
-            refuse(431);
-        return;
-    }
-    const qint64 bodyBytes = n - (end + 4 - before);
-    m_head.truncate(end);
-    headComplete();
-    if (m_state == State::Body) {
-        m_bodySeen = bodyBytes;
-        if (m_bodySeen > m_bodyLimit)
-            refuse(413);
+    // The new bytes, request after request: heads are looked at (at most maxHeaderBytes of each),
+    // bodies only counted.
+    qint64 offset = 0;
+    QByteArray window;
+    while (offset < n && (m_state == State::Head || m_state == State::Body)) {
+        if (m_state == State::Body) {
+            const qint64 take = m_chunked ? n - offset : qMin(n - offset, m_bodyLimit - m_bodySeen);
+            m_bodySeen += take;
+            offset += take;
+            if (m_bodySeen > m_bodyLimit) {
+                refuse(413);
+                return;
+            }
+            if (!m_chunked && m_bodySeen >= m_bodyLimit)
+                m_state = State::Head; // what follows is the next request
+            continue;
+        }
+        const qint64 room = qint64(limits.maxHeaderBytes) + 4 - m_head.size();
+        if (window.size() < qMin(n, offset + room))
+            window = m_socket->peek(qMin(n, offset + qMax<qint64>(room, 0)));
+        const QByteArray fresh = window.mid(offset, qMax<qint64>(room, 0));
+        const qsizetype before = m_head.size();
+        m_head += fresh;
+        const qsizetype end = m_head.indexOf("\r\n\r\n", qMax<qsizetype>(0, before - 3));
+        if (end < 0) {
+            if (m_head.size() >= limits.maxHeaderBytes)
+                refuse(431);
+            return;
+        }
+        offset += end + 4 - before;
+        m_head.truncate(end);
+        m_bodySeen = 0;
+        headComplete();
+        if (m_state == State::Body && !m_chunked && m_bodyLimit == 0)
+            m_state = State::Head;
+        if (m_state == State::Head)
+            m_head.clear();
     }
 }
 
@@ -313,6 +327,7 @@ void ConnectionGuard::headComplete()
         return;
     }
     m_bodyLimit = 0;
+    m_chunked = false;
     if (!length.isEmpty()) {
         bool ok = length.size() <= 18;
         for (const char c : length)
@@ -332,6 +347,7 @@ void ConnectionGuard::headComplete()
             return;
         }
         m_bodyLimit = m_server.limits().maxBodyBytes + 8192; // the chunks' own lines
+        m_chunked = true;
     }
     if (head->upgradeToWebSocket()) {
         if (const auto check = m_server.upgradeCheck()) {
@@ -359,12 +375,16 @@ void ConnectionGuard::checkParser()
 
 void ConnectionGuard::requestTaken(bool keepAlive)
 {
-    m_requestTimer.stop();
     m_idleTimer.stop();
-    m_state = State::Head;
-    m_head.clear();
+    if (m_state == State::Body || m_head.isEmpty()) {
+        // Nothing of a next request seen yet.
+        m_requestTimer.stop();
+        m_state = State::Head;
+        m_head.clear();
+    }
     m_bodySeen = 0;
     m_bodyLimit = 0;
+    m_chunked = false;
     m_keepAlive = m_keepAlive && keepAlive;
     m_waiting = true;
 }

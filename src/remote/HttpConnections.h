@@ -140,6 +140,7 @@ private:
     QByteArray m_head;
     qint64 m_bodySeen = 0;
     qint64 m_bodyLimit = 0;
+    bool m_chunked = false;
     bool m_keepAlive = true;
     bool m_waiting = false; // a request taken, its answer not yet sent
     QTimer m_requestTimer;

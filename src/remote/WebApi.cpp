@@ -291,9 +291,9 @@ ApiResponse WebApi::asRun(const ApiRequest& request) const
     const QDate today = m_snapshot.at.isValid() ? m_snapshot.at.date() : QDate::currentDate();
     QDateTime from(today, QTime(0, 0));
     QDateTime to(today, QTime(23, 59, 59, 999));
-    const QString date = q.queryItemValue(QStringLiteral("date"));
-    const QString fromText = q.queryItemValue(QStringLiteral("from"));
-    const QString toText = q.queryItemValue(QStringLiteral("to"));
+    const QString date = q.queryItemValue(QStringLiteral("date"), QUrl::FullyDecoded);
+    const QString fromText = q.queryItemValue(QStringLiteral("from"), QUrl::FullyDecoded);
+    const QString toText = q.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded);
     if (!date.isEmpty()) {
         if (!fromText.isEmpty() || !toText.isEmpty())
             return ApiResponse::error(400, QStringLiteral("give date, or from and to"));
