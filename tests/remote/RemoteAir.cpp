@@ -3,6 +3,7 @@
 #include "audio/AudioEngine.h"
 #include "audio/AudioSystem.h"
 #include "onair/PartTimer.h"
+#include "programming/ProgrammeFiles.h"
 #include "users/UserAdmin.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,11 @@ RemoteAir::RemoteAir()
     for (int i = 0; i < 8; ++i)
         songIds << m.addSong({songs, QStringLiteral("Artist %1").arg(i), QStringLiteral("Title %1").arg(i), 10});
     m.addClip(ids, QStringLiteral("Station ID"), 2.0);
+    spots = m.addGenre(QStringLiteral("Spots"), GenreType::Commercial);
+    m.addClip(spots, QStringLiteral("Bakery"), 3.0);
+    saveSchedule(StationFolder(t.root()).scheduleFile(dailyScheduleName(kStart.date())),
+                 {PautaRec{QStringLiteral("Bakery&"), QStringLiteral("10:30")},
+                  PautaRec{QStringLiteral("Bakery&Bakery&"), QStringLiteral("11:00")}});
     m.settings.RepeatAfterMinutes = 1;
     m.settings.IdentGenre = ids;
     m.settings.IdentEverySongs = 2;
