@@ -175,7 +175,8 @@ void AirBridge::musicStarted(const AiredItem& aired)
         bool playing = false;
         if (aired.kind == AirKind::Song && voiceFigures(m_music->player(), &length, &position, &playing))
             item.length = length;
-        else if (aired.kind == AirKind::Jingle || aired.kind == AirKind::PlayOver) {
+        else if (aired.kind != AirKind::Time) {
+            // The file not yet described: the length the library gives the row.
             const int row = m_music->onAirRow();
             bool ok = false;
             const int seconds = row > 0 ? m_music->list().row(row).tag().seconds(&ok) : 0;

@@ -283,8 +283,10 @@ void WebServer::airChanged(const AirSnapshot& s, int changes)
     const bool newItem = s.hasItem && s.item.serial != m_item;
     if (s.hasItem)
         m_item = s.item.serial;
-    if (changes & AirChange::Item) {
+    if (changes & AirChange::Item)
         m_hub->broadcast(typed("nowplaying", nowPlayingJson(s, now, m_api->album())), false);
+    {
+        // A new item (also the one on air when the server started) goes out to the receivers.
         if (newItem) {
             // The album is read from the file's tag off this thread (a file may lie on a share).
             const quint64 item = s.item.serial;
