@@ -78,6 +78,9 @@ enum class OwnText
     // The weather monitor.
     NoInternet,       // the warning over the last values
     NoWeatherKey,     // no key for the weather service in kelvaro.conf
+    // The web server.
+    WebServerNotStarted, // followed by a line with why
+    RemoteMessage,       // %1 who sent it: the title of a message from a web page or script
 };
 
 class Texts

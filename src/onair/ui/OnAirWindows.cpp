@@ -27,10 +27,10 @@ void addOnAirWindows(WindowCatalogue& catalogue)
         auto* window = new QuickPlayWindow(c.station, c.onAir.audio());
         // The desk offers the open window's slots to the web server.
         OnAirDesk& desk = c.onAir.desk();
-        QuickPlay* slots = &window->quickPlay();
-        desk.setQuickPlay(slots);
-        QObject::connect(window, &QObject::destroyed, &desk, [&desk, slots] {
-            if (desk.quickPlay() == slots)
+        QuickPlay* quick = &window->quickPlay();
+        desk.setQuickPlay(quick);
+        QObject::connect(window, &QObject::destroyed, &desk, [&desk, quick] {
+            if (desk.quickPlay() == quick)
                 desk.setQuickPlay(nullptr);
         });
         return window;
