@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql qt6-svg-dev fonts-dejavu-core
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev fonts-dejavu-core
   postgresql libpq-dev
   libsndfile1-dev libmpg123-dev libsoxr-dev portaudio19-dev libpugixml-dev
   libebur128-dev libshout-dev libmp3lame-dev icecast2 libargon2-dev

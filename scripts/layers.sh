@@ -30,7 +30,7 @@ levels=(
   "controls"
   "users programming weather"
   "app onair"
-  "options"
+  "options remote"
   "cli"
   "cli/main"
   "controls/ui"

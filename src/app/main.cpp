@@ -5,6 +5,14 @@
 #include "controls/ui/DialogFrame.h"
 #include "onair/OnAirRuntime.h"
 #include "audio/AudioSystem.h"
+#include "remote/AirBridge.h"
+#include "remote/AirCommands.h"
+#include "remote/RemoteServer.h"
+#include "remote/RemoteSettings.h"
+#include "users/ui/LoginWindow.h"
+#include "app/ui/MainWindow.h"
+#include "base/Logging.h"
+#include "users/LoginService.h"
 #include "station/LanguageSetting.h"
 #include "station/Station.h"
 #include "storage/StationFolder.h"
@@ -94,12 +102,50 @@ int main(int argc, char** argv)
     kelvaro::ui::AppController controller(station, onAir);
     QObject::connect(&controller, &kelvaro::ui::AppController::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+
+    // The station's network face follows the players of the on-air windows.
+    kelvaro::AirBridge bridge(onAir);
+    bridge.followDesk(onAir.desk());
+    kelvaro::AirCommands commands(bridge);
+    commands.setAirUser([&controller] { return controller.login().currentUser().trimmedId(); });
+    // A message that does not block the windows: the air is worked on meanwhile.
+    const auto notice = [&controller, &station](const QString& title, const QString& text, QMessageBox::Icon icon) {
+        QWidget* over = controller.mainWindow() && controller.mainWindow()->isVisible()
+                            ? static_cast<QWidget*>(controller.mainWindow())
+                            : static_cast<QWidget*>(controller.loginWindow());
+        auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, over);
+        box->button(QMessageBox::Ok)->setText(station.texts()(kelvaro::TextId::Ok));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        kelvaro::ui::DialogFrame::frame(box, over);
+        box->show();
+    };
+    QObject::connect(&commands, &kelvaro::AirCommands::operatorMessage, &controller,
+                     [&station, notice](const QString& from, const QString& text) {
+                         notice(station.texts()(kelvaro::OwnText::RemoteMessage).arg(from), text,
+                                QMessageBox::Information);
+                     });
+    kelvaro::RemoteServer web(station, bridge, commands);
+
     // SIGTERM and SIGINT end the air in order: what plays is cut and logged, the logs written.
     kelvaro::cli::SignalWatcher watcher;
     QObject::connect(&watcher, &kelvaro::cli::SignalWatcher::terminate, &controller,
                      [&controller](int) { controller.terminate(); });
     controller.start();
+    const kelvaro::RemoteSettings remote = kelvaro::RemoteSettings::load(station.folder());
+    for (const QString& p : remote.problems)
+        qCWarning(kelvaro::lcRemote).noquote() << "data/kelvaro.conf:" << p;
+    if (remote.http.on || remote.push.lineOn() || remote.push.postOn()) {
+        QString error;
+        if (!web.start(remote.http, remote.push, &error)) {
+            qCWarning(kelvaro::lcRemote).noquote() << error;
+            notice(QStringLiteral("Kelvaro"),
+                   station.texts()(kelvaro::OwnText::WebServerNotStarted) + QLatin1Char('\n') + error,
+                   QMessageBox::Warning);
+        }
+    }
     const int result = app.exec();
+    web.stop();
     if (result != 0)
         return result;
     if (controller.exitCode() != 0) {

@@ -14,5 +14,6 @@ Q_LOGGING_CATEGORY(lcApp, "kelvaro.app")
 Q_LOGGING_CATEGORY(lcOptions, "kelvaro.options")
 Q_LOGGING_CATEGORY(lcWeather, "kelvaro.weather")
 Q_LOGGING_CATEGORY(lcCli, "kelvaro.cli")
+Q_LOGGING_CATEGORY(lcRemote, "kelvaro.remote")
 
 } // namespace kelvaro

@@ -19,5 +19,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcApp)         // kelvaro.app: start-up, main window,
 Q_DECLARE_LOGGING_CATEGORY(lcOptions)     // kelvaro.options: the options dialog, servers, settings
 Q_DECLARE_LOGGING_CATEGORY(lcWeather)     // kelvaro.weather: the weather monitor (never its key)
 Q_DECLARE_LOGGING_CATEGORY(lcCli)         // kelvaro.cli: kelvaroctl
+Q_DECLARE_LOGGING_CATEGORY(lcRemote)      // kelvaro.remote: the web server, API, metadata push
 
 } // namespace kelvaro

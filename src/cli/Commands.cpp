@@ -142,11 +142,14 @@ const char* kUsage = "usage: kelvaroctl [--station DIR] [--user ID] COMMAND [opt
                      "                            measure the loudness of the audios not measured yet\n"
                      "                            (all with --force); Ctrl-C stops, the next scan goes on\n"
                      "  loudness show ID [--json]  an audio's loudness, true peak and gain on air\n"
-                     "  onair [--device N|null] [--seed N] [--user ID]\n"
-                     "                            the station on air in real time, without windows\n"
+                     "  onair [--device N|null] [--seed N] [--user ID] [--http [ADDRESS:]PORT]\n"
+                     "                            the station on air in real time, without windows;\n"
+                     "                            --http also serves the web pages and API there\n"
                      "  simulate --from \"YYYY-MM-DD HH:MM\" --hours H [--seed N] [--json] [--user ID]\n"
                      "                            the station on air for H simulated hours: the as-run log\n"
-                     "  asrun --date YYYY-MM-DD [--csv|--json]  what went on air that day\n";
+                     "  asrun --date YYYY-MM-DD [--csv|--json]  what went on air that day\n"
+                     "  token add NAME --flags FLAGS | list [--json] | revoke NAME\n"
+                     "                            API tokens of the web server (shown once, kept hashed)\n";
 
 // The Unix user running the program.
 QString systemUser()
@@ -590,7 +593,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         {QStringLiteral("options"), options},   {QStringLiteral("servers"), servers},
         {QStringLiteral("users"), users},       {QStringLiteral("audit"), audit},
         {QStringLiteral("weather"), weather},   {QStringLiteral("loudness"), loudness},
-        {QStringLiteral("asrun"), asrun},
+        {QStringLiteral("asrun"), asrun},       {QStringLiteral("token"), token},
     };
     const auto it = commands.find(args[0]);
     if (it == commands.end()) {
@@ -607,7 +610,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         QStringLiteral("import"),    QStringLiteral("audios"),  QStringLiteral("audio"),
         QStringLiteral("cover"),     QStringLiteral("options"), QStringLiteral("servers"),
         QStringLiteral("users"),     QStringLiteral("audit"),   QStringLiteral("weather"),
-        QStringLiteral("loudness"),  QStringLiteral("asrun")};
+        QStringLiteral("loudness"),  QStringLiteral("asrun"),   QStringLiteral("token")};
     const bool help = args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
     if (onStation.contains(args[0]) && !help)
         if (const std::optional<OpenFailure> failure = Station(c.stationRoot).check()) {

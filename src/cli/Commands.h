@@ -64,6 +64,8 @@ int loudness(Context& c, const QStringList& args);
 // ("kelvaroctl <command>: …") and in the station log. 1 when anything was passed over (or, with
 // correctedCounts, brought into range): a listing that is not the whole of what is stored.
 int nameDamage(Context& c, const QString& command, const ReadDamage& damage, bool correctedCounts = false);
+// kelvaroctl token add | list | revoke (TokenCommand.cpp)
+int token(Context& c, const QStringList& args);
 
 // Dispatches argv (program name excluded); prints usage for an unknown command.
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err);

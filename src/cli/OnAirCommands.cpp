@@ -9,6 +9,10 @@
 #include "onair/OnAirSession.h"
 #include "onair/Simulation.h"
 #include "onair/TimerDrivers.h"
+#include "remote/AirBridge.h"
+#include "remote/AirCommands.h"
+#include "remote/RemoteServer.h"
+#include "remote/RemoteSettings.h"
 #include "stream/AirStream.h"
 #include "audio/AudioSystem.h"
 #include "station/LanguageSetting.h"
@@ -28,7 +32,7 @@ namespace kelvaro::cli {
 namespace {
 
 const char* kOnAirUsage =
-    "usage: kelvaroctl onair [--device N|NAME|null] [--user ID] [--seed N]\n"
+    "usage: kelvaroctl onair [--device N|NAME|null] [--user ID] [--seed N] [--http [ADDRESS:]PORT]\n"
     "  runs the station's automation in real time without windows: the music and the commercial\n"
     "  breaks, printing one line per item as it goes on air. --device: an output from 'kelvaroctl\n"
     "  devices', by number (-1, the default) or by name, or null for no sound card; without it, the\n"
@@ -37,7 +41,10 @@ const char* kOnAirUsage =
     "  is 1 when some log line (as-run, activity) could not be written. The activity log lines go\n"
     "  to the user's log (--user, else the station's default login id). With stream/on in\n"
     "  data/kelvaro.conf the air also goes to the station's Icecast mount (password from\n"
-    "  stream/passwordFile or KELVARO_STREAM_PASSWORD).\n";
+    "  stream/passwordFile or KELVARO_STREAM_PASSWORD).\n"
+    "  With http/on in data/kelvaro.conf, or --http for this run, the web pages, the API and\n"
+    "  /metrics are served on that address and port (127.0.0.1 unless an address is given); a port\n"
+    "  that cannot be had is said, and the air goes on without them.\n";
 
 const char* kSimulateUsage =
     "usage: kelvaroctl simulate --from \"YYYY-MM-DD HH:MM\" --hours H [--seed N] [--json] [--user ID]\n"
@@ -118,6 +125,7 @@ int onair(Context& c, const QStringList& argsIn)
     const std::optional<QString> user = takeOption(args, QStringLiteral("--user"), &missing);
     bool seedOk = false;
     const quint32 seed = seedOf(takeOption(args, QStringLiteral("--seed"), &missing), &seedOk);
+    const std::optional<QString> httpText = takeOption(args, QStringLiteral("--http"), &missing);
     const bool null = device && *device == QLatin1String("null");
     if (missing || !args.isEmpty() || (device && device->trimmed().isEmpty()) || !seedOk ||
         (user && user->trimmed().isEmpty())) {
@@ -126,11 +134,24 @@ int onair(Context& c, const QStringList& argsIn)
     }
 
     Station station(c.stationRoot);
+    RemoteSettings remote = RemoteSettings::load(station.folder());
+    if (httpText) {
+        QString why;
+        const std::optional<HttpSettings> http = remote.http.listeningOn(*httpText, &why);
+        if (!http) {
+            c.err << "kelvaroctl onair: --http " << why << "\n" << kOnAirUsage;
+            return 2;
+        }
+        remote.http = *http;
+        remote.http.on = true;
+    }
     QString error;
     if (!loadStation(station, &error)) {
         c.err << "kelvaroctl onair: " << error << "\n";
         return 1;
     }
+    for (const QString& p : std::as_const(remote.problems))
+        c.err << "kelvaroctl onair: data/kelvaro.conf: " << p << "\n";
     OnAirRuntime onAir(station,
                        std::make_unique<audio::AudioSystem>(null ? audio::AudioSystem::Kind::NullRealTime
                                                                  : audio::AudioSystem::Kind::Auto));
@@ -155,6 +176,19 @@ int onair(Context& c, const QStringList& argsIn)
         c.out << item.line() << "\n";
         c.out.flush();
     });
+    // The station's network face (pages, API and metrics, the metadata push) follows the air
+    // from its first item on.
+    AirBridge bridge(onAir);
+    bridge.followSession(session);
+    AirCommands commands(bridge);
+    const QString airUser = user.value_or(station.config().loginDefaultId).trimmed();
+    commands.setAirUser([airUser] { return airUser; });
+    QObject::connect(&commands, &AirCommands::operatorMessage, &session,
+                     [&c](const QString& from, const QString& text) {
+                         c.err << "kelvaroctl onair: message from " << from << ": "
+                               << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')) << "\n";
+                         c.err.flush();
+                     });
     if (!session.start()) {
         for (const QString& p : session.problems())
             c.err << "kelvaroctl onair: " << p << "\n";
@@ -164,6 +198,17 @@ int onair(Context& c, const QStringList& argsIn)
         c.err << "kelvaroctl onair: " << p << "\n";
     if (const audio::AirStream* stream = onAir.stream())
         c.err << "kelvaroctl onair: streaming to " << stream->where() << "\n";
+
+    RemoteServer web(station, bridge, commands);
+    if (remote.http.on || remote.push.lineOn() || remote.push.postOn()) {
+        if (!web.start(remote.http, remote.push, &error))
+            c.err << "kelvaroctl onair: " << error << "; the air goes on without the web server\n";
+        else if (remote.http.on)
+            c.err << "kelvaroctl onair: web server on " << (web.tls() ? "https://" : "http://")
+                  << (remote.http.address.contains(QLatin1Char(':')) ? QLatin1Char('[') + remote.http.address + QLatin1Char(']')
+                                                                      : remote.http.address)
+                  << ":" << web.port() << "/\n";
+    }
     c.err.flush();
     // What a window would show while on air; the commercial player's failures are on standard
     // error already (kelvaro.onair), and what kept a player from starting was said just now.

@@ -414,6 +414,7 @@ bool CommercialPlayout::startDueBlock(const QDateTime& now)
             m_list.setIcon(b.row, kClock);
             const QString time = m_list.row(b.row).blockTime;
             writeLog(now, logtext::blockMissed(m_userId, now.time(), time, m_station.LanguageBase));
+            Q_EMIT breakMissed(time);
             reportOnce(QStringLiteral("block %1 of %2 was not aired: its time passed %3 minutes ago")
                            .arg(time, b.due.date().toString(Qt::ISODate))
                            .arg(b.due.secsTo(now) / 60));

@@ -209,6 +209,8 @@ Q_SIGNALS:
     void stateChanged(State state);
     void breakStarted(const QString& block);
     void breakEnded(const QString& block);
+    // A block whose time had passed too long ago to air it (logged as missed).
+    void breakMissed(const QString& block);
     void countdownChanged(int seconds);
     void nowPlayingChanged();
     void currentRowChanged(int row);

@@ -153,7 +153,10 @@ void OnAirDesk::chooseAirDevice()
 QuickPlay& OnAirDesk::quickPlay()
 {
     if (!m_quickPlay)
+    {
         m_quickPlay = std::make_unique<QuickPlay>(m_onAir.station(), m_onAir.audio(), m_onAir.airDevice);
+        Q_EMIT playersChanged();
+    }
     return *m_quickPlay;
 }
 

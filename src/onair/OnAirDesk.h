@@ -24,6 +24,7 @@
 namespace kelvaro {
 
 class OnAirRuntime;
+class QuickPlay;
 
 class OnAirDesk : public QObject
 {
@@ -44,6 +45,9 @@ public:
     CommercialPlayout* openCommercials(const QString& userId, QString* error = nullptr);
     MusicPlayout* music() const { return m_music.get(); }
     CommercialPlayout* commercials() const { return m_commercials.get(); }
+
+    // QuickPlay's slots once the QuickPlay window has made them (nullptr before), for the web server.
+    QuickPlay* quickPlayIfMade() const { return m_quickPlay.get(); }
 
     // Closes the player and lets it go; false (the player kept) while it is on air.
     bool closeMusic();

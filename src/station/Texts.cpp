@@ -345,6 +345,11 @@ Pair own(OwnText t)
     case OwnText::NoWeatherKey:
         return {"Falta la clave del servicio del clima (services/weatherKey en data/kelvaro.conf).",
                 "The weather service key is missing (services/weatherKey in data/kelvaro.conf)."};
+    case OwnText::WebServerNotStarted:
+        return {"El servidor web no arrancó; la emisora sigue al aire sin él.",
+                "The web server did not start; the station stays on air without it."};
+    case OwnText::RemoteMessage:
+        return {"Mensaje de %1", "Message from %1"};
     case OwnText::ServersFull:
         return {"No se pueden tener más de %1 servidores.", "There cannot be more than %1 servers."};
     case OwnText::LanguageNotSaved:

@@ -187,6 +187,9 @@ enum class OwnText
     DamagedFile,
     // Settings used brought into range: %1 the file, %2 the first value, %3 the station log.
     SettingsOutOfRange,
+    // The web server.
+    WebServerNotStarted, // followed by a line with why
+    RemoteMessage,       // %1 who sent it: the title of a message from a web page or script
 };
 
 class Texts

@@ -142,6 +142,11 @@ QString StationFolder::stationLogFile() const
     return dataFile(QStringLiteral("station.log"));
 }
 
+QString StationFolder::apiTokensFile() const
+{
+    return dataFile(QStringLiteral("apitokens.tsv"));
+}
+
 QString StationFolder::configFile() const
 {
     return dataFile(QStringLiteral("kelvaro.conf"));

@@ -57,6 +57,8 @@ public:
     QString airJournalFile() const;
     // What the station found wrong with its own files: station.log.
     QString stationLogFile() const;
+    // The web API's tokens, hashed: apitokens.tsv.
+    QString apiTokensFile() const;
     QString configFile() const;       // the station's configuration: kelvaro.conf
     QString legacyConfigFile() const; // where older stations kept it: kelvaro.ini
 
