@@ -432,9 +432,10 @@ int libraryVerify(Context& c, const QStringList& argsIn)
     const bool json = flag(args, QStringLiteral("--json"));
     const bool fix = flag(args, QStringLiteral("--fix"));
     const auto server = option(args, QStringLiteral("--server"));
-    const auto user = option(args, QStringLiteral("--user"));
-    if (!args.isEmpty() || (fix && !user))
-        return usage(c, "library verify [--server S] [--fix --user U] [--json]");
+    if (!args.isEmpty())
+        return usage(c, "library verify [--server S] [--fix] [--json]");
+    // Mends are logged under the station user kelvaroctl acts for (--user, checked before).
+    const QString user = c.actor.id.isEmpty() ? QStringLiteral("kelvaroctl") : c.actor.id;
     Station station(c.stationRoot);
     QString error;
     if (!station.LoadAll(&error)) {
@@ -446,19 +447,9 @@ int libraryVerify(Context& c, const QStringList& argsIn)
         return 1;
     }
     LibraryDb db(station.folder(), station.config());
-    if (fix) {
-        // Mends are logged under a user of the station.
-        const auto users = db.open(&error) ? db.selectAllUsers(&error) : std::nullopt;
-        if (!users) {
-            c.err << "kelvaroctl library verify: " << error << "\n";
-            return 1;
-        }
-        if (std::none_of(users->begin(), users->end(), [&](const UserRow& u) {
-                return u.Id.trimmed().compare(user->trimmed(), Qt::CaseInsensitive) == 0;
-            })) {
-            c.err << "kelvaroctl library verify: no user " << *user << "\n";
-            return 1;
-        }
+    if (fix && !db.open(&error)) {
+        c.err << "kelvaroctl library verify: " << error << "\n";
+        return 1;
     }
     const LengthCheckSummary summary = checkLengths(*station.Biblio, server.value_or(QString()));
     const ActivityLog log(station.folder());
@@ -475,7 +466,7 @@ int libraryVerify(Context& c, const QStringList& argsIn)
                 ++mended;
                 done = QStringLiteral("mended");
                 const QDateTime at = station.clock().now();
-                if (!log.WriteLog(*user, at.date(), logtext::lengthMended(*user, at.time(), f.id, f.file, f.stored, now),
+                if (!log.WriteLog(user, at.date(), logtext::lengthMended(user, at.time(), f.id, f.file, f.stored, now),
                                   &why))
                     c.err << "kelvaroctl library verify: the activity log was not written: " << why << "\n";
             } else {

@@ -197,6 +197,8 @@ void AirBridge::musicStarted(const AiredItem& aired)
     case AirKind::Time:
         ++m_times;
         break;
+    case AirKind::Silence:
+        break;
     }
     itemStarted(item);
 }

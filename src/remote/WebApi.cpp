@@ -583,7 +583,14 @@ void WebApi::loginDone(quint64 id, int result, const QString& userId, const QStr
     case LoginService::Result::Failed:
         qCWarning(lcRemote).noquote() << "a web login could not be checked:" << error;
         return reply(ApiResponse::error(503, QStringLiteral("the login cannot be checked now")));
+    case LoginService::Result::Throttled:
+        return reply(ApiResponse::error(429, QStringLiteral("too many failed logins: wait and try again")));
+    case LoginService::Result::NewPasswordNeeded:
+    case LoginService::Result::PasswordChanged:
+        // The built-in password opens nothing: its user sets a password of his own in the program first.
+        return reply(ApiResponse::error(403, QStringLiteral("this user must set a new password in the program first")));
     }
+    reply(ApiResponse::error(503, QStringLiteral("the login cannot be checked now")));
 }
 
 } // namespace kelvaro

@@ -5,7 +5,7 @@
 // /metrics. Who asks is a user logged in on a page (session cookie: HttpOnly, SameSite=Strict,
 // Secure under TLS; every POST carries the session's X-CSRF-Token and no foreign Origin) or a
 // script with an API token (Authorization: Bearer); failed logins are slowed per address
-// (LoginThrottle). Commands and searches are carried out on the UI thread (commandRequested /
+// (AddressThrottle). Commands and searches are carried out on the UI thread (commandRequested /
 // commandAnswered, AirCommands); logins and file reads that may wait on a disk run on a small
 // pool of the web server's own. The web server's thread.
 
@@ -131,7 +131,7 @@ private:
     StationFolder m_folder;
     ApiTokens m_tokens;
     WebSessions m_sessions;
-    LoginThrottle m_throttle;
+    AddressThrottle m_throttle;
     AirSnapshot m_snapshot;
     quint64 m_albumItem = 0;
     QString m_album;

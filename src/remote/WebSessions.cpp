@@ -65,7 +65,7 @@ void WebSessions::remove(const QString& id)
     m_sessions.remove(id);
 }
 
-qint64 LoginThrottle::waitMs(const QString& address, qint64 nowMs) const
+qint64 AddressThrottle::waitMs(const QString& address, qint64 nowMs) const
 {
     const auto it = m_entries.constFind(address);
     if (it == m_entries.cend())
@@ -73,7 +73,7 @@ qint64 LoginThrottle::waitMs(const QString& address, qint64 nowMs) const
     return qMax<qint64>(0, it->allowedFromMs - nowMs);
 }
 
-void LoginThrottle::failed(const QString& address, qint64 nowMs)
+void AddressThrottle::failed(const QString& address, qint64 nowMs)
 {
     prune(nowMs);
     Entry& e = m_entries[address];
@@ -86,7 +86,7 @@ void LoginThrottle::failed(const QString& address, qint64 nowMs)
     }
 }
 
-void LoginThrottle::prune(qint64 nowMs)
+void AddressThrottle::prune(qint64 nowMs)
 {
     m_entries.removeIf([nowMs](QHash<QString, Entry>::iterator it) {
         return nowMs - it.value().lastMs > kForgetMs && nowMs >= it.value().allowedFromMs;

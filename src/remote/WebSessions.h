@@ -52,7 +52,7 @@ private:
 // wait before that address may try again (1 s, 2 s, 4 s, …, at most kLongestWaitMs). A login
 // succeeds: the address starts afresh. An address quiet for kForgetMs is forgotten; at most
 // kMaxAddresses are kept (the longest quiet go first). The web server's thread.
-class LoginThrottle
+class AddressThrottle
 {
 public:
     static constexpr int kFreeFailures = 3;

@@ -246,7 +246,7 @@ void PlayHistory::appendSong(const QString& title, const QString& artist, const 
 
 void PlayHistory::appendClip(const QString& rowText, const QTime& time)
 {
-    m_entries.append({QStringLiteral("Jingle"), rowText, logtext::hourMinute(time)});
+    m_entries.append({QStringLiteral("Jingle"), rowText, logtext::hourMinute(time), QString()});
 }
 
 bool PlayHistory::WriteMusicLog(const ActivityLog& log, const QString& userId, const QDate& today,

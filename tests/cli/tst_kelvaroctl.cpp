@@ -582,7 +582,6 @@ private Q_SLOTS:
         const Result wrong = runOn(t, station, {QStringLiteral("library"), QStringLiteral("verify")});
         QCOMPARE(wrong.code, 1);
         QVERIFY2(wrong.out.contains(QLatin1String("one.flac: stored 00:35, plays 4.00 s")), qPrintable(wrong.out));
-        QCOMPARE(runOn(t, station, {QStringLiteral("library"), QStringLiteral("verify"), QStringLiteral("--fix")}).code, 2);
         QCOMPARE(runOn(t, station,
                        {QStringLiteral("library"), QStringLiteral("verify"), QStringLiteral("--fix"), QStringLiteral("--user"),
                         QStringLiteral("nobody")})

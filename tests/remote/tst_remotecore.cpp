@@ -207,9 +207,9 @@ private Q_SLOTS:
 
     void failedLoginsAreSlowedPerAddress()
     {
-        LoginThrottle t;
+        AddressThrottle t;
         const QString a = QStringLiteral("10.0.0.1"), b = QStringLiteral("10.0.0.2");
-        for (int i = 0; i < LoginThrottle::kFreeFailures; ++i) {
+        for (int i = 0; i < AddressThrottle::kFreeFailures; ++i) {
             QCOMPARE(t.waitMs(a, 0), 0);
             t.failed(a, 0);
         }
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(t.waitMs(a, 1000), 2000);
         for (int i = 0; i < 30; ++i)
             t.failed(a, 2000);
-        QCOMPARE(t.waitMs(a, 2000), LoginThrottle::kLongestWaitMs);
+        QCOMPARE(t.waitMs(a, 2000), AddressThrottle::kLongestWaitMs);
         t.succeeded(a);
         QCOMPARE(t.waitMs(a, 2000), 0);
     }

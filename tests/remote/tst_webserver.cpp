@@ -251,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(air.serve());
         const QString base = air.url(QString());
         Client c;
-        for (int i = 0; i <= LoginThrottle::kFreeFailures; ++i)
+        for (int i = 0; i <= AddressThrottle::kFreeFailures; ++i)
             QCOMPARE(c.login(base, QStringLiteral("dj"), QStringLiteral("nope")).status, 401);
         const Answer slowed = c.login(base, QStringLiteral("dj"), RemoteAir::kPassword);
         QCOMPARE(slowed.status, 429);

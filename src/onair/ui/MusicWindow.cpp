@@ -464,9 +464,9 @@ void MusicWindow::showNowPlaying()
     m_artist->setText(elided(m_artist, n.artist));
     m_artist->setToolTip(n.artist);
     style::setState(m_artist, "colour",
-                    n.state == NowPlaying::State::Silence ? "silence"
-                    : n.state == NowPlaying::State::Break ? "break"
-                                                          : "normal");
+                    n.state == NowPlaying::State::Silence ? QStringLiteral("silence")
+                    : n.state == NowPlaying::State::Break ? QStringLiteral("break")
+                                                          : QStringLiteral("normal"));
     m_title->setText(elided(m_title, title));
     m_title->setToolTip(title);
     m_deadAir->setVisible(n.state == NowPlaying::State::Silence);

@@ -194,7 +194,7 @@ QWidget* OptionsWindow::buildDatabase()
         where->setText(s.where);
         state->setText(s.answers ? m_text(OwnText::DatabaseAnswers).arg(s.audios)
                                  : m_text(OwnText::DatabaseSilent).arg(s.why));
-        style::setState(state, "colour", s.answers ? "normal" : "red");
+        style::setState(state, "colour", s.answers ? QStringLiteral("normal") : QStringLiteral("red"));
     };
     connect(check, &QPushButton::clicked, this, refresh);
     refresh();
