@@ -75,6 +75,10 @@ QString genreReason(const GenreStoreResult& r)
         return QStringLiteral("no such type");
     case K::Full:
         return QStringLiteral("the catalogue holds no more genres");
+    case K::NotAllowed:
+        return QStringLiteral("the user may not change genres");
+    case K::HasAudios:
+        return QStringLiteral("the genre has %1 audios in the database; it stays").arg(r.detail);
     }
     return {};
 }

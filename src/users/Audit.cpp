@@ -423,7 +423,8 @@ void read(const StationFolder& station, const FileFilter& filter,
 }
 
 void readInOrder(const StationFolder& station, const FileFilter& filter,
-                 const std::function<bool(const UserLine&)>& line)
+                 const std::function<bool(const UserLine&)>& line,
+                 const std::function<void(const LogFile&, int line)>& passedOver)
 {
     // One day at a time: its lines of every user, put in the order of their moments.
     QList<UserLine> day;
@@ -455,7 +456,7 @@ void readInOrder(const StationFolder& station, const FileFilter& filter,
         carried = moment;
         day.append(UserLine{f.user, f.date, moment, row});
         return true;
-    });
+    }, passedOver);
     if (go)
         flush();
 }

@@ -117,7 +117,8 @@ struct UserLine
 // across users (lines whose time cannot be read keep their place after the line before them in
 // their file); line returns false to stop.
 void readInOrder(const StationFolder& station, const FileFilter& filter,
-                 const std::function<bool(const UserLine&)>& line);
+                 const std::function<bool(const UserLine&)>& line,
+                 const std::function<void(const LogFile&, int line)>& passedOver = {});
 
 // The users who have log files (also users removed since, and the logs of kelvaroctl and of
 // failed logins), by name.

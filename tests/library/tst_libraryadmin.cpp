@@ -780,7 +780,7 @@ private Q_SLOTS:
                      0,
                      0,
                      QStringLiteral("../../../etc/passwd")};
-        const SheetSaveResult r = sheet->save(e, db, *live);
+        const SheetSaveResult r = sheet->save(e, db, *live, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
         QVERIFY(!r.dbError.isEmpty() && !r.rowWritten);
         QVERIFY(!db.findMusic(ref.id)->Pisador);
         QCOMPARE(*db.findMusic(ref.id)->Artista, QStringLiteral("Band"));

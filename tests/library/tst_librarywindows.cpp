@@ -364,7 +364,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!alive);
         LibraryDb db(station->folder(), station->config());
         QVERIFY(db.open());
-        for (const StoredMusic& m : *db.selectMusicOfGenre(QStringLiteral("M00001"), kSrv))
+        const auto rows = db.selectMusicOfGenre(QStringLiteral("M00001"), kSrv);
+        QVERIFY(rows);
+        for (const StoredMusic& m : *rows)
             QVERIFY(m.Artista.value_or(QString()) != QStringLiteral("Typed"));
     }
 

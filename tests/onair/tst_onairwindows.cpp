@@ -4,6 +4,7 @@
 // windows through a commercial break. Simulated time on a manual clock, the engine pumped by hand.
 #include "MusicStation.h"
 
+#include "onair/AsRunFile.h"
 #include "onair/CommercialPlayout.h"
 #include "onair/MusicPlayout.h"
 #include "onair/OnAirDesk.h"

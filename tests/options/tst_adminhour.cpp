@@ -150,12 +150,12 @@ private Q_SLOTS:
             // Shown whole in either language: no value left out of its line.
             for (const int language : {1000, 2000})
                 [&] { QVERIFY2(!audit::shownAction(l.row.action(), Texts(language)).contains(QLatin1Char('%')),
-                               qPrintable(l.row.action())); }();
+                               qPrintable(l.row.action().toString())); }();
             const std::optional<AuditAction> a = AuditLog::parseAction(l.row.action());
             happened.append(l.user + QLatin1Char(' ') +
                             (a ? a->event + QLatin1Char(' ') + a->value(QStringLiteral("id")) +
                                      a->value(QStringLiteral("key"))
-                               : l.row.action().trimmed()));
+                               : l.row.action().toString().trimmed()));
             return true;
         });
         const QStringList expected{

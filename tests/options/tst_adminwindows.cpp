@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -79,10 +80,10 @@ void addUser(Station& s, const QString& id, const QString& setting)
 // A station with the seeded administrator and a user of the given flags.
 void addUser(const TestStation& t, const QString& id, const QString& flags)
 {
-    const Station s(t.root());
-    UserAdmin admin(s.folder(), s.config());
+    Station s(t.root());
+    UserAdmin admin(s.folder(), s.config(), Actor::commandLine(QStringLiteral("test")), s.clock());
     QVERIFY(!admin.load());
-    QVERIFY(!admin.create(id, QStringLiteral("pw"), QStringLiteral("Staff")));
+    QVERIFY(!admin.create(id, QStringLiteral("password1"), QStringLiteral("Staff")));
     admin.select(admin.indexOf(id));
     QVERIFY(!admin.setFlags(PermissionFlags::fromSetting(flags)));
     QVERIFY(!admin.save());
@@ -124,7 +125,7 @@ private Q_SLOTS:
         addUser(t, QStringLiteral("opts"), QStringLiteral("0,0,0,1,0,0,0,0,0"));
         addUser(t, QStringLiteral("admin"), QStringLiteral("0,0,1,0,0,0,0,0,0"));
         {
-            auto app = loggedIn(t, QStringLiteral("opts"), QStringLiteral("pw"));
+            auto app = loggedIn(t, QStringLiteral("opts"), QStringLiteral("password1"));
             MainWindow* main = app->mainWindow();
             QVERIFY(main);
             QVERIFY(main->stationMenu()->action(menucommands::GeneralOptions)->isEnabled());
@@ -140,7 +141,7 @@ private Q_SLOTS:
             QCOMPARE(countOpen(main, windowname::OpcGenerales), 1);
             main->close();
         }
-        auto app = loggedIn(t, QStringLiteral("admin"), QStringLiteral("pw"));
+        auto app = loggedIn(t, QStringLiteral("admin"), QStringLiteral("password1"));
         MainWindow* main = app->mainWindow();
         QVERIFY(main);
         QVERIFY(!main->stationMenu()->action(menucommands::GeneralOptions)->isEnabled());

@@ -188,10 +188,10 @@ private Q_SLOTS:
         QVERIFY(!session.close());
         QCOMPARE(StationConfig::load(s->folder()).air.cueDevice, QStringLiteral("B"));
         QCOMPARE(StationConfig::load(s->folder()).air.deadAirTakeoverSeconds, 30);
-        QCOMPARE(OptionsSession(*s, {QStringLiteral("B"), QStringLiteral("A")}, QString(), false)
+        QCOMPARE(OptionsSession(*s, {QStringLiteral("B"), QStringLiteral("A")}, Actor::commandLine(QStringLiteral("test")))
                      .position(*list(QStringLiteral("cboCue"))),
                  1);
-        QCOMPARE(OptionsSession(*s, {QStringLiteral("A"), QStringLiteral("C")}, QString(), false)
+        QCOMPARE(OptionsSession(*s, {QStringLiteral("A"), QStringLiteral("C")}, Actor::commandLine(QStringLiteral("test")))
                      .position(*list(QStringLiteral("cboCue"))),
                  -1);
 

@@ -4,6 +4,7 @@
 #include "audio/AudioSystem.h"
 #include "onair/PartTimer.h"
 #include "programming/ProgrammeFiles.h"
+#include "station/Clock.h"
 #include "users/UserAdmin.h"
 
 #include <QCoreApplication>
@@ -32,7 +33,8 @@ RemoteAir::RemoteAir()
 
     const StationFolder folder(t.root());
     const StationConfig config = t.config();
-    UserAdmin admin(folder, config);
+    const SystemClock usersClock;
+    UserAdmin admin(folder, config, Actor::commandLine(QStringLiteral("test")), usersClock);
     admin.load();
     const auto add = [&](const QString& id, const QString& flags) {
         admin.create(id, kPassword, id);

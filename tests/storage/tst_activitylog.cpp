@@ -121,7 +121,7 @@ private Q_SLOTS:
         PlayHistory h(day1);
         h.appendSong(QStringLiteral("Suite: Judy, Blue Eyes"), QStringLiteral("Crosby, Stills & Nash"),
                      QTime(23, 50));
-        h.append({QStringLiteral("no time"), QStringLiteral("x"), QString()});
+        h.append({QStringLiteral("no time"), QStringLiteral("x"), QString(), QString()});
         h.appendClip(QStringLiteral("Jingle row"), QTime(23, 55));
 
         // Written after midnight: still the history's day, then the history starts again.
