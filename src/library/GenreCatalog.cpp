@@ -64,7 +64,8 @@ void clGeneros::CargarGeneros(const QString& UbikcionDt, ReadDamage* damage)
             return refuse(QStringLiteral("its data runs past its slot"));
         if (!genreTypeFromNumber(g.type))
             return refuse(QStringLiteral("its type %1 is none of 0 to 3").arg(g.type));
-        static const QRegularExpression written(QStringLiteral("^[MCSV][0-9]{5}$"));
+        // Any letter: older writers did not always keep the letter to the type.
+        static const QRegularExpression written(QStringLiteral("^[A-Za-z][0-9]{5}$"));
         if (!written.match(code).hasMatch())
             return refuse(QStringLiteral("its code \"%1\" is no genre code").arg(printableText(code)));
         for (const auto& [text, what] :

@@ -590,7 +590,7 @@ private Q_SLOTS:
     void passwordHashes()
     {
         const QString h = hashPassword(QStringLiteral("secret"));
-        QVERIFY(h.startsWith(QLatin1String("pbkdf2-sha256$")));
+        QVERIFY(h.startsWith(QLatin1String("$argon2id$")));
         QVERIFY(h != hashPassword(QStringLiteral("secret"))); // salted
         QVERIFY(verifyPassword(QStringLiteral("secret"), h));
         QVERIFY(!verifyPassword(QStringLiteral("Secret"), h));

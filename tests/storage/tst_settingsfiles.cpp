@@ -76,8 +76,10 @@ private Q_SLOTS:
         QByteArray raw(178, '\0');
         for (int i = 0; i < raw.size(); ++i)
             raw[i] = char((i * 37 + 11) & 0xFF);
-        // keep the defaulted fields non-zero so nothing is changed on load
+        // keep the defaulted fields non-zero so nothing is changed on load, and the ranged ones
+        // within their ranges (loading brings any other into range)
         Settings original = Settings::fromBytes(raw);
+        bringIntoRange(original, QString(), nullptr);
         original.MainServerCode = QStringLiteral("Srv-01");
         original.IdentGenre = QStringLiteral("S00002");
         original.PlayOverGenre = QStringLiteral("V00003");
@@ -185,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(stored.at(1).Path.size(), 105); // the file still holds the last good table
     }
 
-    void serversStopAtARecordRunningPastItsSlot()
+    void serversPassOverARecordRunningPastItsSlot()
     {
         TestStation t;
         const ServerRecord good = server(QStringLiteral("Srv-01"), QStringLiteral("Rock"));
@@ -199,11 +201,12 @@ private Q_SLOTS:
         t.writeFile(QStringLiteral("data/dtsrv.dat"), slot(good.toBytes()) + third);
         LoadServers(table, path, QString());
         QCOMPARE(table.ServerCount, 2);
+        // The damaged record costs only itself: the one after it is read.
         t.writeFile(QStringLiteral("data/dtsrv.dat"), slot(good.toBytes()) + slot(runsPast) + slot(third));
         LoadServers(table, path, QStringLiteral("Srv-03"));
-        QCOMPARE(table.ServerCount, 1);
+        QCOMPARE(table.ServerCount, 2);
         QCOMPARE(table.at(1).Name, QStringLiteral("Rock"));
-        QVERIFY(table.MainServer.Code.isEmpty());
+        QCOMPARE(table.MainServer.Code, QStringLiteral("Srv-03"));
     }
 
     void moreThanTenServersKeepsTen()
