@@ -1214,9 +1214,9 @@ QStringList LibraryDb::missingColumns(const QString& table, QString* error)
           QStringLiteral("NomFisico"), QStringLiteral("Server"), QStringLiteral("CodGenero")}},
         {QStringLiteral("Imgs"), {QStringLiteral("Id"), QStringLiteral("NomFisico")}},
     };
-    if (!m_db.tables().contains(table, Qt::CaseInsensitive))
+    if (!hasTable(table))
         return {QStringLiteral("*")};
-    const QSqlRecord record = m_db.record(table);
+    const QSqlRecord record = columnsOf(table);
     QStringList missing;
     for (const QString& column : expected.value(table))
         if (record.indexOf(column) < 0)
@@ -1549,6 +1549,15 @@ bool LibraryDb::hasTable(const QString& name)
     return m_db.tables().contains(name, Qt::CaseInsensitive);
 }
 
+QSqlRecord LibraryDb::columnsOf(const QString& table)
+{
+    // The table's name as the database spells it, quoted, so that PostgreSQL does not fold it.
+    for (const QString& name : m_db.tables())
+        if (name.compare(table, Qt::CaseInsensitive) == 0)
+            return m_db.record(m_db.driver()->escapeIdentifier(name, QSqlDriver::TableName));
+    return {};
+}
+
 bool LibraryDb::makeLoudnessTable(QString* error)
 {
     const Guard guard(*this, error);
@@ -1560,7 +1569,7 @@ bool LibraryDb::makeLoudnessTable(QString* error)
             return failWith(error, q.lastError().text());
     } else {
         // A table made before the cues: the columns it lacks are added, its rows kept.
-        const QSqlRecord columns = m_db.record(QStringLiteral("Loudness"));
+        const QSqlRecord columns = columnsOf(QStringLiteral("Loudness"));
         for (const auto& [name, type] : kLoudnessLaterColumns)
             if (columns.indexOf(QLatin1String(name)) < 0 &&
                 !q.exec(QStringLiteral("ALTER TABLE Loudness ADD COLUMN %1 %2")

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -283,6 +284,8 @@ private:
     bool plain(const QString& sql, QString* error);
     bool seed(QString* error);
     bool hasTable(const QString& name);
+    // The columns of a table, whatever letter case the database keeps its name in.
+    QSqlRecord columnsOf(const QString& table);
     // Sends rows lines of COPY's text format (line appends one) to the statement (COPY … FROM
     // STDIN), PostgreSQL only.
     bool copyIn(const QString& statement, qsizetype rows,

@@ -74,7 +74,7 @@ std::unique_ptr<Station> makeStation(const TestStation& t)
             return nullptr;
         NewMusicRow second = kelvaro::test::musicRow(QStringLiteral("M-00000002"), QStringLiteral("M00001"),
                                                      kSrv, QStringLiteral("Band B"));
-        second.Nom_Fisico = QStringLiteral("b.mp3");
+        second.Nom_Fisico = QStringLiteral("b-live.mp3"); // not on the disk: b.mp3 is not in the library
         second.Tema = QStringLiteral("Song B");
         if (!db.insertMusic(second))
             return nullptr;
@@ -232,6 +232,7 @@ private Q_SLOTS:
         if (!genreInMemory)
             station->Biblio = std::make_unique<clsBiblio>();
         auto* w = new ImportWindow(*station);
+        w->setActor(librarian());
         w->findChild<QListWidget*>(QStringLiteral("lstGeneros"))->setCurrentRow(1);
         QSignalSpy added(w, &ImportWindow::filesAdded);
         w->addFiles({QStringLiteral("b.mp3")}, true);
@@ -247,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(station->Biblio->Item(kSrv)->GensInSrv.Item(QStringLiteral("M00002"))->AudiosInGen.Count(),
                  1);
         QCOMPARE(station->Biblio->Item(kSrv)->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen.Count(),
-                 1);
+                 2);
         closeMessages();
         delete w;
     }

@@ -127,11 +127,12 @@ private Q_SLOTS:
                         i % 2 ? randomBytes(rng, 1000) : mutate(rng, good));
             clGeneros c;
             c.CargarGeneros(path);
-            int k = 0;
+            // A damaged record is passed over and the ones after it keep their numbers: codes rise.
+            int last = 0;
             for (const clEstrucGenero& g : c) {
-                ++k;
                 QVERIFY(code.match(g.CodGenero).hasMatch());
-                QCOMPARE(g.CodGenero.mid(1).toInt(), k);
+                QVERIFY(g.CodGenero.mid(1).toInt() > last);
+                last = g.CodGenero.mid(1).toInt();
                 QVERIFY(g.bTipo <= 3);
             }
         }

@@ -200,8 +200,11 @@ void BrowserWindow::sortBy(int column, Qt::SortOrder order)
 
 BrowserWindow::~BrowserWindow()
 {
-    if (m_sheet)
+    if (m_sheet) {
+        // The sheet goes with this window's children: nothing here is left to tell.
+        disconnect(m_sheet, &QObject::destroyed, this, &BrowserWindow::sheetClosed);
         m_sheet->close();
+    }
     if (m_graph)
         m_graph->Stop();
 }
