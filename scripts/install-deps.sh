@@ -12,6 +12,7 @@ packages=(
   flac vorbis-tools opus-tools ffmpeg
   clang libclang-rt-14-dev
   clang-format clang-tidy
+  chromium chromium-driver python3-selenium
 )
 missing=()
 for p in "${packages[@]}"; do
