@@ -236,19 +236,21 @@ void OptionsSession::chooseLanguage(int base)
 }
 
 namespace {
-// Whether the settings record differs from ops.dat (or cannot be stored as it is).
-bool opsDiffer(const Settings& s, const QString& path)
+// Whether the settings were changed since they were loaded or last saved (before), cannot be
+// stored as they are, or have no ops.dat yet. Values loading brought into range are no change: an
+// untouched dialog leaves the file as it is.
+bool opsDiffer(const Settings& s, const Settings& before, const QString& path)
 {
     const QByteArray bytes = s.toBytes();
-    return bytes.isEmpty() || !QFileInfo(path).isFile() || readFileBytes(path, Settings::kRecordSize + 1) != bytes;
+    return bytes.isEmpty() || !QFileInfo(path).isFile() || bytes != before.toBytes();
 }
 } // namespace
 
 bool OptionsSession::pending() const
 {
     return m_language != m_station.LanguageBase || m_servers.changed() ||
-           opsDiffer(m_station.settings, m_station.folder().opsFile()) || (m_users && m_users->pending()) ||
-           m_weather->pending() || m_airChanged;
+           opsDiffer(m_station.settings, m_settingsBefore, m_station.folder().opsFile()) ||
+           (m_users && m_users->pending()) || m_weather->pending() || m_airChanged;
 }
 
 std::optional<OptionsFailure> OptionsSession::close()
@@ -263,8 +265,8 @@ std::optional<OptionsFailure> OptionsSession::close()
     const QString ops = m_station.folder().opsFile();
     if (!mayChange()) {
         // Nothing but the users page is theirs: the station's options stay as they are stored.
-        if (m_servers.changed() || opsDiffer(m_station.settings, ops) || m_weather->pending() ||
-            m_language != m_station.LanguageBase || m_airChanged)
+        if (m_servers.changed() || opsDiffer(m_station.settings, m_settingsBefore, ops) ||
+            m_weather->pending() || m_language != m_station.LanguageBase || m_airChanged)
             return OptionsFailure{OptionsFailure::Kind::NotAllowed, {}, {}, {}};
     }
     if (m_language != m_station.LanguageBase) {
@@ -283,7 +285,7 @@ std::optional<OptionsFailure> OptionsSession::close()
                                              m_mainBefore, m_station.settings.MainServerCode));
         m_serversBefore = m_station.servers;
     }
-    if (opsDiffer(m_station.settings, ops) && !SaveOps(m_station.settings, ops, &error))
+    if (opsDiffer(m_station.settings, m_settingsBefore, ops) && !SaveOps(m_station.settings, ops, &error))
         return fileFailure(error);
     audited(optionsaudit::settingsChanged(m_station.folder(), m_actor, now, m_settingsBefore, m_station.settings));
     if (!serversChanged && m_mainBefore.trimmed() != m_station.settings.MainServerCode.trimmed())
