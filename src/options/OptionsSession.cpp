@@ -85,6 +85,7 @@ OptionsSession::OptionsSession(Station& station, const QStringList& outputs, con
         }
     }
     m_weather = std::make_unique<WeatherChoice>(station.weather, countries, cities);
+    m_weatherBefore = m_weather->storedText();
 
     if (actor.may(Permission::ManageUsers)) {
         auto users = std::make_unique<UserAdmin>(station.folder(), station.config(), actor, station.clock());
@@ -297,11 +298,11 @@ std::optional<OptionsFailure> OptionsSession::close()
         if (auto p = m_users->save())
             return OptionsFailure{OptionsFailure::Kind::Users, {}, p, {}};
     if (m_weather->pending()) {
-        const QString before = m_weather->storedText();
         if (!m_weather->save(m_station.folder().weatherFile(), &error))
             return fileFailure(error);
-        audited(optionsaudit::valueChanged(m_station.folder(), m_actor, now, QStringLiteral("Weather"), before,
-                                           m_weather->storedText()));
+        audited(optionsaudit::valueChanged(m_station.folder(), m_actor, now, QStringLiteral("Weather"),
+                                           m_weatherBefore, m_weather->storedText()));
+        m_weatherBefore = m_weather->storedText();
     }
     if (m_airChanged) {
         const AirConfig before = m_station.config().air;
