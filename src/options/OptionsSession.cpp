@@ -85,6 +85,7 @@ OptionsSession::OptionsSession(Station& station, const QStringList& outputs, con
         }
     }
     m_weather = std::make_unique<WeatherChoice>(station.weather, countries, cities);
+    m_weatherBefore = m_weather->storedText();
 
     if (actor.may(Permission::ManageUsers)) {
         auto users = std::make_unique<UserAdmin>(station.folder(), station.config(), actor, station.clock());
@@ -236,19 +237,21 @@ void OptionsSession::chooseLanguage(int base)
 }
 
 namespace {
-// Whether the settings record differs from ops.dat (or cannot be stored as it is).
-bool opsDiffer(const Settings& s, const QString& path)
+// Whether the settings were changed since they were loaded or last saved (before), cannot be
+// stored as they are, or have no ops.dat yet. Values loading brought into range are no change: an
+// untouched dialog leaves the file as it is.
+bool opsDiffer(const Settings& s, const Settings& before, const QString& path)
 {
     const QByteArray bytes = s.toBytes();
-    return bytes.isEmpty() || !QFileInfo(path).isFile() || readFileBytes(path, Settings::kRecordSize + 1) != bytes;
+    return bytes.isEmpty() || !QFileInfo(path).isFile() || bytes != before.toBytes();
 }
 } // namespace
 
 bool OptionsSession::pending() const
 {
     return m_language != m_station.LanguageBase || m_servers.changed() ||
-           opsDiffer(m_station.settings, m_station.folder().opsFile()) || (m_users && m_users->pending()) ||
-           m_weather->pending() || m_airChanged;
+           opsDiffer(m_station.settings, m_settingsBefore, m_station.folder().opsFile()) ||
+           (m_users && m_users->pending()) || m_weather->pending() || m_airChanged;
 }
 
 std::optional<OptionsFailure> OptionsSession::close()
@@ -263,8 +266,8 @@ std::optional<OptionsFailure> OptionsSession::close()
     const QString ops = m_station.folder().opsFile();
     if (!mayChange()) {
         // Nothing but the users page is theirs: the station's options stay as they are stored.
-        if (m_servers.changed() || opsDiffer(m_station.settings, ops) || m_weather->pending() ||
-            m_language != m_station.LanguageBase || m_airChanged)
+        if (m_servers.changed() || opsDiffer(m_station.settings, m_settingsBefore, ops) ||
+            m_weather->pending() || m_language != m_station.LanguageBase || m_airChanged)
             return OptionsFailure{OptionsFailure::Kind::NotAllowed, {}, {}, {}};
     }
     if (m_language != m_station.LanguageBase) {
@@ -283,7 +286,7 @@ std::optional<OptionsFailure> OptionsSession::close()
                                              m_mainBefore, m_station.settings.MainServerCode));
         m_serversBefore = m_station.servers;
     }
-    if (opsDiffer(m_station.settings, ops) && !SaveOps(m_station.settings, ops, &error))
+    if (opsDiffer(m_station.settings, m_settingsBefore, ops) && !SaveOps(m_station.settings, ops, &error))
         return fileFailure(error);
     audited(optionsaudit::settingsChanged(m_station.folder(), m_actor, now, m_settingsBefore, m_station.settings));
     if (!serversChanged && m_mainBefore.trimmed() != m_station.settings.MainServerCode.trimmed())
@@ -295,11 +298,11 @@ std::optional<OptionsFailure> OptionsSession::close()
         if (auto p = m_users->save())
             return OptionsFailure{OptionsFailure::Kind::Users, {}, p, {}};
     if (m_weather->pending()) {
-        const QString before = m_weather->storedText();
         if (!m_weather->save(m_station.folder().weatherFile(), &error))
             return fileFailure(error);
-        audited(optionsaudit::valueChanged(m_station.folder(), m_actor, now, QStringLiteral("Weather"), before,
-                                           m_weather->storedText()));
+        audited(optionsaudit::valueChanged(m_station.folder(), m_actor, now, QStringLiteral("Weather"),
+                                           m_weatherBefore, m_weather->storedText()));
+        m_weatherBefore = m_weather->storedText();
     }
     if (m_airChanged) {
         const AirConfig before = m_station.config().air;

@@ -114,6 +114,7 @@ private:
     QStringList m_schedules;
     ServerList m_servers;
     std::unique_ptr<WeatherChoice> m_weather;
+    QString m_weatherBefore; // the weather choice as stored when opened (or last closed)
     std::unique_ptr<UserAdmin> m_users;
     std::optional<UserProblem> m_usersNotRead;
     AirConfig m_air;

@@ -18,16 +18,17 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabBar>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
-#include <QImage>
 #include <QSet>
 #include <QSettings>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -165,7 +166,7 @@ private Q_SLOTS:
         }
         ServerRecord r;
         r.Code = QStringLiteral("Srv-01");
-        r.Name = QStringLiteral("Principal");
+        r.Name = QStringLiteral("Radio Norte"); // a name, not a text of either language
         r.Path = t.file(QStringLiteral("music"));
         t.writeServers({r});
         t.writeCatalogue(QStringLiteral("Srv-01"), {{QStringLiteral("Pop Internacional"), 0},
@@ -182,6 +183,7 @@ private Q_SLOTS:
         MainWindow* main = app->mainWindow();
         QVERIFY(main);
         const Texts texts = app->station().texts();
+        QApplication::processEvents(); // the bar laid out again for the user's position
         QStringList problems = problemsOf(main, texts);
         for (const QString& name : windowname::inLayouts()) {
             QWidget* w = main->openWindow(name);
@@ -216,6 +218,8 @@ private Q_SLOTS:
         QCOMPARE(translatedText(QStringLiteral("Lunes-Viernes/Sabado-Domingo"), es, en),
                  QStringLiteral("Monday-Friday/Weekend"));
         QCOMPARE(translatedText(QStringLiteral(" Musica"), es, en), QStringLiteral("Music"));
+        QCOMPARE(translatedText(QStringLiteral("Aire 2 [Musica]"), es, en),
+                 QStringLiteral("Music")); // shown trimmed
         QVERIFY(!translatedText(QStringLiteral("Salsa"), es, en));
     }
 
@@ -286,7 +290,19 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
+    // The windows are looked at on the smallest usual desk screen, 1024 x 768, not on the
+    // offscreen platform's 800 x 800.
+    QTemporaryDir dir;
+    const QString screen = dir.filePath(QStringLiteral("screen.json"));
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && dir.isValid()) {
+        QFile f(screen);
+        if (f.open(QIODevice::WriteOnly) &&
+            f.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1024, "height": 768}]})") > 0) {
+            f.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screen));
+        }
+    }
+    QApplication app(argc, argv);
     TestTexts t;
     return QTest::qExec(&t, argc, argv);
 }

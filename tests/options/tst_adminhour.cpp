@@ -1,6 +1,7 @@
 // An administrator's hour on a new station, driven through the core as the windows drive it:
 // every change and every failed login is in the audit log, in the order it happened, with who
 // and what; the log reads the same in either language.
+#include "AudioFiles.h"
 #include "TestStation.h"
 
 #include "library/AudioSheet.h"
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -26,10 +28,20 @@ using kelvaro::test::TestStation;
 namespace {
 const QString kSrv = QStringLiteral("Srv-01");
 
+// A real MP3 (a quiet second of sine, encoded once: the sheet writes tags only into audio it
+// recognises) with an ID3v1 tag.
 QByteArray mp3(const QByteArray& title, const QByteArray& artist)
 {
-    return QByteArray(10, '\0') + test::mpegHeader(1, 3, 9, 0, false, 1) + QByteArray(8000, '\0') +
-           test::id3v1Tag(title, artist, "", "", "", 0, 0);
+    static const QByteArray sound = [] {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.mp3"));
+        QFile f(path);
+        return test::writeSine(path, 44100, 2, 440, 0.25, 1.0, test::SoundFormat::Mp3) &&
+                       f.open(QIODevice::ReadOnly)
+                   ? f.readAll()
+                   : QByteArray();
+    }();
+    return sound + test::id3v1Tag(title, artist, "", "", "", 0, 0);
 }
 } // namespace
 

@@ -308,6 +308,7 @@ private Q_SLOTS:
         stub.serve(QStringLiteral("/check"), {});
         stub.serve(QStringLiteral("/weather/oap/QXTR00042"), {test::HttpStub::Reply::Kind::Normal, 200, page});
         QSettings conf(t.file(QStringLiteral("data/kelvaro.conf")), QSettings::IniFormat);
+        conf.setValue(QStringLiteral("weather/provider"), QStringLiteral("page")); // not the keyless default
         conf.setValue(QStringLiteral("hosts/weather"), stub.base());
         conf.setValue(QStringLiteral("hosts/connectivityCheck"), stub.base() + QStringLiteral("/check"));
         conf.setValue(QStringLiteral("services/weatherKey"), QStringLiteral("k"));

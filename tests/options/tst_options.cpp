@@ -46,7 +46,8 @@ class TestOptions : public QObject
     Q_OBJECT
 private Q_SLOTS:
     // Opening and closing untouched leaves ops.dat byte for byte (values out of range, off the
-    // step, reserved bytes) and does not rewrite dtsrv.dat.
+    // step, reserved bytes) and does not rewrite dtsrv.dat; the dialog shows the values in use,
+    // brought into range on loading.
     void untouchedClosingWritesNothing()
     {
         TestStation t;
@@ -66,7 +67,7 @@ private Q_SLOTS:
 
         s = opened(t);
         OptionsSession session(*s, {QStringLiteral("card")}, Actor::commandLine(QStringLiteral("test"), QStringLiteral("user")));
-        QCOMPARE(session.spinnerValue(*spinner(QStringLiteral("UDBloque"))).value(), 7);
+        QCOMPARE(session.spinnerValue(*spinner(QStringLiteral("UDBloque"))).value(), 15); // as in use
         QVERIFY(!session.pending());
         QVERIFY(!session.close());
         QCOMPARE(bytesOf(s->folder().opsFile()), ops);

@@ -81,7 +81,7 @@ private Q_SLOTS:
         QVERIFY(!w->close()); // a question first
         QMessageBox* box = openBox(w);
         QVERIFY(box);
-        QCOMPARE(box->text(), QStringLiteral("Data changed. Do you wants to save?"));
+        QCOMPARE(box->text(), QStringLiteral("Los datos cambiaron. ¿Desea guardarlos?"));
         QCOMPARE(box->button(QMessageBox::Yes)->text(), QStringLiteral("Sí")); // the interface's language
         QCOMPARE(box->button(QMessageBox::No)->text(), QStringLiteral("No"));
         box->button(QMessageBox::Yes)->click();
@@ -212,7 +212,7 @@ private Q_SLOTS:
     void commercialScheduleByDragAndChooser()
     {
         TestStation t;
-        ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+        ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC));
         auto station = t.station(&clock);
         station->LanguageBase = 2000;
         ScheduleWindow w(station->folder(), station->clock(), station->texts(),
@@ -257,7 +257,8 @@ private Q_SLOTS:
         w.saveAsWeekly(QStringLiteral("lv"), QStringLiteral("Semana1"));
         QVERIFY(QFile::exists(t.file(QStringLiteral("data/lvSemana.ppc"))));
         QCOMPARE(ActivityLog(station->folder()).readLines(QStringLiteral("ana"), clock.today()),
-                 QStringList{QStringLiteral("ana     ,Pautas Comerciales,10:00,Pauta modificada: lvSemana")});
+                 QStringList{QStringLiteral(
+                     "ana     ,Pautas Comerciales,10:00:00+00:00,Pauta modificada: lvSemana")});
         QVERIFY(!w.schedules()->findItems(QStringLiteral("lvSemana"), Qt::MatchExactly).isEmpty());
 
         w.chooseDate(QDate(2026, 3, 3)); // changes pending, not opened from the list: the daily question

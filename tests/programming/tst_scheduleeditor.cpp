@@ -81,10 +81,11 @@ private Q_SLOTS:
         e.insertCommercial(QStringLiteral("A"));
         e.insertCommercial(QStringLiteral("B"));
         e.insertBlock(QStringLiteral("12:00"));
-        const QDateTime now(QDate(2026, 3, 1), QTime(10, 5));
+        const QDateTime now(QDate(2026, 3, 1), QTime(10, 5), Qt::UTC);
         QVERIFY(e.save(QStringLiteral("lvSemana"), QStringLiteral("ana"), now));
         QCOMPARE(ActivityLog(StationFolder(t.root())).readLines(QStringLiteral("ana"), now.date()),
-                 QStringList{QStringLiteral("ana     ,Pautas Comerciales,10:05,Pauta modificada: lvSemana")});
+                 QStringList{QStringLiteral(
+                     "ana     ,Pautas Comerciales,10:05:00+00:00,Pauta modificada: lvSemana")});
 
         ScheduleEditor f{StationFolder(t.root())};
         QVERIFY(f.load(QStringLiteral("lvSemana")));
@@ -160,7 +161,7 @@ private Q_SLOTS:
         const StationFolder folder(t.root());
         ScheduleEditor e{folder};
         e.insertBlock(QStringLiteral("08:00"));
-        const QDateTime now(QDate(2026, 3, 1), QTime(10, 5));
+        const QDateTime now(QDate(2026, 3, 1), QTime(10, 5), Qt::UTC);
         SaveError error;
         const bool ok = e.save(ScheduleEditor::weeklyName(QStringLiteral("lv"), answer),
                                QStringLiteral("ana"), now, &error);
@@ -176,7 +177,8 @@ private Q_SLOTS:
         QVERIFY(ok);
         QCOMPARE(folder.scheduleNames(), QStringList{saved});
         QCOMPARE(lines,
-                 QStringList{QStringLiteral("ana     ,Pautas Comerciales,10:05,Pauta modificada: ") + saved});
+                 QStringList{QStringLiteral("ana     ,Pautas Comerciales,10:05:00+00:00,Pauta modificada: ") +
+                             saved});
     }
 
     void removingKeepsASelectionInTheBlock()

@@ -21,13 +21,16 @@ constexpr int kLastOwnText = int(OwnText::NotAvailable);
 // Numbered texts that are lists of menu entries.
 constexpr int kMenuLists[] = {int(TextId::StationMenuEntries), int(TextId::UsersMenuEntries)};
 
-// from's texts and what they are in to; a text that two numbers share keeps the first.
+// from's texts and what they are in to, also without their padding blanks (windows often show
+// them trimmed); a text that two numbers share keeps the first.
 QHash<QString, QString> table(const Texts& from, const Texts& to)
 {
     QHash<QString, QString> map;
     const auto add = [&map](const QString& a, const QString& b) {
         if (!a.trimmed().isEmpty() && a != b && !map.contains(a))
             map.insert(a, b);
+        if (a.trimmed() != a && a.trimmed() != b.trimmed() && !map.contains(a.trimmed()))
+            map.insert(a.trimmed(), b.trimmed());
     };
     for (int n = 1; n <= kLastNumberedText; ++n)
         add(from(TextId(n)), to(TextId(n)));
