@@ -138,8 +138,9 @@ private Q_SLOTS:
                      day.out.indexOf(QStringLiteral("ana\tLogin")) < day.out.indexOf(QStringLiteral("logged out")),
                  qPrintable(day.out));
         t.writeFile(QStringLiteral("data/ana&x.bck"), "ana     ,Login,09:05:07, nothing\r\n");
+        // (ana's option change of today is left out by --to.)
         const Result audit = run(t, {QStringLiteral("audit"), QStringLiteral("--user"), QStringLiteral("ana"),
-                                     QStringLiteral("--json")});
+                                     QStringLiteral("--to"), QStringLiteral("2007-12-31"), QStringLiteral("--json")});
         QCOMPARE(audit.code, 0);
         const QJsonObject line = QJsonDocument::fromJson(audit.out.trimmed().toUtf8()).object();
         QCOMPARE(line.value(QStringLiteral("date")).toString(), QStringLiteral("2007-12-05"));
@@ -190,6 +191,9 @@ private Q_SLOTS:
             m.Cod_Gen = QStringLiteral("M00001");
             m.Server = QStringLiteral("Srv-01");
             m.Nom_Fisico = QStringLiteral("song.mp3");
+            m.Canales = QStringLiteral("Stereo");
+            m.Freq = QStringLiteral("44100");
+            m.BitRate = QStringLiteral("128");
             QVERIFY(db.insertMusic(m));
         }
         const QJsonObject o = json(run(t, {QStringLiteral("library"), QStringLiteral("--json")}));
