@@ -574,6 +574,14 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     }
     Context c{StationFolder::chooseRoot(takeOption(args, QStringLiteral("--station"))), out, err,
               Actor::commandLine(systemUser())};
+    // --user before the command is read as after it.
+    if (!args.isEmpty() && args[0] == QLatin1String("--user")) {
+        if (args.size() < 3) {
+            err << "kelvaroctl: --user needs the id of a user of the station and a command\n" << kUsage;
+            return 2;
+        }
+        args = QStringList{args[2], args[0], args[1]} + args.mid(3);
+    }
     if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("help")) {
         (args.isEmpty() ? err : out) << kUsage << kAdminUsage;
         return args.isEmpty() ? 2 : 0;

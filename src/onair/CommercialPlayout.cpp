@@ -306,6 +306,7 @@ void CommercialPlayout::resumeCutBreak(const BreakUnderWay& cut)
     for (Block& b : m_blocks) {
         if (b.due != cut.due)
             continue;
+        b.unaired.clear(); // missed and logged when the last run started the break
         if (now < b.due.addSecs(kLateLimitMinutes * 60) && cut.done < b.commercials) {
             b.status = Block::Status::Pending;
             b.resumed = true;

@@ -1023,8 +1023,10 @@ void MusicPlayout::onClipTick()
         return;
     }
     tmPisador.setInterval(kTickMs);
-    if (silent)
+    if (silent) {
         leaveSilentRow();
+        endItem(); // while the clip is there to tell it was cut short
+    }
     tmPisador.stop();
     m_clip.reset();
     TmPlayer.start();

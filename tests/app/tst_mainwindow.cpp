@@ -71,19 +71,31 @@ std::unique_ptr<TestProgram> startedApp(const TestStation& t)
 
 const QString kAdminPassword = QStringLiteral("admin passphrase");
 
-// Enter in a box of the login window. An empty password box gets the administrator's password;
-// the built-in one is replaced by it when the login asks for a new one.
+// Enter in a box of the login window; when the login asks for a new password (the built-in one
+// was typed), the administrator's is set.
 void pressEnter(QLineEdit* box)
 {
     auto* login = qobject_cast<LoginWindow*>(box->window());
-    if (login && box == login->passwordBox() && box->text().isEmpty())
-        box->setText(kAdminPassword);
     QTest::keyClick(box, Qt::Key_Return);
     if (login && login->newPasswordFrame()->isVisible()) {
         login->newPasswordBox()->setText(kAdminPassword);
         login->repeatPasswordBox()->setText(kAdminPassword);
         QTest::keyClick(login->repeatPasswordBox(), Qt::Key_Return);
     }
+}
+
+// Logs the login window's id in with Enter. An empty password box gets the built-in password
+// while the user still has it (the administrator's then replaces it), else the administrator's.
+void logIn(AppController& app)
+{
+    LoginWindow* login = app.loginWindow();
+    if (login->passwordBox()->text().isEmpty()) {
+        const QString builtIn = QString::fromLatin1(LoginService::kBuiltInPassword);
+        LibraryDb db(app.station().folder(), app.station().config());
+        const bool hasBuiltIn = db.open() && db.findUserByCredentials(login->idBox()->text(), builtIn);
+        login->passwordBox()->setText(hasBuiltIn ? builtIn : kAdminPassword);
+    }
+    pressEnter(login->passwordBox());
 }
 
 QMdiSubWindow* subWindowOf(QWidget* w)
@@ -215,7 +227,7 @@ private Q_SLOTS:
         TestStation t;
         auto app = startedApp(t);
         QVERIFY(app);
-        pressEnter(app->loginWindow()->passwordBox());
+        logIn(*app);
         MainWindow* main = app->mainWindow();
         QVERIFY(main);
         IconPopupMenu* station = main->stationMenu();
@@ -236,7 +248,7 @@ private Q_SLOTS:
         TestProgram app(t);
         app.station().initialise();
         app.start();
-        pressEnter(app.loginWindow()->passwordBox());
+        logIn(app);
         IconPopupMenu* users = app.mainWindow()->usersMenu();
         users->setStripTitle(QStringLiteral("Usuarios"));
         QFont bold = users->font();
@@ -286,7 +298,7 @@ private Q_SLOTS:
         auto app = startedApp(t);
         app->loginWindow()->idBox()->setText(QStringLiteral("ana"));
         app->loginWindow()->passwordBox()->setText(QStringLiteral("pw"));
-        pressEnter(app->loginWindow()->passwordBox());
+        logIn(*app);
         MainWindow* main = app->mainWindow();
         QVERIFY(main);
         QStringList open;
@@ -319,7 +331,7 @@ private Q_SLOTS:
         }
         {
             auto app = startedApp(t);
-            pressEnter(app->loginWindow()->passwordBox());
+            logIn(*app);
             MainWindow* main = app->mainWindow();
             main->setCurrentDesktop(1);
             QMdiSubWindow* sub = subWindowOf(main->openWindow(windowname::frmGuide));
@@ -332,12 +344,12 @@ private Q_SLOTS:
             auto app = startedApp(t);
             app->loginWindow()->idBox()->setText(QStringLiteral("bob"));
             app->loginWindow()->passwordBox()->setText(QStringLiteral("pw"));
-            pressEnter(app->loginWindow()->passwordBox());
+            logIn(*app);
             QCOMPARE(app->mainWindow()->desktop(1)->subWindowList().size(), 0); // bob has his own (none)
             app->mainWindow()->close();
         }
         auto app = startedApp(t);
-        pressEnter(app->loginWindow()->passwordBox());
+        logIn(*app);
         MainWindow* main = app->mainWindow();
         const QList<QMdiSubWindow*> onB = main->desktop(1)->subWindowList();
         QCOMPARE(onB.size(), 1);
@@ -353,7 +365,7 @@ private Q_SLOTS:
     {
         TestStation t;
         auto app = startedApp(t);
-        pressEnter(app->loginWindow()->passwordBox());
+        logIn(*app);
         MainWindow* main = app->mainWindow();
         QWidget* guide = main->openWindow(windowname::frmGuide);
         QMdiSubWindow* sub = subWindowOf(guide);
@@ -380,7 +392,7 @@ private Q_SLOTS:
         TestStation t;
         auto app = startedApp(t);
         const QString formatFile = writeFormats(*app);
-        pressEnter(app->loginWindow()->passwordBox());
+        logIn(*app);
         MainWindow* main = app->mainWindow();
         main->openWindow(windowname::frmGuide);
         auto* editor = qobject_cast<FormatEditorWindow*>(main->openWindow(windowname::frmFmtMusik));
@@ -404,12 +416,12 @@ private Q_SLOTS:
 
         // The layout was saved before the windows closed; logging in opens it once.
         QCOMPARE(LayoutStore(StationFolder(t.root())).LoadLayout(QStringLiteral("user")).size(), 2);
-        pressEnter(app->loginWindow()->passwordBox());
+        logIn(*app);
         QVERIFY(main->isEnabled());
         QCOMPARE(countOpen(main, windowname::frmGuide), 1);
         QCOMPARE(countOpen(main, windowname::frmFmtMusik), 1);
         main->usersMenu()->action(menucommands::LogInOut)->trigger();
-        pressEnter(app->loginWindow()->passwordBox());
+        logIn(*app);
         QCOMPARE(main->openWindows().size(), 2);
         QCOMPARE(LayoutStore(StationFolder(t.root())).LoadLayout(QStringLiteral("user")).size(), 2);
         main->close();
@@ -431,7 +443,7 @@ private Q_SLOTS:
         auto app = std::make_unique<TestProgram>(t);
         app->start();
         QSignalSpy ended(app.get(), &AppController::finished);
-        pressEnter(app->loginWindow()->passwordBox());
+        logIn(*app);
         MainWindow* main = app->mainWindow();
         QVERIFY(main->openWindow(windowname::frmAire2));
         app->onAir().audio().engine(-1)->advance(44100); // a second of air
@@ -444,7 +456,7 @@ private Q_SLOTS:
         QVERIFY(main->openWindows().isEmpty());
         QVERIFY(app->onAir().Aire2OnAir); // no question, no silence
         QVERIFY(main->onAirLamp()->property("lit").toBool());
-        pressEnter(app->loginWindow()->passwordBox());
+        logIn(*app);
         QCOMPARE(countOpen(main, windowname::frmAire2), 1); // the layout's, over the same player
         QCOMPARE(app->onAir().desk().music(), player);
 
@@ -481,7 +493,7 @@ private Q_SLOTS:
         auto app = std::make_unique<TestProgram>(t);
         app->start();
         QSignalSpy ended(app.get(), &AppController::finished);
-        pressEnter(app->loginWindow()->passwordBox());
+        logIn(*app);
         QVERIFY(app->mainWindow()->openWindow(windowname::frmAire2));
         app->onAir().audio().engine(-1)->advance(44100); // a second of air
         const QString artist = app->onAir().desk().music()->nowPlaying().artist;
@@ -502,7 +514,7 @@ private Q_SLOTS:
         auto app = startedApp(t);
         const QString formatFile = writeFormats(*app);
         QSignalSpy ended(app.get(), &AppController::finished);
-        pressEnter(app->loginWindow()->passwordBox());
+        logIn(*app);
         MainWindow* main = app->mainWindow();
         auto* editor = qobject_cast<FormatEditorWindow*>(main->openWindow(windowname::frmFmtMusik));
         editor->formatsList()->setCurrentRow(0);
@@ -515,7 +527,7 @@ private Q_SLOTS:
         QVERIFY(main->isVisible());
         QMessageBox* box = openBox(editor);
         QVERIFY(box);
-        QCOMPARE(box->text(), QStringLiteral("Data changed. Do you wants to save?"));
+        QCOMPARE(box->text(), QStringLiteral("Data changed. Do you want to save?"));
         box->button(QMessageBox::Yes)->click();
         QList<FmtRec> formats;
         LoadFmts(formatFile, formats);
@@ -547,7 +559,7 @@ private Q_SLOTS:
         TestStation t;
         auto app = startedApp(t);
         writeFormats(*app);
-        pressEnter(app->loginWindow()->passwordBox());
+        logIn(*app);
         MainWindow* main = app->mainWindow();
         for (const QString& name : {QString(windowname::frmGuide), QString(windowname::frmPrgMus),
                                     QString(windowname::frmPrgDiaria), QString(windowname::frmFmtMusik)})
@@ -568,8 +580,7 @@ private Q_SLOTS:
         QCOMPARE(main->openWindows().size(), 2);
         weekly->day(0)->setCurrentText(QStringLiteral("Random"));
         leave();
-        QCOMPARE(app->login().state(),
-                 logout ? LoginService::State::LoggedOut : LoginService::State::LoggedIn);
+        QCOMPARE(app->login().state(), LoginService::State::LoggedOut); // quitting logs out too
         QStringList saved;
         for (const WindowPlace& p : LayoutStore(StationFolder(t.root())).LoadLayout(QStringLiteral("user"))) {
             saved.append(p.name);
@@ -579,7 +590,7 @@ private Q_SLOTS:
         QCOMPARE(saved, (QStringList{windowname::frmGuide, windowname::frmPrgMus, windowname::frmPrgDiaria,
                                      windowname::frmFmtMusik}));
         if (logout) {
-            pressEnter(app->loginWindow()->passwordBox());
+            logIn(*app);
             QCOMPARE(main->openWindows().size(), 4);
             main->close();
         }
@@ -594,7 +605,7 @@ private Q_SLOTS:
                                                          {1, windowname::frmGuide, 2000, 2000},
                                                          {0, windowname::frmPrgDiaria, -50, -80}}));
         auto app = startedApp(t);
-        pressEnter(app->loginWindow()->passwordBox());
+        logIn(*app);
         MainWindow* main = app->mainWindow();
         QCOMPARE(main->openWindows().size(), 3);
         const QRect view(QPoint(0, 0), main->desktop(0)->viewport()->size());
@@ -624,7 +635,7 @@ private Q_SLOTS:
             ActivityLog(app->station().folder()).filePath(QStringLiteral("user"), QDate::currentDate());
         QVERIFY(QDir().mkpath(logFile));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("login of.*refused")));
-        pressEnter(app->loginWindow()->passwordBox());
+        logIn(*app);
         QVERIFY(!app->mainWindow());
         QCOMPARE(app->login().state(), LoginService::State::LoggedOut);
         QMessageBox* box = openBox(app->loginWindow());
@@ -633,7 +644,7 @@ private Q_SLOTS:
                  qPrintable(box->text()));
         box->close();
         QVERIFY(QDir().rmdir(logFile));
-        pressEnter(app->loginWindow()->passwordBox());
+        logIn(*app);
         QVERIFY(app->mainWindow() && app->mainWindow()->isVisible());
         app->mainWindow()->close();
     }

@@ -138,8 +138,9 @@ private Q_SLOTS:
                      day.out.indexOf(QStringLiteral("ana\tLogin")) < day.out.indexOf(QStringLiteral("logged out")),
                  qPrintable(day.out));
         t.writeFile(QStringLiteral("data/ana&x.bck"), "ana     ,Login,09:05:07, nothing\r\n");
+        // (ana's option change of today is left out by --to.)
         const Result audit = run(t, {QStringLiteral("audit"), QStringLiteral("--user"), QStringLiteral("ana"),
-                                     QStringLiteral("--json")});
+                                     QStringLiteral("--to"), QStringLiteral("2007-12-31"), QStringLiteral("--json")});
         QCOMPARE(audit.code, 0);
         const QJsonObject line = QJsonDocument::fromJson(audit.out.trimmed().toUtf8()).object();
         QCOMPARE(line.value(QStringLiteral("date")).toString(), QStringLiteral("2007-12-05"));
@@ -190,6 +191,9 @@ private Q_SLOTS:
             m.Cod_Gen = QStringLiteral("M00001");
             m.Server = QStringLiteral("Srv-01");
             m.Nom_Fisico = QStringLiteral("song.mp3");
+            m.Canales = QStringLiteral("Stereo");
+            m.Freq = QStringLiteral("44100");
+            m.BitRate = QStringLiteral("128");
             QVERIFY(db.insertMusic(m));
         }
         const QJsonObject o = json(run(t, {QStringLiteral("library"), QStringLiteral("--json")}));
@@ -419,6 +423,15 @@ private Q_SLOTS:
         QVERIFY(kelvaro::test::writeSine(station + QStringLiteral("/music/Band - Bad.wav"), 44100, 2, 1000,
                                          0.1, 2));
         QCOMPARE(runOn(t, station, {QStringLiteral("init"), QStringLiteral("--demo")}).code, 0);
+        { // the import measured both: their figures go, so the scan has both to measure
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("figures"));
+            db.setDatabaseName(station + QStringLiteral("/data/kelvaro.db"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("DELETE FROM Loudness")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("figures"));
         QFile bad(station + QStringLiteral("/music/Band - Bad.wav"));
         QVERIFY(bad.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                 bad.write(QByteArray(4096, 'Z')) == 4096);
@@ -680,16 +693,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("aired"); // the test's MP3 holds frames the decoder refuses
-        QTest::newRow("untagged wav") << QStringLiteral("spot-one.wav") << QStringLiteral("spot-one") << 1;
-        QTest::newRow("titled mp3") << QStringLiteral("spot-two.mp3") << QStringLiteral("Corner Bakery") << 0;
+        QTest::newRow("untagged wav") << QStringLiteral("spot-one.wav") << QStringLiteral("spot-one");
+        QTest::newRow("titled mp3") << QStringLiteral("spot-two.mp3") << QStringLiteral("Corner Bakery");
     }
 
     void demoBreaksAirTheirSpots()
     {
         QFETCH(QString, file);
         QFETCH(QString, name);
-        QFETCH(int, aired);
         TestStation t;
         const QString station = t.file(QStringLiteral("demo"));
         QVERIFY(QDir().mkpath(station + QStringLiteral("/music/radio")));
@@ -699,13 +710,10 @@ private Q_SLOTS:
         if (file.endsWith(QLatin1String(".wav"))) {
             QVERIFY(kelvaro::test::writeSine(spot, 44100, 2, 660, 0.5, 2));
         } else {
-            QByteArray frame = kelvaro::test::mpegHeader(1, 3, 9, 0, false, 1);
-            frame += QByteArray(418 - frame.size(), '\0');
-            QByteArray mp3;
-            for (int i = 0; i < 80; ++i)
-                mp3 += frame;
-            mp3 += kelvaro::test::id3v1Tag("Corner Bakery", "Spot", "", "", "", 0, 255);
-            t.writeFile(QStringLiteral("demo/music/radio/") + file, mp3);
+            QVERIFY(kelvaro::test::writeSine(spot, 44100, 2, 660, 0.5, 2, kelvaro::test::SoundFormat::Mp3));
+            QFile mp3(spot);
+            QVERIFY(mp3.open(QIODevice::Append));
+            mp3.write(kelvaro::test::id3v1Tag("Corner Bakery", "Spot", "", "", "", 0, 255));
         }
         QCOMPARE(runOn(t, station, {QStringLiteral("init"), QStringLiteral("--demo")}).code, 0);
         const Result schedule = runOn(t, station, {QStringLiteral("schedule"), QStringLiteral("Semana")});
@@ -719,9 +727,8 @@ private Q_SLOTS:
         const QStringList lines = sim.out.trimmed().split(QLatin1Char('\n'));
         const QJsonObject summary =
             QJsonDocument::fromJson(lines.last().toUtf8()).object()[QStringLiteral("summary")].toObject();
-        QCOMPARE(summary[QStringLiteral("commercials")].toInt(), aired);
-        QCOMPARE(summary[QStringLiteral("commercials")].toInt() + summary[QStringLiteral("missed_commercials")].toInt(),
-                 1);
+        QCOMPARE(summary[QStringLiteral("commercials")].toInt(), 1);
+        QCOMPARE(summary[QStringLiteral("missed_commercials")].toInt(), 0);
         QString log;
         for (const QFileInfo& f : QDir(station + QStringLiteral("/data")).entryInfoList({QStringLiteral("*.bck")}))
             log += QString::fromLatin1(readFileBytes(f.filePath()));
@@ -953,7 +960,10 @@ private Q_SLOTS:
         QCOMPARE(o[QStringLiteral("FrameLength")].toInt(), 418);
         QCOMPARE(o[QStringLiteral("Mode")].toString(), QStringLiteral("Joint Stereo"));
         QCOMPARE(o[QStringLiteral("Genre")].toString(), QStringLiteral("255"));
-        QCOMPARE(o.size(), 20);
+        // One header and then nothing: no audio to the decoder, said beside the header's reading.
+        QCOMPARE(o[QStringLiteral("Format")].toString(), QStringLiteral("not audio"));
+        QVERIFY(!o[QStringLiteral("Problem")].toString().isEmpty());
+        QCOMPARE(o.size(), 23);
         QCOMPARE(run(t, {QStringLiteral("inspect"), t.file(QStringLiteral("none.mp3"))}).code, 1);
 
         QCOMPARE(run(t, {QStringLiteral("text"), QStringLiteral("150"), QStringLiteral("--lang"),
@@ -1021,8 +1031,9 @@ private Q_SLOTS:
         for (const char* key : {"songs", "jingles", "commercials", "missed_commercials", "dead_air_ms",
                                 "longest_gap_ms", "repeat_violations", "relaxed_draws"})
             QVERIFY2(summary.contains(QLatin1String(key)), key);
-        QCOMPARE(summary[QStringLiteral("commercials")].toInt(), 2); // the break of the new day's 00:00 block
-        QCOMPARE(summary[QStringLiteral("missed_commercials")].toInt(), 0);
+        // The break of the new day's 00:00 block: its two spots, and the one the library lacks missed.
+        QCOMPARE(summary[QStringLiteral("commercials")].toInt(), 2);
+        QCOMPARE(summary[QStringLiteral("missed_commercials")].toInt(), 1);
         QString previous;
         int songs = 0;
         for (const QString& line : std::as_const(lines)) {
@@ -1115,7 +1126,7 @@ private Q_SLOTS:
             QJsonDocument::fromJson(r.out.trimmed().toUtf8()).object()[QStringLiteral("summary")].toObject();
         QCOMPARE(summary[QStringLiteral("songs")].toInt(), 0);
         QCOMPARE(summary[QStringLiteral("commercials")].toInt(), 0);
-        QCOMPARE(summary[QStringLiteral("missed_commercials")].toInt(), 2);
+        QCOMPARE(summary[QStringLiteral("missed_commercials")].toInt(), 3); // and the one the library lacks
         QVERIFY(summary[QStringLiteral("dead_air_ms")].toInt() > 29 * 60 * 1000);
     }
 

@@ -422,10 +422,10 @@ private Q_SLOTS:
         QVERIFY(!b.b->BuildBreak(40));
         QCOMPARE(b.list.count(), 0);
         QCOMPARE(notice.size(), 1);
-        QCOMPARE(notice[0][0].toString(), QStringLiteral("Impossible to create Break"));
-        QCOMPARE(notice[0][1].toString(), QStringLiteral("The system has tried to create the musical break.\n"
-                                                         "But by some reason it cannot,\n"
-                                                         "reviews the configuration of his System."));
+        QCOMPARE(notice[0][0].toString(), QStringLiteral("No se pudo crear la tanda"));
+        QCOMPARE(notice[0][1].toString(), QStringLiteral("El sistema intento crear la tanda musical.\n"
+                                                         "Pero por alguna razon no pudo,\n"
+                                                         "revise la configuracion del sistema."));
     }
 
     // A format whose genre has no song that can be played (files gone, rows passed over): the

@@ -369,12 +369,15 @@ private Q_SLOTS:
         rig.run(20 * 60);
         QCOMPARE(rig.breakTimes(), (QStringList{"08:15", "08:30"}));
         QCOMPARE(rig.aired, (QStringList{"Spot A", "Spot B", "Spot A long version"}));
-        QCOMPARE(rig.playout->counts().notAired, 1);
+        // What the library lacks is missed at its block's time, as the spot without a file is.
+        QCOMPARE(rig.playout->counts().notAired, 3);
         QCOMPARE(rig.playout->counts().aired, 3);
 
+        // Each unknown name: once for the schedule as it loads, once missed at 08:15.
         const QStringList log = rig.logLines(kMonday);
-        QCOMPARE(log.filter(QStringLiteral("Ghost")).size(), 1);
-        QCOMPARE(log.filter(QStringLiteral("biblioteca: Spot")).size(), 1);
+        QCOMPARE(log.filter(QStringLiteral("Ghost")).size(), 2);
+        QCOMPARE(log.filter(QStringLiteral("biblioteca: Spot")).size(), 2);
+        QCOMPARE(log.filter(QStringLiteral("Pauta NO ejecutada, el comercial no esta en la biblioteca: ")).size(), 2);
         QCOMPARE(log.filter(QStringLiteral("Spot Gone")).size(), 1);
         QVERIFY(log.filter(QStringLiteral("Spot Gone"))[0].contains(QStringLiteral("Pauta NO ejecutada")));
         QCOMPARE(log.filter(QStringLiteral("Pauta ejecutada")).size(), 3);
@@ -640,7 +643,8 @@ private Q_SLOTS:
     }
 
     // A break a stop of the program cut: while its block may still air, the rest airs; later
-    // it is logged as not aired, once.
+    // it is logged as not aired, once. The commercial the library lacks was missed when the break
+    // began, before the stop: not again.
     void aBreakCutByAStopGoesOnOrIsLoggedOnce_data()
     {
         QTest::addColumn<QTime>("restart");
@@ -653,7 +657,7 @@ private Q_SLOTS:
         QFETCH(QTime, restart);
         QFETCH(bool, airsRest);
         Rig rig(QDateTime(kMonday, restart));
-        rig.schedule(daily(kMonday), {{QStringLiteral("Spot A&Spot B&"), QStringLiteral("08:15")}});
+        rig.schedule(daily(kMonday), {{QStringLiteral("Spot A&Ghost&Spot B&"), QStringLiteral("08:15")}});
         rig.start();
         // Spot A aired whole before the stop: the as-run says so.
         AsRunItem a;
@@ -668,6 +672,7 @@ private Q_SLOTS:
         QCOMPARE(rig.aired, airsRest ? QStringList{"Spot B"} : QStringList());
         const QStringList log = rig.logLines(kMonday);
         QCOMPARE(log.filter(QStringLiteral("la tanda se corto: Spot B")).size(), airsRest ? 0 : 1);
+        QCOMPARE(log.filter(QStringLiteral("Pauta NO ejecutada")).filter(QStringLiteral("Ghost")).size(), 0);
         QCOMPARE(rig.playout->counts().notAired, airsRest ? 0 : 1);
     }
 };

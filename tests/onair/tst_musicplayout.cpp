@@ -598,7 +598,8 @@ private Q_SLOTS:
             QVERIFY(!a.p->open());
             QCOMPARE(a.p->openState(), MusicPlayout::OpenState::ServerFolderMissing);
             QCOMPARE(notice.size(), 1);
-            QCOMPARE(notice[0][1].toString(), QStringLiteral("Server not Found:\nSrv-01\n") + st.m.folder());
+            QCOMPARE(notice[0][1].toString(),
+                     QStringLiteral("No se encontro el servidor:\nSrv-01\n") + st.m.folder());
             QVERIFY(!a.s->onAir->Aire2OnAir);
             QVERIFY(a.p->close());
         }
@@ -644,12 +645,16 @@ private Q_SLOTS:
         m.settings.PlayOverGenre = over;
         m.settings.IdentEverySongs = 4;
         m.settings.JinglesPerIdent = 1;
-        m.settings.TimeAnnounceMinutes = 1;
-        m.settings.RepeatAfterMinutes = 1;
-        m.settings.BlockMinutes = 2;
         Air a(m, 11);
+        // An hour's rules in minutes: below the options' ranges, which a settings file is brought
+        // into, so set on the loaded station.
+        Settings& settings = a.s->station->settings;
+        settings.TimeAnnounceMinutes = 1;
+        settings.RepeatAfterMinutes = 1;
+        settings.BlockMinutes = 2;
         a.watchLevels = true;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Missing.*is missing")));
+        // The song whose file is gone is never drawn; the corrupt one is tried and passed over.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Missing.*is missing")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Corrupt.*cannot be played")));
         QVERIFY(a.p->open());
         for (int minute = 0; minute < 20; ++minute) {
@@ -771,7 +776,7 @@ private Q_SLOTS:
         QVERIFY(!edits.mayEdit(1));
         QVERIFY(!edits.removeRow(1));
         QVERIFY(edits.removeRow(2)); // automatic operation
-        QCOMPARE(a.p->nowPlaying().totalAudio, QStringLiteral("Total Audio: 4"));
+        QCOMPARE(a.p->nowPlaying().totalAudio, QStringLiteral("Total de audios: 4"));
         QCOMPARE(l.nextUid(), l.row(2).uid);
         // Moved onto the row on air: it plays next; its start time is the end of the one on air.
         const quint64 moved = l.row(4).uid;

@@ -124,8 +124,8 @@ private Q_SLOTS:
         QVERIFY(s.relaxedDraws > 0);
 
         // Every block whose time came within the day aired, once, with both known commercials in
-        // order and none of the unknown one; nothing lost.
-        QCOMPARE(s.missedCommercials, 0);
+        // order; the unknown one is missed at each, also at 12:00's, whose break begins as the
+        // day ends. Nothing else lost.
         QStringList expected;
         for (QDateTime b = from; b < to; b = b.addSecs(HostileStation::kBlockEveryMinutes * 60))
             expected << b.time().toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') +
@@ -148,12 +148,17 @@ private Q_SLOTS:
         }
         QCOMPARE(aired, expected);
         QCOMPARE(s.commercials, expected.size() * 2);
+        QCOMPARE(s.missedCommercials, expected.size() + 1);
 
-        // The activity logs of both days: each commercial, and the unknown one once per day's load.
+        // The activity logs of both days: each commercial, the unknown one named once per day's
+        // load and missed once per block begun (24 on the first day, 25 on the second).
         const ActivityLog log(station->folder());
         for (const QDate& d : {day, day.addDays(1)}) {
             const QStringList lines = log.readLines(QStringLiteral("ana"), d);
-            QCOMPARE(lines.filter(HostileStation::unknownSpot()).size(), 1);
+            const QStringList unknown = lines.filter(HostileStation::unknownSpot());
+            QCOMPARE(unknown.filter(QStringLiteral("comercial que no esta en la biblioteca")).size(), 1);
+            QCOMPARE(unknown.filter(QStringLiteral("Pauta NO ejecutada")).size(), d == day ? 24 : 25);
+            QCOMPARE(unknown.size(), d == day ? 25 : 26);
             QVERIFY(lines.filter(QStringLiteral("Pauta ejecutada: Bakery")).size() >= 24);
             QVERIFY(lines.filter(QStringLiteral("Aire2-Musica")).size() > 24 * 20); // the music log
         }

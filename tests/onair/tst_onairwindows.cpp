@@ -196,7 +196,7 @@ private Q_SLOTS:
         QCOMPARE(w->player().list().count(), --rows);
         QVERIFY(w->dropRow(2, 0));
         QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lbTotAudio"))->text(),
-                 QStringLiteral("Total Audio: %1").arg(rows));
+                 QStringLiteral("Total de audios: %1").arg(rows));
 
         w->findChild<ModeSwitch*>()->click();
         QVERIFY(w->player().ManualMode());
@@ -259,7 +259,7 @@ private Q_SLOTS:
         MusicWindow* w = st.music();
         QMessageBox* box = openMessage(w);
         QVERIFY(box);
-        QVERIFY(box->text().startsWith(QStringLiteral("Server not Found:\nSrv-01\n")));
+        QVERIFY(box->text().startsWith(QStringLiteral("No se encontro el servidor:\nSrv-01\n")));
         for (const char* name : {"BtPlay", "BtStop", "BtFade", "BtTalk", "BtFmts", "lstMusik", "CueBar"})
             QVERIFY2(!w->findChild<QWidget*>(QLatin1String(name))->isEnabled(), name);
         QVERIFY(!w->findChild<ModeSwitch*>()->isEnabled());

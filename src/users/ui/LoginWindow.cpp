@@ -159,10 +159,30 @@ void LoginWindow::storeNewPassword()
         m_problem->setText(m_texts(OwnText::LoginWait).arg(m_login.waitSeconds(m_id->text())));
         return;
     default:
+        if (!refused && !m_changing) {
+            // The new password is stored; the login itself was refused (its line could not be
+            // written): said as for any refused login, and the next try uses the new password.
+            m_pass->clear();
+            showNewPassword(false);
+            showRefusal(error);
+            return;
+        }
         m_problem->setText(refused ? refused->toText(m_texts) : error);
         m_new->setFocus();
         return;
     }
+}
+
+void LoginWindow::showRefusal(const QString& error)
+{
+    // The message box needs the keyboard while it is up; the boxes take it back after.
+    if (QWidget* grabber = QWidget::keyboardGrabber())
+        grabber->releaseKeyboard();
+    QMessageBox* box = showMessage(this, m_texts, QStringLiteral("Kelvaro"), error, QMessageBox::Critical);
+    connect(box, &QMessageBox::finished, this, [this] {
+        if (isVisible())
+            m_id->grabKeyboard();
+    });
 }
 
 void LoginWindow::Login()
@@ -190,18 +210,9 @@ void LoginWindow::Login()
         return;
     case LoginService::Result::PasswordChanged:
         return;
-    case LoginService::Result::Failed: {
-        // The message box needs the keyboard while it is up; the boxes take it back after.
-        if (QWidget* grabber = QWidget::keyboardGrabber())
-            grabber->releaseKeyboard();
-        QMessageBox* box =
-            showMessage(this, m_texts, QStringLiteral("Kelvaro"), error, QMessageBox::Critical);
-        connect(box, &QMessageBox::finished, this, [this] {
-            if (isVisible())
-                m_id->grabKeyboard();
-        });
+    case LoginService::Result::Failed:
+        showRefusal(error);
         return;
-    }
     case LoginService::Result::LoggedIn:
         break;
     }

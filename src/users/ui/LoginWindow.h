@@ -53,6 +53,8 @@ protected:
 
 private:
     void storeNewPassword();
+    // A login refused for a reason other than the id and password, in a message box.
+    void showRefusal(const QString& error);
     void showNewPassword(bool shown);
 
     LoginService& m_login;
