@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTimeZone>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTime>
@@ -149,15 +150,16 @@ int main(int argc, char** argv)
     seed("fuzz_asrun", QStringLiteral("asrun.tsv"), asRun);
 
     const QTime at(14, 5);
+    const QDateTime moment(QDate(2026, 3, 2), at, QTimeZone(3600));
     QByteArray log;
     for (const QString& line :
-         {logtext::login(QStringLiteral("ana"), at, 1000),
-          logtext::genreCreated(QStringLiteral("ana"), at, QStringLiteral("Salsa")),
+         {logtext::login(QStringLiteral("ana"), moment),
+          logtext::genreCreated(QStringLiteral("ana"), moment, QStringLiteral("Salsa")),
           logtext::commercialPlayed(QStringLiteral("ana"), at, QStringLiteral("00:30  Spot A")),
-          logtext::scheduleSaved(QStringLiteral("ana"), at, QStringLiteral("lvSemana")),
+          logtext::scheduleSaved(QStringLiteral("ana"), moment, QStringLiteral("lvSemana")),
           logtext::line(QStringLiteral("ana"), QStringLiteral("Aire2-Musica"), QStringLiteral("14:05"),
                         QStringLiteral("Play band - song")),
-          logtext::logout(QStringLiteral("ana"), at, 2000)})
+          logtext::logout(QStringLiteral("ana"), moment)})
         log += line.toLatin1() + "\r\n";
     seed("fuzz_activitylog", QStringLiteral("ana.bck"), log);
 
