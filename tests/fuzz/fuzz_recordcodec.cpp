@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             *used = rr.position();
         return std::optional<QString>(a + b);
     };
-    int slots = 0;
-    const auto records = slotfile::readRecords(input, QStringLiteral("input"), &damage, parse, &slots);
+    int slotCount = 0;
+    const auto records = slotfile::readRecords(input, QStringLiteral("input"), &damage, parse, &slotCount);
     int last = 0;
     for (const auto& [number, text] : records) {
         fuzz::expect(number > last, "record numbers rise");
