@@ -2,7 +2,11 @@
 // them.
 #include "FuzzInput.h"
 
+#include "audio/AudioContainer.h"
 #include "library/Mp3Reader.h"
+
+#include <algorithm>
+#include <cstring>
 
 using namespace kelvaro;
 
@@ -17,7 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cMpeg_Id3v1Tag importer;
     importer.setArchivoMp3(path);
     fuzz::expect(importer.Segun2() == sheet.Segun2(), "both views read the same header");
-    fuzz::expect(Mp3Reader::findSync(fuzz::bytes(data, size)) == sheet.Header().toLongLong(),
+    // The header is looked for after the ID3v2 tags (none when a tag runs past the end).
+    const QByteArray bytes = fuzz::bytes(data, size);
+    bool pastEnd = false;
+    const int64_t tagEnd = audio::id3v2TagsEnd(
+        [&bytes](int64_t offset, unsigned char* into, size_t n) -> size_t {
+            if (offset < 0 || offset >= bytes.size())
+                return 0;
+            const size_t got = std::min<size_t>(n, size_t(bytes.size() - offset));
+            std::memcpy(into, bytes.constData() + offset, got);
+            return got;
+        },
+        bytes.size(), &pastEnd);
+    const qint64 inBuffer = pastEnd ? 0 : Mp3Reader::findSync(bytes.mid(tagEnd));
+    fuzz::expect((inBuffer ? tagEnd + inBuffer : 0) == sheet.Header().toLongLong(),
                  "the buffered scan finds the header the file scan finds");
     return 0;
 }
