@@ -8,6 +8,9 @@ scripts/install-deps.sh
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 jobs=$(nproc)
 
+# --- The format check: every file but those scripts/format-pending.txt still lists.
+scripts/format.sh --check
+
 # --- AddressSanitizer and UBSan: the audio engine (thousands of files opened and closed must
 # leak nothing).
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKELVARO_SANITIZE=address >/dev/null
