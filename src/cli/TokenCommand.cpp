@@ -3,6 +3,7 @@
 
 #include "remote/ApiTokens.h"
 #include "station/Station.h"
+#include "storage/AuditLog.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -52,6 +53,14 @@ int token(Context& c, const QStringList& argsIn)
     Station station(c.stationRoot);
     ApiTokens tokens(station.folder());
     QString error;
+    // A token made or revoked goes into the audit trail like every other change of rights.
+    const auto audited = [&c, &station, &what](const QString& event, const AuditValues& values) {
+        QString why;
+        if (c.trail(station.clock().now()).write(auditmodule::Users, event, values, &why))
+            return true;
+        c.err << "kelvaroctl token " << what << ": done, but the audit log was not written: " << why << "\n";
+        return false;
+    };
     if (what == QLatin1String("list")) {
         const std::optional<QList<ApiToken>> list = tokens.list(&error);
         if (!list) {
@@ -78,7 +87,7 @@ int token(Context& c, const QStringList& argsIn)
             return 1;
         }
         c.err << "kelvaroctl token revoke: " << name << " no longer opens the API\n";
-        return 0;
+        return audited(QStringLiteral("token.revoke"), {{QStringLiteral("name"), name}}) ? 0 : 1;
     }
     const std::optional<PermissionFlags> flags = ApiTokens::parseFlags(*flagText, &error);
     if (!flags) {
@@ -91,6 +100,9 @@ int token(Context& c, const QStringList& argsIn)
         return 1;
     }
     c.out << *made << "\n";
+    if (!audited(QStringLiteral("token.add"),
+                 {{QStringLiteral("name"), name}, {QStringLiteral("flags"), ApiTokens::flagNames(*flags)}}))
+        return 1;
     c.err << "kelvaroctl token add: " << name << " (" << ApiTokens::flagNames(*flags)
           << "); the token is shown this once and kept only as a hash\n";
     return 0;

@@ -513,6 +513,8 @@ constexpr Shown kEvents[] = {
     {"user.rights", "Permisos de %id: %before → %after", "Permissions of %id: %before → %after"},
     {"user.cargo", "Cargo de %id: «%before» → «%after»", "Position of %id: \"%before\" → \"%after\""},
     {"user.password", "Clave de %id puesta por un administrador", "Password of %id set by an administrator"},
+    {"token.add", "Clave de la API creada: %name (%flags)", "API token created: %name (%flags)"},
+    {"token.revoke", "Clave de la API revocada: %name", "API token revoked: %name"},
     {"user.password.own", "Cambió su propia clave", "Changed their own password"},
     {"user.password.first", "Eligió su clave en la primera entrada", "Chose their password at the first login"},
     {"genre.add", "Género creado: %name (%code, servidor %server, tipo %type)",

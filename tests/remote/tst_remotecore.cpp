@@ -12,6 +12,8 @@
 #include "remote/MetadataPush.h"
 #include "remote/RemoteSettings.h"
 #include "remote/WebSessions.h"
+#include "storage/AuditLog.h"
+#include "users/Audit.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -178,6 +180,14 @@ private Q_SLOTS:
                            QStringLiteral("site")},
                           o, e),
                  1);
+        // Made and revoked, both in the audit trail (the refused ones not).
+        QStringList events;
+        audit::readInOrder(StationFolder(t.root()), {}, [&](const audit::UserLine& l) {
+            if (const auto a = AuditLog::parseAction(l.row.action()); a && a->event.startsWith(QLatin1String("token.")))
+                events.append(a->event + QLatin1Char(' ') + a->value(QStringLiteral("name")));
+            return true;
+        });
+        QCOMPARE(events, (QStringList{QStringLiteral("token.add site"), QStringLiteral("token.revoke site")}));
     }
 
     void sessionsEnd()
