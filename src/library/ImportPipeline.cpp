@@ -48,7 +48,8 @@ void ImportPipeline::work()
                 return;
             index = m_handedOut++;
         }
-        ImportedFile file = m_read(m_names[index], cancelled);
+        // at(): a shared list must not detach under several threads at once.
+        ImportedFile file = m_read(m_names.at(index), cancelled);
         {
             const std::lock_guard lock(m_mutex);
             m_slots[size_t(index)] = std::move(file);

@@ -50,7 +50,7 @@ public:
 private:
     void work();
 
-    QStringList m_names;
+    const QStringList m_names; // read by every worker: never detached
     Reader m_read;
     int m_window;
     std::mutex m_mutex;
