@@ -1,5 +1,7 @@
 #include "AudioPaths.h"
 
+#include "LibraryModel.h"
+
 #include "base/PathResolver.h"
 
 #include <QRegularExpression>
@@ -36,6 +38,23 @@ QString audioFilePath(const QString& serverFolder, GenreType type, const QString
     if (!staysInFolder(fileName))
         return {};
     return resolveCaseInsensitive(audioFolder(serverFolder, type) + QLatin1Char('/') + fileName);
+}
+
+void forEachAudioFile(const clsBiblio& library, const QString& server,
+                      const std::function<void(const clsSrv&, const clsGenre&, GenreType, const clsAudio&,
+                                               const QString& path)>& visit)
+{
+    for (const clsSrv& s : library) {
+        if (!server.isEmpty() && s.SrvName.compare(server, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const clsGenre& g : s.GensInSrv) {
+            const auto type = genreTypeOfCode(g.GenName);
+            if (!type)
+                continue;
+            for (const clsAudio& a : g.AudiosInGen)
+                visit(s, g, *type, a, audioFilePath(s.SrvPath, *type, a.Path));
+        }
+    }
 }
 
 } // namespace kelvaro

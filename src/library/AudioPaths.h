@@ -7,7 +7,14 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace kelvaro {
+
+class clsBiblio;
+struct clsAudio;
+struct clsGenre;
+struct clsSrv;
 
 // The folder of a genre type's files under serverFolder, resolved case-insensitively.
 QString audioFolder(const QString& serverFolder, GenreType type);
@@ -17,5 +24,11 @@ bool staysInFolder(const QString& fileName);
 // The full path of an audio file of that type (a Path from the library, without folder); empty
 // for a name that would leave the folder.
 QString audioFilePath(const QString& serverFolder, GenreType type, const QString& fileName);
+
+// Every audio of the library's genres of a known type (of one server when server is not empty,
+// letter case aside), with its type and the full path of its file.
+void forEachAudioFile(const clsBiblio& library, const QString& server,
+                      const std::function<void(const clsSrv&, const clsGenre&, GenreType, const clsAudio&,
+                                               const QString& path)>& visit);
 
 } // namespace kelvaro

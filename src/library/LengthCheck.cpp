@@ -26,24 +26,11 @@ LengthCheckSummary checkLengths(const clsBiblio& library, const QString& server,
                                 const std::function<bool()>& cancelled)
 {
     std::vector<LengthFinding> items;
-    for (const clsSrv& s : library) {
-        if (!server.isEmpty() && s.SrvName.compare(server, Qt::CaseInsensitive) != 0)
-            continue;
-        for (const clsGenre& g : s.GensInSrv) {
-            const auto type = genreTypeOfCode(g.GenName);
-            if (!type)
-                continue;
-            for (const clsAudio& a : g.AudiosInGen)
-                items.push_back({s.SrvName,
-                                 g.GenName,
-                                 a.Id,
-                                 audioFilePath(s.SrvPath, *type, a.Path),
-                                 *type,
-                                 a.Seconds,
-                                 -1,
-                                 {}});
-        }
-    }
+    forEachAudioFile(
+        library, server,
+        [&items](const clsSrv& s, const clsGenre& g, GenreType type, const clsAudio& a, const QString& path) {
+            items.push_back({s.SrvName, g.GenName, a.Id, path, type, a.Seconds, -1, {}});
+        });
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t i = next++; i < items.size(); i = next++) {

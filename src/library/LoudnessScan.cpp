@@ -48,17 +48,10 @@ LoudnessScan::~LoudnessScan()
 QList<LoudnessScanItem> LoudnessScan::itemsOf(const clsBiblio& library, const QString& server)
 {
     QList<LoudnessScanItem> items;
-    for (const clsSrv& s : library) {
-        if (!server.isEmpty() && s.SrvName.compare(server, Qt::CaseInsensitive) != 0)
-            continue;
-        for (const clsGenre& g : s.GensInSrv) {
-            const auto type = genreTypeOfCode(g.GenName);
-            if (!type)
-                continue;
-            for (const clsAudio& a : g.AudiosInGen)
-                items.append({s.SrvName, a.Id, audioFilePath(s.SrvPath, *type, a.Path)});
-        }
-    }
+    forEachAudioFile(library, server,
+                     [&items](const clsSrv& s, const clsGenre&, GenreType, const clsAudio& a, const QString& path) {
+                         items.append({s.SrvName, a.Id, path});
+                     });
     return items;
 }
 
