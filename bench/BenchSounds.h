@@ -84,13 +84,14 @@ inline bool writeMusicAs(const QString& path, double seconds, int format, uint32
 // Writes seconds of music-like stereo sound as an MP3; seed varies the content.
 inline bool writeMusic(const QString& path, double seconds, const Encoding& encoding, uint32_t seed)
 {
-    return writeMusicAs(path, seconds, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, seed, [&encoding](SNDFILE* f) {
-        int mode = encoding.kbps > 0 ? SF_BITRATE_MODE_CONSTANT : SF_BITRATE_MODE_VARIABLE;
-        // libsndfile maps its compression level 0..1 onto 320..32 kbps.
-        double level = encoding.kbps > 0 ? (320.0 - encoding.kbps) / 288.0 : encoding.vbr;
-        sf_command(f, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
-        sf_command(f, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
-    });
+    return writeMusicAs(
+        path, seconds, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, seed, [&encoding](SNDFILE* f) {
+            int mode = encoding.kbps > 0 ? SF_BITRATE_MODE_CONSTANT : SF_BITRATE_MODE_VARIABLE;
+            // libsndfile maps its compression level 0..1 onto 320..32 kbps.
+            double level = encoding.kbps > 0 ? (320.0 - encoding.kbps) / 288.0 : encoding.vbr;
+            sf_command(f, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+            sf_command(f, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+        });
 }
 
 // The same as a 16-bit WAV, for the encoders to take.

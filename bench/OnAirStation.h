@@ -5,10 +5,10 @@
 // kelvaro.conf on or off, in processor seconds.
 #include "BenchSounds.h"
 
+#include "audio/loudness/Loudness.h"
 #include "library/GenreCatalog.h"
 #include "library/LoudnessScan.h"
 #include "onair/Simulation.h"
-#include "audio/loudness/Loudness.h"
 #include "programming/ProgrammeFiles.h"
 #include "station/Station.h"
 #include "storage/LibraryDb.h"

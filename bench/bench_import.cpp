@@ -133,23 +133,33 @@ int main(int argc, char** argv)
 
     // A few distinct songs per format, encoded once; the collection is made of copies of them.
     const QString cover = sources + QStringLiteral("/cover.jpg");
-    if (!run(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
-                                        QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                        QStringLiteral("testsrc=s=500x500"), QStringLiteral("-frames:v"),
-                                        QStringLiteral("1"), cover})) {
+    if (!run(QStringLiteral("ffmpeg"),
+             {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+              QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=s=500x500"),
+              QStringLiteral("-frames:v"), QStringLiteral("1"), cover})) {
         out << "bench_import: ffmpeg is needed (scripts/install-deps.sh)\n";
         return 1;
     }
     const QList<Kind> kinds = {
-        {QStringLiteral("mp3"), 35, QStringLiteral("lame"),
-         {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("192"), QStringLiteral("--ti"), cover,
-          QStringLiteral("--tt"), QStringLiteral("Song"), QStringLiteral("--ta"), QStringLiteral("Band"),
-          QStringLiteral("--tl"), QStringLiteral("Album")}},
-        {QStringLiteral("vbr.mp3"), 20, QStringLiteral("lame"),
+        {QStringLiteral("mp3"),
+         35,
+         QStringLiteral("lame"),
+         {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("192"), QStringLiteral("--ti"),
+          cover, QStringLiteral("--tt"), QStringLiteral("Song"), QStringLiteral("--ta"),
+          QStringLiteral("Band"), QStringLiteral("--tl"), QStringLiteral("Album")}},
+        {QStringLiteral("vbr.mp3"),
+         20,
+         QStringLiteral("lame"),
          {QStringLiteral("--quiet"), QStringLiteral("-V"), QStringLiteral("2"), QStringLiteral("--tt"),
           QStringLiteral("Song"), QStringLiteral("--ta"), QStringLiteral("Band")}},
-        {QStringLiteral("flac"), 15, QStringLiteral("flac"), {QStringLiteral("-s"), QStringLiteral("--tag=ARTIST=Band")}},
-        {QStringLiteral("ogg"), 10, QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-a"), QStringLiteral("Band")}},
+        {QStringLiteral("flac"),
+         15,
+         QStringLiteral("flac"),
+         {QStringLiteral("-s"), QStringLiteral("--tag=ARTIST=Band")}},
+        {QStringLiteral("ogg"),
+         10,
+         QStringLiteral("oggenc"),
+         {QStringLiteral("-Q"), QStringLiteral("-a"), QStringLiteral("Band")}},
         {QStringLiteral("m4a"), 10, QStringLiteral("ffmpeg"), {}},
         {QStringLiteral("wav"), 5, QString(), {}},
         {QStringLiteral("opus"), 5, QStringLiteral("opusenc"), {QStringLiteral("--quiet")}},
@@ -163,15 +173,18 @@ int main(int argc, char** argv)
             const QString wav = sources + QStringLiteral("/%1-%2.wav").arg(k.name).arg(v);
             if (!bench::writeWav(wav, seconds, uint32_t(v * 31 + k.share)))
                 return 1;
-            const QString target = sources + QStringLiteral("/%1-%2.%3").arg(k.name.section(QLatin1Char('.'), 0, 0)).arg(v).arg(k.name.section(QLatin1Char('.'), -1));
+            const QString target = sources + QStringLiteral("/%1-%2.%3")
+                                                 .arg(k.name.section(QLatin1Char('.'), 0, 0))
+                                                 .arg(v)
+                                                 .arg(k.name.section(QLatin1Char('.'), -1));
             bool ok = true;
             if (k.tool.isEmpty())
                 ok = target == wav || QFile::copy(wav, target);
             else if (k.tool == QLatin1String("lame") || k.tool == QLatin1String("opusenc"))
                 ok = run(k.tool, k.args + QStringList{wav, target});
             else if (k.tool == QLatin1String("ffmpeg"))
-                ok = run(k.tool, {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"), wav,
-                                  QStringLiteral("-c:a"), QStringLiteral("aac"), target});
+                ok = run(k.tool, {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"),
+                                  wav, QStringLiteral("-c:a"), QStringLiteral("aac"), target});
             else
                 ok = run(k.tool, k.args + QStringList{QStringLiteral("-o"), target, wav});
             if (!ok) {
@@ -183,7 +196,10 @@ int main(int argc, char** argv)
         const int count = files * k.share / 100;
         for (int i = 0; i < count; ++i) {
             const QString src = made[i % kVariants];
-            const QString name = QStringLiteral("%1-%2.%3").arg(k.name.section(QLatin1Char('.'), 0, 0)).arg(i, 4, 10, QLatin1Char('0')).arg(src.section(QLatin1Char('.'), -1));
+            const QString name = QStringLiteral("%1-%2.%3")
+                                     .arg(k.name.section(QLatin1Char('.'), 0, 0))
+                                     .arg(i, 4, 10, QLatin1Char('0'))
+                                     .arg(src.section(QLatin1Char('.'), -1));
             if (!QFile::copy(src, music + QLatin1Char('/') + name))
                 return 1;
             names.append(name);

@@ -59,7 +59,8 @@ qint64 cpuNs()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return (qint64(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec + u.ru_stime.tv_usec) *
+    return (qint64(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec +
+            u.ru_stime.tv_usec) *
            1000;
 }
 
@@ -78,7 +79,8 @@ template <typename Start, typename Done> qint64 longestStall(Start start, Done d
     QObject::connect(&tick, &QTimer::timeout, [&] { longest = qMax(longest, since.restart()); });
     QTimer memory;
     memory.setInterval(10);
-    QObject::connect(&memory, &QTimer::timeout, [&] { g_peakResident = qMax(g_peakResident, residentBytes()); });
+    QObject::connect(&memory, &QTimer::timeout,
+                     [&] { g_peakResident = qMax(g_peakResident, residentBytes()); });
     memory.start();
     since.start();
     tick.start();
@@ -166,21 +168,23 @@ int main(int argc, char** argv)
         batch.rebuild();
     });
     // The benchmark imports as someone who may change audios; its audit line goes with the rest.
-    const LibraryEditor editor{AuditTrail{station, AuditActor{QStringLiteral("bench"), {}}, QDateTime::currentDateTime()},
-                               true, false};
+    const LibraryEditor editor{
+        AuditTrail{station, AuditActor{QStringLiteral("bench"), {}}, QDateTime::currentDateTime()}, true,
+        false};
     const qint64 saveStall = longestStall([&] { saver.start(batch.rows(), editor); }, [&] { return saved; });
     const qint64 import = t.nsecsElapsed();
     const qint64 importCpu = cpuNs() - importCpuFrom;
     const qint64 growth = g_peakResident - residentBefore;
-    if (!added || live->Item(QStringLiteral("Srv-01"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen.Count() !=
-                      kFiles)
+    if (!added ||
+        live->Item(QStringLiteral("Srv-01"))->GensInSrv.Item(QStringLiteral("M00001"))->AudiosInGen.Count() !=
+            kFiles)
         return 1;
     out << "Import of " << kFiles << " MP3s: " << import / 1000000 << " ms; headers alone "
         << headers / 1000000 << " ms; ratio " << QString::number(double(import) / double(headers), 'f', 2)
         << " (target <= 1.50; reading " << readTime / 1000000 << " ms)\n";
     out << "Processor time, every thread: import " << importCpu / 1000000 << " ms, headers alone "
-        << headersCpu / 1000000 << " ms; ratio " << QString::number(double(importCpu) / double(headersCpu), 'f', 2)
-        << "\n";
+        << headersCpu / 1000000 << " ms; ratio "
+        << QString::number(double(importCpu) / double(headersCpu), 'f', 2) << "\n";
     out << "Longest UI stall while reading: " << readStall << " ms, while saving and adding: " << saveStall
         << " ms (target < 50)\n";
     out << "Memory growth during the import: " << growth / (1024 * 1024) << " MB (target < 30)\n";
@@ -204,8 +208,9 @@ int main(int argc, char** argv)
         t.restart();
         const qint64 rebuildStall =
             longestStall([&] { reloader.start(loaded.servers); }, [&] { return !reloader.running(); });
-        out << "Longest UI stall while " << bench::kAudios << " audios are loaded afresh and put in place: "
-            << rebuildStall << " ms in " << t.elapsed() << " ms (target < 50)" << (swapped ? "" : " ?") << "\n";
+        out << "Longest UI stall while " << bench::kAudios
+            << " audios are loaded afresh and put in place: " << rebuildStall << " ms in " << t.elapsed()
+            << " ms (target < 50)" << (swapped ? "" : " ?") << "\n";
         out.flush();
     }
 

@@ -9,8 +9,8 @@
 //                               nothing else (for instruction counts under callgrind)
 #include "OnAirStation.h"
 
-#include "audio/loudness/IntegratedLoudnessMeter.h"
 #include "audio/SourceFile.h"
+#include "audio/loudness/IntegratedLoudnessMeter.h"
 #include "audio/loudness/TruePeakMeter.h"
 
 #include <QCoreApplication>

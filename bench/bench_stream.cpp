@@ -3,11 +3,11 @@
 // stream's tap on the air than without.
 #include "BenchSounds.h"
 
-#include "audio/realtime/AirTap.h"
 #include "audio/AudioEngine.h"
 #include "audio/Decoder.h"
-#include "stream/Mp3Encoder.h"
 #include "audio/NullOutput.h"
+#include "audio/realtime/AirTap.h"
+#include "stream/Mp3Encoder.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -103,8 +103,8 @@ int main(int argc, char** argv)
         << "% of one core (target < 3%), ratio " << QString::number(share / 3.0, 'f', 2) << "; "
         << QString::number(double(bytes) * 8 / kSeconds / 1000, 'f', 1) << " kbps out\n";
     out << "Output callback with the stream's tap against without: "
-        << QString::number(tappedCallback * 1e6 / (kSeconds * kEngineRate / kPeriod), 'f', 2) << " us against "
-        << QString::number(plainCallback * 1e6 / (kSeconds * kEngineRate / kPeriod), 'f', 2)
+        << QString::number(tappedCallback * 1e6 / (kSeconds * kEngineRate / kPeriod), 'f', 2)
+        << " us against " << QString::number(plainCallback * 1e6 / (kSeconds * kEngineRate / kPeriod), 'f', 2)
         << " us per period, ratio " << QString::number(tappedCallback / plainCallback, 'f', 2)
         << " (target <= 1.05)\n";
     return 0;

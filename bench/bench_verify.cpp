@@ -85,9 +85,10 @@ int main(int argc, char** argv)
     const QString wav = dir.filePath(QStringLiteral("song.wav"));
     const QString cover = dir.filePath(QStringLiteral("cover.jpg"));
     if (!bench::writeWav(wav, 20, 7) ||
-        !run(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
-                                        QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=s=500x500"),
-                                        QStringLiteral("-frames:v"), QStringLiteral("1"), cover})) {
+        !run(QStringLiteral("ffmpeg"),
+             {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+              QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=s=500x500"),
+              QStringLiteral("-frames:v"), QStringLiteral("1"), cover})) {
         out << "bench_verify: ffmpeg is needed (scripts/install-deps.sh)\n";
         return 1;
     }
@@ -100,7 +101,8 @@ int main(int argc, char** argv)
     QStringList sources;
     for (int i = 0; i < encodings.size(); ++i) {
         sources.append(dir.filePath(QStringLiteral("song%1.mp3").arg(i)));
-        if (!run(QStringLiteral("lame"), QStringList{QStringLiteral("--quiet")} + encodings[i] + QStringList{wav, sources.last()})) {
+        if (!run(QStringLiteral("lame"),
+                 QStringList{QStringLiteral("--quiet")} + encodings[i] + QStringList{wav, sources.last()})) {
             out << "bench_verify: lame is needed (scripts/install-deps.sh)\n";
             return 1;
         }
@@ -122,9 +124,10 @@ int main(int argc, char** argv)
                        QFile::encodeName(music + QLatin1Char('/') + name).constData()) != 0)
                 return 1;
             // One audio in a hundred stored with the old estimate.
-            rows.append({QStringLiteral("M-%1").arg(i, 8, 16, QLatin1Char('0')).toUpper(), QStringLiteral("Song"),
-                         QStringLiteral("Band"), i % 100 ? 20 : 35, QStringLiteral("M00001"), QStringLiteral("Srv-01"),
-                         name, QStringLiteral("Joint Stereo"), QStringLiteral("44100"), QStringLiteral("128")});
+            rows.append({QStringLiteral("M-%1").arg(i, 8, 16, QLatin1Char('0')).toUpper(),
+                         QStringLiteral("Song"), QStringLiteral("Band"), i % 100 ? 20 : 35,
+                         QStringLiteral("M00001"), QStringLiteral("Srv-01"), name,
+                         QStringLiteral("Joint Stereo"), QStringLiteral("44100"), QStringLiteral("128")});
         }
         if (!db.insertMusicRows(rows) || !db.commit())
             return 1;
@@ -157,7 +160,8 @@ int main(int argc, char** argv)
     if (wrong != kAudios / 100)
         return 1;
     out << "library verify over " << kAudios << " audios on " << threads << " threads: " << verify / 1000000
-        << " ms (" << wrong << " wrong lengths found); loading them and reading their headers and Xing frames "
+        << " ms (" << wrong
+        << " wrong lengths found); loading them and reading their headers and Xing frames "
         << headers / 1000000 << " ms; ratio " << QString::number(double(verify) / double(headers), 'f', 2)
         << " (target <= 1.20)\n";
     return 0;

@@ -2,7 +2,6 @@
 # Formats the C++ sources with the repository's .clang-format (src/, tests/, bench/).
 #   scripts/format.sh            rewrite every file in place
 #   scripts/format.sh --check    change nothing; list the files that differ and fail if any does
-#                                (those of scripts/format-pending.txt passed over)
 #   scripts/format.sh [--check] FILE…   only these files
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,12 +16,6 @@ if [ $# -gt 0 ]; then
   files=("$@")
 else
   mapfile -t files < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h')
-fi
-# The files not yet put through clang-format once are listed in scripts/format-pending.txt:
-# --check passes them over, and a file leaves the list once it is formatted. New files are checked.
-pending=scripts/format-pending.txt
-if [ $check -eq 1 ] && [ $# -eq 0 ] && [ -f "$pending" ]; then
-  mapfile -t files < <(printf '%s\n' "${files[@]}" | grep -vxFf "$pending")
 fi
 [ ${#files[@]} -gt 0 ] || exit 0
 if [ $check -eq 0 ]; then

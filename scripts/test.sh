@@ -8,7 +8,7 @@ scripts/install-deps.sh
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 jobs=$(nproc)
 
-# --- The format check: every file but those scripts/format-pending.txt still lists.
+# --- The format check: every C++ file as .clang-format has it.
 scripts/format.sh --check
 
 # --- AddressSanitizer and UBSan: the audio engine (thousands of files opened and closed must

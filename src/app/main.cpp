@@ -1,21 +1,21 @@
 // kelvaro: the station program.
 #include "app/ui/AppController.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/Theme.h"
+#include "audio/AudioSystem.h"
+#include "base/Logging.h"
 #include "cli/SignalWatcher.h"
 #include "controls/ui/DialogFrame.h"
 #include "onair/OnAirRuntime.h"
-#include "audio/AudioSystem.h"
 #include "remote/AirBridge.h"
 #include "remote/AirCommands.h"
 #include "remote/RemoteServer.h"
 #include "remote/RemoteSettings.h"
-#include "users/ui/LoginWindow.h"
-#include "app/ui/MainWindow.h"
-#include "base/Logging.h"
-#include "users/LoginService.h"
 #include "station/LanguageSetting.h"
 #include "station/Station.h"
 #include "storage/StationFolder.h"
+#include "users/LoginService.h"
+#include "users/ui/LoginWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -109,7 +109,8 @@ int main(int argc, char** argv)
     kelvaro::AirCommands commands(bridge);
     commands.setAirUser([&controller] { return controller.login().currentUser().trimmedId(); });
     // A message that does not block the windows: the air is worked on meanwhile.
-    const auto notice = [&controller, &station](const QString& title, const QString& text, QMessageBox::Icon icon) {
+    const auto notice = [&controller, &station](const QString& title, const QString& text,
+                                                QMessageBox::Icon icon) {
         QWidget* over = controller.mainWindow() && controller.mainWindow()->isVisible()
                             ? static_cast<QWidget*>(controller.mainWindow())
                             : static_cast<QWidget*>(controller.loginWindow());

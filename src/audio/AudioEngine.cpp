@@ -1,8 +1,8 @@
 #include "AudioEngine.h"
 
-#include "audio/realtime/Gain.h"
 #include "NullOutput.h"
 #include "VoiceFeeder.h"
+#include "audio/realtime/Gain.h"
 
 #include "base/Logging.h"
 

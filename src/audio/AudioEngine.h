@@ -12,8 +12,8 @@
 // caller's thread, the request part in the control calls and the decoding in pump() and advance().
 
 #include "AudioOutput.h"
-#include "audio/realtime/Mixer.h"
 #include "VoiceHandle.h"
+#include "audio/realtime/Mixer.h"
 
 #include <QString>
 

@@ -8,8 +8,8 @@
 #include "AudioEngine.h"
 
 #include <QList>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>

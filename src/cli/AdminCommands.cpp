@@ -1,7 +1,7 @@
 #include "AdminCommands.h"
 
-#include "onair/OnAirRuntime.h"
 #include "audio/AudioSystem.h"
+#include "onair/OnAirRuntime.h"
 #include "options/OptionControls.h"
 #include "options/OptionsAudit.h"
 #include "options/OptionsSession.h"
@@ -159,11 +159,16 @@ std::optional<QString> setOption(OptionsSession& session, const QString& key, co
     const auto numberField = options::numberFieldNamed(key);
     const auto textField = options::textFieldNamed(key);
     if (!numberField && !textField)
-        return QStringLiteral("no such setting: %1 (one of %2)").arg(key, optionKeys().join(QStringLiteral(", ")));
+        return QStringLiteral("no such setting: %1 (one of %2)")
+            .arg(key, optionKeys().join(QStringLiteral(", ")));
     for (const options::Spinner& s : options::spinners())
         if (numberField == s.field) {
             if (!whole || !session.setSpinner(s, n))
-                return QStringLiteral("%1 takes %2 to %3 by %4").arg(key).arg(s.minimum).arg(s.maximum).arg(s.step);
+                return QStringLiteral("%1 takes %2 to %3 by %4")
+                    .arg(key)
+                    .arg(s.minimum)
+                    .arg(s.maximum)
+                    .arg(s.step);
             return std::nullopt;
         }
     for (const options::CheckBox& b : options::checkBoxes())
@@ -178,15 +183,17 @@ std::optional<QString> setOption(OptionsSession& session, const QString& key, co
             const QStringList entries = session.entries(l);
             const int position = session.positionOf(l, value);
             if (!session.choose(l, position)) {
-                if (l.rule == options::ListRule::PositionPlusOne && l.number == options::NumberField::CueDevice &&
-                    !session.cueAvailable())
+                if (l.rule == options::ListRule::PositionPlusOne &&
+                    l.number == options::NumberField::CueDevice && !session.cueAvailable())
                     return QStringLiteral("the pre-listen output needs two sound outputs or more");
                 return QStringLiteral("%1 takes one of: %2")
-                    .arg(key, l.rule == options::ListRule::ScheduleName || l.rule == options::ListRule::GenreCode
-                                  ? entries.join(QStringLiteral(", "))
-                                  : QStringLiteral("%1 to %2")
-                                        .arg(l.rule == options::ListRule::PositionPlusOne ? 1 : 0)
-                                        .arg(entries.size() - (l.rule == options::ListRule::PositionPlusOne ? 0 : 1)));
+                    .arg(key,
+                         l.rule == options::ListRule::ScheduleName || l.rule == options::ListRule::GenreCode
+                             ? entries.join(QStringLiteral(", "))
+                             : QStringLiteral("%1 to %2")
+                                   .arg(l.rule == options::ListRule::PositionPlusOne ? 1 : 0)
+                                   .arg(entries.size() -
+                                        (l.rule == options::ListRule::PositionPlusOne ? 0 : 1)));
             }
             return std::nullopt;
         }
@@ -217,7 +224,8 @@ int options(Context& c, const QStringList& argsIn)
         for (const QString& key : keys) {
             if (!optionKeys().contains(key, Qt::CaseInsensitive))
                 return fail(c, QStringLiteral("options"), QStringLiteral("no such setting: %1").arg(key));
-            c.out << (keys.size() > 1 ? key + QStringLiteral(": ") : QString()) << shownValue(session, key) << "\n";
+            c.out << (keys.size() > 1 ? key + QStringLiteral(": ") : QString()) << shownValue(session, key)
+                  << "\n";
         }
         return 0;
     }
@@ -239,13 +247,14 @@ int servers(Context& c, const QStringList& argsIn)
     const auto max = takeOption(args, QStringLiteral("--max"), &bad);
     bool maxOk = true;
     const int maxAudios = max ? max->toInt(&maxOk) : 0;
-    const QString usage = QStringLiteral("usage: kelvaroctl servers list | add NAME PATH [--description T] [--max N] | "
-                                         "set CODE [--name T] [--path P] [--description T] [--max N] | remove CODE | "
-                                         "main CODE\n");
+    const QString usage =
+        QStringLiteral("usage: kelvaroctl servers list | add NAME PATH [--description T] [--max N] | "
+                       "set CODE [--name T] [--path P] [--description T] [--max N] | remove CODE | "
+                       "main CODE\n");
     const qsizetype wanted = what == QLatin1String("list") ? 0 : what == QLatin1String("add") ? 2 : 1;
     if (bad || !maxOk || maxAudios < 0 || maxAudios > 1000 || what.isEmpty() || args.size() != wanted ||
-        !QStringList{QStringLiteral("list"), QStringLiteral("add"), QStringLiteral("set"), QStringLiteral("remove"),
-                     QStringLiteral("main")}
+        !QStringList{QStringLiteral("list"), QStringLiteral("add"), QStringLiteral("set"),
+                     QStringLiteral("remove"), QStringLiteral("main")}
              .contains(what)) {
         c.err << usage;
         return 2;
@@ -288,8 +297,9 @@ int servers(Context& c, const QStringList& argsIn)
     SaveError error;
     if (!list.save(&error) || !SaveOps(station.settings, station.folder().opsFile(), &error))
         return fail(c, command, error.toString());
-    if (const auto e = optionsaudit::serversChanged(station.folder(), c.actor, station.clock().now(), before,
-                                                    station.servers, mainBefore, station.settings.MainServerCode))
+    if (const auto e =
+            optionsaudit::serversChanged(station.folder(), c.actor, station.clock().now(), before,
+                                         station.servers, mainBefore, station.settings.MainServerCode))
         return fail(c, command, QStringLiteral("saved, but the audit log was not written: %1").arg(*e));
     return 0;
 }
@@ -300,9 +310,9 @@ QJsonObject userJson(const UserEntry& u)
     QJsonArray flags;
     for (int i = 0; i < PermissionFlags::kCount; ++i)
         flags.append(u.flags.value(i));
-    return {{QStringLiteral("id"), u.Id},          {QStringLiteral("cargo"), u.Cargo},
-            {QStringLiteral("flags"), flags},      {QStringLiteral("setting"), u.flags.toSetting()},
-            {QStringLiteral("all"), u.Todas},      {QStringLiteral("none"), u.None}};
+    return {{QStringLiteral("id"), u.Id},     {QStringLiteral("cargo"), u.Cargo},
+            {QStringLiteral("flags"), flags}, {QStringLiteral("setting"), u.flags.toSetting()},
+            {QStringLiteral("all"), u.Todas}, {QStringLiteral("none"), u.None}};
 }
 
 std::optional<PermissionFlags> flagsFrom(const QString& text)
@@ -333,13 +343,15 @@ int users(Context& c, const QStringList& argsIn)
     const auto flagText = takeOption(args, QStringLiteral("--flags"), &bad);
     const auto flags = flagText ? flagsFrom(*flagText) : std::nullopt;
     const int choices = int(all) + int(none) + int(flagText.has_value());
-    const bool ok = !bad && ((what == QLatin1String("list") && args.isEmpty()) ||
-                             (what == QLatin1String("add") && args.size() == 1 && cargo) ||
-                             (what == QLatin1String("set") && args.size() == 1 && choices <= 1 &&
-                              (choices == 1 || cargo) && (!flagText || flags)) ||
-                             ((what == QLatin1String("passwd") || what == QLatin1String("remove")) && args.size() == 1));
+    const bool ok =
+        !bad && ((what == QLatin1String("list") && args.isEmpty()) ||
+                 (what == QLatin1String("add") && args.size() == 1 && cargo) ||
+                 (what == QLatin1String("set") && args.size() == 1 && choices <= 1 &&
+                  (choices == 1 || cargo) && (!flagText || flags)) ||
+                 ((what == QLatin1String("passwd") || what == QLatin1String("remove")) && args.size() == 1));
     if (!ok) {
-        c.err << "usage: kelvaroctl users list [--json] | add ID --cargo TEXT | set ID (--flags 1,0,... (nine) | "
+        c.err << "usage: kelvaroctl users list [--json] | add ID --cargo TEXT | set ID (--flags 1,0,... "
+                 "(nine) | "
                  "--all | --none) [--cargo TEXT] | passwd ID | remove ID\n";
         return 2;
     }
@@ -353,8 +365,11 @@ int users(Context& c, const QStringList& argsIn)
             if (json)
                 c.out << QString::fromUtf8(QJsonDocument(userJson(u)).toJson(QJsonDocument::Compact)) << "\n";
             else
-                c.out << u.Id << "\t" << u.flags.toSetting() << (u.Todas ? "\tall" : u.None ? "\tnone" : "\t-") << "\t"
-                      << u.Cargo << "\n";
+                c.out << u.Id << "\t" << u.flags.toSetting()
+                      << (u.Todas  ? "\tall"
+                          : u.None ? "\tnone"
+                                   : "\t-")
+                      << "\t" << u.Cargo << "\n";
         }
         return 0;
     }
@@ -432,26 +447,30 @@ int audit(Context& c, const QStringList& argsIn)
     };
     QDate lastDate;
     QString date;
-    audit::readInOrder(station.folder(), filter, [&](const audit::UserLine& l) {
-        if (l.date != lastDate) {
-            lastDate = l.date;
-            date = l.date.toString(Qt::ISODate);
-        }
-        const QString shown = audit::shownAction(l.row.action(), english);
-        if (json)
-            c.out << QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("user"), l.user},
-                                                                 {QStringLiteral("date"), date},
-                                                                 {QStringLiteral("event"), l.row.module().toString()},
-                                                                 {QStringLiteral("time"), l.row.time().toString()},
-                                                                 {QStringLiteral("details"), l.row.action().toString()},
-                                                                 {QStringLiteral("text"), shown}})
-                                           .toJson(QJsonDocument::Compact))
-                  << "\n";
-        else
-            c.out << date << "\t" << l.row.time() << "\t" << l.user << "\t" << l.row.module() << "\t" << shown
-                  << "\n";
-        return true;
-    }, passedOver);
+    audit::readInOrder(
+        station.folder(), filter,
+        [&](const audit::UserLine& l) {
+            if (l.date != lastDate) {
+                lastDate = l.date;
+                date = l.date.toString(Qt::ISODate);
+            }
+            const QString shown = audit::shownAction(l.row.action(), english);
+            if (json)
+                c.out << QString::fromUtf8(
+                             QJsonDocument(QJsonObject{{QStringLiteral("user"), l.user},
+                                                       {QStringLiteral("date"), date},
+                                                       {QStringLiteral("event"), l.row.module().toString()},
+                                                       {QStringLiteral("time"), l.row.time().toString()},
+                                                       {QStringLiteral("details"), l.row.action().toString()},
+                                                       {QStringLiteral("text"), shown}})
+                                 .toJson(QJsonDocument::Compact))
+                      << "\n";
+            else
+                c.out << date << "\t" << l.row.time() << "\t" << l.user << "\t" << l.row.module() << "\t"
+                      << shown << "\n";
+            return true;
+        },
+        passedOver);
     return nameDamage(c, QStringLiteral("audit"), damage);
 }
 
@@ -472,16 +491,18 @@ int weather(Context& c, const QStringList& argsIn)
     StationConfig config = station.config();
     if (host) // one host serving every address of the service (a local server)
         config.openMeteoHost = config.weatherHost = config.translationHost = config.weatherImageHost = *host;
-    const int base = lang.value_or(languageFromStoredText(RegReadText(QStringLiteral("Lang"))).value_or(1000));
+    const int base =
+        lang.value_or(languageFromStoredText(RegReadText(QStringLiteral("Lang"))).value_or(1000));
     WeatherMonitor monitor(station.folder(), config, station.weather, station.clock(), base);
     // kelvaroctl's one event loop runs until the fetch has settled.
-    QObject::connect(&monitor, &WeatherMonitor::settled, QCoreApplication::instance(),
-                     [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QObject::connect(
+        &monitor, &WeatherMonitor::settled, QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
+        Qt::QueuedConnection);
     QTimer::singleShot(0, &monitor, &WeatherMonitor::fetchOnce);
     QCoreApplication::exec();
 
-    static const char* const states[] = {"no-data",   "ok",          "unreachable", "service-down",
-                                         "no-data",   "no-location", "no-key",      "no-place"};
+    static const char* const states[] = {"no-data", "ok",          "unreachable", "service-down",
+                                         "no-data", "no-location", "no-key",      "no-place"};
     const QString state = QLatin1String(states[int(monitor.state())]);
     const weather::Values& v = monitor.values();
     const auto value = [](const std::optional<QString>& s) { return s ? QJsonValue(*s) : QJsonValue(); };
@@ -498,9 +519,10 @@ int weather(Context& c, const QStringList& argsIn)
         c.out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
     } else {
         for (auto it = o.begin(); it != o.end(); ++it)
-            c.out << it.key() << ": " << (it.value().isString() ? it.value().toString()
-                                          : it.value().isDouble() ? QString::number(it.value().toInt())
-                                                                  : QString())
+            c.out << it.key() << ": "
+                  << (it.value().isString()   ? it.value().toString()
+                      : it.value().isDouble() ? QString::number(it.value().toInt())
+                                              : QString())
                   << "\n";
     }
     return state == QLatin1String("ok") ? 0 : 1;

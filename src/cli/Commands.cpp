@@ -5,12 +5,12 @@
 #include "JsonViews.h"
 
 #include "audio/AudioLength.h"
-#include "audio/loudness/AudioAnalysis.h"
-#include "base/PathResolver.h"
-#include "library/AudioTags.h"
 #include "audio/AudioSystem.h"
 #include "audio/QDX.h"
+#include "audio/loudness/AudioAnalysis.h"
 #include "base/Helpers.h"
+#include "base/PathResolver.h"
+#include "library/AudioTags.h"
 #include "library/GenreCatalog.h"
 #include "library/Mp3Reader.h"
 #include "onair/OnAirRuntime.h"
@@ -18,7 +18,6 @@
 #include "station/LanguageSetting.h"
 #include "station/Station.h"
 #include "station/TextTable.h"
-#include "base/Helpers.h"
 #include "storage/LibraryDb.h"
 #include "storage/SqlDialect.h"
 #include "storage/StationLog.h"
@@ -87,69 +86,70 @@ QString genreTypeName(int type)
     return type >= 0 && type < 4 ? QLatin1String(names[type]) : QStringLiteral("unknown");
 }
 
-const char* kUsage = "usage: kelvaroctl [--station DIR] [--user ID] COMMAND [options]\n"
-                     "kelvaroctl is the station administrator's tool: it acts with every permission, for\n"
-                     "whoever can read the station folder. Each change it makes is written to the audit log\n"
-                     "under the Unix user running it and the station user --user names (which must exist);\n"
-                     "without --user, under \"kelvaroctl\".\n"
-                     "  init [--demo] [--postgres CONNECTION]\n"
-                     "                            create the station folder with its data files; --demo\n"
-                     "                            also sets up a server over <station>/music and\n"
-                     "                            registers the audio files found there; --postgres keeps\n"
-                     "                            the library on a PostgreSQL server shared between\n"
-                     "                            studios (\"host=… port=… dbname=… user=…\"; the password\n"
-                     "                            from ~/.pgpass or PGPASSWORD)\n"
-                     "  db check                  the library's database, whether it answers, its schema\n"
-                     "                            version and rows\n"
-                     "  db copy --to CONNECTION   copy the library to an empty PostgreSQL database and\n"
-                     "                            switch the station to it\n"
-                     "  inspect FILE [--measure] [--json]\n"
-                     "                            the MP3 header and ID3v1 tag as the library reads them,\n"
-                     "                            the format, true length and tags; --measure decodes the\n"
-                     "                            file for its loudness and where its music starts and ends\n"
-                     "  settings [--json]         settings record, server table, main server, weather\n"
-                     "  library [--json]          every server, genre and audio as loaded at start-up\n"
-                     "  library verify [--server S] [--fix] [--json]\n"
-                     "                            the audios whose stored length differs from what their\n"
-                     "                            file plays by more than a second; --fix stores the\n"
-                     "                            file's length (logged under the --user kelvaroctl acts for)\n"
-                     "  text N [--lang 1000|2000] text N of the user interface\n"
-                     "  devices                   the sound outputs (-1 is the default)\n"
-                     "  formats | blocks | weekly  what the programme files hold\n"
-                     "  schedule NAME             the blocks and commercials of a commercial schedule\n"
-                     "  programme --at \"YYYY-MM-DD HH:MM\" [--json]  what applies at that moment\n"
-                     "  break --at \"YYYY-MM-DD HH:MM\" --minutes M [--seed N] [--json]\n"
-                     "                            the rows of a music break built at that moment\n"
-                     "  play FILE [--device N|null] [--seek SECONDS]\n"
-                     "                            play a file to its end, printing position and levels\n"
-                     "  genres --server S [--json]  the genres of a server\n"
-                     "  genre add --server S --name N --type 0-3 [--description D]\n"
-                     "  genre set CODE --server S [--name N] [--type 0-3] [--description D]\n"
-                     "  import --server S --genre CODE [--copy] [--again] [--no-tag] [--dry-run] [--json]\n"
-                     "         [--batch N] [FILE|DIR...]\n"
-                     "                            read audio files of the genre's folder into the library\n"
-                     "                            (MP3, WAV, AIFF, FLAC, Ogg, Opus, AAC/M4A, told by their\n"
-                     "                            content) on every core, saving every N files (200);\n"
-                     "                            files in the library already are passed over (--again\n"
-                     "                            registers them again); --copy copies files from any\n"
-                     "                            folder into the genre's first; Ctrl-C saves what was\n"
-                     "                            read and stops: run it again to go on\n"
-                     "  audios --server S --genre CODE [--json]  a genre's audios, whether each file exists\n"
-                     "  audio show|remove ID, audio set ID [--title T] [--artist A] [--album X]\n"
-                     "                            [--intro N] [--outro N] [--playover FILE]\n"
-                     "  cover search ID [--pick N]  look for the audio's album cover and save it\n"
-                     "  loudness scan [--server S] [--force]\n"
-                     "                            measure the loudness of the audios not measured yet\n"
-                     "                            (all with --force); Ctrl-C stops, the next scan goes on\n"
-                     "  loudness show ID [--json]  an audio's loudness, true peak and gain on air\n"
-                     "  onair [--device N|null] [--seed N] [--user ID] [--http [ADDRESS:]PORT]\n"
-                     "                            the station on air in real time, without windows;\n"
-                     "                            --http also serves the web pages and API there\n"
-                     "  simulate --from \"YYYY-MM-DD HH:MM\" --hours H [--seed N] [--json] [--user ID]\n"
-                     "                            the station on air for H simulated hours: the as-run log\n"
-                     "  asrun --date YYYY-MM-DD [--csv|--json]  what went on air that day\n"
-                     "  token add NAME --flags FLAGS | list [--json] | revoke NAME\n"
-                     "                            API tokens of the web server (shown once, kept hashed)\n";
+const char* kUsage =
+    "usage: kelvaroctl [--station DIR] [--user ID] COMMAND [options]\n"
+    "kelvaroctl is the station administrator's tool: it acts with every permission, for\n"
+    "whoever can read the station folder. Each change it makes is written to the audit log\n"
+    "under the Unix user running it and the station user --user names (which must exist);\n"
+    "without --user, under \"kelvaroctl\".\n"
+    "  init [--demo] [--postgres CONNECTION]\n"
+    "                            create the station folder with its data files; --demo\n"
+    "                            also sets up a server over <station>/music and\n"
+    "                            registers the audio files found there; --postgres keeps\n"
+    "                            the library on a PostgreSQL server shared between\n"
+    "                            studios (\"host=… port=… dbname=… user=…\"; the password\n"
+    "                            from ~/.pgpass or PGPASSWORD)\n"
+    "  db check                  the library's database, whether it answers, its schema\n"
+    "                            version and rows\n"
+    "  db copy --to CONNECTION   copy the library to an empty PostgreSQL database and\n"
+    "                            switch the station to it\n"
+    "  inspect FILE [--measure] [--json]\n"
+    "                            the MP3 header and ID3v1 tag as the library reads them,\n"
+    "                            the format, true length and tags; --measure decodes the\n"
+    "                            file for its loudness and where its music starts and ends\n"
+    "  settings [--json]         settings record, server table, main server, weather\n"
+    "  library [--json]          every server, genre and audio as loaded at start-up\n"
+    "  library verify [--server S] [--fix] [--json]\n"
+    "                            the audios whose stored length differs from what their\n"
+    "                            file plays by more than a second; --fix stores the\n"
+    "                            file's length (logged under the --user kelvaroctl acts for)\n"
+    "  text N [--lang 1000|2000] text N of the user interface\n"
+    "  devices                   the sound outputs (-1 is the default)\n"
+    "  formats | blocks | weekly  what the programme files hold\n"
+    "  schedule NAME             the blocks and commercials of a commercial schedule\n"
+    "  programme --at \"YYYY-MM-DD HH:MM\" [--json]  what applies at that moment\n"
+    "  break --at \"YYYY-MM-DD HH:MM\" --minutes M [--seed N] [--json]\n"
+    "                            the rows of a music break built at that moment\n"
+    "  play FILE [--device N|null] [--seek SECONDS]\n"
+    "                            play a file to its end, printing position and levels\n"
+    "  genres --server S [--json]  the genres of a server\n"
+    "  genre add --server S --name N --type 0-3 [--description D]\n"
+    "  genre set CODE --server S [--name N] [--type 0-3] [--description D]\n"
+    "  import --server S --genre CODE [--copy] [--again] [--no-tag] [--dry-run] [--json]\n"
+    "         [--batch N] [FILE|DIR...]\n"
+    "                            read audio files of the genre's folder into the library\n"
+    "                            (MP3, WAV, AIFF, FLAC, Ogg, Opus, AAC/M4A, told by their\n"
+    "                            content) on every core, saving every N files (200);\n"
+    "                            files in the library already are passed over (--again\n"
+    "                            registers them again); --copy copies files from any\n"
+    "                            folder into the genre's first; Ctrl-C saves what was\n"
+    "                            read and stops: run it again to go on\n"
+    "  audios --server S --genre CODE [--json]  a genre's audios, whether each file exists\n"
+    "  audio show|remove ID, audio set ID [--title T] [--artist A] [--album X]\n"
+    "                            [--intro N] [--outro N] [--playover FILE]\n"
+    "  cover search ID [--pick N]  look for the audio's album cover and save it\n"
+    "  loudness scan [--server S] [--force]\n"
+    "                            measure the loudness of the audios not measured yet\n"
+    "                            (all with --force); Ctrl-C stops, the next scan goes on\n"
+    "  loudness show ID [--json]  an audio's loudness, true peak and gain on air\n"
+    "  onair [--device N|null] [--seed N] [--user ID] [--http [ADDRESS:]PORT]\n"
+    "                            the station on air in real time, without windows;\n"
+    "                            --http also serves the web pages and API there\n"
+    "  simulate --from \"YYYY-MM-DD HH:MM\" --hours H [--seed N] [--json] [--user ID]\n"
+    "                            the station on air for H simulated hours: the as-run log\n"
+    "  asrun --date YYYY-MM-DD [--csv|--json]  what went on air that day\n"
+    "  token add NAME --flags FLAGS | list [--json] | revoke NAME\n"
+    "                            API tokens of the web server (shown once, kept hashed)\n";
 
 // The Unix user running the program.
 QString systemUser()
@@ -238,15 +238,15 @@ int inspect(Context& c, const QStringList& argsIn)
     const QString path = resolveCaseInsensitive(args[0]);
     QString error;
     const std::optional<audio::AudioLength> length = audio::probeAudioLength(path, &error);
-    const audio::AudioContainer container =
-        length ? length->container : audio::AudioContainer::Unknown;
+    const audio::AudioContainer container = length ? length->container : audio::AudioContainer::Unknown;
     // The MPEG header and ID3v1 tag as the library reads them; for another format they read 0.
     cls_IdTag tag;
     if (!length || container == audio::AudioContainer::Mpeg)
         tag.setMp3File(args[0]);
     QJsonObject o = toJson(tag);
     o.insert(QStringLiteral("Mp3File"), args[0]);
-    o.insert(QStringLiteral("Format"), length ? audio::containerName(container) : QStringLiteral("not audio"));
+    o.insert(QStringLiteral("Format"),
+             length ? audio::containerName(container) : QStringLiteral("not audio"));
     if (length) {
         o.insert(QStringLiteral("TrueLength"), std::round(length->seconds() * 100.0) / 100.0);
         o.insert(QStringLiteral("LengthFrom"), audio::lengthSourceName(length->source));
@@ -435,7 +435,8 @@ int play(Context& c, const QStringList& argsIn)
                        std::make_unique<audio::AudioSystem>(null ? audio::AudioSystem::Kind::NullRealTime
                                                                  : audio::AudioSystem::Kind::Auto));
     if (!null && (deviceNumber < -1 || deviceNumber >= onAir.audio().outputDevices().size())) {
-        c.err << "kelvaroctl play: there is no output " << deviceNumber << " ('kelvaroctl devices' lists them)\n";
+        c.err << "kelvaroctl play: there is no output " << deviceNumber
+              << " ('kelvaroctl devices' lists them)\n";
         return 2;
     }
     audio::QDX qdx(onAir.audio());
@@ -627,7 +628,8 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         }
     // --user names who the changes are for (audit's --user chooses whose log to show). These
     // commands read it themselves too; for the others it is taken out here.
-    static const QStringList readUser = {QStringLiteral("onair"), QStringLiteral("simulate"), QStringLiteral("genre")};
+    static const QStringList readUser = {QStringLiteral("onair"), QStringLiteral("simulate"),
+                                         QStringLiteral("genre")};
     const qsizetype userAt = args.indexOf(QStringLiteral("--user"), 1);
     if (args[0] != QLatin1String("audit") && userAt > 0 && !help) {
         if (userAt + 1 >= args.size()) {
@@ -641,8 +643,9 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
             const std::optional<UserRow> user = db.open(&error) ? db.findUser(id, &error) : std::nullopt;
             if (!user) {
                 err << "kelvaroctl " << args[0] << ": --user "
-                    << (error.isEmpty() ? QStringLiteral("names no user of the station: \"%1\"").arg(printable(id))
-                                        : error)
+                    << (error.isEmpty()
+                            ? QStringLiteral("names no user of the station: \"%1\"").arg(printable(id))
+                            : error)
                     << "\n";
                 return 1;
             }

@@ -2,8 +2,8 @@
 // kelvaroctl's commands: each takes its arguments (after the command word), writes its answer
 // to out and problems to err, and returns the process exit code.
 
-#include "users/Permissions.h"
 #include "base/ReadDamage.h"
+#include "users/Permissions.h"
 
 #include <QStringList>
 #include <QTextStream>
@@ -22,7 +22,10 @@ struct Context
     // The audit trail of a change made now.
     AuditTrail trail(const QDateTime& now) const;
     // The same for a change of the library.
-    LibraryEditor libraryEditor(const QDateTime& now) const { return actor.libraryEditor(StationFolder(stationRoot), now); }
+    LibraryEditor libraryEditor(const QDateTime& now) const
+    {
+        return actor.libraryEditor(StationFolder(stationRoot), now);
+    }
 };
 
 int init(Context& c, const QStringList& args);

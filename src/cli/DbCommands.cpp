@@ -81,7 +81,8 @@ int db(Context& c, const QStringList& argsIn)
         if (!QFileInfo(station.folder().root()).isDir())
             failure = OpenFailure{OpenFailure::Kind::NoStation, station.folder().root(), {}};
         else if (!StationConfig::readable(station.folder()))
-            failure = OpenFailure{OpenFailure::Kind::ConfigUnreadable, StationConfig::filePath(station.folder()), {}};
+            failure = OpenFailure{
+                OpenFailure::Kind::ConfigUnreadable, StationConfig::filePath(station.folder()), {}};
         if (failure) {
             c.err << "kelvaroctl db check: " << failure->toString() << "\n";
             return 1;

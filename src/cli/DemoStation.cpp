@@ -1,14 +1,14 @@
 #include "DemoStation.h"
 
+#include "base/Helpers.h"
+#include "base/PathResolver.h"
 #include "library/GenreCatalog.h"
 #include "library/ImportBatch.h"
 #include "library/ImportFiles.h"
 #include "library/LibraryModel.h"
 #include "programming/ProgrammeFiles.h"
 #include "station/Station.h"
-#include "base/Helpers.h"
 #include "storage/LibraryDb.h"
-#include "base/PathResolver.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -105,10 +105,10 @@ QJsonObject toJson(const clsAudio& a)
 QJsonObject toJson(const AudioTags& t)
 {
     QJsonObject o{
-        {QStringLiteral("Title"), t.title},       {QStringLiteral("Artist"), t.artist},
-        {QStringLiteral("Album"), t.album},       {QStringLiteral("Year"), t.year},
-        {QStringLiteral("Genre"), t.genre},       {QStringLiteral("Composer"), t.composer},
-        {QStringLiteral("ISRC"), t.isrc},         {QStringLiteral("Label"), t.label},
+        {QStringLiteral("Title"), t.title},     {QStringLiteral("Artist"), t.artist},
+        {QStringLiteral("Album"), t.album},     {QStringLiteral("Year"), t.year},
+        {QStringLiteral("Genre"), t.genre},     {QStringLiteral("Composer"), t.composer},
+        {QStringLiteral("ISRC"), t.isrc},       {QStringLiteral("Label"), t.label},
         {QStringLiteral("Comment"), t.comment},
     };
     if (t.replayGainDb)

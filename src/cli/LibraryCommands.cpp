@@ -3,6 +3,7 @@
 // audio (show, change as the property sheet does, remove by Id), and the cover search.
 #include "Commands.h"
 
+#include "base/Helpers.h"
 #include "library/AudioPaths.h"
 #include "library/AudioSheet.h"
 #include "library/CoverSearch.h"
@@ -11,10 +12,9 @@
 #include "library/ImportBatch.h"
 #include "library/ImportFiles.h"
 #include "library/LengthCheck.h"
-#include "storage/ActivityLog.h"
 #include "programming/EditorSources.h"
 #include "station/Station.h"
-#include "base/Helpers.h"
+#include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
 
 #include <QCoreApplication>
@@ -168,8 +168,8 @@ int genre(Context& c, const QStringList& argsIn)
     const auto user = option(args, QStringLiteral("--user"));
     bool typeOk = true;
     const int type = typeText ? typeText->toInt(&typeOk) : 0;
-    if (!server || !args.isEmpty() || !typeOk || type < 0 || type > 3 ||
-        (adding && (!name || !typeText)) || (!adding && code.isEmpty()))
+    if (!server || !args.isEmpty() || !typeOk || type < 0 || type > 3 || (adding && (!name || !typeText)) ||
+        (!adding && code.isEmpty()))
         return usage(c, use);
 
     Station station(c.stationRoot);
@@ -302,7 +302,8 @@ int audio(Context& c, const QStringList& argsIn)
         QString auditError;
         const QString described = a->Artist + QStringLiteral(" - ") + a->Title + QStringLiteral(" (") +
                                   audioFilePath(srv->SrvPath, *type, a->Path) + QLatin1Char(')');
-        if (!removeAudio(db, *ref, *type, described, c.libraryEditor(station.clock().now()), nullptr, &error, &auditError)) {
+        if (!removeAudio(db, *ref, *type, described, c.libraryEditor(station.clock().now()), nullptr, &error,
+                         &auditError)) {
             c.err << "kelvaroctl audio: " << ref->id << " was not removed: " << error << "\n";
             return 1;
         }
@@ -386,8 +387,8 @@ int cover(Context& c, const QStringList& argsIn)
     }
     const CoverService service = CoverService::fromConfig(station.config());
     if (!service.configured()) {
-        c.err << "kelvaroctl cover: no cover service is set up in " << StationConfig::filePath(station.folder())
-              << " (cover/provider and its hosts)\n";
+        c.err << "kelvaroctl cover: no cover service is set up in "
+              << StationConfig::filePath(station.folder()) << " (cover/provider and its hosts)\n";
         return 1;
     }
     CoverSearch search(service);
@@ -461,8 +462,10 @@ int libraryVerify(Context& c, const QStringList& argsIn)
     int mended = 0, notMended = 0;
     for (const LengthFinding& f : summary.wrong) {
         const qint32 now = storedSeconds(f.actual);
-        QJsonObject o{{QStringLiteral("Id"), f.id},         {QStringLiteral("file"), f.file},
-                      {QStringLiteral("stored"), f.stored}, {QStringLiteral("actual"), std::round(f.actual * 100) / 100}};
+        QJsonObject o{{QStringLiteral("Id"), f.id},
+                      {QStringLiteral("file"), f.file},
+                      {QStringLiteral("stored"), f.stored},
+                      {QStringLiteral("actual"), std::round(f.actual * 100) / 100}};
         QString done;
         if (fix) {
             QString why;
@@ -470,8 +473,8 @@ int libraryVerify(Context& c, const QStringList& argsIn)
                 ++mended;
                 done = QStringLiteral("mended");
                 const QDateTime at = station.clock().now();
-                if (!log.WriteLog(user, at.date(), logtext::lengthMended(user, at.time(), f.id, f.file, f.stored, now),
-                                  &why))
+                if (!log.WriteLog(user, at.date(),
+                                  logtext::lengthMended(user, at.time(), f.id, f.file, f.stored, now), &why))
                     c.err << "kelvaroctl library verify: the activity log was not written: " << why << "\n";
             } else {
                 ++notMended;
@@ -482,8 +485,8 @@ int libraryVerify(Context& c, const QStringList& argsIn)
         wrong.append(o);
         if (!json)
             c.out << f.id << "  " << f.file << ": stored " << MinSec(f.stored) << ", plays "
-                  << QString::number(f.actual, 'f', 2) << " s" << (done.isEmpty() ? QString() : QStringLiteral(" (") + done + QLatin1Char(')'))
-                  << "\n";
+                  << QString::number(f.actual, 'f', 2) << " s"
+                  << (done.isEmpty() ? QString() : QStringLiteral(" (") + done + QLatin1Char(')')) << "\n";
     }
     for (const LengthFinding& f : summary.unmeasured) {
         unmeasured.append(QJsonObject{{QStringLiteral("Id"), f.id},

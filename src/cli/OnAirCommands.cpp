@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "SignalWatcher.h"
 
+#include "audio/AudioSystem.h"
 #include "onair/AirDevices.h"
 #include "onair/AsRunFile.h"
 #include "onair/OnAirRuntime.h"
@@ -13,11 +14,10 @@
 #include "remote/AirCommands.h"
 #include "remote/RemoteServer.h"
 #include "remote/RemoteSettings.h"
-#include "stream/AirStream.h"
-#include "audio/AudioSystem.h"
 #include "station/LanguageSetting.h"
 #include "station/Station.h"
 #include "station/TextTable.h"
+#include "stream/AirStream.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -159,7 +159,8 @@ int onair(Context& c, const QStringList& argsIn)
         // The output asked for, or the station's: one that is not there is refused, never
         // replaced by another without a word.
         const QStringList outputs = onAir.audio().outputNames();
-        const DeviceChoice choice = device ? deviceFromArgument(*device, outputs) : airDevice(station, outputs);
+        const DeviceChoice choice =
+            device ? deviceFromArgument(*device, outputs) : airDevice(station, outputs);
         if (!choice.device) {
             c.err << "kelvaroctl onair: " << choice.problem << "\n";
             return device ? 2 : 1;
@@ -205,8 +206,9 @@ int onair(Context& c, const QStringList& argsIn)
             c.err << "kelvaroctl onair: " << error << "; the air goes on without the web server\n";
         else if (remote.http.on)
             c.err << "kelvaroctl onair: web server on " << (web.tls() ? "https://" : "http://")
-                  << (remote.http.address.contains(QLatin1Char(':')) ? QLatin1Char('[') + remote.http.address + QLatin1Char(']')
-                                                                      : remote.http.address)
+                  << (remote.http.address.contains(QLatin1Char(':'))
+                          ? QLatin1Char('[') + remote.http.address + QLatin1Char(']')
+                          : remote.http.address)
                   << ":" << web.port() << "/\n";
     }
     c.err.flush();
@@ -233,9 +235,9 @@ int onair(Context& c, const QStringList& argsIn)
         if (!finished)
             c.err << "kelvaroctl onair: the air did not end in time; the logs are not all written\n";
         else if (!written)
-            c.err << "kelvaroctl onair: some log lines could not be written (" << session.record().pendingLines()
-                  << " as-run lines kept in memory are lost, " << session.record().lostLines()
-                  << " lost before)\n";
+            c.err << "kelvaroctl onair: some log lines could not be written ("
+                  << session.record().pendingLines() << " as-run lines kept in memory are lost, "
+                  << session.record().lostLines() << " lost before)\n";
         c.out.flush();
         c.err.flush();
         QCoreApplication::exit(written ? 0 : 1);
@@ -321,7 +323,8 @@ QString csvField(const QString& text)
 {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')))
         return text;
-    return QLatin1Char('"') + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
 }
 } // namespace
 
@@ -337,12 +340,14 @@ int asrun(Context& c, const QStringList& argsIn)
     bool missing = false;
     const QString dateText = takeOption(args, QStringLiteral("--date"), &missing).value_or(QString());
     const QDate today = QDate::currentDate();
-    const QDate date = dateText == QLatin1String("today")       ? today
-                       : dateText == QLatin1String("yesterday") ? today.addDays(-1)
-                                                                : QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
+    const QDate date = dateText == QLatin1String("today") ? today
+                       : dateText == QLatin1String("yesterday")
+                           ? today.addDays(-1)
+                           : QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
     if (missing || !args.isEmpty() || !date.isValid() || (csv && json)) {
         if (!dateText.isEmpty() && !date.isValid())
-            c.err << "kelvaroctl asrun: --date \"" << dateText << "\" is no date (YYYY-MM-DD, today, yesterday)\n";
+            c.err << "kelvaroctl asrun: --date \"" << dateText
+                  << "\" is no date (YYYY-MM-DD, today, yesterday)\n";
         c.err << kAsRunUsage;
         return 2;
     }
@@ -351,8 +356,8 @@ int asrun(Context& c, const QStringList& argsIn)
     const std::optional<AsRunFile::Day> day = AsRunFile::read(path, &error);
     if (!day) {
         if (!QFileInfo::exists(path))
-            c.err << "kelvaroctl asrun: nothing aired on " << date.toString(Qt::ISODate) << " is logged: no file "
-                  << path << "\n";
+            c.err << "kelvaroctl asrun: nothing aired on " << date.toString(Qt::ISODate)
+                  << " is logged: no file " << path << "\n";
         else
             c.err << "kelvaroctl asrun: " << path << " cannot be read: " << error << "\n";
         return 1;

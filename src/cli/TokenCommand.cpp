@@ -69,14 +69,16 @@ int token(Context& c, const QStringList& argsIn)
         }
         for (const ApiToken& t : *list) {
             if (json)
-                c.out << QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("name"), t.name},
-                                                                     {QStringLiteral("flags"), ApiTokens::flagNames(t.flags)},
-                                                                     {QStringLiteral("created"), t.created.toString(Qt::ISODate)}})
-                                               .toJson(QJsonDocument::Compact))
+                c.out << QString::fromUtf8(
+                             QJsonDocument(
+                                 QJsonObject{{QStringLiteral("name"), t.name},
+                                             {QStringLiteral("flags"), ApiTokens::flagNames(t.flags)},
+                                             {QStringLiteral("created"), t.created.toString(Qt::ISODate)}})
+                                 .toJson(QJsonDocument::Compact))
                       << "\n";
             else
-                c.out << t.name << "\t" << ApiTokens::flagNames(t.flags) << "\t" << t.created.toString(Qt::ISODate)
-                      << "\n";
+                c.out << t.name << "\t" << ApiTokens::flagNames(t.flags) << "\t"
+                      << t.created.toString(Qt::ISODate) << "\n";
         }
         return 0;
     }

@@ -7,8 +7,8 @@
 #include "audio/AudioLength.h"
 
 #include "base/Helpers.h"
-#include "storage/LibraryDb.h"
 #include "base/PathResolver.h"
+#include "storage/LibraryDb.h"
 #include "storage/StationFolder.h"
 
 #include <QDir>
@@ -114,13 +114,16 @@ bool removeAudio(LibraryDb& db, const AudioRef& ref, GenreType type, const QStri
     if (!db.deleteAudioById(type, ref.id, error))
         return false;
     editor.trail.write(auditmodule::Library, QStringLiteral("audio.remove"),
-                {{QStringLiteral("server"), ref.server}, {QStringLiteral("genre"), ref.genre},
-                 {QStringLiteral("id"), ref.id}, {QStringLiteral("audio"), described}},
-                auditError);
+                       {{QStringLiteral("server"), ref.server},
+                        {QStringLiteral("genre"), ref.genre},
+                        {QStringLiteral("id"), ref.id},
+                        {QStringLiteral("audio"), described}},
+                       auditError);
     return true;
 }
 
-SheetSaveResult AudioSheet::save(const SheetEdits& edits, LibraryDb& db, clsBiblio& live, const LibraryEditor& editor)
+SheetSaveResult AudioSheet::save(const SheetEdits& edits, LibraryDb& db, clsBiblio& live,
+                                 const LibraryEditor& editor)
 {
     SheetSaveResult r;
     if (!editor.mayChangeAudios) {
@@ -222,14 +225,16 @@ bool AudioSheet::recordCover(const QString& coverPath, const StationFolder& stat
         // which the next opening would take up again.
         if (!db.removeCover(m_ref.id, error))
             return false;
-        if (!m_cover.isEmpty() && QFileInfo(m_cover).absoluteFilePath() == QFileInfo(m_candidate).absoluteFilePath())
+        if (!m_cover.isEmpty() &&
+            QFileInfo(m_cover).absoluteFilePath() == QFileInfo(m_candidate).absoluteFilePath())
             QFile::remove(m_cover);
         if (clsAudio* a = live.findAudio(m_ref.server, m_ref.genre, m_ref.id))
             a->Cover.clear();
         m_cover.clear();
         QString auditError;
         editor.trail.write(auditmodule::Library, QStringLiteral("audio.cover.remove"),
-                    {{QStringLiteral("id"), m_ref.id}, {QStringLiteral("before"), before}}, &auditError);
+                           {{QStringLiteral("id"), m_ref.id}, {QStringLiteral("before"), before}},
+                           &auditError);
         return true;
     }
     const QString imgs = QDir(station.coverFolder()).absolutePath() + QLatin1Char('/');
@@ -246,8 +251,10 @@ bool AudioSheet::recordCover(const QString& coverPath, const StationFolder& stat
     m_cover = full;
     QString auditError;
     editor.trail.write(auditmodule::Library, QStringLiteral("audio.cover"),
-                {{QStringLiteral("id"), m_ref.id}, {QStringLiteral("before"), before}, {QStringLiteral("after"), full}},
-                &auditError);
+                       {{QStringLiteral("id"), m_ref.id},
+                        {QStringLiteral("before"), before},
+                        {QStringLiteral("after"), full}},
+                       &auditError);
     return true;
 }
 

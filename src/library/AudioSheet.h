@@ -3,8 +3,8 @@
 // live library by server, genre and Id (never keeping the audio itself), reads its file's tag and
 // facts, offers the play-over audios of the station's play-over genre, and saves what the operator
 // changed: only the changed fields go to the database (then to memory), and the file's tag (an
-// MP3's ID3v2.4 and ID3v1, another format's own) only when title, artist or album changed. A cover found by the search is recorded at once. UI
-// thread.
+// MP3's ID3v2.4 and ID3v1, another format's own) only when title, artist or album changed. A cover found by
+// the search is recorded at once. UI thread.
 
 #include "AudioRef.h"
 #include "LibraryModel.h"
@@ -87,7 +87,8 @@ public:
     // Writes the changes: the database first (a failure changes nothing), then the audio in live,
     // then the file's tag when title, artist or album changed. Needs the editor's permission to
     // change audios; the change goes into the audit trail with the fields before and after.
-    SheetSaveResult save(const SheetEdits& edits, LibraryDb& db, clsBiblio& live, const LibraryEditor& editor);
+    SheetSaveResult save(const SheetEdits& edits, LibraryDb& db, clsBiblio& live,
+                         const LibraryEditor& editor);
     // Records a found cover (a file under the station's Imgs folder) in the database and live; an
     // empty path takes the cover away, and its file too when it is the one the tag's artist and
     // album name. Checked and audited as save().

@@ -13,6 +13,7 @@
 #include <taglib/attachedpictureframe.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v1tag.h>
+#include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mp4file.h>
@@ -20,9 +21,8 @@
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/tbytevectorstream.h>
-#include <taglib/textidentificationframe.h>
-#include <taglib/id3v2header.h>
 #include <taglib/tdebuglistener.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
@@ -216,7 +216,8 @@ QHash<QByteArray, QString> bomlessFrames(const QByteArray& tag)
         if (tag.size() < 14)
             return out;
         const auto* p = reinterpret_cast<const uchar*>(tag.constData() + 10);
-        const qint64 size = v4 ? (qint64(p[0] & 0x7F) << 21 | qint64(p[1] & 0x7F) << 14 | qint64(p[2] & 0x7F) << 7 | (p[3] & 0x7F))
+        const qint64 size = v4 ? (qint64(p[0] & 0x7F) << 21 | qint64(p[1] & 0x7F) << 14 |
+                                  qint64(p[2] & 0x7F) << 7 | (p[3] & 0x7F))
                                : (qint64(p[0]) << 24 | qint64(p[1]) << 16 | qint64(p[2]) << 8 | p[3]) + 4;
         at += size;
     }
@@ -225,7 +226,8 @@ QHash<QByteArray, QString> bomlessFrames(const QByteArray& tag)
         if (id[0] == 0)
             break; // padding
         const auto* p = reinterpret_cast<const uchar*>(tag.constData() + at + 4);
-        const qint64 size = v4 ? (qint64(p[0] & 0x7F) << 21 | qint64(p[1] & 0x7F) << 14 | qint64(p[2] & 0x7F) << 7 | (p[3] & 0x7F))
+        const qint64 size = v4 ? (qint64(p[0] & 0x7F) << 21 | qint64(p[1] & 0x7F) << 14 |
+                                  qint64(p[2] & 0x7F) << 7 | (p[3] & 0x7F))
                                : (qint64(p[0]) << 24 | qint64(p[1]) << 16 | qint64(p[2]) << 8 | p[3]);
         const uchar flags = uchar(tag[at + 9]);
         if (size <= 0 || at + 10 + size > tag.size())
@@ -269,8 +271,9 @@ void recoverBomless(Collector& c, TagLib::IOStream* stream, const TagLib::ID3v2:
     fill(c.tags.isrc, texts.value("TSRC"));
     fill(c.tags.label, texts.value("TPUB"));
     fill(c.tags.year, texts.value(tag->header()->majorVersion() == 4 ? "TDRC" : "TYER"));
-    c.tags.notes.append(QStringLiteral("its ID3v2 texts are UTF-16 without a byte order mark; their byte order "
-                                       "was told from the text"));
+    c.tags.notes.append(
+        QStringLiteral("its ID3v2 texts are UTF-16 without a byte order mark; their byte order "
+                       "was told from the text"));
 }
 
 void collect(Collector& c, TagLib::IOStream* stream, AudioContainer container)
@@ -595,8 +598,10 @@ QByteArray soundPrint(const QString& path)
     const size_t frames = size_t(format.rate) * 5;
     std::vector<float> samples(frames * size_t(format.channels));
     const size_t got = source->read(samples.data(), frames);
-    QByteArray print = QByteArray::number(qint64(format.frames)) + ':' + QByteArray::number(format.channels) + ':';
-    print += QByteArray(reinterpret_cast<const char*>(samples.data()), qsizetype(got * size_t(format.channels) * sizeof(float)));
+    QByteArray print =
+        QByteArray::number(qint64(format.frames)) + ':' + QByteArray::number(format.channels) + ':';
+    print += QByteArray(reinterpret_cast<const char*>(samples.data()),
+                        qsizetype(got * size_t(format.channels) * sizeof(float)));
     return print;
 }
 

@@ -7,10 +7,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <pugixml.hpp>
@@ -175,7 +175,8 @@ std::optional<QList<FoundAlbum>> CoverSearch::parseMusicBrainz(const QByteArray&
     if (!groups.isArray())
         return std::nullopt;
     // An id goes into an address: only a MusicBrainz id (a UUID) is taken.
-    static const QRegularExpression mbid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    static const QRegularExpression mbid(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
     const QString base = withoutTrailingSlashes(imageHost) + QStringLiteral("/release-group/");
     QList<FoundAlbum> out;
     for (const QJsonValue& g : groups.toArray()) {
@@ -183,7 +184,8 @@ std::optional<QList<FoundAlbum>> CoverSearch::parseMusicBrainz(const QByteArray&
         const QString title = g.toObject().value(QLatin1String("title")).toString().trimmed();
         if (!mbid.match(id).hasMatch() || title.isEmpty())
             continue;
-        out.append({artist, title, base + id + QStringLiteral("/front-500"), base + id + QStringLiteral("/front-250")});
+        out.append({artist, title, base + id + QStringLiteral("/front-500"),
+                    base + id + QStringLiteral("/front-250")});
     }
     return out;
 }
@@ -236,7 +238,8 @@ void CoverSearch::onSearchReply(QNetworkReply* reply)
         return;
     }
     const QByteArray body = reply->read(kMaxReplyBytes + 1);
-    const auto albums = musicBrainz ? parseMusicBrainz(body, m_artist, m_service.imageHost) : parseReply(body, m_artist);
+    const auto albums =
+        musicBrainz ? parseMusicBrainz(body, m_artist, m_service.imageHost) : parseReply(body, m_artist);
     if (!albums) {
         end(State::BadReply);
         return;

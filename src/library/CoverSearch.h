@@ -40,8 +40,8 @@ struct CoverService
         ItemSearch,  // an item-search XML service with a subscription id
     };
     Kind kind = Kind::MusicBrainz;
-    QString searchHost; // MusicBrainz's web service, or the item-search service
-    QString imageHost;  // the Cover Art Archive (MusicBrainz only)
+    QString searchHost;     // MusicBrainz's web service, or the item-search service
+    QString imageHost;      // the Cover Art Archive (MusicBrainz only)
     QString subscriptionId; // item search only
     int timeoutMs = 15000;
 

@@ -182,7 +182,8 @@ GenreStoreResult GenreAdmin::removePicked(const LibraryEditor& editor)
     r.kind = GenreStoreResult::Kind::Stored;
     r.code = code;
     r.logged = audited(editor.trail, QStringLiteral("genre.remove"),
-                       {{QStringLiteral("server"), serverCode()}, {QStringLiteral("code"), code},
+                       {{QStringLiteral("server"), serverCode()},
+                        {QStringLiteral("code"), code},
                         {QStringLiteral("name"), name}},
                        &r.logError);
     return r;
@@ -224,8 +225,10 @@ GenreStoreResult GenreAdmin::store(const GenreFields& typed, const LibraryEditor
         const QDateTime& now = editor.trail.now;
         r.logged = log.WriteLog(id, now.date(), logtext::genreCreated(id, now, typed.name), &r.logError) &&
                    audited(editor.trail, QStringLiteral("genre.add"),
-                           {{QStringLiteral("server"), serverCode()}, {QStringLiteral("code"), r.code},
-                            {QStringLiteral("name"), typed.name}, {QStringLiteral("type"), typeNumber(typed.type)}},
+                           {{QStringLiteral("server"), serverCode()},
+                            {QStringLiteral("code"), r.code},
+                            {QStringLiteral("name"), typed.name},
+                            {QStringLiteral("type"), typeNumber(typed.type)}},
                            &r.logError);
         return r;
     }

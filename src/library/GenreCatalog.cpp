@@ -3,8 +3,8 @@
 #include "base/Cp1252.h"
 #include "base/Helpers.h"
 
-#include <QRegularExpression>
 #include "storage/RecordCodec.h"
+#include <QRegularExpression>
 
 namespace kelvaro {
 

@@ -365,7 +365,8 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
     for (ImportRow& r : rows) {
         const ImportExtras& x = r.extras;
         if (x.loudness || x.cueIn) {
-            LoudnessRow row = loudnessRowOf(r.server, r.id, x.loudness.value_or(audio::LoudnessFigures{}), measuredAt);
+            LoudnessRow row =
+                loudnessRowOf(r.server, r.id, x.loudness.value_or(audio::LoudnessFigures{}), measuredAt);
             if (!x.loudness) // cues alone: figures Null, as for silence, and not counted as measured
                 row.measured.clear();
             row.seconds = x.lengthSeconds > 0 ? x.lengthSeconds : row.seconds;

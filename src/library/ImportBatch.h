@@ -83,7 +83,7 @@ private:
     QSet<QString> m_usedIds;                     // upper-case
     QHash<QString, QHash<QString, int>> m_paths; // per genre: file name -> times in the batch
     QHash<QString, QSet<QString>> m_live;        // per genre: file names in the live library
-    QHash<QString, ImportExtras> m_extras; // by upper-case id
+    QHash<QString, ImportExtras> m_extras;       // by upper-case id
     const clsBiblio* m_liveSeen = nullptr;
 };
 

@@ -55,11 +55,12 @@ void ImportReader::start(const QString& folder, const QStringList& names, const 
             sinceSent.restart();
         };
         // A fresh reader for every file, a worker per core.
-        ImportPipeline pipeline(names, [&folder, &options](const QString& name, const std::function<bool()>& stop) {
-            ImportReadOptions own = options;
-            own.cancelled = stop;
-            return readImportFile(folder, name, own);
-        });
+        ImportPipeline pipeline(names,
+                                [&folder, &options](const QString& name, const std::function<bool()>& stop) {
+                                    ImportReadOptions own = options;
+                                    own.cancelled = stop;
+                                    return readImportFile(folder, name, own);
+                                });
         for (;;) {
             if (m_worker.cancelled())
                 pipeline.cancel();

@@ -29,7 +29,8 @@ bool clsAudios::addInIdOrder(std::vector<std::unique_ptr<clsAudio>> audios)
         QString id = a->Id;
         items.emplace_back(std::move(id), std::move(a));
     }
-    std::stable_sort(items.begin(), items.end(), [&](const auto& a, const auto& b) { return byId(a.first, b.first); });
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const auto& a, const auto& b) { return byId(a.first, b.first); });
     return m_items.merge(items, byId);
 }
 

@@ -48,10 +48,11 @@ LoudnessScan::~LoudnessScan()
 QList<LoudnessScanItem> LoudnessScan::itemsOf(const clsBiblio& library, const QString& server)
 {
     QList<LoudnessScanItem> items;
-    forEachAudioFile(library, server,
-                     [&items](const clsSrv& s, const clsGenre&, GenreType, const clsAudio& a, const QString& path) {
-                         items.append({s.SrvName, a.Id, path});
-                     });
+    forEachAudioFile(
+        library, server,
+        [&items](const clsSrv& s, const clsGenre&, GenreType, const clsAudio& a, const QString& path) {
+            items.append({s.SrvName, a.Id, path});
+        });
     return items;
 }
 
@@ -78,15 +79,14 @@ void LoudnessScan::start(const QList<LoudnessScanItem>& items, bool force)
             LibraryDb db(m_station, m_config);
             QSet<QString> known;
             QString error;
-            if (!db.open(&error) ||
-                (!force &&
-                 !db.readLoudness(
-                     [&known](const LoudnessRow& r) {
-                         // Figures that stand in from a ReplayGain tag are measured all the same.
-                         if (!r.fromReplayGain && !r.measured.isEmpty())
-                             known.insert(keyOf(r.server, r.id));
-                     },
-                     &error))) {
+            if (!db.open(&error) || (!force && !db.readLoudness(
+                                                   [&known](const LoudnessRow& r) {
+                                                       // Figures that stand in from a ReplayGain tag are
+                                                       // measured all the same.
+                                                       if (!r.fromReplayGain && !r.measured.isEmpty())
+                                                           known.insert(keyOf(r.server, r.id));
+                                                   },
+                                                   &error))) {
                 summary.error = error;
             } else {
                 // Figures go in batches, each committed within a couple of seconds of its first
@@ -141,7 +141,8 @@ void LoudnessScan::start(const QList<LoudnessScanItem>& items, bool force)
                         batch.start();
                     }
                     // The same pass finds where the music starts and ends.
-                    LoudnessRow row = loudnessRowOf(item.server, item.id, *figures, QDateTime::currentDateTime());
+                    LoudnessRow row =
+                        loudnessRowOf(item.server, item.id, *figures, QDateTime::currentDateTime());
                     row.cueIn = analysis->cueIn;
                     row.cueOut = analysis->cueOut;
                     if (!db.storeLoudness(row, &error)) {

@@ -1,8 +1,8 @@
 #include "Mp3Reader.h"
 
+#include "audio/AudioContainer.h"
 #include "base/Cp1252.h"
 #include "base/Helpers.h"
-#include "audio/AudioContainer.h"
 #include "base/PathResolver.h"
 
 #include <QFile>

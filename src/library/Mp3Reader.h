@@ -41,9 +41,9 @@ public:
 
     QString path;
     qint32 fileSize = 0;
-    qint32 headerPos = 0; // 1-based position of the sync byte
-    qint32 headerEnd = 0; // headerPos + 4
-    qint64 id3v2End = 0;      // bytes of the ID3v2 tag at the start (0: none)
+    qint32 headerPos = 0;      // 1-based position of the sync byte
+    qint32 headerEnd = 0;      // headerPos + 4
+    qint64 id3v2End = 0;       // bytes of the ID3v2 tag at the start (0: none)
     bool id3v2PastEnd = false; // its size points past the end of the file: no frame was looked for
     QByteArray headerBytes;
     QString headerBits;

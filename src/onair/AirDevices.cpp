@@ -20,9 +20,12 @@ DeviceChoice byNumber(float stored, const QStringList& outputs, const QString& w
 {
     const std::optional<int> device = playerDevice(stored);
     if (!device)
-        return noneIsDefault ? DeviceChoice{-1, {}, {}} : DeviceChoice{std::nullopt, QStringLiteral("no %1 output is chosen").arg(what), {}};
+        return noneIsDefault
+                   ? DeviceChoice{-1, {}, {}}
+                   : DeviceChoice{std::nullopt, QStringLiteral("no %1 output is chosen").arg(what), {}};
     if (*device >= outputs.size())
-        return {std::nullopt, QStringLiteral("the %1 output number %2 is not there").arg(what).arg(*device), {}};
+        return {
+            std::nullopt, QStringLiteral("the %1 output number %2 is not there").arg(what).arg(*device), {}};
     return {*device, {}, {}};
 }
 
@@ -39,8 +42,9 @@ DeviceChoice airDevice(const Station& station, const QStringList& outputs)
 DeviceChoice cueDevice(const Station& station, const QStringList& outputs, int air, int defaultOutput)
 {
     const QString name = station.config().air.cueDevice;
-    DeviceChoice choice = !name.isEmpty() ? byName(name, outputs, QStringLiteral("pre-listen"))
-                                          : byNumber(station.settings.CueDevice, outputs, QStringLiteral("pre-listen"), false);
+    DeviceChoice choice =
+        !name.isEmpty() ? byName(name, outputs, QStringLiteral("pre-listen"))
+                        : byNumber(station.settings.CueDevice, outputs, QStringLiteral("pre-listen"), false);
     if (!choice.device)
         return choice;
     // The default output and the air's own are the air's: what is pre-listened there is heard.
@@ -59,7 +63,9 @@ DeviceChoice deviceFromArgument(const QString& argument, const QStringList& outp
     if (n == -1)
         return {-1, {}, {}};
     if (n < -1 || n >= outputs.size())
-        return {std::nullopt, QStringLiteral("there is no output %1 ('kelvaroctl devices' lists them)").arg(n), {}};
+        return {std::nullopt,
+                QStringLiteral("there is no output %1 ('kelvaroctl devices' lists them)").arg(n),
+                {}};
     return {n, {}, {}};
 }
 

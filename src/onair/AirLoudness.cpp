@@ -1,8 +1,8 @@
 #include "AirLoudness.h"
 
+#include "base/Logging.h"
 #include "station/Station.h"
 #include "storage/LibraryDb.h"
-#include "base/Logging.h"
 
 #include <cmath>
 
@@ -61,7 +61,8 @@ void AirLoudness::read()
 
 void AirLoudness::readIfUnknown(const QString& k)
 {
-    if (!m_figures.contains(k) && !m_cues.contains(k) && m_readAt.msecsTo(m_station.clock().now()) >= kRereadMs)
+    if (!m_figures.contains(k) && !m_cues.contains(k) &&
+        m_readAt.msecsTo(m_station.clock().now()) >= kRereadMs)
         read();
 }
 

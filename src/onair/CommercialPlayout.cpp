@@ -6,12 +6,12 @@
 #include "OnAirRuntime.h"
 #include "SilenceWatchdog.h"
 
-#include "programming/ProgrammeFiles.h"
-#include "station/Station.h"
-#include "storage/ActivityLog.h"
 #include "base/Helpers.h"
 #include "base/Logging.h"
 #include "base/PathResolver.h"
+#include "programming/ProgrammeFiles.h"
+#include "station/Station.h"
+#include "storage/ActivityLog.h"
 
 #include <QDir>
 #include <QHash>
@@ -86,7 +86,8 @@ bool CommercialPlayout::start(int device, QString* error)
     m_qdx.InitValue = 2.0f;
     m_loudness = std::make_unique<AirLoudness>(m_station);
     if (m_station.config().silenceWatchdog.on)
-        m_watchdog = std::make_unique<SilenceWatchdog>(m_onAir.audio().engine(device), m_station.config().silenceWatchdog);
+        m_watchdog = std::make_unique<SilenceWatchdog>(m_onAir.audio().engine(device),
+                                                       m_station.config().silenceWatchdog);
     const QDateTime now = m_station.clock().now();
     m_kind = kindFor(now.date());
     m_mode = Mode::Automatic;
@@ -704,8 +705,10 @@ void CommercialPlayout::leaveSilentRow()
 {
     const QString name = m_onAirRow.data.name;
     const QDateTime now = m_station.clock().now();
-    qCWarning(lcOnAir).noquote()
-        << QStringLiteral("dead air: %1 s of silence in the commercial %2, moving on").arg(m_watchdog->quietMs() / 1000).arg(name);
+    qCWarning(lcOnAir).noquote() << QStringLiteral(
+                                        "dead air: %1 s of silence in the commercial %2, moving on")
+                                        .arg(m_watchdog->quietMs() / 1000)
+                                        .arg(name);
     writeLog(now, logtext::commercialDeadAir(m_userId, now.time(), name));
     m_onAirRow.item.note = QStringLiteral("dead air");
     m_qdx.Stop();

@@ -240,7 +240,7 @@ private:
         int commercials = 0;
         int skip = 0;         // aired before a restart: the break goes on after them
         bool resumed = false; // a break a stop cut, to go on after the restart
-        QStringList unaired; // named by the schedule, not in the library: missed at its time
+        QStringList unaired;  // named by the schedule, not in the library: missed at its time
         Status status = Status::Pending;
     };
     struct OnAir

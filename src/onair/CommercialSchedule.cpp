@@ -1,8 +1,8 @@
 #include "CommercialSchedule.h"
 
+#include "base/Helpers.h"
 #include "programming/ProgrammeFiles.h"
 #include "station/Station.h"
-#include "base/Helpers.h"
 #include "storage/LibraryDb.h"
 
 #include <QFileInfo>

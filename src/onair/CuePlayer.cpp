@@ -2,11 +2,11 @@
 
 #include "AirDevices.h"
 
+#include "base/Helpers.h"
+#include "base/PathResolver.h"
 #include "library/LibraryModel.h"
 #include "onair/MusicList.h"
 #include "station/Station.h"
-#include "base/Helpers.h"
-#include "base/PathResolver.h"
 
 #include <cmath>
 
@@ -26,7 +26,8 @@ CuePlayer::~CuePlayer()
 
 int CuePlayer::device() const
 {
-    return cueDevice(m_station, m_audio.outputNames(), m_airDevice, m_audio.defaultOutputIndex()).device.value_or(-2);
+    return cueDevice(m_station, m_audio.outputNames(), m_airDevice, m_audio.defaultOutputIndex())
+        .device.value_or(-2);
 }
 
 bool CuePlayer::hasDevice() const
@@ -49,9 +50,9 @@ bool CuePlayer::SetData(const QString& rowTag, QString* error)
         return false;
     }
     const RowTag tag = RowTag::parse(rowTag);
-    const clsAudio* audio =
-        tag.namesAudio() && m_station.Biblio ? m_station.Biblio->findAudio(tag.server(), tag.genre(), tag.id())
-                                             : nullptr;
+    const clsAudio* audio = tag.namesAudio() && m_station.Biblio
+                                ? m_station.Biblio->findAudio(tag.server(), tag.genre(), tag.id())
+                                : nullptr;
     const clsSrv* server = audio ? m_station.Biblio->Item(tag.server()) : nullptr;
     if (!audio || !server) {
         if (error)

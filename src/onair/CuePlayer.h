@@ -28,11 +28,11 @@ public:
     // cue output or the tag names no playable audio; error says which.
     bool SetData(const QString& rowTag, QString* error = nullptr);
 
-    QString nameText() const { return m_name; }     // "Nombre: " artist, two blanks, title (in the language)
+    QString nameText() const { return m_name; } // "Nombre: " artist, two blanks, title (in the language)
     QString durationText() const { return m_length; } // "Duracion: " mm:ss (in the language)
-    qint64 sliderMax() const;                          // LengthBytes / 100
-    qint64 sliderPos() const;                          // PositionBytes / 100
-    int level() const;                                 // LevelRight, for the meter
+    qint64 sliderMax() const;                         // LengthBytes / 100
+    qint64 sliderPos() const;                         // PositionBytes / 100
+    int level() const;                                // LevelRight, for the meter
 
     void play();
     void stop();

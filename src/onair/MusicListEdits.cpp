@@ -2,10 +2,10 @@
 
 #include "MusicPlayout.h"
 
+#include "base/Helpers.h"
 #include "library/LibraryModel.h"
 #include "station/Station.h"
 #include "storage/GenreType.h"
-#include "base/Helpers.h"
 
 namespace kelvaro {
 

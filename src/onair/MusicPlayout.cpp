@@ -458,8 +458,8 @@ bool MusicPlayout::playSong(int i, bool start)
     m_qdx->Tag = file;
     // The song starts where its music does and counts as ended where its music ends.
     m_cueOut = 0;
-    if (const std::optional<AirCues> cues = m_loudness ? m_loudness->cuesFor(tag.server(), audio->Id)
-                                                       : std::nullopt) {
+    if (const std::optional<AirCues> cues =
+            m_loudness ? m_loudness->cuesFor(tag.server(), audio->Id) : std::nullopt) {
         if (cues->in > 0)
             m_qdx->setPositionSeconds(cues->in);
         m_cueOut = cues->out;
@@ -1183,7 +1183,8 @@ double MusicPlayout::secondsLeft() const
         const qint64 bps = m_qdx ? m_qdx->BytesPerSecond() : 0;
         if (bps <= 0 || m_qdx->Halted() || m_qdx->LengthBytes() <= 0)
             return unknown;
-        return songEnd(double(m_qdx->LengthBytes()) / double(bps)) - double(m_qdx->PositionBytes()) / double(bps);
+        return songEnd(double(m_qdx->LengthBytes()) / double(bps)) -
+               double(m_qdx->PositionBytes()) / double(bps);
     }
     case Phase::Clip: {
         const double duration = m_clip ? m_clip->Duration() : 0.0;
@@ -1247,7 +1248,7 @@ void MusicPlayout::fadeOutForBreak(std::function<void()> faded, bool atItemEnd)
     if (m_break == Handover::Fading)
         return;
     m_break = Handover::Fading;
-    tmChek.start(); // from now on it only looks for the end of what fades
+    tmChek.start();    // from now on it only looks for the end of what fades
     if (!sounding()) { // nothing to fade: the break need not wait
         finishBreakFade();
         return;
@@ -1460,7 +1461,8 @@ QStringList MusicPlayout::historyLines() const
 
 bool MusicPlayout::silenceDue() const
 {
-    return m_watchdog && !m_manual && m_onAir.Aire2OnAir && m_itemOnAir && !tmStop.isActive() && m_watchdog->due();
+    return m_watchdog && !m_manual && m_onAir.Aire2OnAir && m_itemOnAir && !tmStop.isActive() &&
+           m_watchdog->due();
 }
 
 void MusicPlayout::leaveSilentRow()

@@ -22,8 +22,8 @@
 #include "storage/ActivityLog.h"
 
 #include <QDateTime>
-#include <QObject>
 #include <QHash>
+#include <QObject>
 #include <QSet>
 #include <QString>
 

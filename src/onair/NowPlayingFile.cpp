@@ -17,7 +17,8 @@ bool NowPlayingFile::write(const AsRunItem& item, int lengthSeconds, const QStri
         {QStringLiteral("kind"), AsRunItem::kindName(item.kind)},
         {QStringLiteral("started"), isoWithOffset(item.start)},
         {QStringLiteral("length"), lengthSeconds >= 0 ? QJsonValue(lengthSeconds) : QJsonValue()},
-        {QStringLiteral("next"), QJsonObject{{QStringLiteral("artist"), nextArtist}, {QStringLiteral("title"), nextTitle}}}};
+        {QStringLiteral("next"),
+         QJsonObject{{QStringLiteral("artist"), nextArtist}, {QStringLiteral("title"), nextTitle}}}};
     QString why;
     const bool written =
         writePrivateFile(m_path, QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n', &why);

@@ -5,8 +5,8 @@
 #include "OnAirRuntime.h"
 
 #include "audio/AudioSystem.h"
-#include "station/Station.h"
 #include "base/Logging.h"
+#include "station/Station.h"
 
 namespace kelvaro {
 
@@ -147,13 +147,13 @@ void OnAirDesk::chooseAirDevice()
     m_onAir.airDevice = choice.device.value_or(-1);
     m_missingAir = choice.missingName;
     if (!choice.problem.isEmpty())
-        qCWarning(lcOnAir).noquote() << QStringLiteral("%1; the air plays on the default output").arg(choice.problem);
+        qCWarning(lcOnAir).noquote()
+            << QStringLiteral("%1; the air plays on the default output").arg(choice.problem);
 }
 
 QuickPlay& OnAirDesk::quickPlay()
 {
-    if (!m_quickPlay)
-    {
+    if (!m_quickPlay) {
         m_quickPlay = std::make_unique<QuickPlay>(m_onAir.station(), m_onAir.audio(), m_onAir.airDevice);
         Q_EMIT playersChanged();
     }

@@ -3,9 +3,9 @@
 #include "OnAirDesk.h"
 #include "TimeAnnouncer.h"
 
-#include "stream/AirStream.h"
 #include "audio/AudioSystem.h"
 #include "station/Station.h"
+#include "stream/AirStream.h"
 #include "stream/StreamPassword.h"
 
 namespace kelvaro {
@@ -32,7 +32,8 @@ bool OnAirRuntime::startStream(QString* error)
         return false;
     };
     if (config.format != QLatin1String("mp3"))
-        return fail(QStringLiteral("the stream's format %1 is not one Kelvaro makes (mp3)").arg(config.format));
+        return fail(
+            QStringLiteral("the stream's format %1 is not one Kelvaro makes (mp3)").arg(config.format));
     QString why;
     const std::optional<QString> password = readStreamPassword(m_station.folder(), config, &why);
     if (!password)

@@ -64,9 +64,9 @@ private:
     Station& m_station;
     std::unique_ptr<audio::AudioSystem> m_audio;
     std::unique_ptr<TimeAnnouncer> m_announcer;
-    std::unique_ptr<audio::AirStream> m_stream; // goes before the engines it taps
+    std::unique_ptr<audio::AirStream> m_stream;        // goes before the engines it taps
     std::optional<std::pair<QString, QString>> m_song; // artist and title of the last song started
-    std::unique_ptr<OnAirDesk> m_desk; // last: its players go before what they play on
+    std::unique_ptr<OnAirDesk> m_desk;                 // last: its players go before what they play on
 };
 
 } // namespace kelvaro

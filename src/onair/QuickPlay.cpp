@@ -1,10 +1,10 @@
 #include "QuickPlay.h"
 
 #include "audio/MediaGraph.h"
-#include "station/Station.h"
-#include "storage/LibraryDb.h"
 #include "base/Logging.h"
 #include "base/PathResolver.h"
+#include "station/Station.h"
+#include "storage/LibraryDb.h"
 
 #include <QFileInfo>
 

@@ -7,7 +7,8 @@
 
 namespace kelvaro {
 
-SilenceWatchdog::SilenceWatchdog(std::shared_ptr<audio::AudioEngine> engine, const SilenceWatchdogConfig& config)
+SilenceWatchdog::SilenceWatchdog(std::shared_ptr<audio::AudioEngine> engine,
+                                 const SilenceWatchdogConfig& config)
     : m_engine(std::move(engine)), m_limitFrames(uint64_t(config.seconds) * audio::kEngineRate)
 {
     m_engine->setQuietThresholdDb(config.thresholdDb);

@@ -44,7 +44,7 @@ enum class TextField
 
 struct Spinner
 {
-    const char* control; // the control's name in the dialog
+    const char* control;              // the control's name in the dialog
     std::optional<NumberField> field; // none: a server's MaxAudios
     int minimum, maximum, step;
     std::optional<TextId> label;
@@ -92,7 +92,7 @@ std::optional<TextField> textFieldNamed(const QString& name);
 // value outside 0..255.
 double read(const Settings& s, NumberField f);
 bool write(Settings& s, NumberField f, int value);
-QString read(const Settings& s, TextField f);          // blanks trimmed
+QString read(const Settings& s, TextField f);               // blanks trimmed
 bool write(Settings& s, TextField f, const QString& value); // padded to the field's width
 int width(TextField f);
 

@@ -5,8 +5,8 @@
 // the options dialog and kelvaroctl write the same lines.
 
 #include "storage/AuditLog.h"
-#include "users/Permissions.h"
 #include "storage/SettingsFiles.h"
+#include "users/Permissions.h"
 
 #include <optional>
 

@@ -2,12 +2,12 @@
 
 #include "OptionsAudit.h"
 
+#include "base/Helpers.h"
+#include "base/Logging.h"
 #include "library/GenreCatalog.h"
 #include "station/LanguageSetting.h"
 #include "station/Station.h"
-#include "base/Helpers.h"
 #include "storage/LibraryDb.h"
-#include "base/Logging.h"
 #include "storage/RecordCodec.h"
 
 #include <QFileInfo>
@@ -51,8 +51,8 @@ QString OptionsFailure::toText(const Texts& t) const
 }
 
 OptionsSession::OptionsSession(Station& station, const QStringList& outputs, const Actor& actor)
-    : m_station(station), m_actor(actor), m_settingsBefore(station.settings), m_serversBefore(station.servers),
-      m_mainBefore(station.settings.MainServerCode), m_outputs(outputs),
+    : m_station(station), m_actor(actor), m_settingsBefore(station.settings),
+      m_serversBefore(station.servers), m_mainBefore(station.settings.MainServerCode), m_outputs(outputs),
       m_language(station.LanguageBase == TextTable::kEnglish ? TextTable::kEnglish : TextTable::kSpanish),
       m_servers(station.servers, station.settings, station.Biblio.get(), station.folder()),
       m_air(station.config().air)
@@ -133,8 +133,8 @@ QStringList OptionsSession::entries(const ListControl& l) const
         return QStringList{t(OwnText::DefaultOutput)} + m_outputs;
     case ListRule::Position:
         if (l.number == NumberField::MusicProgramType)
-            return {QStringLiteral("Random"), t(TextId::MondayToFriday) + QLatin1Char('/') + t(TextId::Weekend),
-                    t(TextId::Blocks)};
+            return {QStringLiteral("Random"),
+                    t(TextId::MondayToFriday) + QLatin1Char('/') + t(TextId::Weekend), t(TextId::Blocks)};
         return {t(TextId::Daily), t(TextId::MondayToFriday) + QLatin1Char('/') + t(TextId::Weekend)};
     case ListRule::GenreCode: {
         QStringList names;
@@ -256,7 +256,9 @@ bool OptionsSession::pending() const
 
 std::optional<OptionsFailure> OptionsSession::close()
 {
-    const auto fileFailure = [](const SaveError& e) { return OptionsFailure{OptionsFailure::Kind::File, e, {}, {}}; };
+    const auto fileFailure = [](const SaveError& e) {
+        return OptionsFailure{OptionsFailure::Kind::File, e, {}, {}};
+    };
     const QDateTime now = m_station.clock().now();
     std::optional<QString> auditError;
     const auto audited = [&](std::optional<QString> e) {
@@ -274,7 +276,8 @@ std::optional<OptionsFailure> OptionsSession::close()
         if (!RegWriteText(QStringLiteral("Lang"), QString::number(m_language)))
             return OptionsFailure{OptionsFailure::Kind::Language, {}, {}, {}};
         audited(optionsaudit::valueChanged(m_station.folder(), m_actor, now, QStringLiteral("Lang"),
-                                           QString::number(m_station.LanguageBase), QString::number(m_language)));
+                                           QString::number(m_station.LanguageBase),
+                                           QString::number(m_language)));
         m_station.LanguageBase = m_language;
     }
     SaveError error;
@@ -282,16 +285,19 @@ std::optional<OptionsFailure> OptionsSession::close()
     if (!m_servers.save(&error))
         return fileFailure(error);
     if (serversChanged) {
-        audited(optionsaudit::serversChanged(m_station.folder(), m_actor, now, m_serversBefore, m_station.servers,
-                                             m_mainBefore, m_station.settings.MainServerCode));
+        audited(optionsaudit::serversChanged(m_station.folder(), m_actor, now, m_serversBefore,
+                                             m_station.servers, m_mainBefore,
+                                             m_station.settings.MainServerCode));
         m_serversBefore = m_station.servers;
     }
     if (opsDiffer(m_station.settings, m_settingsBefore, ops) && !SaveOps(m_station.settings, ops, &error))
         return fileFailure(error);
-    audited(optionsaudit::settingsChanged(m_station.folder(), m_actor, now, m_settingsBefore, m_station.settings));
+    audited(optionsaudit::settingsChanged(m_station.folder(), m_actor, now, m_settingsBefore,
+                                          m_station.settings));
     if (!serversChanged && m_mainBefore.trimmed() != m_station.settings.MainServerCode.trimmed())
         audited(optionsaudit::valueChanged(m_station.folder(), m_actor, now, QStringLiteral("MainServerCode"),
-                                           m_mainBefore.trimmed(), m_station.settings.MainServerCode.trimmed()));
+                                           m_mainBefore.trimmed(),
+                                           m_station.settings.MainServerCode.trimmed()));
     m_settingsBefore = m_station.settings;
     m_mainBefore = m_station.settings.MainServerCode;
     if (m_users)
@@ -308,13 +314,15 @@ std::optional<OptionsFailure> OptionsSession::close()
         const AirConfig before = m_station.config().air;
         const auto airValue = [&](const char* name, const QString& was, const QString& is) {
             if (was != is)
-                audited(optionsaudit::valueChanged(m_station.folder(), m_actor, now, QLatin1String(name), was, is));
+                audited(optionsaudit::valueChanged(m_station.folder(), m_actor, now, QLatin1String(name), was,
+                                                   is));
         };
         m_station.setAirConfig(m_air);
         StationConfig config = m_station.config();
         if (!config.writeAir(m_station.folder()))
-            return fileFailure(SaveError::notWritable(StationConfig::filePath(m_station.folder()),
-                                                      QStringLiteral("the station's configuration cannot be written")));
+            return fileFailure(
+                SaveError::notWritable(StationConfig::filePath(m_station.folder()),
+                                       QStringLiteral("the station's configuration cannot be written")));
         airValue("AirDeviceName", before.airDevice, m_air.airDevice);
         airValue("CueDeviceName", before.cueDevice, m_air.cueDevice);
         airValue("DeadAirTakeoverSeconds", QString::number(before.deadAirTakeoverSeconds),

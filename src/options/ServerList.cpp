@@ -34,7 +34,8 @@ QString ServerRefusal::toText(const Texts& t) const
     return {};
 }
 
-ServerList::ServerList(ServerTable& table, Settings& settings, clsBiblio* biblio, const StationFolder& station)
+ServerList::ServerList(ServerTable& table, Settings& settings, clsBiblio* biblio,
+                       const StationFolder& station)
     : m_table(table), m_settings(settings), m_biblio(biblio), m_station(station)
 {
     refresh();
@@ -92,9 +93,9 @@ std::optional<ServerRefusal> ServerList::check(const ServerRecord& r) const
         return ServerRefusal{ServerRefusal::Kind::Blank, {}};
     SaveError error;
     if (!r.fits())
-        return ServerRefusal{ServerRefusal::Kind::NotStorable,
-                             SaveError::tooLong(StoredField::ServerTexts, r.textBytes(),
-                                                ServerRecord::kMaxTextBytes, r.Code)};
+        return ServerRefusal{
+            ServerRefusal::Kind::NotStorable,
+            SaveError::tooLong(StoredField::ServerTexts, r.textBytes(), ServerRecord::kMaxTextBytes, r.Code)};
     if (r.toBytes(&error).isEmpty())
         return ServerRefusal{ServerRefusal::Kind::NotStorable, error};
     return std::nullopt;

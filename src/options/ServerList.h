@@ -3,8 +3,8 @@
 // main server marked), adding, editing and removing servers with the library model kept in step,
 // choosing the main server, and saving the table when it changed. UI thread.
 
-#include "station/Texts.h"
 #include "base/Failures.h"
+#include "station/Texts.h"
 #include "storage/SettingsFiles.h"
 
 #include <QString>

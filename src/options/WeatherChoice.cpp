@@ -9,7 +9,8 @@ QString column(const QStringList& row, int c)
 }
 } // namespace
 
-WeatherChoice::WeatherChoice(WeatherSettings& weather, QList<QStringList> countries, QList<QStringList> cities)
+WeatherChoice::WeatherChoice(WeatherSettings& weather, QList<QStringList> countries,
+                             QList<QStringList> cities)
     : m_weather(weather), m_countries(std::move(countries)), m_cities(std::move(cities))
 {
     m_shownCountry = country();
@@ -40,7 +41,7 @@ int WeatherChoice::country() const
     if (!chosen() && !m_pending)
         return -1;
     return m_weather.CountryIndex >= 0 && m_weather.CountryIndex < m_countries.size() ? m_weather.CountryIndex
-                                                                                       : -1;
+                                                                                      : -1;
 }
 
 QList<QStringList> WeatherChoice::citiesOf(int country) const

@@ -27,7 +27,8 @@ QStringList formatNames(const Station& station)
     return names;
 }
 
-QStringList formatsNamingGenre(const StationFolder& folder, const QString& serverCode, const QString& genreName)
+QStringList formatsNamingGenre(const StationFolder& folder, const QString& serverCode,
+                               const QString& genreName)
 {
     QList<FmtRec> formats;
     LoadFmts(folder.formatFile(serverCode), formats);

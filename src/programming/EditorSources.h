@@ -22,7 +22,8 @@ QStringList genreNames(const Station& station);
 QList<QPair<QString, QString>> jingleGenres(const Station& station);
 // The names of the formats in a server's format file whose rotation names a genre (exactly, as
 // the break builder looks genres up), in file order.
-QStringList formatsNamingGenre(const StationFolder& folder, const QString& serverCode, const QString& genreName);
+QStringList formatsNamingGenre(const StationFolder& folder, const QString& serverCode,
+                               const QString& genreName);
 // (name, seconds) of the library's commercials; nothing (error set) when the library cannot be read.
 std::optional<QList<QPair<QString, int>>> libraryCommercials(const Station& station,
                                                              QString* error = nullptr);

@@ -1,7 +1,7 @@
 #include "ScheduleEditor.h"
 
-#include "storage/ActivityLog.h"
 #include "base/Cp1252.h"
+#include "storage/ActivityLog.h"
 #include "storage/StationFolder.h"
 
 #include <QRegularExpression>

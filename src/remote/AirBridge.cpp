@@ -1,18 +1,18 @@
 #include "AirBridge.h"
 
+#include "audio/AudioEngine.h"
+#include "audio/QDX.h"
+#include "audio/realtime/EngineRate.h"
+#include "base/Helpers.h"
+#include "library/LibraryModel.h"
 #include "onair/CommercialPlayout.h"
 #include "onair/MusicPlayout.h"
 #include "onair/OnAirDesk.h"
 #include "onair/OnAirRuntime.h"
 #include "onair/OnAirSession.h"
-#include "audio/AudioEngine.h"
-#include "audio/QDX.h"
-#include "audio/realtime/EngineRate.h"
-#include "library/LibraryModel.h"
 #include "station/Station.h"
 #include "storage/GenreType.h"
 #include "stream/AirStream.h"
-#include "base/Helpers.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -133,7 +133,8 @@ void AirBridge::attach(MusicPlayout* music, CommercialPlayout* commercials)
             });
             c << connect(commercials, &CommercialPlayout::stateChanged, this,
                          [this] { note(AirChange::Mode | AirChange::Schedule); });
-            c << connect(commercials, &CommercialPlayout::scheduleLoaded, this, [this] { note(AirChange::Schedule); });
+            c << connect(commercials, &CommercialPlayout::scheduleLoaded, this,
+                         [this] { note(AirChange::Schedule); });
             c << connect(commercials, &CommercialPlayout::currentRowChanged, this,
                          [this] { note(AirChange::Schedule); });
         }

@@ -2,16 +2,16 @@
 
 #include "AirBridge.h"
 
+#include "base/Logging.h"
+#include "library/LibraryModel.h"
 #include "onair/CommercialPlayout.h"
 #include "onair/MusicListEdits.h"
 #include "onair/MusicPlayout.h"
 #include "onair/OnAirRuntime.h"
 #include "onair/QuickPlay.h"
-#include "library/LibraryModel.h"
 #include "station/Station.h"
 #include "storage/ActivityLog.h"
 #include "storage/GenreType.h"
-#include "base/Logging.h"
 
 #include <cmath>
 
@@ -84,7 +84,8 @@ void AirCommands::log(const RemoteCaller& caller, const QString& what) const
     const bool spanish = station.LanguageBase == 1000;
     const QDateTime now = station.clock().now();
     QString user = caller.who;
-    QString details = what + (spanish ? QStringLiteral(" desde ") : QStringLiteral(" from ")) + caller.address;
+    QString details =
+        what + (spanish ? QStringLiteral(" desde ") : QStringLiteral(" from ")) + caller.address;
     if (caller.token) {
         user = m_airUser ? m_airUser() : QString();
         details = QStringLiteral("token ") + caller.who + QStringLiteral(": ") + details;
@@ -94,7 +95,8 @@ void AirCommands::log(const RemoteCaller& caller, const QString& what) const
     QString error;
     if (!ActivityLog(station.folder())
              .WriteLog(user.trimmed(), now.date(),
-                       logtext::line(user.trimmed(), kEvent, logtext::hourMinute(now.time()), details), &error))
+                       logtext::line(user.trimmed(), kEvent, logtext::hourMinute(now.time()), details),
+                       &error))
         qCWarning(lcRemote).noquote() << "a remote command was not written to the activity log:" << error;
 }
 
@@ -102,9 +104,11 @@ CommandResult AirCommands::run(const QString& command, const QJsonObject& args, 
 {
     // The permission each command needs, as the window that has its control.
     std::optional<Permission> need;
-    static const QStringList music = {QStringLiteral("next"), QStringLiteral("fade"), QStringLiteral("play"),
-                                      QStringLiteral("move"), QStringLiteral("remove"), QStringLiteral("insert")};
-    const bool toCommercials = args.value(QStringLiteral("player")).toString() == QLatin1String("commercials");
+    static const QStringList music = {QStringLiteral("next"),   QStringLiteral("fade"),
+                                      QStringLiteral("play"),   QStringLiteral("move"),
+                                      QStringLiteral("remove"), QStringLiteral("insert")};
+    const bool toCommercials =
+        args.value(QStringLiteral("player")).toString() == QLatin1String("commercials");
     if (music.contains(command))
         need = Permission::Music;
     else if (command == QLatin1String("stop") || command == QLatin1String("mode"))
@@ -167,7 +171,8 @@ CommandResult AirCommands::run(const QString& command, const QJsonObject& args, 
     return r;
 }
 
-void AirCommands::request(quint64 id, const QString& command, const QJsonObject& args, const RemoteCaller& caller)
+void AirCommands::request(quint64 id, const QString& command, const QJsonObject& args,
+                          const RemoteCaller& caller)
 {
     if (command == QLatin1String("search")) {
         const QJsonArray found =
@@ -400,12 +405,13 @@ CommandResult AirCommands::insert(const QJsonObject& args)
     list.setSelected(after);
     const int before = list.count();
     const MusicListEdits::Dropped dropped =
-        MusicListEdits(station, m).dropAudio(server + QLatin1Char('^') + genre + QLatin1Char('^') + id, QString());
+        MusicListEdits(station, m)
+            .dropAudio(server + QLatin1Char('^') + genre + QLatin1Char('^') + id, QString());
     const int at = after > 0 ? after + 1 : list.count();
-    const quint64 uid = dropped != MusicListEdits::Dropped::Refused && list.count() > before && at >= 1 &&
-                                at <= list.count()
-                            ? list.row(at).uid
-                            : 0;
+    const quint64 uid =
+        dropped != MusicListEdits::Dropped::Refused && list.count() > before && at >= 1 && at <= list.count()
+            ? list.row(at).uid
+            : 0;
     list.setSelected(selectedUid ? list.indexOf(selectedUid) : 0);
     if (dropped == MusicListEdits::Dropped::Refused)
         return CommandResult::error(422, QStringLiteral("only songs and jingles go into the music list"));
@@ -418,7 +424,8 @@ CommandResult AirCommands::startBreak()
     if (!c)
         return CommandResult::error(409, QStringLiteral("the commercial player is not open"));
     if (c->mode() != CommercialPlayout::Mode::Automatic)
-        return CommandResult::error(409, QStringLiteral("breaks start by themselves in automatic operation only"));
+        return CommandResult::error(409,
+                                    QStringLiteral("breaks start by themselves in automatic operation only"));
     if (c->state() != CommercialPlayout::State::Idle)
         return CommandResult::error(409, QStringLiteral("a break is on air"));
     const QString block = c->nextBlock();
@@ -429,7 +436,8 @@ CommandResult AirCommands::startBreak()
         if (list.isBlockRow(i) && list.row(i).blockTime == block) {
             c->StartBreak(i);
             if (c->state() == CommercialPlayout::State::Idle)
-                return CommandResult::error(409, QStringLiteral("the break of %1 has no commercials").arg(block));
+                return CommandResult::error(409,
+                                            QStringLiteral("the break of %1 has no commercials").arg(block));
             return CommandResult::ok({{QStringLiteral("block"), block}});
         }
     }
@@ -460,7 +468,8 @@ CommandResult AirCommands::message(const QJsonObject& args, const RemoteCaller& 
 {
     const QString text = args.value(QStringLiteral("text")).toString().trimmed();
     if (text.isEmpty() || text.size() > kMaxMessage)
-        return CommandResult::error(400, QStringLiteral("\"text\" must hold 1 to %1 characters").arg(kMaxMessage));
+        return CommandResult::error(400,
+                                    QStringLiteral("\"text\" must hold 1 to %1 characters").arg(kMaxMessage));
     QString clean;
     for (const QChar c : text)
         clean += c.isPrint() || c == QLatin1Char('\n') ? c : QLatin1Char(' ');
@@ -479,7 +488,8 @@ QJsonArray AirCommands::search(const QString& text, int limit) const
     for (const clsSrv& srv : *station.Biblio) {
         for (const clsGenre& g : srv.GensInSrv) {
             for (const clsAudio& a : g.AudiosInGen) {
-                if (!a.Artist.contains(needle, Qt::CaseInsensitive) && !a.Title.contains(needle, Qt::CaseInsensitive))
+                if (!a.Artist.contains(needle, Qt::CaseInsensitive) &&
+                    !a.Title.contains(needle, Qt::CaseInsensitive))
                     continue;
                 found.append(QJsonObject{{QStringLiteral("server"), srv.SrvName},
                                          {QStringLiteral("genre"), g.GenName},

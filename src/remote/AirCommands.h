@@ -60,7 +60,8 @@ public:
 public Q_SLOTS:
     // A request of the web server's thread: a command, or "search" (args q and limit); answered()
     // carries the result back.
-    void request(quint64 id, const QString& command, const QJsonObject& args, const kelvaro::RemoteCaller& caller);
+    void request(quint64 id, const QString& command, const QJsonObject& args,
+                 const kelvaro::RemoteCaller& caller);
 
 Q_SIGNALS:
     void answered(quint64 id, const kelvaro::CommandResult& result);

@@ -17,7 +17,7 @@ struct AirItem
     QString artist;
     QString title;
     QString server, genre, id;
-    QString block;   // commercials: the block's "HH:MM"
+    QString block; // commercials: the block's "HH:MM"
     QDateTime started;
     double length = -1; // seconds; < 0 unknown
     // Never sent to clients: where the sound and its cover lie.

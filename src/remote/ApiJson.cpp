@@ -64,8 +64,11 @@ QJsonValue isoTime(const QDateTime& time)
     const int offset = time.offsetFromUtc();
     const QDateTime local = time.toOffsetFromUtc(offset);
     const int minutes = std::abs(offset) / 60;
-    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
-           QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+           (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 Progress progressAt(const AirSnapshot& s, qint64 nowMs)
@@ -147,29 +150,31 @@ QJsonObject queueJson(const AirSnapshot& s)
 
 QJsonObject statusJson(const AirSnapshot& s, qint64 nowMs, int listeners)
 {
-    QJsonObject music{{QStringLiteral("open"), s.musicOpen},
-                      {QStringLiteral("on_air"), s.musicOnAir},
-                      {QStringLiteral("mode"), s.musicManual ? QStringLiteral("manual") : QStringLiteral("automatic")},
-                      {QStringLiteral("talk_over"), s.talkOver}};
-    QJsonObject commercials{
-        {QStringLiteral("open"), s.commercialsOpen},
-        {QStringLiteral("on_air"), s.commercialsOnAir},
-        {QStringLiteral("mode"), s.commercialsManual ? QStringLiteral("manual") : QStringLiteral("automatic")},
-        {QStringLiteral("state"), text(s.commercialsState)}};
-    QJsonObject stream{{QStringLiteral("on"), s.streamOn},
-                       {QStringLiteral("connected"), s.streamConnected},
-                       {QStringLiteral("reconnects"), double(s.streamConnections > 0 ? s.streamConnections - 1 : 0)},
-                       {QStringLiteral("outages"), double(s.streamOutages)}};
-    return QJsonObject{
-        {QStringLiteral("time"), isoTime(s.at.isValid() ? s.at.addMSecs(qMax<qint64>(0, nowMs - s.sampledMs)) : s.at)},
-        {QStringLiteral("on_air"), s.musicOnAir || s.commercialsOnAir},
-        {QStringLiteral("music"), music},
-        {QStringLiteral("commercials"), commercials},
-        {QStringLiteral("quickplay"), s.quickPlayOpen},
-        {QStringLiteral("dead_air_seconds"), std::round(s.deadAirSeconds * 10.0) / 10.0},
-        {QStringLiteral("underruns"), double(s.underruns)},
-        {QStringLiteral("stream"), stream},
-        {QStringLiteral("listeners"), listeners >= 0 ? QJsonValue(listeners) : QJsonValue()}};
+    QJsonObject music{
+        {QStringLiteral("open"), s.musicOpen},
+        {QStringLiteral("on_air"), s.musicOnAir},
+        {QStringLiteral("mode"), s.musicManual ? QStringLiteral("manual") : QStringLiteral("automatic")},
+        {QStringLiteral("talk_over"), s.talkOver}};
+    QJsonObject commercials{{QStringLiteral("open"), s.commercialsOpen},
+                            {QStringLiteral("on_air"), s.commercialsOnAir},
+                            {QStringLiteral("mode"),
+                             s.commercialsManual ? QStringLiteral("manual") : QStringLiteral("automatic")},
+                            {QStringLiteral("state"), text(s.commercialsState)}};
+    QJsonObject stream{
+        {QStringLiteral("on"), s.streamOn},
+        {QStringLiteral("connected"), s.streamConnected},
+        {QStringLiteral("reconnects"), double(s.streamConnections > 0 ? s.streamConnections - 1 : 0)},
+        {QStringLiteral("outages"), double(s.streamOutages)}};
+    return QJsonObject{{QStringLiteral("time"),
+                        isoTime(s.at.isValid() ? s.at.addMSecs(qMax<qint64>(0, nowMs - s.sampledMs)) : s.at)},
+                       {QStringLiteral("on_air"), s.musicOnAir || s.commercialsOnAir},
+                       {QStringLiteral("music"), music},
+                       {QStringLiteral("commercials"), commercials},
+                       {QStringLiteral("quickplay"), s.quickPlayOpen},
+                       {QStringLiteral("dead_air_seconds"), std::round(s.deadAirSeconds * 10.0) / 10.0},
+                       {QStringLiteral("underruns"), double(s.underruns)},
+                       {QStringLiteral("stream"), stream},
+                       {QStringLiteral("listeners"), listeners >= 0 ? QJsonValue(listeners) : QJsonValue()}};
 }
 
 QJsonObject scheduleJson(const AirSnapshot& s)
@@ -178,7 +183,8 @@ QJsonObject scheduleJson(const AirSnapshot& s)
     for (const ScheduleBlock& b : s.blocks) {
         QJsonArray spots;
         for (const ScheduleBlock::Spot& c : b.commercials)
-            spots.append(QJsonObject{{QStringLiteral("name"), c.name}, {QStringLiteral("length"), c.seconds}});
+            spots.append(
+                QJsonObject{{QStringLiteral("name"), c.name}, {QStringLiteral("length"), c.seconds}});
         blocks.append(QJsonObject{{QStringLiteral("time"), b.time},
                                   {QStringLiteral("due"), isoTime(b.due)},
                                   {QStringLiteral("status"), b.status},
@@ -186,7 +192,8 @@ QJsonObject scheduleJson(const AirSnapshot& s)
     }
     QJsonValue next;
     if (!s.nextBlock.isEmpty())
-        next = QJsonObject{{QStringLiteral("time"), s.nextBlock}, {QStringLiteral("due"), isoTime(s.nextBlockDue)}};
+        next = QJsonObject{{QStringLiteral("time"), s.nextBlock},
+                           {QStringLiteral("due"), isoTime(s.nextBlockDue)}};
     return QJsonObject{{QStringLiteral("open"), s.commercialsOpen},
                        {QStringLiteral("name"), text(s.scheduleName)},
                        {QStringLiteral("state"), text(s.commercialsState)},
@@ -229,7 +236,8 @@ QByteArray metricsText(const AirSnapshot& s, qint64 nowMs, const ServerFigures& 
         value(QByteArray("kelvaro_items_aired_total{kind=\"") + kind + "\"}", double(n));
     metric("kelvaro_breaks_aired_total", "counter", "Commercial breaks that went on air.");
     value("kelvaro_breaks_aired_total", double(s.breaksAired));
-    metric("kelvaro_breaks_missed_total", "counter", "Commercial breaks whose time had passed too long ago to air.");
+    metric("kelvaro_breaks_missed_total", "counter",
+           "Commercial breaks whose time had passed too long ago to air.");
     value("kelvaro_breaks_missed_total", double(s.breaksMissed));
     metric("kelvaro_dead_air_seconds_total", "counter", "Seconds on air with no voice sounding.");
     value("kelvaro_dead_air_seconds_total", std::round(s.deadAirSeconds * 1000.0) / 1000.0);
@@ -246,7 +254,8 @@ QByteArray metricsText(const AirSnapshot& s, qint64 nowMs, const ServerFigures& 
     metric("kelvaro_seconds_since_last_item_start", "gauge",
            "Seconds since the last item went on air (-1: none yet).");
     value("kelvaro_seconds_since_last_item_start",
-          s.lastItemStartMs >= 0 ? std::round(qMax<qint64>(0, nowMs - s.lastItemStartMs) / 100.0) / 10.0 : -1.0);
+          s.lastItemStartMs >= 0 ? std::round(qMax<qint64>(0, nowMs - s.lastItemStartMs) / 100.0) / 10.0
+                                 : -1.0);
     metric("kelvaro_library_audios", "gauge", "Audios in the library, by kind.");
     const std::pair<const char*, qint64> library[] = {{"music", s.libraryMusic},
                                                       {"commercial", s.libraryCommercials},
@@ -260,7 +269,8 @@ QByteArray metricsText(const AirSnapshot& s, qint64 nowMs, const ServerFigures& 
     value("kelvaro_web_sessions", server.sessions);
     metric("kelvaro_http_requests_total", "counter", "HTTP requests answered.");
     value("kelvaro_http_requests_total", double(server.requests));
-    metric("kelvaro_metadata_push_failures_total", "counter", "Metadata pushes that did not reach their receiver.");
+    metric("kelvaro_metadata_push_failures_total", "counter",
+           "Metadata pushes that did not reach their receiver.");
     value("kelvaro_metadata_push_failures_total", double(server.pushFailures));
     metric("kelvaro_stream_listeners", "gauge", "Listeners the stream server counts (-1: unknown).");
     value("kelvaro_stream_listeners", server.listeners);

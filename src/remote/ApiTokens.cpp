@@ -19,8 +19,8 @@ const QString kTokenPrefix = QStringLiteral("kvt_");
 
 // The flags' names, in the order of their numbers.
 const char* const kFlagNames[PermissionFlags::kCount] = {
-    "commercials", "music", "users", "options", "music-schedules", "commercial-schedules",
-    "genres", "importer", "auto-manual"};
+    "commercials",          "music",  "users",    "options",    "music-schedules",
+    "commercial-schedules", "genres", "importer", "auto-manual"};
 
 QByteArray hashOf(const QString& token)
 {
@@ -59,7 +59,8 @@ ApiTokens::ApiTokens(const StationFolder& station) : m_path(station.apiTokensFil
 
 bool ApiTokens::validName(const QString& name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,%1}$").arg(kMaxNameLength - 1));
+    static const QRegularExpression re(
+        QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,%1}$").arg(kMaxNameLength - 1));
     return re.match(name).hasMatch();
 }
 
@@ -154,8 +155,8 @@ bool ApiTokens::write(const QList<ApiToken>& tokens, QString* error) const
     makePath(QFileInfo(m_path).absolutePath());
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly) ||
-        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || f.write(bytes) != bytes.size() ||
-        !f.commit()) {
+        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)
             *error = QStringLiteral("%1 cannot be written: %2").arg(m_path, f.errorString());
         return false;
@@ -168,9 +169,10 @@ std::optional<QString> ApiTokens::add(const QString& name, const PermissionFlags
 {
     if (!validName(name)) {
         if (error)
-            *error = QStringLiteral("\"%1\" is no token name (letters, digits, \".\", \"_\", \"-\", up to %2)")
-                         .arg(name)
-                         .arg(kMaxNameLength);
+            *error =
+                QStringLiteral("\"%1\" is no token name (letters, digits, \".\", \"_\", \"-\", up to %2)")
+                    .arg(name)
+                    .arg(kMaxNameLength);
         return std::nullopt;
     }
     std::optional<QList<ApiToken>> tokens = list(error);
@@ -186,9 +188,8 @@ std::optional<QString> ApiTokens::add(const QString& name, const PermissionFlags
     QByteArray random(32, Qt::Uninitialized);
     QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(random.data()),
                                          reinterpret_cast<quint32*>(random.data() + random.size()));
-    const QString token =
-        kTokenPrefix +
-        QString::fromLatin1(random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    const QString token = kTokenPrefix + QString::fromLatin1(random.toBase64(QByteArray::Base64UrlEncoding |
+                                                                             QByteArray::OmitTrailingEquals));
     ApiToken t;
     t.name = name;
     t.flags = flags;

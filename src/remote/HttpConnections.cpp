@@ -14,7 +14,10 @@ template <class Base> class WatchedSocket : public Base
 {
 public:
     using Base::Base;
-    bool readBySomeone() const { return this->isSignalConnected(QMetaMethod::fromSignal(&QIODevice::readyRead)); }
+    bool readBySomeone() const
+    {
+        return this->isSignalConnected(QMetaMethod::fromSignal(&QIODevice::readyRead));
+    }
 };
 
 bool isTokenChar(char c)
@@ -165,7 +168,8 @@ QByteArray httpResponse(int status, const HttpHeaders& headers, const QByteArray
     return out;
 }
 
-GuardedTcpServer::GuardedTcpServer(const HttpLimits& limits, QObject* parent) : QTcpServer(parent), m_limits(limits)
+GuardedTcpServer::GuardedTcpServer(const HttpLimits& limits, QObject* parent)
+    : QTcpServer(parent), m_limits(limits)
 {
     setMaxPendingConnections(m_limits.maxConnections);
 }
@@ -214,7 +218,8 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor)
             if (!socket->isEncrypted())
                 drop();
         });
-        connect(socket, &QSslSocket::encrypted, this, [this, socket] { admit(socket, [socket] { return socket->readBySomeone(); }); });
+        connect(socket, &QSslSocket::encrypted, this,
+                [this, socket] { admit(socket, [socket] { return socket->readBySomeone(); }); });
         socket->startServerEncryption();
         return;
     }
@@ -368,8 +373,8 @@ void ConnectionGuard::headComplete()
 void ConnectionGuard::checkParser()
 {
     // Qt's parser refused what came (it cuts the socket's connections and leaves it open).
-    if ((m_state == State::Head || m_state == State::Body) && m_socket->state() == QAbstractSocket::ConnectedState &&
-        !m_listened())
+    if ((m_state == State::Head || m_state == State::Body) &&
+        m_socket->state() == QAbstractSocket::ConnectedState && !m_listened())
         refuse(400);
 }
 

@@ -70,7 +70,8 @@ class GuardedTcpServer : public QTcpServer
     Q_OBJECT
 public:
     // What an upgrade to a WebSocket gets: nothing (it goes on to the handshake), or an answer.
-    using UpgradeCheck = std::function<std::optional<QByteArray>(const RequestHead& head, QTcpSocket* socket)>;
+    using UpgradeCheck =
+        std::function<std::optional<QByteArray>(const RequestHead& head, QTcpSocket* socket)>;
 
     explicit GuardedTcpServer(const HttpLimits& limits, QObject* parent = nullptr);
 

@@ -24,8 +24,11 @@ ListenerCount::~ListenerCount() = default;
 
 int ListenerCount::fromStatus(const QByteArray& json, const QString& mount)
 {
-    const QJsonValue source = QJsonDocument::fromJson(json).object().value(QStringLiteral("icestats")).toObject().value(
-        QStringLiteral("source"));
+    const QJsonValue source = QJsonDocument::fromJson(json)
+                                  .object()
+                                  .value(QStringLiteral("icestats"))
+                                  .toObject()
+                                  .value(QStringLiteral("source"));
     QJsonArray sources;
     if (source.isArray())
         sources = source.toArray();
@@ -63,8 +66,9 @@ void ListenerCount::ask()
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         m_asking = false;
-        m_listeners =
-            reply->error() == QNetworkReply::NoError ? fromStatus(reply->read(kMaxAnswerBytes), m_stream.mount) : -1;
+        m_listeners = reply->error() == QNetworkReply::NoError
+                          ? fromStatus(reply->read(kMaxAnswerBytes), m_stream.mount)
+                          : -1;
     });
 }
 

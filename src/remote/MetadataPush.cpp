@@ -24,7 +24,8 @@ QString oneLine(const QString& value)
 
 } // namespace
 
-MetadataPush::MetadataPush(const PushSettings& settings, QObject* parent) : QObject(parent), m_settings(settings)
+MetadataPush::MetadataPush(const PushSettings& settings, QObject* parent)
+    : QObject(parent), m_settings(settings)
 {
     m_lineRetry.setSingleShot(true);
     connect(&m_lineRetry, &QTimer::timeout, this, &MetadataPush::sendLine);
@@ -142,9 +143,9 @@ void MetadataPush::lineSent()
     m_lineRetryMs = kFirstRetryMs;
     if (m_lineDown) {
         m_lineDown = false;
-        qCWarning(lcRemote).noquote() << "metadata push to" << m_settings.lineHost + QLatin1Char(':') +
-                                                                    QString::number(m_settings.linePort)
-                                      << "works again";
+        qCWarning(lcRemote).noquote()
+            << "metadata push to"
+            << m_settings.lineHost + QLatin1Char(':') + QString::number(m_settings.linePort) << "works again";
     }
 }
 
@@ -153,9 +154,10 @@ void MetadataPush::lineFailed(const QString& why)
     ++m_failures;
     if (!m_lineDown) {
         m_lineDown = true;
-        qCWarning(lcRemote).noquote() << "metadata push to" << m_settings.lineHost + QLatin1Char(':') +
-                                                                    QString::number(m_settings.linePort)
-                                      << "failed:" << why << "(tried again quietly)";
+        qCWarning(lcRemote).noquote()
+            << "metadata push to"
+            << m_settings.lineHost + QLatin1Char(':') + QString::number(m_settings.linePort)
+            << "failed:" << why << "(tried again quietly)";
     }
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->abort();
@@ -200,10 +202,11 @@ void MetadataPush::postFinished(QNetworkReply* reply)
     ++m_failures;
     if (!m_postDown) {
         m_postDown = true;
-        qCWarning(lcRemote).noquote() << "metadata post to" << m_settings.postUrl << "failed:"
-                                      << (reply->error() != QNetworkReply::NoError ? reply->errorString()
-                                                                                   : QStringLiteral("HTTP %1").arg(status))
-                                      << "(tried again quietly)";
+        qCWarning(lcRemote).noquote()
+            << "metadata post to" << m_settings.postUrl << "failed:"
+            << (reply->error() != QNetworkReply::NoError ? reply->errorString()
+                                                         : QStringLiteral("HTTP %1").arg(status))
+            << "(tried again quietly)";
     }
     m_postPending = true; // the latest goes again
     m_postRetry.start(m_postRetryMs);

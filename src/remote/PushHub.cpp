@@ -19,7 +19,8 @@ PushHub::~PushHub()
     }
 }
 
-void PushHub::add(std::unique_ptr<QWebSocket> owned, const std::optional<RemoteCaller>& caller, const QByteArray& hello)
+void PushHub::add(std::unique_ptr<QWebSocket> owned, const std::optional<RemoteCaller>& caller,
+                  const QByteArray& hello)
 {
     QWebSocket* socket = owned.release();
     socket->setParent(this);
@@ -35,9 +36,8 @@ void PushHub::add(std::unique_ptr<QWebSocket> owned, const std::optional<RemoteC
     connect(socket, &QWebSocket::disconnected, this, [this, socket] { drop(socket); });
     connect(socket, &QWebSocket::textMessageReceived, this,
             [this, socket](const QString& message) { received(socket, message); });
-    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket] {
-        socket->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported);
-    });
+    connect(socket, &QWebSocket::binaryMessageReceived, this,
+            [this, socket] { socket->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported); });
     send(m_clients.back(), QString::fromUtf8(hello));
 }
 

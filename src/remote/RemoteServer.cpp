@@ -19,7 +19,8 @@ RemoteServer::~RemoteServer()
     stop();
 }
 
-bool RemoteServer::start(const HttpSettings& http, const PushSettings& push, QString* error, const HttpLimits& limits)
+bool RemoteServer::start(const HttpSettings& http, const PushSettings& push, QString* error,
+                         const HttpLimits& limits)
 {
     if (m_server)
         return true;
@@ -50,8 +51,9 @@ bool RemoteServer::start(const HttpSettings& http, const PushSettings& push, QSt
     connect(&m_bridge, &AirBridge::changed, m_server, &WebServer::airChanged);
     connect(&m_bridge, &AirBridge::levels, m_server, &WebServer::airLevels);
     AirBridge* bridge = &m_bridge;
-    connect(&m_server->hub(), &PushHub::levelListenersChanged, &m_server->hub(),
-            [bridge](int delta) { bridge->addLevelListeners(delta); }, Qt::DirectConnection);
+    connect(
+        &m_server->hub(), &PushHub::levelListenersChanged, &m_server->hub(),
+        [bridge](int delta) { bridge->addLevelListeners(delta); }, Qt::DirectConnection);
     connect(&m_server->api(), &WebApi::commandRequested, &m_commands, &AirCommands::request);
     connect(&m_commands, &AirCommands::answered, &m_server->api(), &WebApi::commandAnswered);
     m_bridge.publishNow();
@@ -82,7 +84,8 @@ void RemoteServer::onServerThread(const std::function<void(WebServer&)>& f)
 {
     if (!m_server)
         return;
-    QMetaObject::invokeMethod(m_context, [this, &f] { f(*m_server); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [this, &f] { f(*m_server); }, Qt::BlockingQueuedConnection);
 }
 
 } // namespace kelvaro

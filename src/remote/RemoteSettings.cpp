@@ -115,7 +115,9 @@ RemoteSettings RemoteSettings::load(const StationFolder& station)
     if (!StationConfig::readable(station))
         return r;
     QSettings file(StationConfig::filePath(station), QSettings::IniFormat);
-    const auto refuse = [&r](const QString& key, const QString& why) { r.problems << key + QStringLiteral(": ") + why; };
+    const auto refuse = [&r](const QString& key, const QString& why) {
+        r.problems << key + QStringLiteral(": ") + why;
+    };
 
     const QString on = file.value(QStringLiteral("http/on")).toString().trimmed().toLower();
     r.http.on = on == QLatin1String("true") || on == QLatin1String("1") || on == QLatin1String("yes");
@@ -141,7 +143,8 @@ RemoteSettings RemoteSettings::load(const StationFolder& station)
     const QString certificate = dataPath(file.value(QStringLiteral("http/certificate")).toString().trimmed());
     const QString key = dataPath(file.value(QStringLiteral("http/key")).toString().trimmed());
     if (certificate.isEmpty() != key.isEmpty())
-        refuse(QStringLiteral("http/certificate"), QStringLiteral("TLS needs both a certificate and its key"));
+        refuse(QStringLiteral("http/certificate"),
+               QStringLiteral("TLS needs both a certificate and its key"));
     else {
         r.http.certificateFile = certificate;
         r.http.keyFile = key;

@@ -1,10 +1,10 @@
 #include "WebApi.h"
 
+#include "base/Logging.h"
 #include "onair/AsRunFile.h"
 #include "station/Station.h"
 #include "storage/ActivityLog.h"
 #include "users/LoginService.h"
-#include "base/Logging.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -196,7 +196,8 @@ WebApi::Caller WebApi::callerOf(const ApiRequest& r)
         c.kind = Caller::Kind::Refused;
         if (!authorization.startsWith("Bearer "))
             return c;
-        const std::optional<ApiToken> token = m_tokens.verify(QString::fromLatin1(authorization.mid(7).trimmed()));
+        const std::optional<ApiToken> token =
+            m_tokens.verify(QString::fromLatin1(authorization.mid(7).trimmed()));
         if (!token)
             return c;
         c.kind = Caller::Kind::Token;
@@ -333,7 +334,8 @@ ApiResponse WebApi::asRun(const ApiRequest& request) const
 ApiResponse WebApi::sessionJson(const Caller& c) const
 {
     QJsonObject o{{QStringLiteral("user"), c.remote.who},
-                  {QStringLiteral("via"), c.kind == Caller::Kind::Token ? QStringLiteral("token") : QStringLiteral("login")},
+                  {QStringLiteral("via"),
+                   c.kind == Caller::Kind::Token ? QStringLiteral("token") : QStringLiteral("login")},
                   {QStringLiteral("permissions"), permissionsJson(c.remote.flags)}};
     if (c.session) {
         o.insert(QStringLiteral("cargo"), c.session->cargo);
@@ -379,8 +381,9 @@ void WebApi::handle(const ApiRequest& r, Reply reply)
     };
 
     // The pages, their files and the metrics: for everyone.
-    if (path == QLatin1String("/") || path == QLatin1String("/index.html") || path == QLatin1String("/widget") ||
-        path.startsWith(QLatin1String("/static/")) || path == QLatin1String("/metrics")) {
+    if (path == QLatin1String("/") || path == QLatin1String("/index.html") ||
+        path == QLatin1String("/widget") || path.startsWith(QLatin1String("/static/")) ||
+        path == QLatin1String("/metrics")) {
         if (!get)
             return methodNotAllowed("GET, HEAD");
         if (path == QLatin1String("/metrics")) {
@@ -392,7 +395,8 @@ void WebApi::handle(const ApiRequest& r, Reply reply)
         if (path.startsWith(QLatin1String("/static/")))
             return reply(staticFile(path.mid(8)));
         const bool widget = path == QLatin1String("/widget");
-        return reply(page(widget ? QStringLiteral(":/web/widget.html") : QStringLiteral(":/web/index.html"), widget));
+        return reply(
+            page(widget ? QStringLiteral(":/web/widget.html") : QStringLiteral(":/web/index.html"), widget));
     }
     if (!path.startsWith(QLatin1String("/api/v1/")))
         return reply(ApiResponse::error(404, QStringLiteral("not found")));
@@ -404,9 +408,10 @@ void WebApi::handle(const ApiRequest& r, Reply reply)
             return methodNotAllowed("GET, HEAD");
         ApiResponse a;
         if (api == QLatin1String("config"))
-            a = ApiResponse::json(QJsonObject{
-                {QStringLiteral("language"), m_snapshot.languageBase == 2000 ? QStringLiteral("en") : QStringLiteral("es")},
-                {QStringLiteral("tls"), r.secure}});
+            a = ApiResponse::json(
+                QJsonObject{{QStringLiteral("language"),
+                             m_snapshot.languageBase == 2000 ? QStringLiteral("en") : QStringLiteral("es")},
+                            {QStringLiteral("tls"), r.secure}});
         else if (api == QLatin1String("public/nowplaying"))
             a = ApiResponse::json(publicNowPlayingJson(m_snapshot));
         else if (api == QLatin1String("public/cover"))
@@ -428,7 +433,8 @@ void WebApi::handle(const ApiRequest& r, Reply reply)
             return methodNotAllowed("POST");
         if (caller.kind == Caller::Kind::Session) {
             if (!sameOrigin(r) || !sameBytes(r.header("x-csrf-token"), caller.session->csrf.toLatin1()))
-                return reply(ApiResponse::error(403, QStringLiteral("the request did not come from the station's page")));
+                return reply(ApiResponse::error(
+                    403, QStringLiteral("the request did not come from the station's page")));
             m_sessions.remove(caller.session->id);
         }
         ApiResponse a = ApiResponse::json(QJsonObject{{QStringLiteral("ok"), true}});
@@ -442,9 +448,10 @@ void WebApi::handle(const ApiRequest& r, Reply reply)
     if ((isRead && !get) || (isCommand && !post))
         return methodNotAllowed(isRead ? "GET, HEAD" : "POST");
     if (caller.kind == Caller::Kind::Refused || caller.kind == Caller::Kind::None) {
-        ApiResponse a = ApiResponse::error(401, caller.kind == Caller::Kind::Refused
-                                                    ? QStringLiteral("the login or token is not valid (any more)")
-                                                    : QStringLiteral("log in first"));
+        ApiResponse a =
+            ApiResponse::error(401, caller.kind == Caller::Kind::Refused
+                                        ? QStringLiteral("the login or token is not valid (any more)")
+                                        : QStringLiteral("log in first"));
         if (caller.kind == Caller::Kind::Refused && !r.header("cookie").isEmpty())
             a.headers.emplaceBack("Set-Cookie", clearedCookie(r.secure));
         return reply(a);
@@ -472,14 +479,16 @@ void WebApi::handle(const ApiRequest& r, Reply reply)
         if (text.isEmpty() || text.size() > 200 || !ok || limit < 1 || limit > AirCommands::kMaxSearch)
             return reply(ApiResponse::error(
                 400, QStringLiteral("q: 1 to 200 characters; limit: 1 to %1").arg(AirCommands::kMaxSearch)));
-        return command(QStringLiteral("search"), QJsonObject{{QStringLiteral("q"), text}, {QStringLiteral("limit"), limit}},
-                       caller, reply);
+        return command(QStringLiteral("search"),
+                       QJsonObject{{QStringLiteral("q"), text}, {QStringLiteral("limit"), limit}}, caller,
+                       reply);
     }
 
     // A command: a page's POST must be its own.
     if (caller.kind == Caller::Kind::Session &&
         (!sameOrigin(r) || !sameBytes(r.header("x-csrf-token"), caller.session->csrf.toLatin1())))
-        return reply(ApiResponse::error(403, QStringLiteral("the request did not come from the station's page")));
+        return reply(
+            ApiResponse::error(403, QStringLiteral("the request did not come from the station's page")));
     QJsonObject args;
     if (!r.body.trimmed().isEmpty()) {
         if (!r.header("content-type").toLower().startsWith(kJson))
@@ -552,14 +561,15 @@ void WebApi::login(const ApiRequest& r, const Reply& reply)
         }
         QMetaObject::invokeMethod(
             this,
-            [this, id, result, userId = u.trimmedId(), cargo = u.trimmedCargo(), setting = u.Setting.trimmed(), why,
-             address, secure] { loginDone(id, int(result), userId, cargo, setting, why, address, secure); },
+            [this, id, result, userId = u.trimmedId(), cargo = u.trimmedCargo(),
+             setting = u.Setting.trimmed(), why, address,
+             secure] { loginDone(id, int(result), userId, cargo, setting, why, address, secure); },
             Qt::QueuedConnection);
     });
 }
 
-void WebApi::loginDone(quint64 id, int result, const QString& userId, const QString& cargo, const QString& setting,
-                       const QString& error, const QString& address, bool secure)
+void WebApi::loginDone(quint64 id, int result, const QString& userId, const QString& cargo,
+                       const QString& setting, const QString& error, const QString& address, bool secure)
 {
     --m_loginsWaiting;
     const Reply reply = m_waiting.take(id);
@@ -568,12 +578,14 @@ void WebApi::loginDone(quint64 id, int result, const QString& userId, const QStr
     switch (LoginService::Result(result)) {
     case LoginService::Result::LoggedIn: {
         m_throttle.succeeded(address);
-        const WebSession& s = m_sessions.create(userId, cargo, PermissionFlags::fromSetting(setting), m_now());
-        ApiResponse a = ApiResponse::json(QJsonObject{{QStringLiteral("user"), userId},
-                                                      {QStringLiteral("cargo"), cargo},
-                                                      {QStringLiteral("via"), QStringLiteral("login")},
-                                                      {QStringLiteral("permissions"), permissionsJson(s.flags)},
-                                                      {QStringLiteral("csrf"), s.csrf}});
+        const WebSession& s =
+            m_sessions.create(userId, cargo, PermissionFlags::fromSetting(setting), m_now());
+        ApiResponse a =
+            ApiResponse::json(QJsonObject{{QStringLiteral("user"), userId},
+                                          {QStringLiteral("cargo"), cargo},
+                                          {QStringLiteral("via"), QStringLiteral("login")},
+                                          {QStringLiteral("permissions"), permissionsJson(s.flags)},
+                                          {QStringLiteral("csrf"), s.csrf}});
         a.headers.emplaceBack("Set-Cookie", sessionCookie(s.id, secure));
         return reply(a);
     }
@@ -588,7 +600,8 @@ void WebApi::loginDone(quint64 id, int result, const QString& userId, const QStr
     case LoginService::Result::NewPasswordNeeded:
     case LoginService::Result::PasswordChanged:
         // The built-in password opens nothing: its user sets a password of his own in the program first.
-        return reply(ApiResponse::error(403, QStringLiteral("this user must set a new password in the program first")));
+        return reply(ApiResponse::error(
+            403, QStringLiteral("this user must set a new password in the program first")));
     }
     reply(ApiResponse::error(503, QStringLiteral("the login cannot be checked now")));
 }

@@ -123,8 +123,8 @@ private:
     ApiResponse asRun(const ApiRequest& request) const;
     ApiResponse sessionJson(const Caller& caller) const;
     void login(const ApiRequest& request, const Reply& reply);
-    void loginDone(quint64 id, int result, const QString& userId, const QString& cargo, const QString& setting,
-                   const QString& error, const QString& address, bool secure);
+    void loginDone(quint64 id, int result, const QString& userId, const QString& cargo,
+                   const QString& setting, const QString& error, const QString& address, bool secure);
     void command(const QString& name, const QJsonObject& args, const Caller& caller, const Reply& reply);
 
     Station& m_station;

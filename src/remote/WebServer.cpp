@@ -7,9 +7,9 @@
 #include "PushHub.h"
 #include "WebApi.h"
 
-#include "station/Station.h"
 #include "base/Cp1252.h"
 #include "base/Logging.h"
+#include "station/Station.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -124,13 +124,15 @@ bool WebServer::start(const HttpSettings& settings, QString* error)
         return true; // the metadata push alone
     auto* tcp = new GuardedTcpServer(m_limits, this);
     tcp->setHttpServer(this);
-    tcp->setUpgradeCheck([this](const RequestHead& head, QTcpSocket* socket) { return checkUpgrade(head, socket); });
+    tcp->setUpgradeCheck(
+        [this](const RequestHead& head, QTcpSocket* socket) { return checkUpgrade(head, socket); });
     if (settings.tls()) {
         const QList<QSslCertificate> chain = QSslCertificate::fromPath(settings.certificateFile, QSsl::Pem);
         QFile keyFile(settings.keyFile);
         if (chain.isEmpty()) {
             delete tcp;
-            return fail(QStringLiteral("the TLS certificate %1 cannot be read").arg(settings.certificateFile));
+            return fail(
+                QStringLiteral("the TLS certificate %1 cannot be read").arg(settings.certificateFile));
         }
         if (!keyFile.open(QIODevice::ReadOnly)) {
             delete tcp;
@@ -229,8 +231,8 @@ std::optional<QByteArray> WebServer::checkUpgrade(const RequestHead& head, QTcpS
     r.secure = qobject_cast<QSslSocket*>(socket) != nullptr;
     const WebApi::Upgrade upgrade = m_api->checkUpgrade(r);
     if (upgrade.refusal)
-        return httpResponse(upgrade.refusal->status, {{"Content-Type", "application/json"}}, upgrade.refusal->body,
-                            false);
+        return httpResponse(upgrade.refusal->status, {{"Content-Type", "application/json"}},
+                            upgrade.refusal->body, false);
     if (m_hub->full())
         return httpResponse(503, {{"Content-Type", "application/json"}, {"Retry-After", "30"}},
                             "{\"error\":\"too many clients\"}", false);
@@ -247,10 +249,11 @@ QByteArray WebServer::hello(bool loggedIn) const
     if (!loggedIn)
         return typed("hello", QJsonObject{{QStringLiteral("nowplaying"), publicNowPlayingJson(s)}});
     const qint64 now = steadyMs();
-    return typed("hello", QJsonObject{{QStringLiteral("nowplaying"), nowPlayingJson(s, now, m_api->album())},
-                                      {QStringLiteral("queue"), queueJson(s)},
-                                      {QStringLiteral("status"), statusJson(s, now, m_listeners->listeners())},
-                                      {QStringLiteral("schedule"), scheduleJson(s)}});
+    return typed("hello",
+                 QJsonObject{{QStringLiteral("nowplaying"), nowPlayingJson(s, now, m_api->album())},
+                             {QStringLiteral("queue"), queueJson(s)},
+                             {QStringLiteral("status"), statusJson(s, now, m_listeners->listeners())},
+                             {QStringLiteral("schedule"), scheduleJson(s)}});
 }
 
 void WebServer::takeWebSockets()
@@ -296,8 +299,8 @@ void WebServer::airChanged(const AirSnapshot& s, int changes)
             } else {
                 m_api->pool().start([this, item, file] {
                     const QString album = id3v1Album(file);
-                    QMetaObject::invokeMethod(this, [this, item, album] { albumRead(item, album); },
-                                              Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        this, [this, item, album] { albumRead(item, album); }, Qt::QueuedConnection);
                 });
             }
         }
@@ -315,10 +318,11 @@ void WebServer::airChanged(const AirSnapshot& s, int changes)
         const bool running = !s.runningBlock.isEmpty();
         if (running)
             m_runningBlock = s.runningBlock;
-        m_hub->broadcast(typed("break", QJsonObject{{QStringLiteral("state"),
-                                                     running ? QStringLiteral("started") : QStringLiteral("ended")},
-                                                    {QStringLiteral("block"), m_runningBlock}}),
-                         false);
+        m_hub->broadcast(
+            typed("break", QJsonObject{{QStringLiteral("state"),
+                                        running ? QStringLiteral("started") : QStringLiteral("ended")},
+                                       {QStringLiteral("block"), m_runningBlock}}),
+            false);
     }
     if (changes & (AirChange::Mode | AirChange::Break))
         m_hub->broadcast(typed("status", statusJson(s, now, m_listeners->listeners())), false);
@@ -345,7 +349,8 @@ void WebServer::pushItem()
     m_pushedItem = s.item.serial;
     // The next song after the row on air (from the top when none is on air).
     QString next;
-    const auto onAir = std::find_if(s.queue.cbegin(), s.queue.cend(), [](const QueueRow& r) { return r.onAir; });
+    const auto onAir =
+        std::find_if(s.queue.cbegin(), s.queue.cend(), [](const QueueRow& r) { return r.onAir; });
     for (auto it = onAir == s.queue.cend() ? s.queue.cbegin() : onAir + 1; it != s.queue.cend(); ++it) {
         if (it->kind == QLatin1String("song")) {
             next = it->title.isEmpty() ? it->artist : it->artist + QStringLiteral(" - ") + it->title;
@@ -357,11 +362,13 @@ void WebServer::pushItem()
         {QStringLiteral("title"), s.item.title},
         {QStringLiteral("album"), m_api->album()},
         {QStringLiteral("kind"), s.item.kind},
-        {QStringLiteral("length"), s.item.length >= 0 ? QString::number(std::lround(s.item.length)) : QString()},
+        {QStringLiteral("length"),
+         s.item.length >= 0 ? QString::number(std::lround(s.item.length)) : QString()},
         {QStringLiteral("duration"), minutesSeconds(s.item.length)},
         {QStringLiteral("started"), s.item.started.toString(QStringLiteral("HH:mm:ss"))},
         {QStringLiteral("next"), next}};
-    m_push->itemStarted(fields, QJsonDocument(nowPlayingJson(s, steadyMs(), m_api->album())).toJson(QJsonDocument::Compact));
+    m_push->itemStarted(
+        fields, QJsonDocument(nowPlayingJson(s, steadyMs(), m_api->album())).toJson(QJsonDocument::Compact));
 }
 
 void WebServer::airLevels(double left, double right)

@@ -29,7 +29,8 @@ class WebServer : public QAbstractHttpServer
 {
     Q_OBJECT
 public:
-    WebServer(Station& station, const PushSettings& push, const HttpLimits& limits = {}, QObject* parent = nullptr);
+    WebServer(Station& station, const PushSettings& push, const HttpLimits& limits = {},
+              QObject* parent = nullptr);
     ~WebServer() override;
 
     // Listens on the settings' address and port (TLS with their certificate and key) when they

@@ -12,7 +12,8 @@ QString WebSessions::randomId()
     QByteArray random(32, Qt::Uninitialized);
     QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(random.data()),
                                          reinterpret_cast<quint32*>(random.data() + random.size()));
-    return QString::fromLatin1(random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 bool WebSessions::expired(const WebSession& s, qint64 nowMs) const
@@ -26,14 +27,14 @@ void WebSessions::dropExpired(qint64 nowMs)
         [this, nowMs](QHash<QString, WebSession>::iterator it) { return expired(it.value(), nowMs); });
 }
 
-const WebSession& WebSessions::create(const QString& userId, const QString& cargo, const PermissionFlags& flags,
-                                      qint64 nowMs)
+const WebSession& WebSessions::create(const QString& userId, const QString& cargo,
+                                      const PermissionFlags& flags, qint64 nowMs)
 {
     dropExpired(nowMs);
     while (m_sessions.size() >= kMaxSessions) {
-        auto oldest = std::min_element(m_sessions.begin(), m_sessions.end(), [](const WebSession& a, const WebSession& b) {
-            return a.lastSeenMs < b.lastSeenMs;
-        });
+        auto oldest = std::min_element(
+            m_sessions.begin(), m_sessions.end(),
+            [](const WebSession& a, const WebSession& b) { return a.lastSeenMs < b.lastSeenMs; });
         m_sessions.erase(oldest);
     }
     WebSession s;

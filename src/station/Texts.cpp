@@ -242,7 +242,8 @@ Pair own(OwnText t)
     case OwnText::CoverDownloading:
         return {"Descargando la carátula, espere...", "Downloading Cover Please Wait!!"};
     case OwnText::CoverAlbumsFound:
-        return {"Álbumes encontrados: %1\nHaga clic aquí para elegir uno", "Albums found %1\nClick here to pick one"};
+        return {"Álbumes encontrados: %1\nHaga clic aquí para elegir uno",
+                "Albums found %1\nClick here to pick one"};
     case OwnText::CoverNotFound:
         return {"¡No se encontró el artista o el álbum!", "Artist/Album Not Found!"};
     case OwnText::CoverNoAlbum:
@@ -274,10 +275,11 @@ Pair own(OwnText t)
     case OwnText::ServersPage:
         return {"Servidores", "Servers"};
     case OwnText::ServerFolderMissing:
-        return {"La carpeta «%1» no existe (o no se puede leer). El servidor se guarda igual; sus audios no se "
-                "encontrarán hasta que la carpeta esté.",
-                "The folder \"%1\" does not exist (or cannot be read). The server is kept; its audios will not "
-                "be found until the folder is there."};
+        return {
+            "La carpeta «%1» no existe (o no se puede leer). El servidor se guarda igual; sus audios no se "
+            "encontrarán hasta que la carpeta esté.",
+            "The folder \"%1\" does not exist (or cannot be read). The server is kept; its audios will not "
+            "be found until the folder is there."};
     case OwnText::DatabaseKind:
         return {"Tipo", "Kind"};
     case OwnText::DatabaseWhere:
@@ -299,7 +301,8 @@ Pair own(OwnText t)
     case OwnText::WeatherServiceDown:
         return {"El servicio del clima no responde.", "The weather service does not answer."};
     case OwnText::NoWeatherPlace:
-        return {"No se conoce la ubicación de la ciudad elegida.", "The chosen city's location is not known."};
+        return {"No se conoce la ubicación de la ciudad elegida.",
+                "The chosen city's location is not known."};
     case OwnText::SkyClear:
         return {"Despejado", "Clear"};
     case OwnText::SkyMainlyClear:
@@ -366,10 +369,11 @@ Pair own(OwnText t)
             "La emisora está al aire. ¿Detener el aire y salir?\nLo que suena se corta y queda registrado.",
             "The station is on air. Stop the air and quit?\nWhat plays is cut, and logged as cut."};
     case OwnText::AirDeviceMissing:
-        return {"La salida de aire \"%1\" no está: el aire sale por la salida predeterminada. Elija otra en las "
-                "opciones.",
-                "The air output \"%1\" is not there: the air goes out through the default output. Choose another "
-                "in the options."};
+        return {
+            "La salida de aire \"%1\" no está: el aire sale por la salida predeterminada. Elija otra en las "
+            "opciones.",
+            "The air output \"%1\" is not there: the air goes out through the default output. Choose another "
+            "in the options."};
     case OwnText::CueDeviceMissing:
         return {"La salida de pre-escucha \"%1\" no está; la pre-escucha queda desactivada.",
                 "The pre-listen output \"%1\" is not there; pre-listening is off."};

@@ -6,8 +6,8 @@
 // a message.
 
 #include "TextTable.h"
-#include "station/TextIds.h"
 #include "base/Failures.h"
+#include "station/TextIds.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -35,18 +35,18 @@ enum class OwnText
     LibraryAway,        // %1 why: the music window's line while the library database is away
     StopAirAndClose,    // %1 the window's caption
     WrongCredentials,
-    SaveFailed,         // followed by a line with the description of the failure
-    CloseWithoutSaving, // after a failed save
-    SaveTarget,         // %1 the schedule a save question saves
-    WeeklyFewerDays,    //
-    FormatFull,         // %1 the format
-    BlockFull,          // %1 the block's time
-    NotADate,           //
-    NotARealDate,       // %1 the answer
-    FieldNotChosen,     // %1 the field's caption
-    LoginNotRecorded,   // followed by a line with the description of the failure
-    EnteringSystem,     // the login window's large label once a login succeeded
-    PickMusicFolder,    // the folder browser's title
+    SaveFailed,           // followed by a line with the description of the failure
+    CloseWithoutSaving,   // after a failed save
+    SaveTarget,           // %1 the schedule a save question saves
+    WeeklyFewerDays,      //
+    FormatFull,           // %1 the format
+    BlockFull,            // %1 the block's time
+    NotADate,             //
+    NotARealDate,         // %1 the answer
+    FieldNotChosen,       // %1 the field's caption
+    LoginNotRecorded,     // followed by a line with the description of the failure
+    EnteringSystem,       // the login window's large label once a login succeeded
+    PickMusicFolder,      // the folder browser's title
     AutoManualPermission, // the users page's ninth box
     // The genre kinds in the genre administrator's list.
     GenreKindMusic,
@@ -54,9 +54,9 @@ enum class OwnText
     GenreKindSingles,
     GenreKindOther,
     // The file picker of the importer.
-    PickerCaption,      // %1 the genre
-    PercentDone,        // %1 the percentage
-    SaveEllipsis,       // the server page's button while a server is edited
+    PickerCaption, // %1 the genre
+    PercentDone,   // %1 the percentage
+    SaveEllipsis,  // the server page's button while a server is edited
     // A text a file cannot hold (SaveError): %1 the field, %2 the text, %3 the characters.
     TextUnrepresentable,
     TextForbidden,
@@ -80,44 +80,44 @@ enum class OwnText
     PasswordTooLong,     // %1 the most characters
     CargoTooLong,        // %1 the most characters
     UserUnrepresentable, // %1 the text, %2 the characters
-    NoSuchUser,         // %1 the id
-    DeleteSelf,         //
-    LastAdministrator,  //
-    UsersNotSaved,      // followed by a line with the database's words
-    UsersNotRead,       // followed by a line with the database's words
-    PasswordTooShort,   // %1 the fewest characters
-    PasswordBuiltIn,    //
-    NotAllowed,         // the acting user may not do that
-    NotTheirPermission, // %1 the permission's caption
-    UserOutranks,       // %1 the id
+    NoSuchUser,          // %1 the id
+    DeleteSelf,          //
+    LastAdministrator,   //
+    UsersNotSaved,       // followed by a line with the database's words
+    UsersNotRead,        // followed by a line with the database's words
+    PasswordTooShort,    // %1 the fewest characters
+    PasswordBuiltIn,     //
+    NotAllowed,          // the acting user may not do that
+    NotTheirPermission,  // %1 the permission's caption
+    UserOutranks,        // %1 the id
     WrongPresentPassword,
-    AuditNotWritten,    // followed by a line with the reason
+    AuditNotWritten, // followed by a line with the reason
     // Logging in and passwords.
-    LoginWait,          // %1 seconds
-    NewPasswordNeeded,  //
-    ChangePassword,     // the menu entry and the window's title
-    PresentPassword,    //
-    NewPassword,        //
-    RepeatPassword,     //
-    PasswordsDiffer,    //
-    PasswordChanged,    //
+    LoginWait,         // %1 seconds
+    NewPasswordNeeded, //
+    ChangePassword,    // the menu entry and the window's title
+    PresentPassword,   //
+    NewPassword,       //
+    RepeatPassword,    //
+    PasswordsDiffer,   //
+    PasswordChanged,   //
     // The property sheet.
-    RemoveCover,        // the link
+    RemoveCover, // the link
     AlbumField,
     IntroField,
     OutroField,
-    AudioInfo,          // the lower frame
+    AudioInfo, // the lower frame
     CoverTip,
     CoverLooking,
     CoverDownloading,
-    CoverAlbumsFound,   // %1 how many
+    CoverAlbumsFound, // %1 how many
     CoverNotFound,
     CoverNoAlbum,
-    AlbumsCaption,      // the page of albums found: its title and heading
-    SetCover,           // the page's link under each album
-    AlbumArtist,        // the page's captions
+    AlbumsCaption, // the page of albums found: its title and heading
+    SetCover,      // the page's link under each album
+    AlbumArtist,   // the page's captions
     AlbumTitle,
-    AskRemoveCover,     //
+    AskRemoveCover, //
     // The audit viewer.
     AuditCaption,
     AuditModule,
@@ -132,11 +132,11 @@ enum class OwnText
     DatabaseWhere,
     DatabaseState,
     DatabaseCheck,
-    DatabaseAnswers,     // %1 how many audios
-    DatabaseSilent,      // %1 the database's words
+    DatabaseAnswers, // %1 how many audios
+    DatabaseSilent,  // %1 the database's words
     // The browser.
-    NotFound,           // %1 what was searched
-    PreListening,       // %1 the audio
+    NotFound,     // %1 what was searched
+    PreListening, // %1 the audio
     // The servers page.
     ServersFull, // %1 the most servers
     // The options dialog could not be saved; a line with the reason follows.
@@ -154,8 +154,8 @@ enum class OwnText
     SecondsUnit,      // "s"
     QuickPlayStop,    // QuickPlay's stop button
     // The weather monitor.
-    NoInternet,       // the warning over the last values
-    NoWeatherKey,     // no key for the weather service in kelvaro.conf
+    NoInternet,         // the warning over the last values
+    NoWeatherKey,       // no key for the weather service in kelvaro.conf
     WeatherServiceDown, // the connection is there, the weather service does not answer
     NoWeatherPlace,     // the chosen city has no coordinates for the keyless service
     // The sky by WMO weather code, and the wind (keyless weather service).
@@ -179,7 +179,7 @@ enum class OwnText
     SkyHail,
     WindFrom, // %1 the compass point, %2 the speed with its unit
     WindCalm,
-    NotAvailable,     // a value not known yet
+    NotAvailable, // a value not known yet
     // A library whose tables are of a version this program does not know: %1 the database, %2
     // the version it says.
     UnknownSchemaVersion,

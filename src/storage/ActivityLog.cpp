@@ -2,9 +2,9 @@
 
 #include "PrivateFiles.h"
 
+#include "StationFolder.h"
 #include "base/Cp1252.h"
 #include "base/PathResolver.h"
-#include "StationFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +46,9 @@ QString timeWithOffset(const QDateTime& now)
     const int offset = now.offsetFromUtc();
     const int minutes = std::abs(offset) / 60;
     return eventTime(now.time()) + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
-           QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString login(const QString& userId, const QDateTime& now)
@@ -115,7 +117,8 @@ QString commercialNotInLibrary(const QString& userId, const QTime& time, const Q
 
 QString deadAir(const QString& userId, const QTime& time, const QString& name)
 {
-    return line(userId, QStringLiteral("Aire2-Musica[Automatico]"), hourMinute(time), QStringLiteral("dead air: ") + name);
+    return line(userId, QStringLiteral("Aire2-Musica[Automatico]"), hourMinute(time),
+                QStringLiteral("dead air: ") + name);
 }
 
 QString commercialDeadAir(const QString& userId, const QTime& time, const QString& name)
@@ -151,8 +154,9 @@ QString genreCreated(const QString& userId, const QDateTime& now, const QString&
 QString lengthMended(const QString& userId, const QTime& time, const QString& id, const QString& file,
                      qint32 before, qint32 after)
 {
-    return line(userId, QStringLiteral("Biblioteca"), hourMinute(time),
-                QStringLiteral("Duracion corregida %1 (%2): %3 s -> %4 s").arg(id, file).arg(before).arg(after));
+    return line(
+        userId, QStringLiteral("Biblioteca"), hourMinute(time),
+        QStringLiteral("Duracion corregida %1 (%2): %3 s -> %4 s").arg(id, file).arg(before).arg(after));
 }
 
 QString scheduleSaved(const QString& userId, const QDateTime& now, const QString& scheduleName)

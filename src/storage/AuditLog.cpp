@@ -70,8 +70,8 @@ QString AuditLog::actionText(const QString& event, const AuditValues& values)
     return text + QLatin1Char('}');
 }
 
-QString AuditLog::line(const AuditActor& actor, const QDateTime& now, const QString& module, const QString& event,
-                       const AuditValues& values)
+QString AuditLog::line(const AuditActor& actor, const QDateTime& now, const QString& module,
+                       const QString& event, const AuditValues& values)
 {
     AuditValues all = values;
     if (!actor.systemUser.isEmpty())
@@ -79,8 +79,8 @@ QString AuditLog::line(const AuditActor& actor, const QDateTime& now, const QStr
     return logtext::line(actor.id, module, timeText(now), actionText(event, all));
 }
 
-bool AuditLog::write(const AuditActor& actor, const QDateTime& now, const QString& module, const QString& event,
-                     const AuditValues& values, QString* error) const
+bool AuditLog::write(const AuditActor& actor, const QDateTime& now, const QString& module,
+                     const QString& event, const AuditValues& values, QString* error) const
 {
     const QString id =
         actor.id.trimmed().isEmpty() ? QString::fromLatin1(AuditActor::kCommandLineId) : actor.id.trimmed();

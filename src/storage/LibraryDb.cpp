@@ -1,10 +1,10 @@
 #include "LibraryDb.h"
 
 #include "PasswordHash.h"
-#include "base/PathResolver.h"
 #include "SqlDialect.h"
 #include "StatementWatchdog.h"
 #include "StationFolder.h"
+#include "base/PathResolver.h"
 
 #include <libpq-fe.h>
 
@@ -1261,7 +1261,8 @@ bool LibraryDb::replaceCover(const QString& musicId, const QString& fileName, QS
 bool LibraryDb::removeCover(const QString& musicId, QString* error)
 {
     const Guard guard(*this, error);
-    return run(m_db, m_watch.get(), QStringLiteral("DELETE FROM Imgs WHERE Id = ?"), {musicId}, error).has_value();
+    return run(m_db, m_watch.get(), QStringLiteral("DELETE FROM Imgs WHERE Id = ?"), {musicId}, error)
+        .has_value();
 }
 
 bool LibraryDb::updateMusicFields(const QString& id, const MusicChanges& c, QString* error)
@@ -1310,8 +1311,8 @@ bool LibraryDb::deleteAudioById(GenreType type, const QString& id, QString* erro
     // Its figures and tags go with it: a later audio given the same id must not inherit them.
     for (const char* table : {"Loudness", "AudioTags"})
         if (done && hasTable(QLatin1String(table)))
-            done = run(m_db, m_watch.get(), QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(QLatin1String(table)),
-                       {id}, error)
+            done = run(m_db, m_watch.get(),
+                       QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(QLatin1String(table)), {id}, error)
                        .has_value();
     if (!own)
         return done;
@@ -1525,7 +1526,8 @@ LoudnessRow loudnessAt(const QSqlQuery& q)
     return r;
 }
 
-const char* const kLoudnessColumns = "Server, Id, Integrated, TruePeak, Seconds, Measured, CueIn, CueOut, Origin";
+const char* const kLoudnessColumns =
+    "Server, Id, Integrated, TruePeak, Seconds, Measured, CueIn, CueOut, Origin";
 const char* const kTagColumns = "Server, Id, Album, Year, Genre, Composer, Isrc, Label, Comment";
 
 TagRow tagsAt(const QSqlQuery& q)
@@ -1585,10 +1587,11 @@ bool LibraryDb::storeLoudness(const LoudnessRow& r, QString* error)
     if (!makeLoudnessTable(error))
         return false;
     return change(
-        QStringLiteral("INSERT INTO Loudness (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (Server, Id) "
-                       "DO UPDATE SET Integrated = excluded.Integrated, TruePeak = excluded.TruePeak, "
-                       "Seconds = excluded.Seconds, Measured = excluded.Measured, CueIn = excluded.CueIn, "
-                       "CueOut = excluded.CueOut, Origin = excluded.Origin")
+        QStringLiteral(
+            "INSERT INTO Loudness (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (Server, Id) "
+            "DO UPDATE SET Integrated = excluded.Integrated, TruePeak = excluded.TruePeak, "
+            "Seconds = excluded.Seconds, Measured = excluded.Measured, CueIn = excluded.CueIn, "
+            "CueOut = excluded.CueOut, Origin = excluded.Origin")
             .arg(QLatin1String(kLoudnessColumns)),
         {r.server, r.id, realOrNull(r.integratedLufs), realOrNull(r.truePeakDbtp), r.seconds, r.measured,
          realOrNull(r.cueIn), realOrNull(r.cueOut),
@@ -1612,10 +1615,11 @@ bool LibraryDb::storeTags(const TagRow& r, QString* error)
     if (!makeTagsTable(error))
         return false;
     return change(
-        QStringLiteral("INSERT INTO AudioTags (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (Server, Id) "
-                       "DO UPDATE SET Album = excluded.Album, Year = excluded.Year, Genre = excluded.Genre, "
-                       "Composer = excluded.Composer, Isrc = excluded.Isrc, Label = excluded.Label, "
-                       "Comment = excluded.Comment")
+        QStringLiteral(
+            "INSERT INTO AudioTags (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (Server, Id) "
+            "DO UPDATE SET Album = excluded.Album, Year = excluded.Year, Genre = excluded.Genre, "
+            "Composer = excluded.Composer, Isrc = excluded.Isrc, Label = excluded.Label, "
+            "Comment = excluded.Comment")
             .arg(QLatin1String(kTagColumns)),
         {r.server, r.id, r.album, r.year, r.genre, r.composer, r.isrc, r.label, r.comment}, error);
 }
@@ -1640,7 +1644,8 @@ std::optional<TagRow> LibraryDb::findTags(const QString& server, const QString& 
 std::optional<QSet<QString>> LibraryDb::filesOfServer(GenreType type, const QString& server, QString* error)
 {
     const Guard guard(*this, error);
-    const QString column = type == GenreType::Music ? QStringLiteral("Nom_Fisico") : QStringLiteral("NomFisico");
+    const QString column =
+        type == GenreType::Music ? QStringLiteral("Nom_Fisico") : QStringLiteral("NomFisico");
     std::optional<QSqlQuery> q =
         run(m_db, m_watch.get(),
             QStringLiteral("SELECT %1 FROM %2 WHERE Server = ?").arg(column, tableOf(type)), {server}, error);

@@ -7,16 +7,16 @@
 // Callers get rows, never a query. Each window or loader opens its own LibraryDb and drops it
 // when done; the connection closes with the object. UI thread only.
 
-#include "base/Failures.h"
 #include "GenreType.h"
 #include "SqlDialect.h"
 #include "StationConfig.h"
+#include "base/Failures.h"
 
 #include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
-#include <QSqlRecord>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
@@ -242,7 +242,8 @@ public:
     bool storeTags(const TagRow& row, QString* error = nullptr);
     std::optional<TagRow> findTags(const QString& server, const QString& id, QString* error = nullptr);
     // The file names the type's table holds for the server (what is in the library already).
-    std::optional<QSet<QString>> filesOfServer(GenreType type, const QString& server, QString* error = nullptr);
+    std::optional<QSet<QString>> filesOfServer(GenreType type, const QString& server,
+                                               QString* error = nullptr);
     // Sets the stored length of the audio with that id; false also when no row has it.
     bool updateDuration(GenreType type, const QString& id, qint32 seconds, QString* error = nullptr);
     // A transaction on this connection: everything between begin and commit is written whole or not

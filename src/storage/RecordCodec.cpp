@@ -152,7 +152,9 @@ SlotScan scan(const QByteArray& file, const QString& source, ReadDamage* damage,
 {
     SlotScan out;
     const qint64 size = file.size();
-    const auto slotAt = [&](qint64 at) { return QByteArrayView(file).sliced(at, qMin<qint64>(slotSize, size - at)); };
+    const auto slotAt = [&](qint64 at) {
+        return QByteArrayView(file).sliced(at, qMin<qint64>(slotSize, size - at));
+    };
     const auto zeros = [](QByteArrayView bytes) {
         return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
     };
@@ -164,7 +166,8 @@ SlotScan scan(const QByteArray& file, const QString& source, ReadDamage* damage,
     const auto startsRecord = [&](qint64 at, int number) {
         int used = 0;
         const QByteArrayView slot = slotAt(at);
-        return reads(slot, number, nullptr, &used) && used >= 0 && used <= slot.size() && zeros(slot.sliced(used));
+        return reads(slot, number, nullptr, &used) && used >= 0 && used <= slot.size() &&
+               zeros(slot.sliced(used));
     };
     // The slot a record found at byte at was written to, when bytes before it were added or lost
     // (the damaged record itself, read from a byte of its own slot, keeps its number).
@@ -205,8 +208,9 @@ SlotScan scan(const QByteArray& file, const QString& source, ReadDamage* damage,
             else if (next < 0)
                 problem += QStringLiteral("; nothing after it reads (%1 bytes passed over)").arg(size - at);
             else if (next != inStep)
-                problem += QStringLiteral("; the records after it are out of step: reading goes on at byte %1")
-                               .arg(next);
+                problem +=
+                    QStringLiteral("; the records after it are out of step: reading goes on at byte %1")
+                        .arg(next);
             problem += QStringLiteral(" (record passed over)");
             damage->passedOver(source, recordPlace(number, at), problem);
         }
@@ -215,7 +219,8 @@ SlotScan scan(const QByteArray& file, const QString& source, ReadDamage* damage,
         number = next == inStep ? number + 1 : numberAt(next);
         at = next;
     }
-    out.slotCount = qMax(int((size + slotSize - 1) / slotSize), out.records.isEmpty() ? 0 : out.records.last().number);
+    out.slotCount =
+        qMax(int((size + slotSize - 1) / slotSize), out.records.isEmpty() ? 0 : out.records.last().number);
     return out;
 }
 

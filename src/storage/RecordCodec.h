@@ -91,7 +91,8 @@ void forEach(const QByteArray& file, const std::function<bool(int index, QByteAr
 // nothing with why it is no record (a text running past its slot, a field no writer makes).
 // number counts the record from 1. why and used may be nullptr.
 template <class Record>
-using ParseRecord = std::function<std::optional<Record>(QByteArrayView slot, int number, QString* why, int* used)>;
+using ParseRecord =
+    std::function<std::optional<Record>(QByteArrayView slot, int number, QString* why, int* used)>;
 
 // Where a slot file's records were found: each record's number and its first byte. A record that
 // does not read is passed over (named in damage) and the next slot is tried; when the slots after
@@ -135,7 +136,8 @@ QList<std::pair<int, Record>> readRecords(const QByteArray& file, const QString&
         if (f.isGap)
             continue;
         const qint64 length = qMin<qint64>(slotSize, file.size() - f.at);
-        if (std::optional<Record> r = parse(QByteArrayView(file).sliced(f.at, length), f.number, nullptr, nullptr))
+        if (std::optional<Record> r =
+                parse(QByteArrayView(file).sliced(f.at, length), f.number, nullptr, nullptr))
             out.append({f.number, std::move(*r)});
     }
     if (slotCount)

@@ -187,7 +187,8 @@ void bringIntoRange(Settings& s, const QString& source, ReadDamage* damage)
         const SettingRange r = rangeOf(f.name);
         int used = usedFor(r, v);
         // Any other value than 0 means the fixed schedules.
-        if (f.field == &Settings::CommercialScheduleType && std::isfinite(v) && v != 0.0f && v == std::trunc(v))
+        if (f.field == &Settings::CommercialScheduleType && std::isfinite(v) && v != 0.0f &&
+            v == std::trunc(v))
             used = 1;
         if (std::isfinite(v) && float(used) == v)
             continue;

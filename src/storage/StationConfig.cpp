@@ -1,8 +1,8 @@
 #include "StationConfig.h"
 
+#include "StationFolder.h"
 #include "base/Logging.h"
 #include "base/PathResolver.h"
-#include "StationFolder.h"
 
 #include <QFile>
 #include <QFileInfo>

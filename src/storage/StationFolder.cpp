@@ -134,7 +134,8 @@ QString StationFolder::airJournalFile() const
 
 QString StationFolder::asRunFile(const QDate& date) const
 {
-    return dataFile(QStringLiteral("asrun-") + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".tsv"));
+    return dataFile(QStringLiteral("asrun-") + date.toString(QStringLiteral("yyyy-MM-dd")) +
+                    QStringLiteral(".tsv"));
 }
 
 QString StationFolder::stationLogFile() const

@@ -1,8 +1,8 @@
 #include "AirStream.h"
 
-#include "audio/realtime/AirTap.h"
-#include "audio/AudioEngine.h"
 #include "Mp3Encoder.h"
+#include "audio/AudioEngine.h"
+#include "audio/realtime/AirTap.h"
 
 #include "base/Logging.h"
 
@@ -129,12 +129,13 @@ void AirStream::connect()
 {
     auto source = std::make_unique<IcecastSource>(m_target, m_timing.stalled);
     QString why;
-    const bool open = source->open(m_timing.connectTimeout,
-                                   [this] {
-                                       discardAir();
-                                       return m_running.load();
-                                   },
-                                   &why);
+    const bool open = source->open(
+        m_timing.connectTimeout,
+        [this] {
+            discardAir();
+            return m_running.load();
+        },
+        &why);
     if (!m_running)
         return;
     if (!open) {
@@ -152,8 +153,10 @@ void AirStream::connect()
     }
     if (m_down) {
         m_down = false;
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_downSince);
-        qCInfo(lcOnAir).noquote() << "stream to" << m_target.where() << "is back after" << seconds.count() << "s";
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_downSince);
+        qCInfo(lcOnAir).noquote() << "stream to" << m_target.where() << "is back after" << seconds.count()
+                                  << "s";
     }
 }
 

@@ -71,8 +71,9 @@ bool IcecastSource::open(std::chrono::milliseconds timeout, const std::function<
     m_shout = shout_new();
     if (!m_shout)
         return fail(QStringLiteral("libshout cannot make a connection"));
-    const QByteArray host = m_address.toUtf8(), mount = m_target.mount.toUtf8(), user = m_target.user.toUtf8(),
-                     password = m_target.password.toUtf8(), bitrate = QByteArray::number(m_target.bitrate);
+    const QByteArray host = m_address.toUtf8(), mount = m_target.mount.toUtf8(),
+                     user = m_target.user.toUtf8(), password = m_target.password.toUtf8(),
+                     bitrate = QByteArray::number(m_target.bitrate);
     if (shout_set_host(m_shout, host.constData()) != SHOUTERR_SUCCESS ||
         shout_set_port(m_shout, (unsigned short)m_target.port) != SHOUTERR_SUCCESS ||
         shout_set_mount(m_shout, mount.constData()) != SHOUTERR_SUCCESS ||
@@ -85,7 +86,8 @@ bool IcecastSource::open(std::chrono::milliseconds timeout, const std::function<
         shout_set_audio_info(m_shout, SHOUT_AI_SAMPLERATE, "44100") != SHOUTERR_SUCCESS ||
         shout_set_audio_info(m_shout, SHOUT_AI_CHANNELS, "2") != SHOUTERR_SUCCESS ||
         shout_set_nonblocking(m_shout, SHOUT_BLOCKING_NONE) != SHOUTERR_SUCCESS)
-        return fail(QStringLiteral("libshout refused the settings: ") + QString::fromUtf8(shout_get_error(m_shout)));
+        return fail(QStringLiteral("libshout refused the settings: ") +
+                    QString::fromUtf8(shout_get_error(m_shout)));
 
     // libshout keeps its socket to itself: the probe finds it as the connection to the server
     // that was not there before.
@@ -120,7 +122,8 @@ bool IcecastSource::mountServed(std::chrono::milliseconds timeout) const
     socket.connectToHost(m_address, quint16(m_target.port));
     if (!socket.waitForConnected(int(timeout.count())))
         return false;
-    socket.write("GET " + QUrl::toPercentEncoding(m_target.mount, "/") + " HTTP/1.0\r\nUser-Agent: Kelvaro\r\n\r\n");
+    socket.write("GET " + QUrl::toPercentEncoding(m_target.mount, "/") +
+                 " HTTP/1.0\r\nUser-Agent: Kelvaro\r\n\r\n");
     if (!socket.waitForBytesWritten(int(timeout.count())))
         return false;
     while (!socket.canReadLine())
@@ -172,15 +175,17 @@ bool IcecastSource::setTitle(const QString& artist, const QString& title, std::c
             *error = why;
         return false;
     };
-    const QString song = artist.isEmpty() ? title
+    const QString song = artist.isEmpty()  ? title
                          : title.isEmpty() ? artist
                                            : artist + QStringLiteral(" - ") + title;
-    const QByteArray query = "mount=" + QUrl::toPercentEncoding(m_target.mount) + "&mode=updinfo&charset=UTF-8" +
-                             "&song=" + QUrl::toPercentEncoding(song) + "&artist=" +
-                             QUrl::toPercentEncoding(artist) + "&title=" + QUrl::toPercentEncoding(title);
+    const QByteArray query = "mount=" + QUrl::toPercentEncoding(m_target.mount) +
+                             "&mode=updinfo&charset=UTF-8" + "&song=" + QUrl::toPercentEncoding(song) +
+                             "&artist=" + QUrl::toPercentEncoding(artist) +
+                             "&title=" + QUrl::toPercentEncoding(title);
     const QByteArray credentials = (m_target.user + QLatin1Char(':') + m_target.password).toUtf8().toBase64();
-    const QByteArray request = "GET /admin/metadata?" + query + " HTTP/1.0\r\nHost: " + m_target.host.toUtf8() +
-                               ':' + QByteArray::number(m_target.port) +
+    const QByteArray request = "GET /admin/metadata?" + query +
+                               " HTTP/1.0\r\nHost: " + m_target.host.toUtf8() + ':' +
+                               QByteArray::number(m_target.port) +
                                "\r\nUser-Agent: Kelvaro\r\nAuthorization: Basic " + credentials + "\r\n\r\n";
 
     QElapsedTimer waited;

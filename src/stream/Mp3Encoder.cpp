@@ -35,8 +35,8 @@ const std::vector<unsigned char>& Mp3Encoder::encode(const float* frames, size_t
         return m_out;
     // LAME's own worst case: 1.25 × samples + 7200.
     m_out.resize(n + n / 4 + 7200);
-    const int bytes = lame_encode_buffer_interleaved_ieee_float(m_lame, frames, int(n), m_out.data(),
-                                                                int(m_out.size()));
+    const int bytes =
+        lame_encode_buffer_interleaved_ieee_float(m_lame, frames, int(n), m_out.data(), int(m_out.size()));
     m_out.resize(bytes > 0 ? size_t(bytes) : 0);
     return m_out;
 }

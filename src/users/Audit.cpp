@@ -1,8 +1,8 @@
 #include "Audit.h"
 
+#include "base/Cp1252.h"
 #include "storage/ActivityLog.h"
 #include "storage/AuditLog.h"
-#include "base/Cp1252.h"
 #include "storage/LibraryDb.h"
 
 #include <QFile>
@@ -441,22 +441,25 @@ void readInOrder(const StationFolder& station, const FileFilter& filter,
     };
     std::optional<qint64> carried;
     QString lastUser;
-    read(station, filter, [&](const LogFile& f, const Line& l) {
-        if (!day.isEmpty() && day.last().date != f.date)
-            flush();
-        if (!go)
-            return false;
-        if (f.user != lastUser || day.isEmpty())
-            carried.reset();
-        lastUser = f.user;
-        const AuditRow row = l.row();
-        std::optional<qint64> moment = AuditLog::moment(f.date, row.time());
-        if (!moment)
-            moment = carried ? carried : AuditLog::moment(f.date, u"00:00");
-        carried = moment;
-        day.append(UserLine{f.user, f.date, moment, row});
-        return true;
-    }, passedOver);
+    read(
+        station, filter,
+        [&](const LogFile& f, const Line& l) {
+            if (!day.isEmpty() && day.last().date != f.date)
+                flush();
+            if (!go)
+                return false;
+            if (f.user != lastUser || day.isEmpty())
+                carried.reset();
+            lastUser = f.user;
+            const AuditRow row = l.row();
+            std::optional<qint64> moment = AuditLog::moment(f.date, row.time());
+            if (!moment)
+                moment = carried ? carried : AuditLog::moment(f.date, u"00:00");
+            carried = moment;
+            day.append(UserLine{f.user, f.date, moment, row});
+            return true;
+        },
+        passedOver);
     if (go)
         flush();
 }
@@ -507,28 +510,34 @@ constexpr Shown kModules[] = {
 
 // The audit trail's events: %key stands for a value; values the text does not name follow it.
 constexpr Shown kEvents[] = {
-    {"login.failed", "Entrada fallida: Id «%id», terminal %terminal", "Failed login: id \"%id\", terminal %terminal"},
+    {"login.failed", "Entrada fallida: Id «%id», terminal %terminal",
+     "Failed login: id \"%id\", terminal %terminal"},
     {"user.add", "Usuario creado: %id (%cargo)", "User created: %id (%cargo)"},
-    {"user.remove", "Usuario borrado: %id (%cargo; permisos %rights)", "User removed: %id (%cargo; permissions %rights)"},
+    {"user.remove", "Usuario borrado: %id (%cargo; permisos %rights)",
+     "User removed: %id (%cargo; permissions %rights)"},
     {"user.rights", "Permisos de %id: %before → %after", "Permissions of %id: %before → %after"},
     {"user.cargo", "Cargo de %id: «%before» → «%after»", "Position of %id: \"%before\" → \"%after\""},
     {"user.password", "Clave de %id puesta por un administrador", "Password of %id set by an administrator"},
     {"token.add", "Clave de la API creada: %name (%flags)", "API token created: %name (%flags)"},
     {"token.revoke", "Clave de la API revocada: %name", "API token revoked: %name"},
     {"user.password.own", "Cambió su propia clave", "Changed their own password"},
-    {"user.password.first", "Eligió su clave en la primera entrada", "Chose their password at the first login"},
+    {"user.password.first", "Eligió su clave en la primera entrada",
+     "Chose their password at the first login"},
     {"genre.add", "Género creado: %name (%code, servidor %server, tipo %type)",
      "Genre created: %name (%code, server %server, type %type)"},
     {"genre.set", "Género %code cambiado (servidor %server)", "Genre %code changed (server %server)"},
-    {"genre.remove", "Género borrado: %name (%code, servidor %server)", "Genre removed: %name (%code, server %server)"},
-    {"audio.remove", "Audio quitado de la biblioteca: %audio (%id)", "Audio removed from the library: %audio (%id)"},
+    {"genre.remove", "Género borrado: %name (%code, servidor %server)",
+     "Genre removed: %name (%code, server %server)"},
+    {"audio.remove", "Audio quitado de la biblioteca: %audio (%id)",
+     "Audio removed from the library: %audio (%id)"},
     {"audio.set", "Audio %id cambiado", "Audio %id changed"},
     {"audio.cover", "Carátula de %id: %after", "Cover of %id: %after"},
     {"audio.cover.remove", "Carátula de %id quitada", "Cover of %id removed"},
     {"audio.import", "Importados %count audios en %genre (servidor %server)",
      "%count audios imported into %genre (server %server)"},
     {"server.add", "Servidor creado: %name (%code, %path)", "Server added: %name (%code, %path)"},
-    {"server.set", "Servidor %code: %field «%before» → «%after»", "Server %code: %field \"%before\" → \"%after\""},
+    {"server.set", "Servidor %code: %field «%before» → «%after»",
+     "Server %code: %field \"%before\" → \"%after\""},
     {"server.remove", "Servidor borrado: %name (%code, %path)", "Server removed: %name (%code, %path)"},
     {"server.main", "Servidor principal: %before → %after", "Main server: %before → %after"},
     {"option.set", "Opción %key: %before → %after", "Option %key: %before → %after"},
@@ -548,10 +557,11 @@ constexpr Shown kFixed[] = {
     {"Pauta ejecutada: ", "Pauta ejecutada: ", "Commercial aired: "},
     {"Pauta NO ejecutada, no se pudo abrir el archivo: ", "Pauta NO ejecutada, no se pudo abrir el archivo: ",
      "Commercial NOT aired, its file could not be played: "},
-    {"Commercial NOT aired, its file could not be played: ", "Pauta NO ejecutada, no se pudo abrir el archivo: ",
+    {"Commercial NOT aired, its file could not be played: ",
+     "Pauta NO ejecutada, no se pudo abrir el archivo: ",
      "Commercial NOT aired, its file could not be played: "},
-    {"Bloque NO ejecutado, su hora paso hace demasiado: ", "Bloque NO ejecutado, su hora paso hace demasiado: ",
-     "Block NOT aired, its time passed too long ago: "},
+    {"Bloque NO ejecutado, su hora paso hace demasiado: ",
+     "Bloque NO ejecutado, su hora paso hace demasiado: ", "Block NOT aired, its time passed too long ago: "},
     {"Block NOT aired, its time passed too long ago: ", "Bloque NO ejecutado, su hora paso hace demasiado: ",
      "Block NOT aired, its time passed too long ago: "},
     {"dead air: ", "silencio al aire: ", "dead air: "},
@@ -566,9 +576,15 @@ constexpr Shown kWords[] = {
 
 // The fields an event names with their before and after, as shown.
 constexpr Shown kFields[] = {
-    {"title", "título", "title"},       {"artist", "artista", "artist"}, {"album", "álbum", "album"},
-    {"intro", "intro", "intro"},        {"outro", "outro", "outro"},     {"playover", "pisador", "play-over"},
-    {"name", "nombre", "name"},         {"type", "tipo", "type"},        {"description", "descripción", "description"},
+    {"title", "título", "title"},
+    {"artist", "artista", "artist"},
+    {"album", "álbum", "album"},
+    {"intro", "intro", "intro"},
+    {"outro", "outro", "outro"},
+    {"playover", "pisador", "play-over"},
+    {"name", "nombre", "name"},
+    {"type", "tipo", "type"},
+    {"description", "descripción", "description"},
     {"code", "código", "code"},
 };
 
@@ -635,8 +651,9 @@ QString shownAction(QStringView action, const Texts& texts)
         QStringList rest;
         const QString unixUser = a->value(QStringLiteral("unix"));
         for (const auto& [key, value] : a->values) {
-            if (key == QLatin1String("unix") || (event && QString::fromUtf8(texts.english() ? event->en : event->es)
-                                                              .contains(QLatin1Char('%') + key)))
+            if (key == QLatin1String("unix") ||
+                (event &&
+                 QString::fromUtf8(texts.english() ? event->en : event->es).contains(QLatin1Char('%') + key)))
                 continue;
             if (key.endsWith(QLatin1String(".after")))
                 continue; // shown with its .before

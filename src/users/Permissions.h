@@ -57,7 +57,10 @@ struct Actor
     bool may(Permission p) const { return flags.granted(p); }
     // As the audit trail names them.
     AuditActor audited() const { return AuditActor{id, systemUser}; }
-    AuditTrail trail(const StationFolder& station, const QDateTime& now) const { return {station, audited(), now}; }
+    AuditTrail trail(const StationFolder& station, const QDateTime& now) const
+    {
+        return {station, audited(), now};
+    }
     // What they may change in the library: audios with the importer's permission, genres with the
     // genre administrator's.
     LibraryEditor libraryEditor(const StationFolder& station, const QDateTime& now) const;

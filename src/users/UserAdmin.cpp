@@ -82,7 +82,8 @@ QString UserProblem::toString() const
     case Kind::NotAllowed:
         return QStringLiteral("only a user who may manage users changes users");
     case Kind::NotTheirs:
-        return QStringLiteral("nobody grants or takes a permission they do not hold (permission %1)").arg(detail);
+        return QStringLiteral("nobody grants or takes a permission they do not hold (permission %1)")
+            .arg(detail);
     case Kind::Outranked:
         return QStringLiteral("the user \"%1\" holds a permission you do not hold").arg(detail);
     case Kind::WrongPassword:
@@ -169,7 +170,8 @@ UserAdmin::UserAdmin(const StationFolder& station, const StationConfig& config, 
 std::optional<UserProblem> UserAdmin::audit(const QString& event, const AuditValues& values) const
 {
     QString error;
-    if (!AuditLog(m_station).write(m_actor.audited(), m_clock.now(), auditmodule::Users, event, values, &error))
+    if (!AuditLog(m_station).write(m_actor.audited(), m_clock.now(), auditmodule::Users, event, values,
+                                   &error))
         return problem(UserProblem::Kind::Audit, error);
     return std::nullopt;
 }
@@ -182,7 +184,8 @@ std::optional<UserProblem> UserAdmin::checkNewId(const QString& typed)
     if (id.size() > kMaxIdLength)
         return problem(UserProblem::Kind::IdTooLong, id);
     for (QChar c : id)
-        if (kIdForbidden.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
+        if (kIdForbidden.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f ||
+            c.category() == QChar::Other_Control)
             return problem(UserProblem::Kind::IdCharacters, id);
     if (id.startsWith(QLatin1Char('.')))
         return problem(UserProblem::Kind::IdLeadingDot, id);
@@ -277,7 +280,8 @@ std::optional<UserProblem> UserAdmin::keepsAdministrators(const QList<UserEntry>
     const auto holdsAll = [](const QList<UserEntry>& users) {
         return std::any_of(users.begin(), users.end(), [](const UserEntry& u) { return u.flags.holdsAll(); });
     };
-    if ((someoneManagesUsers(m_users) && !someoneManagesUsers(after)) || (holdsAll(m_users) && !holdsAll(after)))
+    if ((someoneManagesUsers(m_users) && !someoneManagesUsers(after)) ||
+        (holdsAll(m_users) && !holdsAll(after)))
         return problem(UserProblem::Kind::LastAdministrator);
     return std::nullopt;
 }
@@ -434,9 +438,9 @@ std::optional<UserProblem> UserAdmin::remove(int index)
     if (!db.open(&error) || !db.deleteUser(gone.Id, &error))
         return problem(UserProblem::Kind::Database, error);
     m_users = after;
-    m_stored.erase(std::remove_if(m_stored.begin(), m_stored.end(),
-                                  [&](const UserEntry& u) { return u.Id == gone.Id; }),
-                   m_stored.end());
+    m_stored.erase(
+        std::remove_if(m_stored.begin(), m_stored.end(), [&](const UserEntry& u) { return u.Id == gone.Id; }),
+        m_stored.end());
     m_selected = -1;
     return audit(QStringLiteral("user.remove"), {{QStringLiteral("id"), gone.Id},
                                                  {QStringLiteral("cargo"), gone.Cargo},
@@ -459,7 +463,8 @@ std::optional<UserProblem> UserAdmin::setPassword(const QString& id, const QStri
     return audit(QStringLiteral("user.password"), {{QStringLiteral("id"), m_users[index].Id}});
 }
 
-std::optional<UserProblem> UserAdmin::changeOwnPassword(const QString& oldPassword, const QString& newPassword)
+std::optional<UserProblem> UserAdmin::changeOwnPassword(const QString& oldPassword,
+                                                        const QString& newPassword)
 {
     if (auto p = checkPassword(newPassword))
         return p;
@@ -469,7 +474,8 @@ std::optional<UserProblem> UserAdmin::changeOwnPassword(const QString& oldPasswo
         return problem(UserProblem::Kind::Database, error);
     const std::optional<UserRow> me = db.findUserByCredentials(m_actor.id, oldPassword, &error);
     if (!me)
-        return error.isEmpty() ? problem(UserProblem::Kind::WrongPassword) : problem(UserProblem::Kind::Database, error);
+        return error.isEmpty() ? problem(UserProblem::Kind::WrongPassword)
+                               : problem(UserProblem::Kind::Database, error);
     if (!db.setUserPassword(me->Id, newPassword, &error))
         return problem(UserProblem::Kind::Database, error);
     return audit(QStringLiteral("user.password.own"), {});
@@ -478,8 +484,8 @@ std::optional<UserProblem> UserAdmin::changeOwnPassword(const QString& oldPasswo
 bool UserAdmin::pending() const
 {
     for (const UserEntry& u : m_users) {
-        const auto stored = std::find_if(m_stored.begin(), m_stored.end(),
-                                         [&](const UserEntry& s) { return s.Id == u.Id; });
+        const auto stored =
+            std::find_if(m_stored.begin(), m_stored.end(), [&](const UserEntry& s) { return s.Id == u.Id; });
         if (stored == m_stored.end() || !sameEntry(*stored, u))
             return true;
     }
@@ -490,8 +496,8 @@ std::optional<UserProblem> UserAdmin::save()
 {
     QList<UserRow> changed;
     for (const UserEntry& u : m_users) {
-        const auto stored = std::find_if(m_stored.begin(), m_stored.end(),
-                                         [&](const UserEntry& s) { return s.Id == u.Id; });
+        const auto stored =
+            std::find_if(m_stored.begin(), m_stored.end(), [&](const UserEntry& s) { return s.Id == u.Id; });
         if (stored != m_stored.end() && sameEntry(*stored, u))
             continue;
         UserRow row;

@@ -81,7 +81,8 @@ public:
     static constexpr int kMaxCargoLength = 50;
 
     // actor: who uses the page (never removed by it); clock: the audit trail's times.
-    UserAdmin(const StationFolder& station, const StationConfig& config, const Actor& actor, const Clock& clock);
+    UserAdmin(const StationFolder& station, const StationConfig& config, const Actor& actor,
+              const Clock& clock);
 
     const Actor& actor() const { return m_actor; }
     // Whether the acting user may change users at all.

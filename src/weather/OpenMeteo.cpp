@@ -136,11 +136,14 @@ QUrl openMeteoUrl(const QString& host, const Place& place, int units)
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("latitude"), QString::number(place.latitude, 'f', 2));
     q.addQueryItem(QStringLiteral("longitude"), QString::number(place.longitude, 'f', 2));
-    q.addQueryItem(QStringLiteral("current"), QStringLiteral("temperature_2m,relative_humidity_2m,weather_code,"
-                                                             "wind_speed_10m,wind_direction_10m,is_day"));
+    q.addQueryItem(QStringLiteral("current"),
+                   QStringLiteral("temperature_2m,relative_humidity_2m,weather_code,"
+                                  "wind_speed_10m,wind_direction_10m,is_day"));
     const bool imperial = units == 0;
-    q.addQueryItem(QStringLiteral("temperature_unit"), imperial ? QStringLiteral("fahrenheit") : QStringLiteral("celsius"));
-    q.addQueryItem(QStringLiteral("wind_speed_unit"), imperial ? QStringLiteral("mph") : QStringLiteral("kmh"));
+    q.addQueryItem(QStringLiteral("temperature_unit"),
+                   imperial ? QStringLiteral("fahrenheit") : QStringLiteral("celsius"));
+    q.addQueryItem(QStringLiteral("wind_speed_unit"),
+                   imperial ? QStringLiteral("mph") : QStringLiteral("kmh"));
     url.setQuery(q);
     return url;
 }

@@ -32,7 +32,8 @@ std::optional<Place> placeOf(const QString& locationCode);
 QUrl openMeteoUrl(const QString& host, const Place& place, int units);
 
 // The values of an answer; nothing when it holds no current weather.
-std::optional<Values> readOpenMeteo(const QByteArray& json, const Place& place, int units, const Texts& texts);
+std::optional<Values> readOpenMeteo(const QByteArray& json, const Place& place, int units,
+                                    const Texts& texts);
 
 // The sky of a WMO weather code in the interface's language; empty for a code that is none.
 QString skyText(int wmoCode, const Texts& texts);

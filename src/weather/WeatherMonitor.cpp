@@ -192,9 +192,9 @@ void WeatherMonitor::fetch()
     const QString location = m_weather.LocationCode.trimmed();
     const int units = m_weather.Units;
     const std::optional<weather::Place> place = weather::placeOf(location);
-    m_fetch = get(keyless() && place ? weather::openMeteoUrl(m_config.openMeteoHost, *place, units)
-                                     : weather::observationUrl(m_config.weatherHost, location, units,
-                                                               m_config.weatherKey));
+    m_fetch = get(keyless() && place
+                      ? weather::openMeteoUrl(m_config.openMeteoHost, *place, units)
+                      : weather::observationUrl(m_config.weatherHost, location, units, m_config.weatherKey));
     QNetworkReply* reply = m_fetch;
     connect(reply, &QNetworkReply::finished, this, [this, reply, location, units] {
         m_fetchedLocation = location;
@@ -229,7 +229,8 @@ void WeatherMonitor::afterFetch(QNetworkReply* reply)
             showValues(*read);
             Q_EMIT updated();
         } else {
-            qCInfo(lcWeather).noquote() << "the answer of" << describe(reply->url()) << "holds no current weather";
+            qCInfo(lcWeather).noquote()
+                << "the answer of" << describe(reply->url()) << "holds no current weather";
             setState(State::ServiceDown);
             Q_EMIT updated();
         }
@@ -241,7 +242,8 @@ void WeatherMonitor::afterFetch(QNetworkReply* reply)
         m_lastFetch = m_clock.now();
         QSaveFile page(m_station.weatherPage());
         if (!page.open(QIODevice::WriteOnly) || page.write(*body) != body->size() || !page.commit())
-            qCWarning(lcWeather) << "the weather page could not be kept in" << page.fileName() << page.errorString();
+            qCWarning(lcWeather) << "the weather page could not be kept in" << page.fileName()
+                                 << page.errorString();
     }
     reply->deleteLater();
     m_fetch = nullptr;
@@ -261,7 +263,8 @@ void WeatherMonitor::showPage(const QByteArray& page)
         return;
     }
     showValues(read);
-    if (m_language == 1000 && read.sky && !read.sky->isEmpty() && !m_config.translationHost.trimmed().isEmpty())
+    if (m_language == 1000 && read.sky && !read.sky->isEmpty() &&
+        !m_config.translationHost.trimmed().isEmpty())
         translate();
     Q_EMIT updated();
 }
@@ -297,7 +300,8 @@ void WeatherMonitor::translate()
         return;
     m_translation = get(weather::translationUrl(m_config.translationHost, english));
     QNetworkReply* reply = m_translation;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, english] { afterTranslation(reply, english); });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, english] { afterTranslation(reply, english); });
 }
 
 void WeatherMonitor::afterTranslation(QNetworkReply* reply, const QString& english)

@@ -34,13 +34,14 @@ QString decodeEntity(const QString& name)
     {
         const char* name;
         char16_t ch;
-    } named[] = {{"deg", u'º'}, {"amp", u'&'}, {"lt", u'<'},   {"gt", u'>'},   {"quot", u'"'},
-                 {"apos", u'\''}, {"nbsp", u' '}, {"ordm", u'º'}, {"aacute", u'á'}, {"eacute", u'é'},
+    } named[] = {{"deg", u'º'},    {"amp", u'&'},    {"lt", u'<'},     {"gt", u'>'},     {"quot", u'"'},
+                 {"apos", u'\''},  {"nbsp", u' '},   {"ordm", u'º'},   {"aacute", u'á'}, {"eacute", u'é'},
                  {"iacute", u'í'}, {"oacute", u'ó'}, {"uacute", u'ú'}, {"ntilde", u'ñ'}};
     if (name.startsWith(QLatin1Char('#'))) {
         bool ok = false;
-        const uint code = name.startsWith(QLatin1String("#x"), Qt::CaseInsensitive) ? name.mid(2).toUInt(&ok, 16)
-                                                                                    : name.mid(1).toUInt(&ok, 10);
+        const uint code = name.startsWith(QLatin1String("#x"), Qt::CaseInsensitive)
+                              ? name.mid(2).toUInt(&ok, 16)
+                              : name.mid(1).toUInt(&ok, 10);
         if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             return QString();
         return QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
@@ -123,8 +124,8 @@ QUrl observationUrl(const QString& host, const QString& locationCode, int units,
         path.chop(1);
     url.setPath(path + QStringLiteral("/weather/oap/") +
                 QString::fromLatin1(QUrl::toPercentEncoding(locationCode.trimmed())));
-    url.setQuery(QStringLiteral("template=GENXH&par=null&unit=") + QString::number(units) + QStringLiteral("&key=") +
-                 QString::fromLatin1(QUrl::toPercentEncoding(key)));
+    url.setQuery(QStringLiteral("template=GENXH&par=null&unit=") + QString::number(units) +
+                 QStringLiteral("&key=") + QString::fromLatin1(QUrl::toPercentEncoding(key)));
     return url;
 }
 

@@ -232,7 +232,8 @@ private Q_SLOTS:
         QVERIFY(main);
         IconPopupMenu* station = main->stationMenu();
         QCOMPARE(station->action(menucommands::Music)->text(), QStringLiteral("Music"));
-        QVERIFY(station->action(menucommands::Music)->isEnabled()); // every permission: the music window opens
+        QVERIFY(
+            station->action(menucommands::Music)->isEnabled()); // every permission: the music window opens
         QCOMPARE(main->usersMenu()->action(menucommands::LogInOut)->text(), QStringLiteral("Log-out System"));
         main->usersMenu()->action(menucommands::LogInOut)->trigger(); // log out: the login window returns
         QVERIFY(app->loginWindow()->isVisible());

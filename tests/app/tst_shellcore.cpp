@@ -4,10 +4,10 @@
 
 #include "app/InTurn.h"
 #include "app/LayoutStore.h"
-#include "onair/OnAirRuntime.h"
-#include "onair/TimeAnnouncer.h"
 #include "audio/AudioSystem.h"
 #include "audio/MediaGraph.h"
+#include "onair/OnAirRuntime.h"
+#include "onair/TimeAnnouncer.h"
 #include "station/Texts.h"
 #include "storage/StationConfig.h"
 

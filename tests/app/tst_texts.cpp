@@ -5,12 +5,12 @@
 #include "controls/ui/Messages.h"
 #include "controls/ui/Pictures.h"
 #include "controls/ui/Retranslate.h"
-#include "station/WindowNames.h"
-#include "storage/LibraryDb.h"
-#include "users/ui/LoginWindow.h"
 #include "station/LanguageSetting.h"
 #include "station/TextTable.h"
 #include "station/Texts.h"
+#include "station/WindowNames.h"
+#include "storage/LibraryDb.h"
+#include "users/ui/LoginWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -43,7 +43,9 @@ struct Running
 };
 struct TestProgram : Running, AppController
 {
-    explicit TestProgram(const TestStation& t) : Running(t), AppController(*running.station, *running.onAir) {}
+    explicit TestProgram(const TestStation& t) : Running(t), AppController(*running.station, *running.onAir)
+    {
+    }
 };
 
 // Every text of one language, trimmed.
@@ -72,7 +74,8 @@ QStringList problemsOf(QWidget* window, const Texts& texts)
     };
     const auto cut = [&](const QString& text, int needs, int has) {
         if (!text.trimmed().isEmpty() && needs > has + 1)
-            problems.append(QStringLiteral("%1: \"%2\" is cut (%3 of %4 px)").arg(where, text).arg(has).arg(needs));
+            problems.append(
+                QStringLiteral("%1: \"%2\" is cut (%3 of %4 px)").arg(where, text).arg(has).arg(needs));
     };
     QList<QWidget*> widgets = window->findChildren<QWidget*>();
     widgets.prepend(window);
@@ -83,7 +86,8 @@ QStringList problemsOf(QWidget* window, const Texts& texts)
         const QFontMetrics fm = w->fontMetrics();
         if (auto* l = qobject_cast<QLabel*>(w)) {
             foreign(l->text());
-            if (!l->wordWrap() && !l->text().contains(QLatin1Char('<')) && !l->text().contains(QLatin1Char('\n')))
+            if (!l->wordWrap() && !l->text().contains(QLatin1Char('<')) &&
+                !l->text().contains(QLatin1Char('\n')))
                 cut(l->text(), fm.horizontalAdvance(l->text()) + 2 * l->margin(), l->contentsRect().width());
         } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             foreign(b->text());
@@ -169,8 +173,8 @@ private Q_SLOTS:
         r.Name = QStringLiteral("Radio Norte"); // a name, not a text of either language
         r.Path = t.file(QStringLiteral("music"));
         t.writeServers({r});
-        t.writeCatalogue(QStringLiteral("Srv-01"), {{QStringLiteral("Pop Internacional"), 0},
-                                                    {QStringLiteral("Identificaciones"), 2}});
+        t.writeCatalogue(QStringLiteral("Srv-01"),
+                         {{QStringLiteral("Pop Internacional"), 0}, {QStringLiteral("Identificaciones"), 2}});
         RegWriteText(QStringLiteral("Lang"), language);
         auto app = std::make_unique<TestProgram>(t);
         app->start();

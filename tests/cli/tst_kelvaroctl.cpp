@@ -76,40 +76,45 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), t.file(QStringLiteral("config")));
         add.setProcessEnvironment(env);
-        add.start(QStringLiteral(KELVAROCTL_PATH), {QStringLiteral("--station"), t.root(), QStringLiteral("users"),
-                                                    QStringLiteral("add"), QStringLiteral("ana"),
-                                                    QStringLiteral("--cargo"), QStringLiteral("DJ")});
+        add.start(QStringLiteral(KELVAROCTL_PATH),
+                  {QStringLiteral("--station"), t.root(), QStringLiteral("users"), QStringLiteral("add"),
+                   QStringLiteral("ana"), QStringLiteral("--cargo"), QStringLiteral("DJ")});
         add.write("s3cret-passphrase\n");
         add.closeWriteChannel();
         QVERIFY(add.waitForFinished(60000));
         QCOMPARE(add.exitCode(), 0);
-        const Result list = run(t, {QStringLiteral("users"), QStringLiteral("list"), QStringLiteral("--json")});
+        const Result list =
+            run(t, {QStringLiteral("users"), QStringLiteral("list"), QStringLiteral("--json")});
         QCOMPARE(list.code, 0);
         QVERIFY(list.out.contains(QStringLiteral("\"id\":\"ana\"")));
-        QVERIFY(!list.out.contains(QStringLiteral("s3cret")) && !list.out.contains(QStringLiteral("pass"), Qt::CaseInsensitive));
+        QVERIFY(!list.out.contains(QStringLiteral("s3cret")) &&
+                !list.out.contains(QStringLiteral("pass"), Qt::CaseInsensitive));
         // Every change is in the audit log: kelvaroctl's own, with the Unix user; with --user,
         // in that user's, which must exist (a made-up or hostile id changes nothing).
-        const Result unknown = run(t, {QStringLiteral("--user"), QStringLiteral("ghost\r\nx"), QStringLiteral("options"),
-                                       QStringLiteral("set"), QStringLiteral("BlockMinutes"), QStringLiteral("45")});
+        const Result unknown =
+            run(t, {QStringLiteral("--user"), QStringLiteral("ghost\r\nx"), QStringLiteral("options"),
+                    QStringLiteral("set"), QStringLiteral("BlockMinutes"), QStringLiteral("45")});
         QCOMPARE(unknown.code, 1);
-        QVERIFY2(unknown.err.contains(QStringLiteral("names no user")) && !unknown.err.contains(QLatin1Char('\r')),
+        QVERIFY2(unknown.err.contains(QStringLiteral("names no user")) &&
+                     !unknown.err.contains(QLatin1Char('\r')),
                  qPrintable(unknown.err));
-        QCOMPARE(run(t, {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("a&b"), QStringLiteral("--cargo"),
-                         QStringLiteral("x")})
+        QCOMPARE(run(t, {QStringLiteral("users"), QStringLiteral("add"), QStringLiteral("a&b"),
+                         QStringLiteral("--cargo"), QStringLiteral("x")})
                      .code,
                  1);
         QCOMPARE(run(t, {QStringLiteral("users"), QStringLiteral("remove"), QStringLiteral("user")}).code, 1);
 
-        const Result refused = run(t, {QStringLiteral("options"), QStringLiteral("set"), QStringLiteral("BlockMinutes"),
-                                       QStringLiteral("20")});
+        const Result refused = run(t, {QStringLiteral("options"), QStringLiteral("set"),
+                                       QStringLiteral("BlockMinutes"), QStringLiteral("20")});
         QCOMPARE(refused.code, 1);
         QVERIFY(refused.err.contains(QStringLiteral("15 to 60 by 15")));
         QCOMPARE(run(t, {QStringLiteral("options"), QStringLiteral("set"), QStringLiteral("BlockMinutes"),
                          QStringLiteral("30")})
                      .code,
                  0);
-        QCOMPARE(run(t, {QStringLiteral("options"), QStringLiteral("get"), QStringLiteral("BlockMinutes")}).out,
-                 QStringLiteral("30\n"));
+        QCOMPARE(
+            run(t, {QStringLiteral("options"), QStringLiteral("get"), QStringLiteral("BlockMinutes")}).out,
+            QStringLiteral("30\n"));
         QCOMPARE(run(t, {QStringLiteral("options"), QStringLiteral("set"), QStringLiteral("BlockMinutes"),
                          QStringLiteral("45"), QStringLiteral("--user"), QStringLiteral("ana")})
                      .code,
@@ -127,20 +132,26 @@ private Q_SLOTS:
         QCOMPARE(added.code, 0);
         QCOMPARE(added.out, QStringLiteral("Srv-01\n"));
 
-        t.writeFile(QStringLiteral("data/ana&05-12-2007.bck"), "ana     ,Login,09:05:07+00:00, entro al sistema\r\n");
+        t.writeFile(QStringLiteral("data/ana&05-12-2007.bck"),
+                    "ana     ,Login,09:05:07+00:00, entro al sistema\r\n");
         // Two users' lines of one day come in the order they happened.
-        t.writeFile(QStringLiteral("data/bob&05-12-2007.bck"), "bob     ,Login,09:00:00+00:00, entro al sistema\r\n"
-                                                                "bob     ,Login,09:10:00+00:00, salio del sistema\r\n");
-        const Result day = run(t, {QStringLiteral("audit"), QStringLiteral("--from"), QStringLiteral("2007-12-05"),
-                                   QStringLiteral("--to"), QStringLiteral("2007-12-05")});
+        t.writeFile(QStringLiteral("data/bob&05-12-2007.bck"),
+                    "bob     ,Login,09:00:00+00:00, entro al sistema\r\n"
+                    "bob     ,Login,09:10:00+00:00, salio del sistema\r\n");
+        const Result day =
+            run(t, {QStringLiteral("audit"), QStringLiteral("--from"), QStringLiteral("2007-12-05"),
+                    QStringLiteral("--to"), QStringLiteral("2007-12-05")});
         QCOMPARE(day.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 3);
-        QVERIFY2(day.out.indexOf(QStringLiteral("bob\tLogin\tlogged in")) < day.out.indexOf(QStringLiteral("ana\tLogin")) &&
-                     day.out.indexOf(QStringLiteral("ana\tLogin")) < day.out.indexOf(QStringLiteral("logged out")),
+        QVERIFY2(day.out.indexOf(QStringLiteral("bob\tLogin\tlogged in")) <
+                         day.out.indexOf(QStringLiteral("ana\tLogin")) &&
+                     day.out.indexOf(QStringLiteral("ana\tLogin")) <
+                         day.out.indexOf(QStringLiteral("logged out")),
                  qPrintable(day.out));
         t.writeFile(QStringLiteral("data/ana&x.bck"), "ana     ,Login,09:05:07, nothing\r\n");
         // (ana's option change of today is left out by --to.)
-        const Result audit = run(t, {QStringLiteral("audit"), QStringLiteral("--user"), QStringLiteral("ana"),
-                                     QStringLiteral("--to"), QStringLiteral("2007-12-31"), QStringLiteral("--json")});
+        const Result audit =
+            run(t, {QStringLiteral("audit"), QStringLiteral("--user"), QStringLiteral("ana"),
+                    QStringLiteral("--to"), QStringLiteral("2007-12-31"), QStringLiteral("--json")});
         QCOMPARE(audit.code, 0);
         const QJsonObject line = QJsonDocument::fromJson(audit.out.trimmed().toUtf8()).object();
         QCOMPARE(line.value(QStringLiteral("date")).toString(), QStringLiteral("2007-12-05"));
@@ -472,7 +483,8 @@ private Q_SLOTS:
         TestStation t;
         const QString station = t.file(QStringLiteral("st"));
         QVERIFY(QDir().mkpath(station + QStringLiteral("/music")));
-        QVERIFY(kelvaro::test::writeSine(station + QStringLiteral("/music/Band - Song.wav"), 44100, 2, 440, 0.5, 1));
+        QVERIFY(kelvaro::test::writeSine(station + QStringLiteral("/music/Band - Song.wav"), 44100, 2, 440,
+                                         0.5, 1));
         QCOMPARE(runOn(t, station, {QStringLiteral("init"), QStringLiteral("--demo")}).code, 0);
         QVERIFY(kelvaro::test::writeSine(station + QStringLiteral("/music/it's.mp3"), 44100, 2, 440, 0.5, 1,
                                          kelvaro::test::SoundFormat::Mp3));
@@ -480,9 +492,10 @@ private Q_SLOTS:
         QVERIFY(empty.open(QIODevice::WriteOnly));
         empty.close();
 
-        const Result imported = runOn(t, station, {QStringLiteral("import"), QStringLiteral("--server"),
-                                                   QStringLiteral("Srv-01"), QStringLiteral("--genre"),
-                                                   QStringLiteral("M00002"), QStringLiteral("--json")});
+        const Result imported =
+            runOn(t, station,
+                  {QStringLiteral("import"), QStringLiteral("--server"), QStringLiteral("Srv-01"),
+                   QStringLiteral("--genre"), QStringLiteral("M00002"), QStringLiteral("--json")});
         QCOMPARE(imported.code, 1); // empty.mp3 was skipped
         const QJsonArray files = json(imported)[QStringLiteral("files")].toArray();
         QString id;
@@ -495,30 +508,38 @@ private Q_SLOTS:
         }
         QVERIFY2(id.startsWith(QLatin1String("M-")), qPrintable(imported.out));
         const Result library = runOn(t, station, {QStringLiteral("library"), QStringLiteral("--json")});
-        QVERIFY2(library.out.contains(id) && library.out.contains(QLatin1String("it's.mp3")), qPrintable(library.out));
+        QVERIFY2(library.out.contains(id) && library.out.contains(QLatin1String("it's.mp3")),
+                 qPrintable(library.out));
 
-        QCOMPARE(runOn(t, station, {QStringLiteral("audio"), QStringLiteral("set"), id, QStringLiteral("--title"),
-                                    QStringLiteral("It's"), QStringLiteral("--artist"), QStringLiteral("O'Brien")})
+        QCOMPARE(runOn(t, station,
+                       {QStringLiteral("audio"), QStringLiteral("set"), id, QStringLiteral("--title"),
+                        QStringLiteral("It's"), QStringLiteral("--artist"), QStringLiteral("O'Brien")})
                      .code,
                  0);
-        const Result tag = runOn(t, station, {QStringLiteral("inspect"), station + QStringLiteral("/music/it's.mp3"),
-                                              QStringLiteral("--json")});
-        QVERIFY2(tag.out.contains(QLatin1String("\"It's\"")) && tag.out.contains(QLatin1String("\"O'Brien\"")),
+        const Result tag = runOn(t, station,
+                                 {QStringLiteral("inspect"), station + QStringLiteral("/music/it's.mp3"),
+                                  QStringLiteral("--json")});
+        QVERIFY2(tag.out.contains(QLatin1String("\"It's\"")) &&
+                     tag.out.contains(QLatin1String("\"O'Brien\"")),
                  qPrintable(tag.out));
-        const Result shown = runOn(t, station, {QStringLiteral("audio"), QStringLiteral("show"), id, QStringLiteral("--json")});
+        const Result shown = runOn(
+            t, station, {QStringLiteral("audio"), QStringLiteral("show"), id, QStringLiteral("--json")});
         QCOMPARE(json(shown)[QStringLiteral("Title")].toString(), QStringLiteral("It's"));
         QCOMPARE(json(shown)[QStringLiteral("exists")].toBool(), true);
 
-        const Result added = runOn(t, station, {QStringLiteral("genre"), QStringLiteral("add"), QStringLiteral("--server"),
-                                                QStringLiteral("Srv-01"), QStringLiteral("--name"), QStringLiteral("Salsa"),
-                                                QStringLiteral("--type"), QStringLiteral("0"), QStringLiteral("--user"),
-                                                QStringLiteral("user")});
+        const Result added =
+            runOn(t, station,
+                  {QStringLiteral("genre"), QStringLiteral("add"), QStringLiteral("--server"),
+                   QStringLiteral("Srv-01"), QStringLiteral("--name"), QStringLiteral("Salsa"),
+                   QStringLiteral("--type"), QStringLiteral("0"), QStringLiteral("--user"),
+                   QStringLiteral("user")});
         QCOMPARE(added.code, 0);
         QCOMPARE(added.out.trimmed(), QStringLiteral("M00006"));
-        QCOMPARE(runOn(t, station, {QStringLiteral("genre"), QStringLiteral("add"), QStringLiteral("--server"),
-                                    QStringLiteral("Srv-01"), QStringLiteral("--name"), QStringLiteral("salsa "),
-                                    QStringLiteral("--type"), QStringLiteral("0"), QStringLiteral("--user"),
-                                    QStringLiteral("user")})
+        QCOMPARE(runOn(t, station,
+                       {QStringLiteral("genre"), QStringLiteral("add"), QStringLiteral("--server"),
+                        QStringLiteral("Srv-01"), QStringLiteral("--name"), QStringLiteral("salsa "),
+                        QStringLiteral("--type"), QStringLiteral("0"), QStringLiteral("--user"),
+                        QStringLiteral("user")})
                      .code,
                  1);
         QCOMPARE(runOn(t, station, {QStringLiteral("audio"), QStringLiteral("remove"), id}).code, 0);
@@ -539,12 +560,12 @@ private Q_SLOTS:
         QVERIFY(kelvaro::test::writeTonePadded(outside + QStringLiteral("/source.wav"), 0.5, 3, 0.5));
         QString error;
         QVERIFY2(kelvaro::test::encode(QStringLiteral("flac"), outside + QStringLiteral("/source.wav"),
-                                       outside + QStringLiteral("/one.flac"), {QStringLiteral("--tag=ARTIST=Flac Band")},
-                                       &error),
+                                       outside + QStringLiteral("/one.flac"),
+                                       {QStringLiteral("--tag=ARTIST=Flac Band")}, &error),
                  qPrintable(error));
         QVERIFY2(kelvaro::test::encode(QStringLiteral("lame"), outside + QStringLiteral("/source.wav"),
-                                       outside + QStringLiteral("/two.mp3"), {QStringLiteral("--ta"), QStringLiteral("Mp3 Band")},
-                                       &error),
+                                       outside + QStringLiteral("/two.mp3"),
+                                       {QStringLiteral("--ta"), QStringLiteral("Mp3 Band")}, &error),
                  qPrintable(error));
         QFile notes(outside + QStringLiteral("/notes.mp3"));
         QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("liner notes\n") > 0);
@@ -553,12 +574,17 @@ private Q_SLOTS:
         QVERIFY(clash.open(QIODevice::WriteOnly) && clash.write("not the same file") > 0);
         clash.close();
 
-        const QStringList import{QStringLiteral("import"), QStringLiteral("--server"), QStringLiteral("Srv-01"),
-                                 QStringLiteral("--genre"), QStringLiteral("M00002"), QStringLiteral("--copy"),
+        const QStringList import{QStringLiteral("import"),
+                                 QStringLiteral("--server"),
+                                 QStringLiteral("Srv-01"),
+                                 QStringLiteral("--genre"),
+                                 QStringLiteral("M00002"),
+                                 QStringLiteral("--copy"),
                                  outside};
         const Result first = runOn(t, station, import);
         QCOMPARE(first.code, 1); // notes.mp3 is no audio
-        QVERIFY2(first.out.contains(QLatin1String("notes.mp3: skipped, not an audio file")), qPrintable(first.out));
+        QVERIFY2(first.out.contains(QLatin1String("notes.mp3: skipped, not an audio file")),
+                 qPrintable(first.out));
         QVERIFY2(first.out.contains(QLatin1String("imported 3 of 4 files")), qPrintable(first.out));
         QVERIFY(QFileInfo::exists(station + QStringLiteral("/music/one.flac")));
         QVERIFY(QFileInfo::exists(station + QStringLiteral("/music/two (2).mp3")));
@@ -567,16 +593,20 @@ private Q_SLOTS:
                              .out.count(QLatin1String("\"Id\""));
 
         const Result second = runOn(t, station, import);
-        QVERIFY2(second.out.contains(QLatin1String("imported 0 of 4 files, 3 in the library already, 1 skipped")),
-                 qPrintable(second.out));
-        QCOMPARE(runOn(t, station, {QStringLiteral("library"), QStringLiteral("--json")}).out.count(QLatin1String("\"Id\"")),
+        QVERIFY2(
+            second.out.contains(QLatin1String("imported 0 of 4 files, 3 in the library already, 1 skipped")),
+            qPrintable(second.out));
+        QCOMPARE(runOn(t, station, {QStringLiteral("library"), QStringLiteral("--json")})
+                     .out.count(QLatin1String("\"Id\"")),
                  rows);
         // Without the file that is no audio, nothing is left to do: a clean exit.
         QVERIFY(QFile::remove(outside + QStringLiteral("/notes.mp3")));
         QCOMPARE(runOn(t, station, import).code, 0);
 
         const Result inspected =
-            runOn(t, station, {QStringLiteral("inspect"), station + QStringLiteral("/music/one.flac"), QStringLiteral("--json")});
+            runOn(t, station,
+                  {QStringLiteral("inspect"), station + QStringLiteral("/music/one.flac"),
+                   QStringLiteral("--json")});
         QCOMPARE(json(inspected)[QStringLiteral("Format")].toString(), QStringLiteral("FLAC"));
         QCOMPARE(json(inspected)[QStringLiteral("TrueLength")].toDouble(), 4.0);
         QCOMPARE(json(inspected)[QStringLiteral("Tags")].toObject()[QStringLiteral("Artist")].toString(),
@@ -594,21 +624,25 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase(QStringLiteral("verify"));
         const Result wrong = runOn(t, station, {QStringLiteral("library"), QStringLiteral("verify")});
         QCOMPARE(wrong.code, 1);
-        QVERIFY2(wrong.out.contains(QLatin1String("one.flac: stored 00:35, plays 4.00 s")), qPrintable(wrong.out));
+        QVERIFY2(wrong.out.contains(QLatin1String("one.flac: stored 00:35, plays 4.00 s")),
+                 qPrintable(wrong.out));
         QCOMPARE(runOn(t, station,
-                       {QStringLiteral("library"), QStringLiteral("verify"), QStringLiteral("--fix"), QStringLiteral("--user"),
-                        QStringLiteral("nobody")})
+                       {QStringLiteral("library"), QStringLiteral("verify"), QStringLiteral("--fix"),
+                        QStringLiteral("--user"), QStringLiteral("nobody")})
                      .code,
                  1);
-        const Result mended = runOn(t, station,
-                                    {QStringLiteral("library"), QStringLiteral("verify"), QStringLiteral("--fix"),
-                                     QStringLiteral("--user"), QStringLiteral("user")});
+        const Result mended =
+            runOn(t, station,
+                  {QStringLiteral("library"), QStringLiteral("verify"), QStringLiteral("--fix"),
+                   QStringLiteral("--user"), QStringLiteral("user")});
         QCOMPARE(mended.code, 0);
         QVERIFY2(mended.out.contains(QLatin1String("(mended)")), qPrintable(mended.out));
         QCOMPARE(runOn(t, station, {QStringLiteral("library"), QStringLiteral("verify")}).code, 0);
-        const QStringList logs = QDir(station + QStringLiteral("/data")).entryList({QStringLiteral("user*.bck")});
+        const QStringList logs =
+            QDir(station + QStringLiteral("/data")).entryList({QStringLiteral("user*.bck")});
         QCOMPARE(logs.size(), 1);
-        QVERIFY(readFileBytes(station + QStringLiteral("/data/") + logs.first()).contains("Duracion corregida"));
+        QVERIFY(
+            readFileBytes(station + QStringLiteral("/data/") + logs.first()).contains("Duracion corregida"));
     }
 
     // Ctrl-C during an import saves the batch in hand, says how many went in and how to go on;
@@ -625,9 +659,11 @@ private Q_SLOTS:
         for (int i = 0; i < kFiles; ++i)
             QVERIFY(QFile::copy(station + QStringLiteral("/music/Band - Song.wav"),
                                 pop + QStringLiteral("/song%1.wav").arg(i, 3, 10, QLatin1Char('0'))));
-        const QStringList import{QStringLiteral("--station"), station, QStringLiteral("import"), QStringLiteral("--server"),
-                                 QStringLiteral("Srv-01"), QStringLiteral("--genre"), QStringLiteral("M00002"),
-                                 QStringLiteral("--batch"), QStringLiteral("1")};
+        const QStringList import{QStringLiteral("--station"), station,
+                                 QStringLiteral("import"),    QStringLiteral("--server"),
+                                 QStringLiteral("Srv-01"),    QStringLiteral("--genre"),
+                                 QStringLiteral("M00002"),    QStringLiteral("--batch"),
+                                 QStringLiteral("1")};
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), t.file(QStringLiteral("config")));
@@ -650,8 +686,10 @@ private Q_SLOTS:
 
         const Result rest = runOn(t, station, import.mid(2));
         QCOMPARE(rest.code, 0);
-        QCOMPARE(int(rest.out.count(QLatin1String(": M-"))) + saved, kFiles + 1 - 1); // the demo's song was in
-        QVERIFY2(rest.out.contains(QStringLiteral("%1 in the library already").arg(saved + 1)), qPrintable(rest.out));
+        QCOMPARE(int(rest.out.count(QLatin1String(": M-"))) + saved,
+                 kFiles + 1 - 1); // the demo's song was in
+        QVERIFY2(rest.out.contains(QStringLiteral("%1 in the library already").arg(saved + 1)),
+                 qPrintable(rest.out));
     }
 
     // init --demo makes a demo station in a new folder only; on a station that exists it changes
@@ -719,10 +757,11 @@ private Q_SLOTS:
         const Result schedule = runOn(t, station, {QStringLiteral("schedule"), QStringLiteral("Semana")});
         QVERIFY2(schedule.out.startsWith(QStringLiteral("00:00\n  ") + name + QLatin1Char('\n')),
                  qPrintable(schedule.out));
-        const Result sim = runOn(t, station, {QStringLiteral("simulate"), QStringLiteral("--from"),
-                                              QStringLiteral("2026-12-14 10:10"), QStringLiteral("--hours"),
-                                              QStringLiteral("0.25"), QStringLiteral("--seed"),
-                                              QStringLiteral("1"), QStringLiteral("--json")});
+        const Result sim =
+            runOn(t, station,
+                  {QStringLiteral("simulate"), QStringLiteral("--from"), QStringLiteral("2026-12-14 10:10"),
+                   QStringLiteral("--hours"), QStringLiteral("0.25"), QStringLiteral("--seed"),
+                   QStringLiteral("1"), QStringLiteral("--json")});
         QCOMPARE(sim.code, 0);
         const QStringList lines = sim.out.trimmed().split(QLatin1Char('\n'));
         const QJsonObject summary =
@@ -730,7 +769,8 @@ private Q_SLOTS:
         QCOMPARE(summary[QStringLiteral("commercials")].toInt(), 1);
         QCOMPARE(summary[QStringLiteral("missed_commercials")].toInt(), 0);
         QString log;
-        for (const QFileInfo& f : QDir(station + QStringLiteral("/data")).entryInfoList({QStringLiteral("*.bck")}))
+        for (const QFileInfo& f :
+             QDir(station + QStringLiteral("/data")).entryInfoList({QStringLiteral("*.bck")}))
             log += QString::fromLatin1(readFileBytes(f.filePath()));
         QVERIFY2(!log.contains(QLatin1String("not in the library")), qPrintable(log));
     }
@@ -833,12 +873,14 @@ private Q_SLOTS:
                  qPrintable(r.err));
 
         // An activity-log line whose user field was damaged is no longer the user's: named.
-        t.writeFile(QStringLiteral("data/ana&05-12-2007.bck"), "ana     ,Login,09:05:07, entro al sistema\r\n"
-                                                              "a\x01a     ,Login,10:05:07, salio del sistema\r\n");
+        t.writeFile(QStringLiteral("data/ana&05-12-2007.bck"),
+                    "ana     ,Login,09:05:07, entro al sistema\r\n"
+                    "a\x01a     ,Login,10:05:07, salio del sistema\r\n");
         r = run(t, {QStringLiteral("audit"), QStringLiteral("--user"), QStringLiteral("ana")});
         QCOMPARE(r.code, 1);
         QCOMPARE(r.out.count(QLatin1Char('\n')), 1);
-        QVERIFY2(r.err.contains(QLatin1String("ana&05-12-2007.bck: line 2: it is not a line of ana")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QLatin1String("ana&05-12-2007.bck: line 2: it is not a line of ana")),
+                 qPrintable(r.err));
 
         // A server file of two bytes: no library, said.
         t.writeFile(QStringLiteral("data/dtsrv.dat"), QByteArray("\x06\x00", 2));
@@ -1161,12 +1203,14 @@ private Q_SLOTS:
 
         // And the day's as-run log: the song, cut by the signal, in each form ("today" too).
         const QString today = QDate::currentDate().toString(Qt::ISODate);
-        const Result text = run(t, {QStringLiteral("asrun"), QStringLiteral("--date"), QStringLiteral("today")});
+        const Result text =
+            run(t, {QStringLiteral("asrun"), QStringLiteral("--date"), QStringLiteral("today")});
         QCOMPARE(text.code, 0);
         QVERIFY2(text.out.contains(QStringLiteral("\tsong\t")), qPrintable(text.out + text.err));
         QVERIFY2(text.out.contains(QStringLiteral("\tcut\n")), qPrintable(text.out));
         const QStringList lines = text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        const Result json = run(t, {QStringLiteral("asrun"), QStringLiteral("--date"), today, QStringLiteral("--json")});
+        const Result json =
+            run(t, {QStringLiteral("asrun"), QStringLiteral("--date"), today, QStringLiteral("--json")});
         const QStringList objects = json.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(objects.size(), lines.size());
         QStringList kinds;
@@ -1177,8 +1221,10 @@ private Q_SLOTS:
                     QDateTime::fromString(o[QStringLiteral("start")].toString(), Qt::ISODateWithMs));
         }
         QVERIFY2(kinds.contains(QStringLiteral("song")), qPrintable(json.out));
-        const Result csv = run(t, {QStringLiteral("asrun"), QStringLiteral("--date"), today, QStringLiteral("--csv")});
-        QVERIFY(csv.out.startsWith(QStringLiteral("start,end,kind,artist,title,server,genre,id,file,block,note\n")));
+        const Result csv =
+            run(t, {QStringLiteral("asrun"), QStringLiteral("--date"), today, QStringLiteral("--csv")});
+        QVERIFY(csv.out.startsWith(
+            QStringLiteral("start,end,kind,artist,title,server,genre,id,file,block,note\n")));
         QCOMPARE(csv.out.count(QLatin1Char('\n')), lines.size() + 1);
     }
 
@@ -1248,21 +1294,26 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("file"); // data/asrun-2026-03-06.tsv; empty: none
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("says");
-        const QByteArray good = "2026-03-06T09:00:00.000\t2026-03-06T09:03:00.000\tcommercial\tBakery, \"fresh\"\tT\t"
-                                "Srv-01\tc\tC-1\t/r/b.wav\t09:00\n";
+        const QByteArray good =
+            "2026-03-06T09:00:00.000\t2026-03-06T09:03:00.000\tcommercial\tBakery, \"fresh\"\tT\t"
+            "Srv-01\tc\tC-1\t/r/b.wav\t09:00\n";
         const QStringList day{QStringLiteral("--date"), QStringLiteral("2026-03-06")};
         QTest::newRow("no date") << QStringList{} << QByteArray() << 2 << "usage: kelvaroctl asrun";
         QTest::newRow("bad date") << QStringList{"--date", "2026-02-30"} << QByteArray() << 2
                                   << "--date \"2026-02-30\" is no date";
-        QTest::newRow("both forms") << day + QStringList{"--csv", "--json"} << good << 2 << "usage: kelvaroctl asrun";
-        QTest::newRow("nothing that day") << day << QByteArray() << 1 << "nothing aired on 2026-03-06 is logged";
+        QTest::newRow("both forms") << day + QStringList{"--csv", "--json"} << good << 2
+                                    << "usage: kelvaroctl asrun";
+        QTest::newRow("nothing that day")
+            << day << QByteArray() << 1 << "nothing aired on 2026-03-06 is logged";
         QTest::newRow("yesterday") << QStringList{"--date", "yesterday"} << QByteArray() << 1
-                                   << "nothing aired on " + QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+                                   << "nothing aired on " +
+                                          QDate::currentDate().addDays(-1).toString(Qt::ISODate);
         QTest::newRow("garbage") << day << QByteArray("PK\x03\x04 zip\n\x01\x02\n") << 1
                                  << "is no as-run log: none of its 2 lines";
         QTest::newRow("a damaged line") << day << QByteArray("oops\n") + good << 1 << "line 1: it is no item";
-        QTest::newRow("csv quotes") << day + QStringList{"--csv"} << good << 0
-                                    << ",commercial,\"Bakery, \"\"fresh\"\"\",T,Srv-01,c,C-1,/r/b.wav,09:00,\n";
+        QTest::newRow("csv quotes")
+            << day + QStringList{"--csv"} << good << 0
+            << ",commercial,\"Bakery, \"\"fresh\"\"\",T,Srv-01,c,C-1,/r/b.wav,09:00,\n";
     }
     void asrunSaysWhatIsWrong()
     {

@@ -11,10 +11,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTimeZone>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTime>
+#include <QTimeZone>
 
 #include <cstdio>
 

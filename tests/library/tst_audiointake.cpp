@@ -93,35 +93,43 @@ private Q_SLOTS:
         QVERIFY(test::writeTonePadded(m_src, kLead, kTone, kTail));
         m_cover = file(QStringLiteral("cover.jpg"));
         QString error;
-        QVERIFY2(test::runTool(QStringLiteral("ffmpeg"),
-                               {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
-                                QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=red:s=32x32"),
-                                QStringLiteral("-frames:v"), QStringLiteral("1"), m_cover},
-                               &error),
-                 qPrintable(error));
+        QVERIFY2(
+            test::runTool(QStringLiteral("ffmpeg"),
+                          {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                           QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=red:s=32x32"),
+                           QStringLiteral("-frames:v"), QStringLiteral("1"), m_cover},
+                          &error),
+            qPrintable(error));
         make(QStringLiteral("lame"), QStringLiteral("cbr.mp3"),
              {QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("--tt"), QStringLiteral("Cbr Song"),
-              QStringLiteral("--ta"), QStringLiteral("Cbr Band"), QStringLiteral("--tl"), QStringLiteral("Red"),
-              QStringLiteral("--ty"), QStringLiteral("1999"), QStringLiteral("--ti"), m_cover});
+              QStringLiteral("--ta"), QStringLiteral("Cbr Band"), QStringLiteral("--tl"),
+              QStringLiteral("Red"), QStringLiteral("--ty"), QStringLiteral("1999"), QStringLiteral("--ti"),
+              m_cover});
         make(QStringLiteral("lame"), QStringLiteral("vbr.mp3"),
-             {QStringLiteral("-V"), QStringLiteral("4"), QStringLiteral("--id3v2-only"), QStringLiteral("--tt"),
-              QStringLiteral("Vbr Song"), QStringLiteral("--ta"), QStringLiteral("Vbr Band")});
+             {QStringLiteral("-V"), QStringLiteral("4"), QStringLiteral("--id3v2-only"),
+              QStringLiteral("--tt"), QStringLiteral("Vbr Song"), QStringLiteral("--ta"),
+              QStringLiteral("Vbr Band")});
         // No Info frame: the length comes from counting the frames.
-        make(QStringLiteral("lame"), QStringLiteral("noinfo.mp3"), {QStringLiteral("-b"), QStringLiteral("160"), QStringLiteral("-t")});
+        make(QStringLiteral("lame"), QStringLiteral("noinfo.mp3"),
+             {QStringLiteral("-b"), QStringLiteral("160"), QStringLiteral("-t")});
         make(QStringLiteral("flac"), QStringLiteral("t.flac"),
              {QStringLiteral("--tag=TITLE=Flac Song"), QStringLiteral("--tag=ARTIST=Flac Band"),
               QStringLiteral("--tag=ISRC=USRC17607839"), QStringLiteral("--tag=COMPOSER=Someone")});
         make(QStringLiteral("oggenc"), QStringLiteral("t.ogg"),
-             {QStringLiteral("-t"), QStringLiteral("Ogg Song"), QStringLiteral("-a"), QStringLiteral("Ogg Band")});
+             {QStringLiteral("-t"), QStringLiteral("Ogg Song"), QStringLiteral("-a"),
+              QStringLiteral("Ogg Band")});
         make(QStringLiteral("opusenc"), QStringLiteral("t.opus"),
-             {QStringLiteral("--title"), QStringLiteral("Opus Song"), QStringLiteral("--artist"), QStringLiteral("Opus Band")});
+             {QStringLiteral("--title"), QStringLiteral("Opus Song"), QStringLiteral("--artist"),
+              QStringLiteral("Opus Band")});
         make(QStringLiteral("sox"), QStringLiteral("t.aiff"));
         make(QStringLiteral("ffmpeg"), QStringLiteral("t.m4a"),
              {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("96k"),
               QStringLiteral("-movflags"), QStringLiteral("+faststart"), QStringLiteral("-metadata"),
-              QStringLiteral("title=M4a Song"), QStringLiteral("-metadata"), QStringLiteral("artist=M4a Band")});
+              QStringLiteral("title=M4a Song"), QStringLiteral("-metadata"),
+              QStringLiteral("artist=M4a Band")});
         // FFmpeg's own order: the moov atom after the sound.
-        make(QStringLiteral("ffmpeg"), QStringLiteral("late.m4a"), {QStringLiteral("-c:a"), QStringLiteral("aac")});
+        make(QStringLiteral("ffmpeg"), QStringLiteral("late.m4a"),
+             {QStringLiteral("-c:a"), QStringLiteral("aac")});
         const QByteArray late = readAll(file(QStringLiteral("late.m4a")));
         QVERIFY(late.indexOf("moov") > late.indexOf("mdat"));
         QVERIFY(QFile::copy(m_src, file(QStringLiteral("t.wav"))));
@@ -177,9 +185,12 @@ private Q_SLOTS:
         QCOMPARE(f.artist, artist);
         QCOMPARE(f.title, title);
         QCOMPARE(f.seconds, 6);
-        QVERIFY2(qAbs(f.extras.lengthSeconds - kLength) < 0.06, qPrintable(QString::number(f.extras.lengthSeconds)));
-        QVERIFY2(qAbs(f.extras.lengthSeconds - length->seconds()) < 0.03, "the decoder plays what the probe says");
-        QVERIFY2(f.extras.cueIn && qAbs(*f.extras.cueIn - kLead) < 0.04, qPrintable(QString::number(*f.extras.cueIn)));
+        QVERIFY2(qAbs(f.extras.lengthSeconds - kLength) < 0.06,
+                 qPrintable(QString::number(f.extras.lengthSeconds)));
+        QVERIFY2(qAbs(f.extras.lengthSeconds - length->seconds()) < 0.03,
+                 "the decoder plays what the probe says");
+        QVERIFY2(f.extras.cueIn && qAbs(*f.extras.cueIn - kLead) < 0.04,
+                 qPrintable(QString::number(*f.extras.cueIn)));
         QVERIFY2(f.extras.cueOut && qAbs(*f.extras.cueOut - (kLead + kTone)) < 0.1,
                  qPrintable(QString::number(*f.extras.cueOut)));
         // A 440 Hz sine at half scale on both sides: -7 LUFS whatever the codec.
@@ -213,7 +224,8 @@ private Q_SLOTS:
         QVERIFY(writeAll(imgs + QStringLiteral("/Covers/Cbr Band-Red.jpg"), "\xFF\xD8\xFF chosen"));
         const ImportedFile again = readImportFile(m_dir.path(), QStringLiteral("cbr.mp3"), options);
         QCOMPARE(again.extras.coverFile, QStringLiteral("Covers/Cbr Band-Red.jpg"));
-        QCOMPARE(readAll(imgs + QStringLiteral("/Covers/Cbr Band-Red.jpg")), QByteArray("\xFF\xD8\xFF chosen"));
+        QCOMPARE(readAll(imgs + QStringLiteral("/Covers/Cbr Band-Red.jpg")),
+                 QByteArray("\xFF\xD8\xFF chosen"));
     }
 
     // ID3v1 still gives artist and title where it has them, so older libraries read the same;
@@ -263,9 +275,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("says");
         const QByteArray mp3 = readAll(file(QStringLiteral("noinfo.mp3")));
         QTest::newRow("ID3v2 past the end")
-            << "past.mp3" << (QByteArray("ID3\x03\x00\x00\x7F\x7F\x7F\x7F", 10) + mp3.left(4000)) << int(ImportSkip::Damaged)
-            << "ID3v2 tag says";
-        QTest::newRow("text named .mp3") << "text.mp3" << QByteArray() << int(ImportSkip::NoAudio) << "not an audio file";
+            << "past.mp3" << (QByteArray("ID3\x03\x00\x00\x7F\x7F\x7F\x7F", 10) + mp3.left(4000))
+            << int(ImportSkip::Damaged) << "ID3v2 tag says";
+        QTest::newRow("text named .mp3")
+            << "text.mp3" << QByteArray() << int(ImportSkip::NoAudio) << "not an audio file";
         QTest::newRow("20 MB picture")
             << "bigpicture.mp3"
             << (id3Tag(id3Frame("TIT2", QByteArray("\x00Big", 4)) +
@@ -290,7 +303,8 @@ private Q_SLOTS:
             << -1 << "without a byte order mark";
         QByteArray flac = readAll(file(QStringLiteral("t.flac")));
         flac.replace(8, 34, QByteArray(34, '\0')); // STREAMINFO: no rate, no channels, no lengths
-        QTest::newRow("FLAC with a broken STREAMINFO") << "broken.flac" << flac << int(ImportSkip::Damaged) << "";
+        QTest::newRow("FLAC with a broken STREAMINFO")
+            << "broken.flac" << flac << int(ImportSkip::Damaged) << "";
         QByteArray wav = readAll(m_src).left(44);
         wav.replace(40, 4, QByteArray(4, '\0')); // a data chunk of no frames
         QTest::newRow("no sound in it") << "nothing.wav" << wav << int(ImportSkip::Damaged) << "";
@@ -309,7 +323,8 @@ private Q_SLOTS:
         const ImportedFile f = readImportFile(folder, name, true);
         if (skip < 0) {
             QVERIFY2(f.ok(), qPrintable(f.why()));
-            QVERIFY2(f.notes.join(QLatin1Char(' ')).contains(says), qPrintable(f.notes.join(QLatin1Char('|'))));
+            QVERIFY2(f.notes.join(QLatin1Char(' ')).contains(says),
+                     qPrintable(f.notes.join(QLatin1Char('|'))));
             QCOMPARE(f.seconds, 6);
             if (name == QLatin1String("nobom.mp3")) {
                 QCOMPARE(f.title, QStringLiteral("Canción"));
@@ -353,16 +368,19 @@ private Q_SLOTS:
                                QStringLiteral("--tag=REPLAYGAIN_TRACK_PEAK=0.5")},
                               &error),
                  qPrintable(error));
-        const ImportedFile f = readImportFile(t.file(QStringLiteral("music")), QStringLiteral("rg.flac"), true);
+        const ImportedFile f =
+            readImportFile(t.file(QStringLiteral("music")), QStringLiteral("rg.flac"), true);
         QVERIFY2(f.ok(), qPrintable(f.why()));
         QVERIFY(f.extras.loudnessFromReplayGain);
         QCOMPARE(f.extras.loudness->integratedLufs, -10.5);
         QVERIFY(qAbs(f.extras.loudness->truePeakDbtp + 6.02) < 0.01);
 
-        t.writeServers({{QStringLiteral("Srv-01"), QStringLiteral("Main"), {}, t.file(QStringLiteral("music")), 0}});
+        t.writeServers(
+            {{QStringLiteral("Srv-01"), QStringLiteral("Main"), {}, t.file(QStringLiteral("music")), 0}});
         t.writeCatalogue(QStringLiteral("Srv-01"), {{QStringLiteral("Pop"), 0}});
         ServerTable servers;
-        servers.at(1) = {QStringLiteral("Srv-01"), QStringLiteral("Main"), {}, t.file(QStringLiteral("music")), 0};
+        servers.at(1) = {
+            QStringLiteral("Srv-01"), QStringLiteral("Main"), {}, t.file(QStringLiteral("music")), 0};
         servers.ServerCount = 1;
         ImportBatch batch(servers, StationFolder(t.root()));
         QVERIFY(batch.add(QStringLiteral("Srv-01"), QStringLiteral("M00001"), f, nullptr));
@@ -389,7 +407,8 @@ private Q_SLOTS:
     void tagsWrittenBack_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char* n : {"cbr.mp3", "noinfo.mp3", "t.flac", "t.ogg", "t.opus", "t.m4a", "t.wav", "t.aiff"})
+        for (const char* n :
+             {"cbr.mp3", "noinfo.mp3", "t.flac", "t.ogg", "t.opus", "t.m4a", "t.wav", "t.aiff"})
             QTest::newRow(n) << QString::fromLatin1(n);
     }
     void tagsWrittenBack()
@@ -401,8 +420,8 @@ private Q_SLOTS:
         const std::optional<audio::AudioAnalysis> before = audio::analyseAudio(path);
         QVERIFY(before);
         QString error;
-        QVERIFY2(writeAudioTags(path, QStringLiteral("Título €"), QStringLiteral("Ärtist"), QStringLiteral("Album"),
-                                &error),
+        QVERIFY2(writeAudioTags(path, QStringLiteral("Título €"), QStringLiteral("Ärtist"),
+                                QStringLiteral("Album"), &error),
                  qPrintable(error));
         const AudioTags tags = readAudioTags(path);
         QCOMPARE(tags.title, QStringLiteral("Título €"));
@@ -437,8 +456,8 @@ private Q_SLOTS:
         QVERIFY(!writeAudioTags(path, QStringLiteral("日本"), QStringLiteral("A"), QString(), &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(readAll(path), before);
-        QVERIFY(!writeAudioTags(file(QStringLiteral("text.mp3")), QStringLiteral("T"), QStringLiteral("A"), QString(),
-                                &error));
+        QVERIFY(!writeAudioTags(file(QStringLiteral("text.mp3")), QStringLiteral("T"), QStringLiteral("A"),
+                                QString(), &error));
     }
 
     void containersOfByteBuffers_data()
@@ -447,10 +466,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("container");
         const QByteArray flac = readAll(file(QStringLiteral("t.flac"))).left(8192);
         const QByteArray mp3 = readAll(file(QStringLiteral("noinfo.mp3"))).left(8192);
-        QTest::newRow("FLAC after an ID3v2 tag") << id3Tag(id3Frame("TIT2", QByteArray("\0x", 2))) + flac << int(AudioContainer::Flac);
+        QTest::newRow("FLAC after an ID3v2 tag")
+            << id3Tag(id3Frame("TIT2", QByteArray("\0x", 2))) + flac << int(AudioContainer::Flac);
         QTest::newRow("MP3 after junk") << QByteArray(700, 'j') + mp3 << int(AudioContainer::Mpeg);
-        QTest::newRow("a lone false frame") << QByteArray("\xFF\xFB\x90\x44", 4) + QByteArray(3000, 'x')
-                                            << int(AudioContainer::Unknown);
+        QTest::newRow("a lone false frame")
+            << QByteArray("\xFF\xFB\x90\x44", 4) + QByteArray(3000, 'x') << int(AudioContainer::Unknown);
         QTest::newRow("JPEG") << readAll(m_cover) << int(AudioContainer::Unknown);
         QTest::newRow("text") << QByteArray("hello\n") << int(AudioContainer::Unknown);
         QTest::newRow("nothing") << QByteArray() << int(AudioContainer::Unknown);
@@ -519,7 +539,8 @@ private Q_SLOTS:
                  QStringLiteral("vbr (2).mp3"));
         QVERIFY(copied);
         QCOMPARE(readAll(into.filePath(QStringLiteral("vbr.mp3"))), QByteArray("another song"));
-        QCOMPARE(readAll(into.filePath(QStringLiteral("vbr (2).mp3"))), readAll(file(QStringLiteral("vbr.mp3"))));
+        QCOMPARE(readAll(into.filePath(QStringLiteral("vbr (2).mp3"))),
+                 readAll(file(QStringLiteral("vbr.mp3"))));
         QCOMPARE(QDir(into.path()).entryList(QDir::Files | QDir::Hidden).size(), 3); // no copy left over
     }
 };

@@ -197,10 +197,12 @@ private Q_SLOTS:
     void musicBrainzAndCoverArtArchive()
     {
         FakeService service;
-        service.replies.insert("/ws/2/release-group/", reply("200 OK", "application/json; charset=utf-8", releaseGroups()));
-        service.replies.insert("/caa/release-group/" + kGroupB + "/front-500",
-                               "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + service.url("/archive/nights.jpg").toUtf8() +
-                                   "\r\nContent-Length: 0\r\n\r\n");
+        service.replies.insert("/ws/2/release-group/",
+                               reply("200 OK", "application/json; charset=utf-8", releaseGroups()));
+        service.replies.insert(
+            "/caa/release-group/" + kGroupB + "/front-500",
+            "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + service.url("/archive/nights.jpg").toUtf8() +
+                "\r\nContent-Length: 0\r\n\r\n");
         service.replies.insert("/archive/", reply("200 OK", "image/jpeg", kJpeg));
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("Covers/AC-DC-Nights.jpg"));
@@ -209,9 +211,11 @@ private Q_SLOTS:
         search.search(QStringLiteral("AC/DC \"live\" & Co"), QStringLiteral("nights"), target);
         QVERIFY(finished.wait(8000));
         QCOMPARE(search.state(), CoverSearch::State::Saved);
-        QCOMPARE(service.requests.first(), QByteArray("/ws/2/release-group/?query=artist%3A%22AC%2FDC%20%5C%22live%5C%22%20%26%20Co%22&fmt=json&limit=25"));
-        QCOMPARE(service.requests.mid(1), (QList<QByteArray>{"/caa/release-group/" + kGroupB + "/front-500",
-                                                             "/archive/nights.jpg"}));
+        QCOMPARE(service.requests.first(),
+                 QByteArray("/ws/2/release-group/"
+                            "?query=artist%3A%22AC%2FDC%20%5C%22live%5C%22%20%26%20Co%22&fmt=json&limit=25"));
+        QCOMPARE(service.requests.mid(1),
+                 (QList<QByteArray>{"/caa/release-group/" + kGroupB + "/front-500", "/archive/nights.jpg"}));
         for (const QByteArray& head : std::as_const(service.heads))
             QVERIFY(head.contains("User-Agent: " + QByteArray(CoverSearch::kUserAgent)));
         QFile f(target);

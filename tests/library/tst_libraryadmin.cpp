@@ -112,7 +112,8 @@ std::optional<QList<StoredMusic>> musicRows(const TestStation& t, const QString&
 }
 
 // Someone who may change audios and genres, at a moment.
-LibraryEditor editor(const QString& id = QStringLiteral("oper"), const QDateTime& at = QDateTime::currentDateTime(),
+LibraryEditor editor(const QString& id = QStringLiteral("oper"),
+                     const QDateTime& at = QDateTime::currentDateTime(),
                      const StationFolder& folder = StationFolder(QDir::tempPath()))
 {
     return LibraryEditor{AuditTrail{folder, AuditActor{id, {}}, at}, true, true};
@@ -155,7 +156,8 @@ private Q_SLOTS:
         QVERIFY(admin.chooseServer(0));
         QVERIFY(admin.startNew());
         const GenreStoreResult r =
-            admin.store({name, description, 0}, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
+            admin.store({name, description, 0}, editor(QStringLiteral("oper"), QDateTime::currentDateTime(),
+                                                       StationFolder(t.root())));
         QCOMPARE(int(r.kind), kind);
         QCOMPARE(admin.entry(), r.stored() ? GenreAdmin::Entry::None : GenreAdmin::Entry::Creating);
         clGeneros reread;
@@ -173,14 +175,17 @@ private Q_SLOTS:
         QVERIFY(admin.chooseServer(admin.mainServerIndex()));
         const QDateTime at(QDate(2007, 12, 25), QTime(14, 5));
         QVERIFY(admin.startNew());
-        QCOMPARE(admin.store({QStringLiteral("Salsa"), {}, 1}, editor(QStringLiteral("oper"), at, folder)).code,
-                 QStringLiteral("C00004"));
+        QCOMPARE(
+            admin.store({QStringLiteral("Salsa"), {}, 1}, editor(QStringLiteral("oper"), at, folder)).code,
+            QStringLiteral("C00004"));
         QVERIFY(admin.startNew());
-        QCOMPARE(admin.store({QStringLiteral("Voces"), {}, 3}, editor(QStringLiteral("oper"), at, folder)).code,
-                 QStringLiteral("V00005"));
+        QCOMPARE(
+            admin.store({QStringLiteral("Voces"), {}, 3}, editor(QStringLiteral("oper"), at, folder)).code,
+            QStringLiteral("V00005"));
         QFile log(ActivityLog(folder).filePath(QStringLiteral("oper"), at.date()));
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QCOMPARE(log.readLine(), "oper    ,Generos," + logtext::timeWithOffset(at).toLatin1() + ",Nuevo Genero creado: Salsa\r\n");
+        QCOMPARE(log.readLine(), "oper    ,Generos," + logtext::timeWithOffset(at).toLatin1() +
+                                     ",Nuevo Genero creado: Salsa\r\n");
     }
 
     // A catalogue that cannot be written stays byte for byte; nothing is logged; the list is what the file
@@ -203,7 +208,8 @@ private Q_SLOTS:
         GenreStoreResult r;
         {
             kelvaro::test::WithoutFileOverride asUser;
-            r = admin.store({QStringLiteral("Salsa"), {}, 0}, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), folder));
+            r = admin.store({QStringLiteral("Salsa"), {}, 0},
+                            editor(QStringLiteral("oper"), QDateTime::currentDateTime(), folder));
         }
         QFile::setPermissions(t.file(QStringLiteral("data")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -227,12 +233,22 @@ private Q_SLOTS:
         QVERIFY(admin.chooseServer(0));
         QVERIFY(admin.pick(0));
         QVERIFY(admin.startEdit());
-        QCOMPARE(admin.store({QStringLiteral("Rock"), {}, 2}, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root()))).kind,
-                 GenreStoreResult::Kind::TypeHasAudios);
-        QVERIFY(admin.store({QStringLiteral("Rocks"), {}, 0}, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root()))).stored());
+        QCOMPARE(
+            admin
+                .store({QStringLiteral("Rock"), {}, 2},
+                       editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())))
+                .kind,
+            GenreStoreResult::Kind::TypeHasAudios);
+        QVERIFY(
+            admin
+                .store({QStringLiteral("Rocks"), {}, 0},
+                       editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())))
+                .stored());
         QVERIFY(admin.pick(1));
         QVERIFY(admin.startEdit());
-        const GenreStoreResult r = admin.store({QStringLiteral("Pop"), {}, 2}, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
+        const GenreStoreResult r = admin.store(
+            {QStringLiteral("Pop"), {}, 2},
+            editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
         QVERIFY(r.stored());
         QCOMPARE(r.code, QStringLiteral("S00002"));
     }
@@ -548,7 +564,8 @@ private Q_SLOTS:
         std::unique_ptr<clsBiblio> live = load();
         ImportSaver saver(folder, t.config());
         QSignalSpy done(&saver, &ImportSaver::done);
-        saver.start(batch.rows(), editor(QStringLiteral("oper"), QDateTime::currentDateTime(), folder), source);
+        saver.start(batch.rows(), editor(QStringLiteral("oper"), QDateTime::currentDateTime(), folder),
+                    source);
         QVERIFY(done.wait(20000));
         ImportSaver::Result r = saver.takeResult();
         QVERIFY(r.saved);
@@ -665,14 +682,15 @@ private Q_SLOTS:
         const AudioRef ref{kSrv, QStringLiteral("M00001"), QStringLiteral("M-00000001")};
         bool notAllowed = false;
         QString error, auditError;
-        QVERIFY(!removeAudio(db, ref, GenreType::Music, QStringLiteral("A - Song"), nobody, &notAllowed, &error,
-                             &auditError));
+        QVERIFY(!removeAudio(db, ref, GenreType::Music, QStringLiteral("A - Song"), nobody, &notAllowed,
+                             &error, &auditError));
         QVERIFY(notAllowed);
         QCOMPARE(musicRows(t, QStringLiteral("M00001"))->size(), 1);
 
         ImportBatch batch(serverTable(t), folder);
         QVERIFY(batch.add(kSrv, QStringLiteral("M00002"),
-                          readImportFile(t.file(QStringLiteral("music")), QStringLiteral("song.mp3"), true), nullptr));
+                          readImportFile(t.file(QStringLiteral("music")), QStringLiteral("song.mp3"), true),
+                          nullptr));
         ImportSaver saver(folder, t.config());
         QSignalSpy done(&saver, &ImportSaver::done);
         saver.start(batch.rows(), nobody);
@@ -682,8 +700,8 @@ private Q_SLOTS:
         QVERIFY(ActivityLog(folder).readLines(QStringLiteral("ana"), at.date()).isEmpty());
 
         const LibraryEditor librarian = editor(QStringLiteral("lib"), at, folder);
-        QVERIFY(removeAudio(db, ref, GenreType::Music, QStringLiteral("A - Song"), librarian, &notAllowed, &error,
-                            &auditError));
+        QVERIFY(removeAudio(db, ref, GenreType::Music, QStringLiteral("A - Song"), librarian, &notAllowed,
+                            &error, &auditError));
         saver.start(batch.rows(), librarian);
         QVERIFY(done.wait(20000));
         QVERIFY(saver.result().saved && !saver.result().auditError);
@@ -694,7 +712,8 @@ private Q_SLOTS:
             events.append(action->event + QLatin1Char(' ') + action->value(QStringLiteral("id")) +
                           action->value(QStringLiteral("files")));
         }
-        QCOMPARE(events, (QStringList{QStringLiteral("audio.remove M-00000001"), QStringLiteral("audio.import song.mp3")}));
+        QCOMPARE(events, (QStringList{QStringLiteral("audio.remove M-00000001"),
+                                      QStringLiteral("audio.import song.mp3")}));
     }
 
     // The sheet writes only what changed: the row, memory, and the tags when their texts changed:
@@ -727,7 +746,9 @@ private Q_SLOTS:
 
         // No change: nothing written.
         SheetEdits same{sheet->artist(), sheet->title(), sheet->album(), sheet->intro(), sheet->outro(), {}};
-        SheetSaveResult r = sheet->save(same, db, *live, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
+        SheetSaveResult r = sheet->save(
+            same, db, *live,
+            editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
         QVERIFY(r.ok() && !r.rowWritten && !r.tagWritten);
         QFile f(t.file(QStringLiteral("music/s.mp3")));
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -737,7 +758,9 @@ private Q_SLOTS:
         SheetEdits e = same;
         e.title = QStringLiteral("It's a very long title of more than thirty characters");
         e.intro = 7;
-        r = sheet->save(e, db, *live, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
+        r = sheet->save(
+            e, db, *live,
+            editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
         QVERIFY2(r.ok(), qPrintable(r.dbError + r.tagError));
         QVERIFY(r.rowWritten && r.tagWritten);
         QCOMPARE(db.findMusic(ref.id)->Tema, e.title);
@@ -780,7 +803,9 @@ private Q_SLOTS:
                      0,
                      0,
                      QStringLiteral("../../../etc/passwd")};
-        const SheetSaveResult r = sheet->save(e, db, *live, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
+        const SheetSaveResult r = sheet->save(
+            e, db, *live,
+            editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
         QVERIFY(!r.dbError.isEmpty() && !r.rowWritten);
         QVERIFY(!db.findMusic(ref.id)->Pisador);
         QCOMPARE(*db.findMusic(ref.id)->Artista, QStringLiteral("Band"));
@@ -810,7 +835,9 @@ private Q_SLOTS:
         SheetSaveResult r;
         {
             kelvaro::test::WithoutFileOverride asUser;
-            r = sheet->save(e, db, *live, editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
+            r = sheet->save(
+                e, db, *live,
+                editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
         }
         QVERIFY(r.rowWritten);
         QVERIFY(!r.tagWritten);

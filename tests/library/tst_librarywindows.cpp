@@ -7,23 +7,22 @@
 #include "TestStation.h"
 
 #include "controls/ui/ClickLabel.h"
+#include "library/GenreCatalog.h"
 #include "library/ui/BrowserWindow.h"
 #include "library/ui/GenreWindow.h"
 #include "library/ui/ImportWindow.h"
 #include "library/ui/Mp3AddWindow.h"
 #include "library/ui/PropertySheetWindow.h"
-#include "controls/ui/ClickLabel.h"
-#include "library/GenreCatalog.h"
 #include "station/Clock.h"
 #include "storage/ActivityLog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
-#include <QPointer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeView>
@@ -113,7 +112,8 @@ Actor nobody()
 }
 Actor librarian()
 {
-    return Actor{QStringLiteral("lib"), PermissionFlags::fromSetting(QStringLiteral("0,0,0,0,0,0,1,1,0")), {}};
+    return Actor{
+        QStringLiteral("lib"), PermissionFlags::fromSetting(QStringLiteral("0,0,0,0,0,0,1,1,0")), {}};
 }
 
 } // namespace
@@ -278,7 +278,8 @@ private Q_SLOTS:
         QVERIFY(db.open());
         QCOMPARE(db.selectMusicOfGenre(QStringLiteral("M00001"), kSrv)->size(), 1);
         // The removal is in the audit trail, with what the audio was.
-        const QStringList trail = ActivityLog(station->folder()).readLines(QStringLiteral("lib"), QDate::currentDate());
+        const QStringList trail =
+            ActivityLog(station->folder()).readLines(QStringLiteral("lib"), QDate::currentDate());
         QCOMPARE(trail.filter(QStringLiteral("audio.remove")).size(), 1);
         QVERIFY(trail.first().contains(QStringLiteral("Band A")));
     }
@@ -303,24 +304,27 @@ private Q_SLOTS:
         QVERIFY(sheet->searchLink()->isHidden());
         LibraryDb db(station->folder(), station->config());
         QVERIFY(db.open());
-        std::optional<AudioSheet> core = AudioSheet::open(*station->Biblio, station->folder(),
-                                                          AudioRef{kSrv, QStringLiteral("M00001"),
-                                                                   QStringLiteral("M-00000001")},
-                                                          &db, {});
+        std::optional<AudioSheet> core =
+            AudioSheet::open(*station->Biblio, station->folder(),
+                             AudioRef{kSrv, QStringLiteral("M00001"), QStringLiteral("M-00000001")}, &db, {});
         QVERIFY(core);
         SheetEdits e{QStringLiteral("Other"), core->title(), core->album(), 0, 0, {}};
-        const SheetSaveResult r =
-            core->save(e, db, *station->Biblio, nobody().libraryEditor(station->folder(), QDateTime::currentDateTime()));
+        const SheetSaveResult r = core->save(
+            e, db, *station->Biblio, nobody().libraryEditor(station->folder(), QDateTime::currentDateTime()));
         QVERIFY(r.notAllowed && !r.rowWritten);
         QCOMPARE(db.selectMusicOfGenre(QStringLiteral("M00001"), kSrv)->first().Artista.value_or(QString()),
                  QStringLiteral("Band A"));
         sheet->close();
 
         ManualClock clock(QDateTime(QDate(2007, 12, 25), QTime(14, 5)));
-        GenreWindow genres(nullptr, station->folder(), station->servers, kSrv, {}, nobody(), clock, station->texts());
+        GenreWindow genres(nullptr, station->folder(), station->servers, kSrv, {}, nobody(), clock,
+                           station->texts());
         QVERIFY(!genres.findChild<QPushButton*>(QStringLiteral("btNuevo"))->isEnabled());
         QVERIFY(genres.admin().startNew());
-        QCOMPARE(genres.admin().store({QStringLiteral("Salsa"), {}, 0}, nobody().libraryEditor(station->folder(), clock.now())).kind,
+        QCOMPARE(genres.admin()
+                     .store({QStringLiteral("Salsa"), {}, 0},
+                            nobody().libraryEditor(station->folder(), clock.now()))
+                     .kind,
                  GenreStoreResult::Kind::NotAllowed);
     }
 
@@ -378,7 +382,8 @@ private Q_SLOTS:
         TestStation t;
         auto station = makeStation(t);
         QVERIFY(station);
-        t.writeCatalogue(kSrv, {{QStringLiteral("Rock"), 0}, {QStringLiteral("Typo"), 0}, {QStringLiteral("Pop"), 0}});
+        t.writeCatalogue(
+            kSrv, {{QStringLiteral("Rock"), 0}, {QStringLiteral("Typo"), 0}, {QStringLiteral("Pop"), 0}});
         auto db = std::make_unique<LibraryDb>(station->folder(), station->config());
         QVERIFY(db->open());
         ManualClock clock(QDateTime(QDate(2007, 12, 25), QTime(14, 5)));

@@ -7,15 +7,15 @@
 #include "IcecastServer.h"
 #include "TestStation.h"
 
-#include "onair/OnAirRuntime.h"
-#include "onair/OnAirSession.h"
-#include "stream/AirStream.h"
 #include "audio/AudioEngine.h"
 #include "audio/AudioSystem.h"
 #include "audio/Decoder.h"
 #include "audio/NullOutput.h"
+#include "onair/OnAirRuntime.h"
+#include "onair/OnAirSession.h"
 #include "storage/StationConfig.h"
 #include "storage/StationFolder.h"
+#include "stream/AirStream.h"
 #include "stream/StreamPassword.h"
 
 #include <QtTest>
@@ -79,7 +79,8 @@ struct ToneAir
     {
         const QString tone = folder + QStringLiteral("/tone.wav");
         ok = test::writeSine(tone, kEngineRate, 2, 440, 0.5, 120.0);
-        engine = std::make_shared<AudioEngine>(std::make_unique<NullOutput>(NullOutput::Mode::RealTime), true);
+        engine =
+            std::make_shared<AudioEngine>(std::make_unique<NullOutput>(NullOutput::Mode::RealTime), true);
         voice = engine->acquireVoice();
         ok = ok && voice.open(tone) == SourceState::Ready;
         voice.play();
@@ -249,11 +250,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("expected"); // on host port mount user format bitrate passwordFile
         QTest::newRow("absent") << QStringList() << "0 localhost 8000 /kelvaro source mp3 128 -";
-        QTest::newRow("all set") << QStringList{"on=true", "host=radio.example", "port=8010", "mount=/live",
-                                                "user=dj", "format=MP3", "bitrate=192", "passwordFile=secret"}
+        QTest::newRow("all set") << QStringList{"on=true",     "host=radio.example",
+                                                "port=8010",   "mount=/live",
+                                                "user=dj",     "format=MP3",
+                                                "bitrate=192", "passwordFile=secret"}
                                  << "1 radio.example 8010 /live dj mp3 192 secret";
-        QTest::newRow("mount without slash") << QStringList{"on=true", "mount=live"}
-                                             << "1 localhost 8000 /live source mp3 128 -";
+        QTest::newRow("mount without slash")
+            << QStringList{"on=true", "mount=live"} << "1 localhost 8000 /live source mp3 128 -";
         QTest::newRow("out of range") << QStringList{"port=70000", "bitrate=100", "host=", "mount="}
                                       << "0 localhost 8000 /kelvaro source mp3 128 -";
         QTest::newRow("other format kept, refused on air")
@@ -271,8 +274,13 @@ private Q_SLOTS:
             conf.write("[stream]\n" + lines.join(QLatin1Char('\n')).toUtf8() + "\n");
         }
         const StreamConfig s = StationConfig::load(folder).stream;
-        const QString got = QStringList{QString::number(s.on), s.host, QString::number(s.port), s.mount, s.user,
-                                        s.format, QString::number(s.bitrate),
+        const QString got = QStringList{QString::number(s.on),
+                                        s.host,
+                                        QString::number(s.port),
+                                        s.mount,
+                                        s.user,
+                                        s.format,
+                                        QString::number(s.bitrate),
                                         s.passwordFile.isEmpty() ? QStringLiteral("-") : s.passwordFile}
                                 .join(QLatin1Char(' '));
         QCOMPARE(got, expected);
@@ -306,17 +314,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("environment");
         QTest::addColumn<QString>("expected"); // the password, or "refused: <part of the error>"
-        QTest::newRow("private file") << "stream.pw" << QByteArray("s3cret word\n") << 0600 << "env" << "s3cret word";
-        QTest::newRow("owner read only, no newline")
-            << "stream.pw" << QByteArray("s3cret") << 0400 << "" << "s3cret";
+        QTest::newRow("private file") << "stream.pw" << QByteArray("s3cret word\n") << 0600 << "env"
+                                      << "s3cret word";
+        QTest::newRow("owner read only, no newline") << "stream.pw" << QByteArray("s3cret") << 0400 << ""
+                                                     << "s3cret";
         QTest::newRow("group may read") << "stream.pw" << QByteArray("s3cret\n") << 0640 << "env"
                                         << "refused: can be read by others";
         QTest::newRow("everyone may read") << "stream.pw" << QByteArray("s3cret\n") << 0604 << ""
                                            << "refused: can be read by others";
-        QTest::newRow("missing") << "stream.pw" << QByteArray() << 0600 << "env" << "refused: cannot be read";
-        QTest::newRow("empty") << "stream.pw" << QByteArray("\n") << 0600 << "" << "refused: holds no password";
-        QTest::newRow("environment") << "" << QByteArray() << 0 << "from env" << "from env";
-        QTest::newRow("none at all") << "" << QByteArray() << 0 << "" << "refused: KELVARO_STREAM_PASSWORD";
+        QTest::newRow("missing") << "stream.pw" << QByteArray() << 0600 << "env"
+                                 << "refused: cannot be read";
+        QTest::newRow("empty") << "stream.pw" << QByteArray("\n") << 0600 << ""
+                               << "refused: holds no password";
+        QTest::newRow("environment") << "" << QByteArray() << 0 << "from env"
+                                     << "from env";
+        QTest::newRow("none at all") << "" << QByteArray() << 0 << ""
+                                     << "refused: KELVARO_STREAM_PASSWORD";
     }
     void password()
     {
@@ -366,7 +379,8 @@ private Q_SLOTS:
         // Pink noise hot enough for the limiter to work.
         QVERIFY(test::writeSound(noise, kEngineRate, 2, test::pinkNoise(2, 3 * kEngineRate, 1.4f, 9)));
         const auto makeAir = [&] {
-            auto engine = std::make_shared<AudioEngine>(std::make_unique<NullOutput>(NullOutput::Mode::Manual), false);
+            auto engine =
+                std::make_shared<AudioEngine>(std::make_unique<NullOutput>(NullOutput::Mode::Manual), false);
             return engine;
         };
         auto plain = makeAir(), tapped = makeAir();
@@ -417,7 +431,8 @@ private Q_SLOTS:
         auto& [dir, server, air, log, stream, problem] = fixture;
         stream.songStarted(QStringLiteral("Zoë Artist"), QStringLiteral("First Song"));
         QTRY_COMPARE_WITH_TIMEOUT(stream.titlesSent(), uint64_t(1), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(titleAt(server, QStringLiteral("/air")), QStringLiteral("Zoë Artist - First Song"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(titleAt(server, QStringLiteral("/air")),
+                                  QStringLiteral("Zoë Artist - First Song"), 5000);
         checkTone(server.listen(QStringLiteral("/air"), 64000), dir.path());
         if (QTest::currentTestFailed())
             return;
@@ -432,12 +447,14 @@ private Q_SLOTS:
         QVERIFY(server.start());
         QTRY_VERIFY_WITH_TIMEOUT(stream.connected(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(stream.titlesSent(), uint64_t(2), 5000); // the title again
-        QTRY_COMPARE_WITH_TIMEOUT(titleAt(server, QStringLiteral("/air")), QStringLiteral("Zoë Artist - First Song"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(titleAt(server, QStringLiteral("/air")),
+                                  QStringLiteral("Zoë Artist - First Song"), 5000);
         checkTone(server.listen(QStringLiteral("/air"), 64000), dir.path());
 
         // The air went on all along: rendered in real time, never silent.
         const double renderedSeconds = double(air.rendered() - renderedBefore) / kEngineRate;
-        QVERIFY2(renderedSeconds > 0.8 * double(outage.elapsed()) / 1000.0, qPrintable(QString::number(renderedSeconds)));
+        QVERIFY2(renderedSeconds > 0.8 * double(outage.elapsed()) / 1000.0,
+                 qPrintable(QString::number(renderedSeconds)));
         QVERIFY(mark.keptSounding(air));
         QCOMPARE(stream.outages(), uint64_t(1));
         QCOMPARE(log.lines(QStringLiteral("is down")).size(), 1);
@@ -492,11 +509,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("wrong password") << "password" << "refused the source login";
-        QTest::newRow("mount already in use") << "mount in use" << "the mount /air is in use";
-        QTest::newRow("host name does not resolve") << "no such host" << "does not resolve";
-        QTest::newRow("nothing listens") << "closed port" << "cannot be reached";
-        QTest::newRow("accepts, then stalls") << "stall" << "does not answer";
+        QTest::newRow("wrong password") << "password"
+                                        << "refused the source login";
+        QTest::newRow("mount already in use") << "mount in use"
+                                              << "the mount /air is in use";
+        QTest::newRow("host name does not resolve") << "no such host"
+                                                    << "does not resolve";
+        QTest::newRow("nothing listens") << "closed port"
+                                         << "cannot be reached";
+        QTest::newRow("accepts, then stalls") << "stall"
+                                              << "does not answer";
     }
     void badServers()
     {
@@ -551,7 +573,8 @@ private Q_SLOTS:
         if (holder)
             QVERIFY(holder->connected()); // the mount's own source is left alone
         const double renderedSeconds = double(air.rendered() - renderedBefore) / kEngineRate;
-        QVERIFY2(renderedSeconds > 0.8 * double(t.elapsed()) / 1000.0, qPrintable(QString::number(renderedSeconds)));
+        QVERIFY2(renderedSeconds > 0.8 * double(t.elapsed()) / 1000.0,
+                 qPrintable(QString::number(renderedSeconds)));
         QVERIFY(mark.keptSounding(air));
     }
 
@@ -604,10 +627,12 @@ private Q_SLOTS:
         if (passwordMode != 0600) {
             QVERIFY(!air.onAir->stream());
             QCOMPARE(session.problems().filter(QStringLiteral("stream: ")).size(), 1);
-            QVERIFY2(session.problems().join(QString()).contains(passwordFile), qPrintable(session.problems().join(QString())));
+            QVERIFY2(session.problems().join(QString()).contains(passwordFile),
+                     qPrintable(session.problems().join(QString())));
             return;
         }
-        QVERIFY2(session.problems().filter(QStringLiteral("stream")).isEmpty(), qPrintable(session.problems().join(QString())));
+        QVERIFY2(session.problems().filter(QStringLiteral("stream")).isEmpty(),
+                 qPrintable(session.problems().join(QString())));
         AirStream* stream = air.onAir->stream();
         QVERIFY(stream);
         QCOMPARE(stream->where(), QStringLiteral("127.0.0.1:%1/station").arg(server.port()));
@@ -624,7 +649,9 @@ private Q_SLOTS:
             QTest::qWait(100);
         }
         QVERIFY2(songOnAir(), qPrintable(titleAt(server, QStringLiteral("/station")) + QStringLiteral(" / ") +
-                                         (songs.isEmpty() ? QString() : songs.last().artist + QStringLiteral(" - ") + songs.last().title) +
+                                         (songs.isEmpty() ? QString()
+                                                          : songs.last().artist + QStringLiteral(" - ") +
+                                                                songs.last().title) +
                                          QStringLiteral(" / ") + QString::number(stream->titlesSent())));
         QVERIFY(stream->connected());
         QVERIFY(server.hasSource(QStringLiteral("/station")));

@@ -47,7 +47,8 @@ private Q_SLOTS:
         QList<AsRunItem> written;
         written << item(AsRunItem::Kind::Song, noon, 200, QStringLiteral("Ñandú\tBand\nLive"))
                 << item(AsRunItem::Kind::Jingle, noon.addSecs(200), 5, QStringLiteral("ID"))
-                << item(AsRunItem::Kind::Commercial, noon.addSecs(205), 12, QStringLiteral("Bakery, \"fresh\""))
+                << item(AsRunItem::Kind::Commercial, noon.addSecs(205), 12,
+                        QStringLiteral("Bakery, \"fresh\""))
                 << item(AsRunItem::Kind::Time, noon.addSecs(217), 3, QStringLiteral("Hora"));
         written[0].note = QStringLiteral("dead air");
         written << item(AsRunItem::Kind::Song, QDateTime(day, QTime(23, 59)), 180, QStringLiteral("Late"));
@@ -114,19 +115,22 @@ private Q_SLOTS:
         AsRunFile file{StationFolder(t.root())};
         const QDate day(2026, 10, 25);
         // 02:55 summer time: the first of the two 02:55 of that night.
-        const QDateTime start = QDateTime::fromString(QStringLiteral("2026-10-25T02:55:00+02:00"), Qt::ISODate)
-                                    .toTimeZone(QTimeZone("Europe/Madrid"));
+        const QDateTime start =
+            QDateTime::fromString(QStringLiteral("2026-10-25T02:55:00+02:00"), Qt::ISODate)
+                .toTimeZone(QTimeZone("Europe/Madrid"));
         QCOMPARE(start.offsetFromUtc(), 7200);
         AsRunItem crossing = item(AsRunItem::Kind::Song, start, 0, QStringLiteral("Across"));
         crossing.end = start.addSecs(6 * 60); // 02:01 winter time
         QCOMPARE(crossing.end.offsetFromUtc(), 3600);
-        QVERIFY(crossing.line().startsWith(QStringLiteral("2026-10-25T02:55:00.000+02:00\t2026-10-25T02:01:00.000+01:00")));
+        QVERIFY(crossing.line().startsWith(
+            QStringLiteral("2026-10-25T02:55:00.000+02:00\t2026-10-25T02:01:00.000+01:00")));
         QVERIFY(file.append(crossing));
         const QString path = file.path(day);
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::Append));
-            f.write("2026-10-25T09:00:00.000\t2026-10-25T09:03:00.000\tsong\tOld\t\tSrv-01\tA\tM-1\t/m/old.mp3\n");
+            f.write("2026-10-25T09:00:00.000\t2026-10-25T09:03:00.000\tsong\tOld\t\tSrv-01\tA\tM-1\t/m/"
+                    "old.mp3\n");
         }
         const std::optional<AsRunFile::Day> read = AsRunFile::read(path);
         QVERIFY(read);
@@ -141,16 +145,26 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes"); // empty: a folder in the file's place
         QTest::addColumn<int>("items");
         QTest::addColumn<QList<int>>("bad");
-        const QByteArray good = item(AsRunItem::Kind::Song, QDateTime(QDate(2026, 3, 6), QTime(9, 0)), 60,
-                                     QStringLiteral("A")).line().toUtf8() + "\n";
-        QTest::newRow("garbage") << QByteArray("\x7f" "ELF\x02\x01\n\0\0\0\nxx\n", 14) << 0 << QList<int>{1, 2, 3};
-        QTest::newRow("not utf-8") << QByteArray(good).replace("Srv-01", "Srv-\xff") + good << 1 << QList<int>{1};
-        QTest::newRow("unknown kind") << QByteArray(good).replace("\tsong\t", "\tnews\t") + good << 1 << QList<int>{1};
+        const QByteArray good =
+            item(AsRunItem::Kind::Song, QDateTime(QDate(2026, 3, 6), QTime(9, 0)), 60, QStringLiteral("A"))
+                .line()
+                .toUtf8() +
+            "\n";
+        QTest::newRow("garbage") << QByteArray("\x7f"
+                                               "ELF\x02\x01\n\0\0\0\nxx\n",
+                                               14)
+                                 << 0 << QList<int>{1, 2, 3};
+        QTest::newRow("not utf-8") << QByteArray(good).replace("Srv-01", "Srv-\xff") + good << 1
+                                   << QList<int>{1};
+        QTest::newRow("unknown kind")
+            << QByteArray(good).replace("\tsong\t", "\tnews\t") + good << 1 << QList<int>{1};
         QTest::newRow("ends before it starts")
             << QByteArray(good).replace("2026-03-06T09:01", "2026-03-06T08:01") + good << 1 << QList<int>{1};
-        QTest::newRow("too few fields") << QByteArray("2026-03-06T09:00:00.000\t2026-03-06T09:01:00.000\tsong\n") + good
-                                        << 1 << QList<int>{1};
-        QTest::newRow("CR LF and blank lines") << QByteArray(good).replace("\n", "\r\n") + "\n" + good << 2 << QList<int>{};
+        QTest::newRow("too few fields")
+            << QByteArray("2026-03-06T09:00:00.000\t2026-03-06T09:01:00.000\tsong\n") + good << 1
+            << QList<int>{1};
+        QTest::newRow("CR LF and blank lines")
+            << QByteArray(good).replace("\n", "\r\n") + "\n" + good << 2 << QList<int>{};
         QTest::newRow("empty") << QByteArray("") << -1 << QList<int>{};
     }
     void filesThatAreNoLog()
@@ -196,7 +210,8 @@ private Q_SLOTS:
         QVERIFY(!file.append(item(AsRunItem::Kind::Song, noon.addSecs(60), 60, QStringLiteral("B"))));
         QCOMPARE(file.pending(), 2);
         QVERIFY(QDir().rmdir(path));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^as-run log: written again; 3 lines")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^as-run log: written again; 3 lines")));
         QVERIFY(file.append(item(AsRunItem::Kind::Song, noon.addSecs(120), 60, QStringLiteral("C"))));
         QCOMPARE(file.pending(), 0);
         const std::optional<AsRunFile::Day> read = AsRunFile::read(path);
@@ -215,7 +230,8 @@ private Q_SLOTS:
         const QDateTime noon(QDate(2026, 3, 6), QTime(12, 0));
         QVERIFY(QDir().mkpath(file.path(noon.date())));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^as-run log: cannot write ")));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^as-run log: more than 20000 lines")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^as-run log: more than 20000 lines")));
         for (int i = 0; i < AsRunFile::kMaxPending + 2; ++i)
             file.append(item(AsRunItem::Kind::Song, noon.addSecs(i), 0, QStringLiteral("A")));
         QCOMPARE(file.pending(), AsRunFile::kMaxPending);

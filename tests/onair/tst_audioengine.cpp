@@ -2,11 +2,11 @@
 // with sounds written by the test.
 #include "AudioFiles.h"
 
-#include "audio/realtime/Gain.h"
-#include "audio/realtime/Limiter.h"
 #include "audio/MediaGraph.h"
 #include "audio/NullOutput.h"
 #include "audio/QDX.h"
+#include "audio/realtime/Gain.h"
+#include "audio/realtime/Limiter.h"
 #include "audio/realtime/QuietMeter.h"
 
 #include <QtTest>
@@ -73,8 +73,7 @@ std::vector<float> playToTheEnd(QDX& qdx, size_t maxFrames)
 
 using Hook = std::function<void(const QString&, FileAccess)>;
 
-template<typename F>
-double millisecondsOf(F&& f)
+template <typename F> double millisecondsOf(F&& f)
 {
     QElapsedTimer t;
     t.start();
@@ -83,8 +82,7 @@ double millisecondsOf(F&& f)
 }
 
 // Waits (real time) until done() or the timeout; true when done.
-template<typename F>
-bool waitFor(F&& done, int ms)
+template <typename F> bool waitFor(F&& done, int ms)
 {
     QElapsedTimer t;
     t.start();

@@ -377,7 +377,9 @@ private Q_SLOTS:
         const QStringList log = rig.logLines(kMonday);
         QCOMPARE(log.filter(QStringLiteral("Ghost")).size(), 2);
         QCOMPARE(log.filter(QStringLiteral("biblioteca: Spot")).size(), 2);
-        QCOMPARE(log.filter(QStringLiteral("Pauta NO ejecutada, el comercial no esta en la biblioteca: ")).size(), 2);
+        QCOMPARE(
+            log.filter(QStringLiteral("Pauta NO ejecutada, el comercial no esta en la biblioteca: ")).size(),
+            2);
         QCOMPARE(log.filter(QStringLiteral("Spot Gone")).size(), 1);
         QVERIFY(log.filter(QStringLiteral("Spot Gone"))[0].contains(QStringLiteral("Pauta NO ejecutada")));
         QCOMPARE(log.filter(QStringLiteral("Pauta ejecutada")).size(), 3);
@@ -581,7 +583,9 @@ private Q_SLOTS:
         QCOMPARE(rig.music.fades, 1);
         QCOMPARE(rig.music.resumes, 1);
         // Logged as the operator's, when it had ended.
-        QCOMPARE(rig.logLines(kMonday).filter(QStringLiteral("Aire1-Comerciales[Manual],08:10,Pauta ejecutada: Spot B")).size(),
+        QCOMPARE(rig.logLines(kMonday)
+                     .filter(QStringLiteral("Aire1-Comerciales[Manual],08:10,Pauta ejecutada: Spot B"))
+                     .size(),
                  1);
         rig.run(6 * 60); // 08:15 passes in manual operation
         QVERIFY(rig.breaks.isEmpty());
@@ -603,7 +607,8 @@ private Q_SLOTS:
         QCOMPARE(rig.playout->counts().cut, 1);
         QVERIFY(rig.lengths.last() >= 5000 && rig.lengths.last() < 6000);
         // The commercial cut by Stop is logged as cut.
-        QCOMPARE(rig.logLines(kMonday).filter(QStringLiteral("Pauta ejecutada: Spot Minute (cortada)")).size(), 1);
+        QCOMPARE(
+            rig.logLines(kMonday).filter(QStringLiteral("Pauta ejecutada: Spot Minute (cortada)")).size(), 1);
         QVERIFY(rig.playout->close());
     }
 

@@ -7,6 +7,8 @@
 // file holds every item, each start and end within 0.1 s of the mixer's.
 #include "MusicStation.h"
 
+#include "audio/AudioEngine.h"
+#include "audio/AudioSystem.h"
 #include "onair/AirRecord.h"
 #include "onair/AsRunFile.h"
 #include "onair/CommercialPlayout.h"
@@ -15,8 +17,6 @@
 #include "onair/OnAirDesk.h"
 #include "onair/OnAirRuntime.h"
 #include "onair/TimerDrivers.h"
-#include "audio/AudioEngine.h"
-#include "audio/AudioSystem.h"
 #include "programming/ProgrammeFiles.h"
 #include "station/TextTable.h"
 #include "storage/ActivityLog.h"
@@ -46,10 +46,7 @@ struct Run
         sim = std::make_unique<SimulatedTimers>(clock, [this](qint64 ms) { step(ms); });
         runtime->desk().setTimerDriver([this](PartTimer* t) { sim->add(t); });
     }
-    ~Run()
-    {
-        runtime.reset();
-    }
+    ~Run() { runtime.reset(); }
     OnAirDesk& desk() { return runtime->desk(); }
     MusicPlayout& music() { return *desk().music(); }
 
@@ -208,7 +205,8 @@ private Q_SLOTS:
         // and in again as another user while a spot is on air; the air goes on.
         run->until(QTime(6, 10));
         QVERIFY(run->desk().commercials()->state() != CommercialPlayout::State::Idle);
-        for (int i = 0; i < 200 && run->desk().commercials()->state() != CommercialPlayout::State::Playing; ++i)
+        for (int i = 0; i < 200 && run->desk().commercials()->state() != CommercialPlayout::State::Playing;
+             ++i)
             run->advance(100);
         run->desk().setUserId(QStringLiteral("bob"));
         QCOMPARE(&run->desk().openMusic(QStringLiteral("bob")), &music); // the window takes it over
@@ -253,15 +251,17 @@ private Q_SLOTS:
         const std::optional<AsRunFile::Day> day = AsRunFile::read(StationFolder(t.root()).asRunFile(kDay));
         QVERIFY(day && day->badLines.isEmpty());
         QList<AsRunItem> items = day->items;
-        std::sort(items.begin(), items.end(), [](const AsRunItem& a, const AsRunItem& b) { return a.start < b.start; });
+        std::sort(items.begin(), items.end(),
+                  [](const AsRunItem& a, const AsRunItem& b) { return a.start < b.start; });
         QVERIFY(items.size() > 20);
         QStringList kinds;
         qint64 coveredTo = items.first().start.toMSecsSinceEpoch();
         for (const AsRunItem& i : std::as_const(items)) {
             const qint64 start = i.start.toMSecsSinceEpoch();
-            const bool askedGap = std::any_of(asked.begin(), asked.end(), [&](const QPair<qint64, qint64>& a) {
-                return coveredTo >= a.first - kTolerance && start <= a.second + kTolerance;
-            });
+            const bool askedGap =
+                std::any_of(asked.begin(), asked.end(), [&](const QPair<qint64, qint64>& a) {
+                    return coveredTo >= a.first - kTolerance && start <= a.second + kTolerance;
+                });
             QVERIFY2(start - coveredTo <= 1000 || askedGap,
                      qPrintable(QStringLiteral("a gap before %1 at %2").arg(i.artist, i.start.toString())));
             coveredTo = qMax(coveredTo, i.end.toMSecsSinceEpoch());
@@ -270,12 +270,14 @@ private Q_SLOTS:
         for (const char* kind : {"song", "jingle", "commercial", "silence"})
             QVERIFY2(kinds.contains(QLatin1String(kind)), kind);
         // The silence of the manual song noted, about ten seconds, ended by the automatic.
-        const auto silence = std::find_if(items.begin(), items.end(),
-                                          [](const AsRunItem& i) { return i.kind == AsRunItem::Kind::Silence; });
+        const auto silence = std::find_if(items.begin(), items.end(), [](const AsRunItem& i) {
+            return i.kind == AsRunItem::Kind::Silence;
+        });
         QVERIFY(qAbs(silence->start.msecsTo(silence->end) - 10000) <= kTolerance);
         QVERIFY(silence->note.contains(QStringLiteral("automatic took the air back")));
         // Breaks and the quit: what they cut is noted cut.
-        QVERIFY(std::any_of(items.begin(), items.end(), [](const AsRunItem& i) { return i.note == QLatin1String("cut"); }));
+        QVERIFY(std::any_of(items.begin(), items.end(),
+                            [](const AsRunItem& i) { return i.note == QLatin1String("cut"); }));
         // The activity log: the spots of the break as it ended, bob's after the login.
         const QStringList bob = ActivityLog(StationFolder(t.root())).readLines(QStringLiteral("bob"), kDay);
         QCOMPARE(bob.filter(QStringLiteral("Pauta ejecutada")).size(), 3);

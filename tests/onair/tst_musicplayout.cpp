@@ -5,18 +5,18 @@
 #include "AudioFiles.h"
 #include "MusicStation.h"
 
+#include "Encoders.h"
+#include "audio/AudioEngine.h"
+#include "audio/AudioSystem.h"
+#include "audio/QDX.h"
 #include "onair/MusicListEdits.h"
 #include "onair/MusicPlayout.h"
 #include "onair/OnAirRuntime.h"
 #include "onair/TimerDrivers.h"
-#include "audio/AudioEngine.h"
-#include "audio/AudioSystem.h"
-#include "audio/QDX.h"
 #include "station/TextTable.h"
 #include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
 #include "storage/StationConfig.h"
-#include "Encoders.h"
 
 #include <QtTest>
 
@@ -178,8 +178,8 @@ private Q_SLOTS:
         QFETCH(double, seconds);
         TenSeconds st;
         for (const QString& id : std::as_const(st.ids))
-            QVERIFY(test::writeSine(st.m.folder() + QLatin1Char('/') + id + QStringLiteral(".wav"), 8000, 1, 440,
-                                    0.1, seconds));
+            QVERIFY(test::writeSine(st.m.folder() + QLatin1Char('/') + id + QStringLiteral(".wav"), 8000, 1,
+                                    440, 0.1, seconds));
         const qint64 crossfadeAt = qRound64((seconds - 3) * 1000);
         Air a(st.m);
         QVERIFY(a.p->open());
@@ -199,7 +199,8 @@ private Q_SLOTS:
         QCOMPARE(a.started(), 1);
         a.advance(110);
         QCOMPARE(a.started(), 2);
-        QVERIFY2(a.startOf(AirKind::Song, 2) >= crossfadeAt && a.startOf(AirKind::Song, 2) <= crossfadeAt + 100,
+        QVERIFY2(a.startOf(AirKind::Song, 2) >= crossfadeAt &&
+                     a.startOf(AirKind::Song, 2) <= crossfadeAt + 100,
                  qPrintable(QString::number(a.startOf(AirKind::Song, 2))));
         QVERIFY(a.p->player()->FadePlaying());
         QVERIFY(a.p->player()->Playing());
@@ -215,8 +216,8 @@ private Q_SLOTS:
     {
         TenSeconds st(6);
         for (const QString& id : std::as_const(st.ids))
-            QVERIFY(test::writeTonePadded(st.m.folder() + QLatin1Char('/') + id + QStringLiteral(".wav"), 2.0, 6.0,
-                                          2.0));
+            QVERIFY(test::writeTonePadded(st.m.folder() + QLatin1Char('/') + id + QStringLiteral(".wav"), 2.0,
+                                          6.0, 2.0));
         Air a(st.m);
         {
             LibraryDb db(a.s->station->folder(), a.s->station->config());
@@ -234,7 +235,8 @@ private Q_SLOTS:
         QCOMPARE(a.started(), 1);
         a.advance(250);
         QCOMPARE(a.started(), 2);
-        QVERIFY2(qAbs(a.startOf(AirKind::Song, 2) - 3000) <= 110, qPrintable(QString::number(a.startOf(AirKind::Song, 2))));
+        QVERIFY2(qAbs(a.startOf(AirKind::Song, 2) - 3000) <= 110,
+                 qPrintable(QString::number(a.startOf(AirKind::Song, 2))));
         QCOMPARE(q->PositionBytes() / q->BytesPerSecond(), 2); // the next one from its cue-in too
     }
 
@@ -335,8 +337,8 @@ private Q_SLOTS:
     {
         TenSeconds st(3, 10);
         for (const QString& id : std::as_const(st.ids))
-            QVERIFY(test::writeSine(st.m.folder() + QLatin1Char('/') + id + QStringLiteral(".wav"), 8000, 1, 440,
-                                    0.1, 10));
+            QVERIFY(test::writeSine(st.m.folder() + QLatin1Char('/') + id + QStringLiteral(".wav"), 8000, 1,
+                                    440, 0.1, 10));
         Air a(st.m);
         QVERIFY(a.p->open());
         a.p->setManualMode(true);
@@ -373,8 +375,8 @@ private Q_SLOTS:
         QFETCH(bool, fadeFirst);
         TenSeconds st(3, 60);
         for (const QString& id : std::as_const(st.ids))
-            QVERIFY(test::writeSine(st.m.folder() + QLatin1Char('/') + id + QStringLiteral(".wav"), 8000, 1, 440,
-                                    0.1, 60));
+            QVERIFY(test::writeSine(st.m.folder() + QLatin1Char('/') + id + QStringLiteral(".wav"), 8000, 1,
+                                    440, 0.1, 60));
         Air a(st.m);
         QVERIFY(a.p->open());
         a.p->setManualMode(manual);
@@ -705,7 +707,8 @@ private Q_SLOTS:
             frames[i] = float(amplitude * std::sin(2 * M_PI * 440 * double(i) / 8000));
         }
         for (const QString& id : std::as_const(st.ids))
-            QVERIFY(test::writeSound(st.m.folder() + QLatin1Char('/') + id + QStringLiteral(".wav"), 8000, 1, frames));
+            QVERIFY(test::writeSound(st.m.folder() + QLatin1Char('/') + id + QStringLiteral(".wav"), 8000, 1,
+                                     frames));
         {
             QSettings conf(StationConfig::filePath(StationFolder(st.t.root())), QSettings::IniFormat);
             conf.setValue(QStringLiteral("onair/silenceWatchdog"), watchdog);
@@ -715,7 +718,8 @@ private Q_SLOTS:
         QObject::connect(a.p.get(), &MusicPlayout::rowEnded, a.p.get(),
                          [&](const AiredItem& i) { notes << i.artist + QLatin1Char('|') + i.note; });
         if (nextAt < 27000)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^dead air: 10 s of silence in")));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^dead air: 10 s of silence in")));
         QVERIFY(a.p->open());
         const QString first = a.p->list().row(1).Artista;
         a.advance(nextAt - 300);
@@ -724,8 +728,10 @@ private Q_SLOTS:
         QCOMPARE(a.started(), 2);
         const bool left = nextAt < 27000;
         // Left halfway, it is also noted as cut short.
-        QCOMPARE(notes, QStringList{first + QLatin1Char('|') + (left ? QStringLiteral("dead air; cut") : QString())});
-        const QStringList lines = ActivityLog(StationFolder(st.t.root())).readLines(QStringLiteral("ana"), kStart.date());
+        QCOMPARE(notes, QStringList{first + QLatin1Char('|') +
+                                    (left ? QStringLiteral("dead air; cut") : QString())});
+        const QStringList lines =
+            ActivityLog(StationFolder(st.t.root())).readLines(QStringLiteral("ana"), kStart.date());
         const bool logged = std::any_of(lines.begin(), lines.end(), [&](const QString& l) {
             return l.contains(QStringLiteral("dead air: ") + first + QStringLiteral(" - Song "));
         });
@@ -819,11 +825,12 @@ private Q_SLOTS:
         }
         Air a(st.m);
         QList<AiredItem> ended;
-        QObject::connect(a.p.get(), &MusicPlayout::rowEnded, a.p.get(), [&](const AiredItem& i) { ended << i; });
+        QObject::connect(a.p.get(), &MusicPlayout::rowEnded, a.p.get(),
+                         [&](const AiredItem& i) { ended << i; });
         QTest::ignoreMessage(QtWarningMsg, "dead air: nothing follows in manual operation");
         if (takeover > 0)
-            QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression(QStringLiteral("automatic operation took the air back after")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                                   "automatic operation took the air back after")));
         QVERIFY(a.p->open());
         a.p->setManualMode(true);
         a.advance(10050);
@@ -831,7 +838,8 @@ private Q_SLOTS:
         const auto end = std::find_if(a.log.begin(), a.log.end(),
                                       [](const Aired& i) { return !i.started && i.kind == AirKind::Song; });
         QVERIFY(end != a.log.end());
-        QVERIFY2(end->ms >= 10000 && end->ms <= 10100, qPrintable(QString::number(end->ms))); // the mixer's end
+        QVERIFY2(end->ms >= 10000 && end->ms <= 10100,
+                 qPrintable(QString::number(end->ms))); // the mixer's end
         QVERIFY(ended[0].note.isEmpty());
         QVERIFY(a.p->deadAirAlarm());
         QCOMPARE(a.startOf(AirKind::Silence), a.log.last().ms);

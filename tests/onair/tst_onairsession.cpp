@@ -4,11 +4,11 @@
 #include "HostileStation.h"
 #include "TestStation.h"
 
+#include "audio/AudioSystem.h"
+#include "audio/QDX.h"
 #include "onair/AirMeter.h"
 #include "onair/AsRunFile.h"
 #include "onair/Simulation.h"
-#include "audio/AudioSystem.h"
-#include "audio/QDX.h"
 #include "programming/ProgrammeFiles.h"
 #include "storage/ActivityLog.h"
 #include "storage/StationConfig.h"
@@ -182,7 +182,9 @@ private Q_SLOTS:
         QVERIFY(HostileStation::build(t, day));
         std::vector<float> frames(40 * 8000);
         for (size_t i = 0; i < frames.size(); ++i)
-            frames[i] = i < 2 * 8000 || i >= 38 * 8000 ? float(0.3 * std::sin(2 * M_PI * 440 * double(i) / 8000)) : 0.0f;
+            frames[i] = i < 2 * 8000 || i >= 38 * 8000
+                            ? float(0.3 * std::sin(2 * M_PI * 440 * double(i) / 8000))
+                            : 0.0f;
         const QDir music(t.file(QStringLiteral("music")));
         const QStringList songs = music.entryList({QStringLiteral("*.wav")}, QDir::Files);
         QVERIFY(songs.size() >= 8);
@@ -220,8 +222,10 @@ private Q_SLOTS:
                 wholeSongs += ms >= 30000;
             }
         }
-        const int deadAirLines =
-            ActivityLog(station->folder()).readLines(QStringLiteral("ana"), day).filter(QStringLiteral("dead air: ")).size();
+        const int deadAirLines = ActivityLog(station->folder())
+                                     .readLines(QStringLiteral("ana"), day)
+                                     .filter(QStringLiteral("dead air: "))
+                                     .size();
         QCOMPARE(deadAirLines, left);
         if (watchdog)
             QVERIFY2(left > 300 && notLeft <= 4, qPrintable(QStringLiteral("%1 %2").arg(left).arg(notLeft)));
@@ -260,7 +264,8 @@ private Q_SLOTS:
         for (qsizetype n = 0; n < items.size(); ++n) {
             const AsRunItem& item = items[n];
             const qint64 ms = item.start.msecsTo(item.end);
-            const bool silent = item.artist == QLatin1String("ID One") || item.artist == HostileStation::spotsPerBlock()[0];
+            const bool silent =
+                item.artist == QLatin1String("ID One") || item.artist == HostileStation::spotsPerBlock()[0];
             if (!silent) {
                 // (A song faded out for a break is cut short.)
                 QVERIFY2(item.note.isEmpty() || item.note == QLatin1String("cut"), qPrintable(item.line()));
@@ -282,7 +287,10 @@ private Q_SLOTS:
         QCOMPARE(bakery, 3); // the blocks of 12:00, 12:30 and 13:00
         QCOMPARE(motors, 3);
         const QStringList log = ActivityLog(station->folder()).readLines(QStringLiteral("ana"), day);
-        QCOMPARE(log.filter(QStringLiteral("Aire1-Comerciales[Automatico]")).filter(QStringLiteral("dead air: ")).size(), 3);
+        QCOMPARE(log.filter(QStringLiteral("Aire1-Comerciales[Automatico]"))
+                     .filter(QStringLiteral("dead air: "))
+                     .size(),
+                 3);
     }
 
     // A restart within a block's due time: a break the as-run file shows aired, whole or cut short
@@ -334,9 +342,11 @@ private Q_SLOTS:
                 ++spots[i.block];
         });
         if (spotsBeforeCrash < 2) {
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^the last run ended without stopping the air")));
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-                                                   "block 12:30 was cut short by the last stop \\(1 of 2 commercials aired\\); the rest airs now")));
+                                                   "^the last run ended without stopping the air")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                                   "block 12:30 was cut short by the last stop \\(1 of 2 "
+                                                   "commercials aired\\); the rest airs now")));
         }
         QVERIFY(sim.start());
         sim.run(31 * 60 * 1000, sink);
@@ -356,8 +366,9 @@ private Q_SLOTS:
         QCOMPARE(cut, cutByTheCrash);
         // Each spot in the activity log once as it ended, the one the crash cut as cut.
         const QStringList log = ActivityLog(StationFolder(t.root())).readLines(QStringLiteral("ana"), day);
-        QCOMPARE(log.filter(QRegularExpression(QStringLiteral("Pauta ejecutada: .* \\((cortada|cut)\\)$"))).size(),
-                 cutByTheCrash);
+        QCOMPARE(
+            log.filter(QRegularExpression(QStringLiteral("Pauta ejecutada: .* \\((cortada|cut)\\)$"))).size(),
+            cutByTheCrash);
 
         // Started once more: nothing of it is said or aired again.
         {
@@ -399,7 +410,8 @@ private Q_SLOTS:
         const QString path = station->folder().dataFile(QStringLiteral("nowplaying.json"));
         const auto read = [&] {
             QFile f(path);
-            return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+            return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object()
+                                               : QJsonObject();
         };
         const auto sink = [](const AsRunItem&) {};
         QSet<QString> kinds;

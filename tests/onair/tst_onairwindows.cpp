@@ -4,31 +4,31 @@
 // windows through a commercial break. Simulated time on a manual clock, the engine pumped by hand.
 #include "MusicStation.h"
 
+#include "audio/AudioSystem.h"
+#include "audio/MediaGraph.h"
+#include "audio/QDX.h"
+#include "controls/ui/CTooltip.h"
+#include "controls/ui/SliderBar.h"
 #include "onair/AsRunFile.h"
 #include "onair/CommercialPlayout.h"
 #include "onair/MusicPlayout.h"
 #include "onair/OnAirDesk.h"
 #include "onair/OnAirRuntime.h"
 #include "onair/TimerDrivers.h"
-#include "audio/AudioSystem.h"
-#include "audio/MediaGraph.h"
-#include "audio/QDX.h"
 #include "onair/ui/CommercialWindow.h"
 #include "onair/ui/CueWindow.h"
 #include "onair/ui/MixerWindow.h"
 #include "onair/ui/ModeSwitch.h"
 #include "onair/ui/MusicWindow.h"
 #include "onair/ui/QuickPlayWindow.h"
-#include "controls/ui/CTooltip.h"
-#include "controls/ui/SliderBar.h"
 #include "programming/ProgrammeFiles.h"
 #include "station/TextTable.h"
 #include "storage/ActivityLog.h"
 #include "storage/StationFolder.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -37,11 +37,11 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeView>
-#include <QSignalSpy>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -174,8 +174,8 @@ private Q_SLOTS:
     {
         Studio st;
         MusicWindow* w = st.music();
-        const QStringList transport{QStringLiteral("BtPlay"), QStringLiteral("BtStop"), QStringLiteral("BtFade"),
-                                    QStringLiteral("BtTalk")};
+        const QStringList transport{QStringLiteral("BtPlay"), QStringLiteral("BtStop"),
+                                    QStringLiteral("BtFade"), QStringLiteral("BtTalk")};
         const auto enabled = [w](const QString& name) { return w->findChild<QWidget*>(name)->isEnabled(); };
         for (const QString& b : transport)
             QVERIFY2(!enabled(b), qPrintable(b));
@@ -336,13 +336,14 @@ private Q_SLOTS:
         const QString tag = kind == QLatin1String("song")         ? tagOf(st.pop, st.songs[0])
                             : kind == QLatin1String("jingle")     ? tagOf(st.jingles, st.jingle)
                             : kind == QLatin1String("commercial") ? tagOf(st.spots, st.spotA)
-                            : kind == QLatin1String("unknown")    ? tagOf(st.pop, QStringLiteral("M-FFFFFFFF"))
-                                                                  : QStringLiteral("Srv-01 Pop song");
+                            : kind == QLatin1String("unknown") ? tagOf(st.pop, QStringLiteral("M-FFFFFFFF"))
+                                                               : QStringLiteral("Srv-01 Pop song");
         QCOMPARE(w->dropTag(tag, QStringLiteral("Dropped"), 3), added);
         QCOMPARE(list.count(), rows + (added ? 1 : 0));
         if (!added)
             return;
-        const QTime salida = QTime::fromString(third.Salida, QStringLiteral("hh:mm")).addSecs(third.tag().seconds());
+        const QTime salida =
+            QTime::fromString(third.Salida, QStringLiteral("hh:mm")).addSecs(third.tag().seconds());
         QCOMPARE(list.row(4).Salida, salida.toString(QStringLiteral("hh:mm")));
         QVERIFY(list.row(4).RowTag.startsWith(tag + QLatin1Char('^')));
         QCOMPARE(list.row(4).Tema == QLatin1String("Jingles"), kind == QLatin1String("jingle"));
@@ -396,8 +397,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!v->isVisible());
         QVERIFY(!again.s->onAir->Aire2OnAir);
         QVERIFY(!again.s->onAir->desk().music());
-        const QStringList log = ActivityLog(again.s->station->folder()).readLines(QStringLiteral("ana"),
-                                                                                  kStart.date());
+        const QStringList log =
+            ActivityLog(again.s->station->folder()).readLines(QStringLiteral("ana"), kStart.date());
         QVERIFY2(!log.isEmpty(), "the music log was written");
     }
 
@@ -438,8 +439,9 @@ private Q_SLOTS:
         QVERIFY(!openMessage(cue));
         QVERIFY(cue->player().player().engine());
         QVERIFY(cue->player().player().engine() != w->player().player()->engine());
-        QVERIFY(cue->findChild<QLabel*>(QStringLiteral("lbName"))->text().contains(
-            w->player().list().row(2).Artista));
+        QVERIFY(cue->findChild<QLabel*>(QStringLiteral("lbName"))
+                    ->text()
+                    .contains(w->player().list().row(2).Artista));
         cue->play();
         QVERIFY(cue->player().isPlaying());
         const qint64 air = w->player().player()->PositionBytes();
@@ -698,8 +700,9 @@ private Q_SLOTS:
         // The row on air is marked again, in the on-air colours.
         const int onAirRow = music->player().onAirRow();
         QVERIFY(onAirRow > 0);
-        QCOMPARE(music->list()->model()->index(onAirRow - 1, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
-                 QColor(247, 155, 32));
+        QCOMPARE(
+            music->list()->model()->index(onAirRow - 1, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
+            QColor(247, 155, 32));
         // What the windows put on air is in the day's as-run file, the spots with their block.
         const std::optional<AsRunFile::Day> day =
             AsRunFile::read(st.s->station->folder().asRunFile(kStart.date()));

@@ -77,11 +77,13 @@ private Q_SLOTS:
 
         // The first login: a wrong password, then the built-in one, which must be replaced.
         LoginService login(*s, QStringLiteral("studio-1"));
-        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("guess1234")), LoginService::Result::WrongCredentials);
+        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("guess1234")),
+                 LoginService::Result::WrongCredentials);
         later();
         QCOMPARE(login.Login(QStringLiteral("user"), QString::fromLatin1(LoginService::kBuiltInPassword)),
                  LoginService::Result::NewPasswordNeeded);
-        QCOMPARE(login.setFirstPassword(QStringLiteral("the admin's passphrase"), nullptr), LoginService::Result::LoggedIn);
+        QCOMPARE(login.setFirstPassword(QStringLiteral("the admin's passphrase"), nullptr),
+                 LoginService::Result::LoggedIn);
         const Actor admin = login.actor();
         later();
 
@@ -89,11 +91,13 @@ private Q_SLOTS:
         {
             UserAdmin users(s->folder(), s->config(), admin, clock);
             QVERIFY(!users.load());
-            QVERIFY(!users.create(QStringLiteral("dj"), QStringLiteral("dj passphrase"), QStringLiteral("DJ")));
+            QVERIFY(
+                !users.create(QStringLiteral("dj"), QStringLiteral("dj passphrase"), QStringLiteral("DJ")));
             QVERIFY(!users.setBox(int(Permission::Music), true));
             QVERIFY(!users.save());
             QVERIFY(!users.setPassword(QStringLiteral("dj"), QStringLiteral("another passphrase")));
-            QVERIFY(!users.create(QStringLiteral("tmp"), QStringLiteral("tmp passphrase"), QStringLiteral("Temp")));
+            QVERIFY(!users.create(QStringLiteral("tmp"), QStringLiteral("tmp passphrase"),
+                                  QStringLiteral("Temp")));
             QVERIFY(!users.remove(users.indexOf(QStringLiteral("tmp"))));
         }
         later();
@@ -105,10 +109,14 @@ private Q_SLOTS:
             GenreAdmin genres(s->folder(), s->servers, kSrv, &db);
             QVERIFY(genres.chooseServer(genres.mainServerIndex()));
             QVERIFY(genres.startNew());
-            QVERIFY(genres.store({QStringLiteral("Salsa"), {}, 0}, admin.libraryEditor(s->folder(), clock.now())).stored());
+            QVERIFY(
+                genres.store({QStringLiteral("Salsa"), {}, 0}, admin.libraryEditor(s->folder(), clock.now()))
+                    .stored());
             QVERIFY(genres.pick(genres.names().indexOf(QStringLiteral("Salsa"))));
             QVERIFY(genres.startEdit());
-            QVERIFY(genres.store({QStringLiteral("Salsa y son"), {}, 0}, admin.libraryEditor(s->folder(), clock.now()))
+            QVERIFY(genres
+                        .store({QStringLiteral("Salsa y son"), {}, 0},
+                               admin.libraryEditor(s->folder(), clock.now()))
                         .stored());
             QVERIFY(genres.pick(genres.names().indexOf(QStringLiteral("Salsa y son"))));
             QVERIFY(genres.removePicked(admin.libraryEditor(s->folder(), clock.now())).stored());
@@ -120,19 +128,23 @@ private Q_SLOTS:
         {
             std::optional<AudioSheet> sheet = AudioSheet::open(*s->Biblio, s->folder(), ref, &db, {});
             QVERIFY(sheet);
-            SheetEdits e{sheet->artist(), QStringLiteral("Song A (live)"), sheet->album(), sheet->intro(),
-                         sheet->outro(), {}};
+            SheetEdits e{sheet->artist(), QStringLiteral("Song A (live)"),
+                         sheet->album(),  sheet->intro(),
+                         sheet->outro(),  {}};
             QVERIFY(sheet->save(e, db, *s->Biblio, admin.libraryEditor(s->folder(), clock.now())).ok());
             const QString cover = coverFileFor(s->folder(), QStringLiteral("Band A"), QStringLiteral("Live"));
             QVERIFY(QDir().mkpath(QFileInfo(cover).absolutePath()));
             t.writeFile(QDir(t.root()).relativeFilePath(cover), QByteArray("\xFF\xD8\xFF\xE0", 4));
-            QVERIFY(sheet->recordCover(cover, s->folder(), db, *s->Biblio, admin.libraryEditor(s->folder(), clock.now())));
-            QVERIFY(sheet->recordCover({}, s->folder(), db, *s->Biblio, admin.libraryEditor(s->folder(), clock.now())));
+            QVERIFY(sheet->recordCover(cover, s->folder(), db, *s->Biblio,
+                                       admin.libraryEditor(s->folder(), clock.now())));
+            QVERIFY(sheet->recordCover({}, s->folder(), db, *s->Biblio,
+                                       admin.libraryEditor(s->folder(), clock.now())));
         }
         {
             ImportBatch batch(s->servers, s->folder());
-            QVERIFY(batch.add(kSrv, QStringLiteral("M00002"),
-                              readImportFile(t.file(QStringLiteral("music")), QStringLiteral("new.mp3"), true), nullptr));
+            QVERIFY(batch.add(
+                kSrv, QStringLiteral("M00002"),
+                readImportFile(t.file(QStringLiteral("music")), QStringLiteral("new.mp3"), true), nullptr));
             ImportSaver saver(s->folder(), s->config());
             QSignalSpy done(&saver, &ImportSaver::done);
             saver.start(batch.rows(), admin.libraryEditor(s->folder(), clock.now()));
@@ -147,7 +159,8 @@ private Q_SLOTS:
         {
             OptionsSession options(*s, {}, admin);
             QVERIFY(options.setSpinner(*options::spinner(QStringLiteral("UDCrossF")), 4));
-            QVERIFY(!options.servers().add({QStringLiteral("Archive"), {}, t.file(QStringLiteral("music")), 0}));
+            QVERIFY(
+                !options.servers().add({QStringLiteral("Archive"), {}, t.file(QStringLiteral("music")), 0}));
             options.weather().chooseCountry(0);
             options.weather().chooseCity(0);
             options.chooseLanguage(2000);
@@ -161,8 +174,10 @@ private Q_SLOTS:
         audit::readInOrder(s->folder(), {}, [&](const audit::UserLine& l) {
             // Shown whole in either language: no value left out of its line.
             for (const int language : {1000, 2000})
-                [&] { QVERIFY2(!audit::shownAction(l.row.action(), Texts(language)).contains(QLatin1Char('%')),
-                               qPrintable(l.row.action().toString())); }();
+                [&] {
+                    QVERIFY2(!audit::shownAction(l.row.action(), Texts(language)).contains(QLatin1Char('%')),
+                             qPrintable(l.row.action().toString()));
+                }();
             const std::optional<AuditAction> a = AuditLog::parseAction(l.row.action());
             happened.append(l.user + QLatin1Char(' ') +
                             (a ? a->event + QLatin1Char(' ') + a->value(QStringLiteral("id")) +

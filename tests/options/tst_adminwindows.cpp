@@ -25,10 +25,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -44,7 +44,9 @@ struct Running
 };
 struct TestProgram : Running, AppController
 {
-    explicit TestProgram(const TestStation& t) : Running(t), AppController(*running.station, *running.onAir) {}
+    explicit TestProgram(const TestStation& t) : Running(t), AppController(*running.station, *running.onAir)
+    {
+    }
 };
 
 // The program started on the station, logged in as id.
@@ -216,11 +218,13 @@ private Q_SLOTS:
     void auditViewer()
     {
         TestStation t;
-        t.writeFile(QStringLiteral("data/ana&24-12-2007.bck"), "ana     ,Login,09:00:00, entro al sistema\r\n");
+        t.writeFile(QStringLiteral("data/ana&24-12-2007.bck"),
+                    "ana     ,Login,09:00:00, entro al sistema\r\n");
         t.writeFile(QStringLiteral("data/ana&25-12-2007.bck"), "ana     ,Login,10:00:00, entro al sistema\r\n"
                                                                "ana     ,Musica,10:01:00, A song\r\n");
         t.writeFile(QStringLiteral("data/anabel&26-12-2007.bck"), "x");
-        AuditWindow w(StationFolder(t.root()), {QStringLiteral("ana"), QStringLiteral("anabel")}, Texts(2000));
+        AuditWindow w(StationFolder(t.root()), {QStringLiteral("ana"), QStringLiteral("anabel")},
+                      Texts(2000));
         QCOMPARE(w.users()->item(0)->text(), QStringLiteral("(All users)"));
         w.users()->setCurrentRow(1);
         QCOMPARE(w.days()->count(), 2);
@@ -268,7 +272,8 @@ private Q_SLOTS:
         // The station's options are not theirs: their pages cannot be reached, the core refuses.
         for (int i = 0; i < options->tree()->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = options->tree()->topLevelItem(i);
-            QCOMPARE(item->isDisabled(), OptionsWindow::Page(item->data(0, Qt::UserRole).toInt()) != OptionsWindow::Page::Users);
+            QCOMPARE(item->isDisabled(),
+                     OptionsWindow::Page(item->data(0, Qt::UserRole).toInt()) != OptionsWindow::Page::Users);
         }
         QVERIFY(!options->session().setSpinner(*options::spinner(QStringLiteral("UDBloque")), 30));
 
@@ -303,10 +308,12 @@ private Q_SLOTS:
     {
         TestStation t;
         test::HttpStub stub;
-        const QByteArray page = "<FONT CLASS='GENXHcityInfo'><B>Quito</B><FONT CLASS='GENXHobs1'>72&deg;F</FONT>"
-                                "Humidity: 40%<BR>";
+        const QByteArray page =
+            "<FONT CLASS='GENXHcityInfo'><B>Quito</B><FONT CLASS='GENXHobs1'>72&deg;F</FONT>"
+            "Humidity: 40%<BR>";
         stub.serve(QStringLiteral("/check"), {});
-        stub.serve(QStringLiteral("/weather/oap/QXTR00042"), {test::HttpStub::Reply::Kind::Normal, 200, page});
+        stub.serve(QStringLiteral("/weather/oap/QXTR00042"),
+                   {test::HttpStub::Reply::Kind::Normal, 200, page});
         QSettings conf(t.file(QStringLiteral("data/kelvaro.conf")), QSettings::IniFormat);
         conf.setValue(QStringLiteral("weather/provider"), QStringLiteral("page")); // not the keyless default
         conf.setValue(QStringLiteral("hosts/weather"), stub.base());

@@ -55,8 +55,8 @@ private Q_SLOTS:
         QByteArray ops = s->settings.toBytes();
         const float seven = 7.0f, huge = 300.0f;
         memcpy(ops.data() + 134, &seven, 4);
-        memcpy(ops.data() + 146, &huge, 4);      // TimeAnnounceMinutes out of range
-        ops[157] = char(250);                    // RepeatAfterMinutes off the step
+        memcpy(ops.data() + 146, &huge, 4);               // TimeAnnounceMinutes out of range
+        ops[157] = char(250);                             // RepeatAfterMinutes off the step
         ops.replace(30, 5, QByteArray("R\x01\xff!z", 5)); // reserved bytes
         t.writeFile(QStringLiteral("data/ops.dat"), ops);
         t.writeServers({server(QStringLiteral("Srv-01"), QStringLiteral("One"))});
@@ -66,7 +66,8 @@ private Q_SLOTS:
         t.writeFile(QStringLiteral("data/dtsrv.dat"), servers);
 
         s = opened(t);
-        OptionsSession session(*s, {QStringLiteral("card")}, Actor::commandLine(QStringLiteral("test"), QStringLiteral("user")));
+        OptionsSession session(*s, {QStringLiteral("card")},
+                               Actor::commandLine(QStringLiteral("test"), QStringLiteral("user")));
         QCOMPARE(session.spinnerValue(*spinner(QStringLiteral("UDBloque"))).value(), 15); // as in use
         QVERIFY(!session.pending());
         QVERIFY(!session.close());
@@ -81,13 +82,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("minimum");
         QTest::addColumn<int>("maximum");
         QTest::addColumn<int>("step");
-        QTest::newRow("block") << "UDBloque" << "BlockMinutes" << 15 << 60 << 15;
-        QTest::newRow("max break") << "UDMaxBq" << "MaxBreakMinutes" << 15 << 60 << 15;
-        QTest::newRow("ident") << "UDIdentificar" << "IdentEverySongs" << 0 << 10 << 1;
-        QTest::newRow("jingles") << "UDCantJ" << "JinglesPerIdent" << 0 << 10 << 1;
-        QTest::newRow("time") << "UDInsHr" << "TimeAnnounceMinutes" << 15 << 60 << 15;
-        QTest::newRow("crossfade") << "UDCrossF" << "CrossFadeSeconds" << 0 << 10 << 1;
-        QTest::newRow("repeat (one byte)") << "UDRepetir" << "RepeatAfterMinutes" << 15 << 255 << 10;
+        QTest::newRow("block") << "UDBloque"
+                               << "BlockMinutes" << 15 << 60 << 15;
+        QTest::newRow("max break") << "UDMaxBq"
+                                   << "MaxBreakMinutes" << 15 << 60 << 15;
+        QTest::newRow("ident") << "UDIdentificar"
+                               << "IdentEverySongs" << 0 << 10 << 1;
+        QTest::newRow("jingles") << "UDCantJ"
+                                 << "JinglesPerIdent" << 0 << 10 << 1;
+        QTest::newRow("time") << "UDInsHr"
+                              << "TimeAnnounceMinutes" << 15 << 60 << 15;
+        QTest::newRow("crossfade") << "UDCrossF"
+                                   << "CrossFadeSeconds" << 0 << 10 << 1;
+        QTest::newRow("repeat (one byte)") << "UDRepetir"
+                                           << "RepeatAfterMinutes" << 15 << 255 << 10;
     }
     // Each spinner edits its field within its range and on its step; typed text that is not such
     // a value ("abc", 7, 300, -1) changes nothing.
@@ -168,7 +176,8 @@ private Q_SLOTS:
         t.writeFile(QStringLiteral("data/lv-a.ppc"), "x");
         t.writeFile(QStringLiteral("data/24-12-2007.ppc"), "x");
         s->settings.MainServerCode = QStringLiteral("Srv-01");
-        OptionsSession session(*s, {QStringLiteral("A"), QStringLiteral("B")}, Actor::commandLine(QStringLiteral("test")));
+        OptionsSession session(*s, {QStringLiteral("A"), QStringLiteral("B")},
+                               Actor::commandLine(QStringLiteral("test")));
 
         const ListControl& air = *list(QStringLiteral("cboAire"));
         QCOMPARE(session.entries(air).size(), 3);
@@ -189,10 +198,12 @@ private Q_SLOTS:
         QVERIFY(!session.close());
         QCOMPARE(StationConfig::load(s->folder()).air.cueDevice, QStringLiteral("B"));
         QCOMPARE(StationConfig::load(s->folder()).air.deadAirTakeoverSeconds, 30);
-        QCOMPARE(OptionsSession(*s, {QStringLiteral("B"), QStringLiteral("A")}, Actor::commandLine(QStringLiteral("test")))
+        QCOMPARE(OptionsSession(*s, {QStringLiteral("B"), QStringLiteral("A")},
+                                Actor::commandLine(QStringLiteral("test")))
                      .position(*list(QStringLiteral("cboCue"))),
                  1);
-        QCOMPARE(OptionsSession(*s, {QStringLiteral("A"), QStringLiteral("C")}, Actor::commandLine(QStringLiteral("test")))
+        QCOMPARE(OptionsSession(*s, {QStringLiteral("A"), QStringLiteral("C")},
+                                Actor::commandLine(QStringLiteral("test")))
                      .position(*list(QStringLiteral("cboCue"))),
                  -1);
 
@@ -243,14 +254,18 @@ private Q_SLOTS:
         QVERIFY(!list.add({QStringLiteral("F"), {}, QStringLiteral("/m"), 0}, &code));
         QCOMPARE(code, QStringLiteral("Srv-06"));
 
-        QCOMPARE(list.add({QStringLiteral(" "), {}, QStringLiteral("/m"), 0})->kind, ServerRefusal::Kind::Blank);
-        QCOMPARE(list.add({QStringLiteral("E"), {}, QStringLiteral(""), 0})->kind, ServerRefusal::Kind::Blank);
-        const std::optional<ServerRefusal> tooLong = list.add({QString(120, QLatin1Char('n')), {}, QStringLiteral("/m"), 0});
+        QCOMPARE(list.add({QStringLiteral(" "), {}, QStringLiteral("/m"), 0})->kind,
+                 ServerRefusal::Kind::Blank);
+        QCOMPARE(list.add({QStringLiteral("E"), {}, QStringLiteral(""), 0})->kind,
+                 ServerRefusal::Kind::Blank);
+        const std::optional<ServerRefusal> tooLong =
+            list.add({QString(120, QLatin1Char('n')), {}, QStringLiteral("/m"), 0});
         QVERIFY(tooLong);
         QVERIFY2(tooLong->kind == ServerRefusal::Kind::NotStorable, qPrintable(tooLong->toString()));
         while (list.count() < ServerTable::kMaxServers)
             QVERIFY(!list.add({QStringLiteral("F"), {}, QStringLiteral("/m"), 0}));
-        QCOMPARE(list.add({QStringLiteral("G"), {}, QStringLiteral("/m"), 0})->kind, ServerRefusal::Kind::Full);
+        QCOMPARE(list.add({QStringLiteral("G"), {}, QStringLiteral("/m"), 0})->kind,
+                 ServerRefusal::Kind::Full);
 
         // An edited name shows at once; the main server follows at once.
         QVERIFY(!list.edit(0, {QStringLiteral("Renamed"), {}, QStringLiteral("/x"), 5}));
@@ -308,7 +323,8 @@ private Q_SLOTS:
             QFile::setPermissions(t.file(QStringLiteral("data")),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             QVERIFY(failure);
-            QVERIFY2(failure->toString().contains(QStringLiteral("ops.dat")), qPrintable(failure->toString()));
+            QVERIFY2(failure->toString().contains(QStringLiteral("ops.dat")),
+                     qPrintable(failure->toString()));
         }
         QCOMPARE(bytesOf(s->folder().opsFile()), before);
         QVERIFY(!session.close());

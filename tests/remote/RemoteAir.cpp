@@ -18,7 +18,8 @@ RemoteAir::RemoteAir()
     songs = m.addGenre(QStringLiteral("Pop"), GenreType::Music);
     ids = m.addGenre(QStringLiteral("IDs"), GenreType::Jingle);
     for (int i = 0; i < 8; ++i)
-        songIds << m.addSong({songs, QStringLiteral("Artist %1").arg(i), QStringLiteral("Title %1").arg(i), 10});
+        songIds << m.addSong(
+            {songs, QStringLiteral("Artist %1").arg(i), QStringLiteral("Title %1").arg(i), 10});
     m.addClip(ids, QStringLiteral("Station ID"), 2.0);
     spots = m.addGenre(QStringLiteral("Spots"), GenreType::Commercial);
     m.addClip(spots, QStringLiteral("Bakery"), 3.0);

@@ -2,8 +2,8 @@
 // A station on air for the web server's tests: eight ten-second songs by artists of their own and
 // a station ID every two songs, the OnAirSession on the hand-pumped engine with its timers in
 // simulated time, the bridge and the commands, and (when asked) the web server on a free port of
-// 127.0.0.1. A commercial "Bakery" of 3 s in breaks at 10:30 and 11:00. Users: "dj" (music, auto/manual), "guest" (nothing), "user" (everything), all with
-// password "secret12".
+// 127.0.0.1. A commercial "Bakery" of 3 s in breaks at 10:30 and 11:00. Users: "dj" (music, auto/manual),
+// "guest" (nothing), "user" (everything), all with password "secret12".
 
 #include "MusicStation.h"
 

@@ -15,7 +15,8 @@ namespace {
 
 RemoteCaller caller(const QString& flags)
 {
-    return RemoteCaller{QStringLiteral("dj"), false, PermissionFlags::fromSetting(flags), QStringLiteral("192.0.2.7")};
+    return RemoteCaller{QStringLiteral("dj"), false, PermissionFlags::fromSetting(flags),
+                        QStringLiteral("192.0.2.7")};
 }
 const QString kMusic = QStringLiteral("0,1,0,0,0,0,0,0,1");
 const QString kAll = QStringLiteral("1,1,1,1,1,1,1,1,1");
@@ -90,7 +91,8 @@ private Q_SLOTS:
         QCOMPARE(air.commands->run(QStringLiteral("next"), {}, caller(kMusic)).status, 200);
         QCOMPARE(music.list().row(music.onAirRow()).Tema, second);
         QVERIFY(music.ManualMode());
-        QCOMPARE(air.commands->run(QStringLiteral("fade"), {}, caller(kMusic)).status, 409); // its ramp still runs
+        QCOMPARE(air.commands->run(QStringLiteral("fade"), {}, caller(kMusic)).status,
+                 409); // its ramp still runs
         air.advance(2500);
         QCOMPARE(air.commands->run(QStringLiteral("fade"), {}, caller(kMusic)).status, 200);
         music.setManualMode(false);
@@ -109,12 +111,18 @@ private Q_SLOTS:
         RemoteAir air;
         const RemoteCaller guest = caller(QStringLiteral("0,0,0,0,0,0,0,0,0"));
         const RemoteCaller musicOnly = caller(QStringLiteral("0,1,0,0,0,0,0,0,0"));
-        for (const char* command : {"next", "fade", "stop", "play", "mode", "move", "remove", "insert", "break"})
+        for (const char* command :
+             {"next", "fade", "stop", "play", "mode", "move", "remove", "insert", "break"})
             QCOMPARE(air.commands->run(QLatin1String(command), {}, guest).status, 403);
-        QCOMPARE(air.commands->run(QStringLiteral("mode"), {{QStringLiteral("mode"), QStringLiteral("manual")}}, musicOnly).status,
-                 403);
+        QCOMPARE(
+            air.commands
+                ->run(QStringLiteral("mode"), {{QStringLiteral("mode"), QStringLiteral("manual")}}, musicOnly)
+                .status,
+            403);
         QCOMPARE(air.commands->run(QStringLiteral("break"), {}, caller(kMusic)).status, 403);
-        QCOMPARE(air.commands->run(QStringLiteral("stop"), {{QStringLiteral("player"), QStringLiteral("commercials")}}, caller(kMusic))
+        QCOMPARE(air.commands
+                     ->run(QStringLiteral("stop"),
+                           {{QStringLiteral("player"), QStringLiteral("commercials")}}, caller(kMusic))
                      .status,
                  403);
         QCOMPARE(air.commands->run(QStringLiteral("shutdown"), {}, caller(kAll)).status, 404);
@@ -134,27 +142,40 @@ private Q_SLOTS:
         const quint64 aired = list.row(1).uid;
         air.advance(9000); // the first song leaves
         QVERIFY(list.indexOf(aired) == 0);
-        QCOMPARE(air.commands->run(QStringLiteral("mode"), {{QStringLiteral("mode"), QStringLiteral("manual")}}, caller(kMusic)).status,
+        QCOMPARE(air.commands
+                     ->run(QStringLiteral("mode"), {{QStringLiteral("mode"), QStringLiteral("manual")}},
+                           caller(kMusic))
+                     .status,
                  200);
         QVERIFY(music.ManualMode());
         const auto row = [](quint64 uid) { return QJsonObject{{QStringLiteral("row"), double(uid)}}; };
         QCOMPARE(air.commands->run(QStringLiteral("remove"), row(aired), caller(kMusic)).status, 410);
         QCOMPARE(air.commands->run(QStringLiteral("remove"), row(aired + 10000), caller(kMusic)).status, 404);
-        QCOMPARE(air.commands->run(QStringLiteral("remove"), row(list.row(music.onAirRow()).uid), caller(kMusic)).status, 409);
+        QCOMPARE(
+            air.commands->run(QStringLiteral("remove"), row(list.row(music.onAirRow()).uid), caller(kMusic))
+                .status,
+            409);
         const quint64 third = list.row(3).uid, second = list.row(2).uid;
-        QCOMPARE(air.commands->run(QStringLiteral("move"), {{QStringLiteral("row"), double(third)}, {QStringLiteral("before"), double(second)}},
-                                   caller(kMusic))
-                     .status,
-                 200);
+        QCOMPARE(
+            air.commands
+                ->run(QStringLiteral("move"),
+                      {{QStringLiteral("row"), double(third)}, {QStringLiteral("before"), double(second)}},
+                      caller(kMusic))
+                .status,
+            200);
         QCOMPARE(list.row(2).uid, third);
-        QCOMPARE(air.commands->run(QStringLiteral("move"), {{QStringLiteral("row"), double(third)}, {QStringLiteral("before"), QJsonValue()}},
-                                   caller(kMusic))
+        QCOMPARE(air.commands
+                     ->run(QStringLiteral("move"),
+                           {{QStringLiteral("row"), double(third)}, {QStringLiteral("before"), QJsonValue()}},
+                           caller(kMusic))
                      .status,
                  200);
         QCOMPARE(list.row(list.count()).uid, third);
-        QCOMPARE(air.commands->run(QStringLiteral("move"),
-                                   {{QStringLiteral("row"), double(second)}, {QStringLiteral("before"), double(list.row(1).uid)}},
-                                   caller(kMusic))
+        QCOMPARE(air.commands
+                     ->run(QStringLiteral("move"),
+                           {{QStringLiteral("row"), double(second)},
+                            {QStringLiteral("before"), double(list.row(1).uid)}},
+                           caller(kMusic))
                      .status,
                  409); // before the row on air
         const int count = list.count();
@@ -204,19 +225,25 @@ private Q_SLOTS:
     {
         RemoteAir air;
         QSignalSpy messages(air.commands.get(), &AirCommands::operatorMessage);
-        QCOMPARE(air.commands->run(QStringLiteral("message"), {{QStringLiteral("text"), QStringLiteral("Call the studio\x07")}},
-                                   caller(QStringLiteral("0,0,0,0,0,0,0,0,0")))
+        QCOMPARE(air.commands
+                     ->run(QStringLiteral("message"),
+                           {{QStringLiteral("text"), QStringLiteral("Call the studio\x07")}},
+                           caller(QStringLiteral("0,0,0,0,0,0,0,0,0")))
                      .status,
                  200);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("dj"));
         QCOMPARE(messages.at(0).at(1).toString(), QStringLiteral("Call the studio "));
-        QCOMPARE(air.commands->run(QStringLiteral("message"), {{QStringLiteral("text"), QString(600, QLatin1Char('x'))}}, caller(kMusic))
+        QCOMPARE(air.commands
+                     ->run(QStringLiteral("message"),
+                           {{QStringLiteral("text"), QString(600, QLatin1Char('x'))}}, caller(kMusic))
                      .status,
                  400);
         QCOMPARE(air.commands->run(QStringLiteral("message"), {}, caller(kMusic)).status, 400);
         // kelvaroctl has no QuickPlay window.
-        QCOMPARE(air.commands->run(QStringLiteral("quickplay"), {{QStringLiteral("slot"), 1}}, caller(kMusic)).status, 409);
+        QCOMPARE(air.commands->run(QStringLiteral("quickplay"), {{QStringLiteral("slot"), 1}}, caller(kMusic))
+                     .status,
+                 409);
     }
 
     // What the bridge publishes: the item and the rows as the players have them.

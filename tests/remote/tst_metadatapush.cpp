@@ -23,10 +23,11 @@ public:
     Warnings()
     {
         s_lines.clear();
-        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            if (type == QtWarningMsg && QByteArray(context.category) == "kelvaro.remote")
-                s_lines << text;
-        });
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+                if (type == QtWarningMsg && QByteArray(context.category) == "kelvaro.remote")
+                    s_lines << text;
+            });
     }
     ~Warnings() { qInstallMessageHandler(m_previous); }
     QStringList lines() const { return s_lines; }
@@ -84,19 +85,27 @@ public:
                     if (end < 0)
                         return;
                     const qsizetype at = buffer->toLower().indexOf("content-length:");
-                    const int length = at < 0 ? 0 : buffer->mid(at + 15, buffer->indexOf("\r\n", at) - at - 15).trimmed().toInt();
+                    const int length =
+                        at < 0
+                            ? 0
+                            : buffer->mid(at + 15, buffer->indexOf("\r\n", at) - at - 15).trimmed().toInt();
                     if (buffer->size() < end + 4 + length)
                         return;
                     bodies << buffer->mid(end + 4, length);
-                    contentTypes << (buffer->toLower().contains("content-type: application/json") ? "json" : "other");
+                    contentTypes << (buffer->toLower().contains("content-type: application/json") ? "json"
+                                                                                                  : "other");
                     buffer->clear();
-                    s->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    s->write("HTTP/1.1 " + QByteArray::number(status) +
+                             " X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                     s->disconnectFromHost();
                 });
             }
         });
     }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/nowplaying").arg(m_server.serverPort()); }
+    QString url() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/nowplaying").arg(m_server.serverPort());
+    }
     QList<QByteArray> bodies;
     QStringList contentTypes;
     int status = 200;
@@ -130,12 +139,14 @@ private Q_SLOTS:
     {
         LineListener rds;
         QVERIFY(rds.listen());
-        MetadataPush push(lineTo(QStringLiteral("tcp://127.0.0.1:%1").arg(rds.port()), QStringLiteral("DPS=%artist - %title")));
+        MetadataPush push(lineTo(QStringLiteral("tcp://127.0.0.1:%1").arg(rds.port()),
+                                 QStringLiteral("DPS=%artist - %title")));
         push.itemStarted(item(QStringLiteral("Sol")), "{}");
         QTRY_COMPARE(rds.lines.size(), 1);
         push.itemStarted(item(QStringLiteral("Luna")), "{}");
         QTRY_COMPARE(rds.lines.size(), 2);
-        QCOMPARE(rds.lines, (QStringList{QStringLiteral("DPS=Kalima - Sol"), QStringLiteral("DPS=Kalima - Luna")}));
+        QCOMPARE(rds.lines,
+                 (QStringList{QStringLiteral("DPS=Kalima - Sol"), QStringLiteral("DPS=Kalima - Luna")}));
         QCOMPARE(rds.connections, 1); // one connection kept
     }
 
@@ -174,7 +185,8 @@ private Q_SLOTS:
     {
         QUdpSocket rds;
         QVERIFY(rds.bind(QHostAddress::LocalHost, 0));
-        MetadataPush push(lineTo(QStringLiteral("udp://127.0.0.1:%1").arg(rds.localPort()), QStringLiteral("%title|%artist")));
+        MetadataPush push(lineTo(QStringLiteral("udp://127.0.0.1:%1").arg(rds.localPort()),
+                                 QStringLiteral("%title|%artist")));
         push.itemStarted(item(QStringLiteral("Sol\nDPS=X")), "{}");
         QTRY_VERIFY(rds.hasPendingDatagrams());
         QByteArray datagram(int(rds.pendingDatagramSize()), '\0');
@@ -218,7 +230,8 @@ private Q_SLOTS:
         QVERIFY(first.at(1).startsWith(QStringLiteral("Artist ")));
         QCOMPARE(first.at(3), QStringLiteral("10"));
         QVERIFY(first.at(4).contains(QStringLiteral(" - Title ")));
-        QCOMPARE(rds.lines.at(1).section(QLatin1Char('|'), 1, 2), QString(first.at(4)).replace(QStringLiteral(" - "), QStringLiteral("|")));
+        QCOMPARE(rds.lines.at(1).section(QLatin1Char('|'), 1, 2),
+                 QString(first.at(4)).replace(QStringLiteral(" - "), QStringLiteral("|")));
     }
 };
 

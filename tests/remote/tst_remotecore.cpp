@@ -33,14 +33,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("address"); // empty: refused
         QTest::addColumn<int>("port");
-        QTest::newRow("port") << "9000" << "127.0.0.1" << 9000;
-        QTest::newRow("address and port") << "0.0.0.0:80" << "0.0.0.0" << 80;
-        QTest::newRow("ipv6") << "[::1]:8443" << "::1" << 8443;
-        QTest::newRow("port too big") << "70000" << "" << 0;
-        QTest::newRow("port zero") << "0" << "" << 0;
-        QTest::newRow("no number") << "http" << "" << 0;
-        QTest::newRow("host name") << "example.org:80" << "" << 0;
-        QTest::newRow("ipv6 without brackets") << "::1:80" << "" << 0;
+        QTest::newRow("port") << "9000"
+                              << "127.0.0.1" << 9000;
+        QTest::newRow("address and port") << "0.0.0.0:80"
+                                          << "0.0.0.0" << 80;
+        QTest::newRow("ipv6") << "[::1]:8443"
+                              << "::1" << 8443;
+        QTest::newRow("port too big") << "70000"
+                                      << "" << 0;
+        QTest::newRow("port zero") << "0"
+                                   << "" << 0;
+        QTest::newRow("no number") << "http"
+                                   << "" << 0;
+        QTest::newRow("host name") << "example.org:80"
+                                   << "" << 0;
+        QTest::newRow("ipv6 without brackets") << "::1:80"
+                                               << "" << 0;
     }
     void listeningOn()
     {
@@ -101,7 +109,8 @@ private Q_SLOTS:
         PermissionFlags flags;
         flags.setValue(int(Permission::Music), 1);
         QString error;
-        const std::optional<QString> token = tokens.add(QStringLiteral("rds-script"), flags, QDateTime::currentDateTime(), &error);
+        const std::optional<QString> token =
+            tokens.add(QStringLiteral("rds-script"), flags, QDateTime::currentDateTime(), &error);
         QVERIFY2(token, qPrintable(error));
         QVERIFY(token->startsWith(QStringLiteral("kvt_")));
         QVERIFY(!tokens.add(QStringLiteral("rds-script"), flags, QDateTime::currentDateTime()));
@@ -113,7 +122,8 @@ private Q_SLOTS:
         const QByteArray stored = file.readAll();
         QVERIFY(!stored.contains(token->toLatin1()));
         QVERIFY(stored.contains("sha256$"));
-        QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
 
         ApiTokens server(folder); // the web server's own reader
         const std::optional<ApiToken> found = server.verify(*token);
@@ -133,12 +143,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("setting"); // empty: refused
-        QTest::newRow("names") << "music,auto-manual" << "0,1,0,0,0,0,0,0,1";
-        QTest::newRow("all") << "all" << "1,1,1,1,1,1,1,1,1";
-        QTest::newRow("none") << "none" << "0,0,0,0,0,0,0,0,0";
-        QTest::newRow("nine values") << "1,0,0,0,0,0,0,0,1" << "1,0,0,0,0,0,0,0,1";
-        QTest::newRow("unknown") << "music,root" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("names") << "music,auto-manual"
+                               << "0,1,0,0,0,0,0,0,1";
+        QTest::newRow("all") << "all"
+                             << "1,1,1,1,1,1,1,1,1";
+        QTest::newRow("none") << "none"
+                              << "0,0,0,0,0,0,0,0,0";
+        QTest::newRow("nine values") << "1,0,0,0,0,0,0,0,1"
+                                     << "1,0,0,0,0,0,0,0,1";
+        QTest::newRow("unknown") << "music,root"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void tokenFlags()
     {
@@ -156,38 +172,45 @@ private Q_SLOTS:
         QVERIFY(Station(t.root()).initialise());
         QString out, err;
         QTextStream o(&out), e(&err);
-        QCOMPARE(cli::run({QStringLiteral("--station"), t.root(), QStringLiteral("token"), QStringLiteral("add"),
-                           QStringLiteral("site"), QStringLiteral("--flags"), QStringLiteral("music")},
-                          o, e),
-                 0);
+        QCOMPARE(
+            cli::run({QStringLiteral("--station"), t.root(), QStringLiteral("token"), QStringLiteral("add"),
+                      QStringLiteral("site"), QStringLiteral("--flags"), QStringLiteral("music")},
+                     o, e),
+            0);
         o.flush();
         const QString token = out.trimmed();
         QVERIFY(token.startsWith(QStringLiteral("kvt_")));
         out.clear();
-        QCOMPARE(cli::run({QStringLiteral("--station"), t.root(), QStringLiteral("token"), QStringLiteral("list")}, o, e), 0);
+        QCOMPARE(
+            cli::run({QStringLiteral("--station"), t.root(), QStringLiteral("token"), QStringLiteral("list")},
+                     o, e),
+            0);
         o.flush();
         QVERIFY(out.startsWith(QStringLiteral("site\tmusic\t")));
         QVERIFY(!out.contains(token));
-        QCOMPARE(cli::run({QStringLiteral("--station"), t.root(), QStringLiteral("token"), QStringLiteral("add"),
-                           QStringLiteral("x"), QStringLiteral("--flags"), QStringLiteral("root")},
-                          o, e),
-                 2);
-        QCOMPARE(cli::run({QStringLiteral("--station"), t.root(), QStringLiteral("token"), QStringLiteral("revoke"),
-                           QStringLiteral("site")},
+        QCOMPARE(
+            cli::run({QStringLiteral("--station"), t.root(), QStringLiteral("token"), QStringLiteral("add"),
+                      QStringLiteral("x"), QStringLiteral("--flags"), QStringLiteral("root")},
+                     o, e),
+            2);
+        QCOMPARE(cli::run({QStringLiteral("--station"), t.root(), QStringLiteral("token"),
+                           QStringLiteral("revoke"), QStringLiteral("site")},
                           o, e),
                  0);
-        QCOMPARE(cli::run({QStringLiteral("--station"), t.root(), QStringLiteral("token"), QStringLiteral("revoke"),
-                           QStringLiteral("site")},
+        QCOMPARE(cli::run({QStringLiteral("--station"), t.root(), QStringLiteral("token"),
+                           QStringLiteral("revoke"), QStringLiteral("site")},
                           o, e),
                  1);
         // Made and revoked, both in the audit trail (the refused ones not).
         QStringList events;
         audit::readInOrder(StationFolder(t.root()), {}, [&](const audit::UserLine& l) {
-            if (const auto a = AuditLog::parseAction(l.row.action()); a && a->event.startsWith(QLatin1String("token.")))
+            if (const auto a = AuditLog::parseAction(l.row.action());
+                a && a->event.startsWith(QLatin1String("token.")))
                 events.append(a->event + QLatin1Char(' ') + a->value(QStringLiteral("name")));
             return true;
         });
-        QCOMPARE(events, (QStringList{QStringLiteral("token.add site"), QStringLiteral("token.revoke site")}));
+        QCOMPARE(events,
+                 (QStringList{QStringLiteral("token.add site"), QStringLiteral("token.revoke site")}));
     }
 
     void sessionsEnd()
@@ -269,9 +292,11 @@ private Q_SLOTS:
         const QHash<QString, QString> fields{{QStringLiteral("artist"), QStringLiteral("Kalima")},
                                              {QStringLiteral("title"), QStringLiteral("Sol\r\nDPS=HACKED")},
                                              {QStringLiteral("length"), QStringLiteral("262")}};
-        QCOMPARE(MetadataPush::render(QStringLiteral("DPS=%artist - %title (%length s) 100%% %unknown"), fields),
-                 QByteArray("DPS=Kalima - Sol  DPS=HACKED (262 s) 100% %unknown\r\n"));
-        QCOMPARE(MetadataPush::render(QStringLiteral("%artist%title"), fields), QByteArray("KalimaSol  DPS=HACKED\r\n"));
+        QCOMPARE(
+            MetadataPush::render(QStringLiteral("DPS=%artist - %title (%length s) 100%% %unknown"), fields),
+            QByteArray("DPS=Kalima - Sol  DPS=HACKED (262 s) 100% %unknown\r\n"));
+        QCOMPARE(MetadataPush::render(QStringLiteral("%artist%title"), fields),
+                 QByteArray("KalimaSol  DPS=HACKED\r\n"));
     }
 
     void timesCarryTheirOffset()
@@ -307,13 +332,15 @@ private Q_SLOTS:
         s.sampledMs = 1000;
         s.queue = {QueueRow{1, 1, QStringLiteral("song"), QStringLiteral("Kalima"), QStringLiteral("Sol"),
                             QStringLiteral("10:00"), 200, true},
-                   QueueRow{2, 2, QStringLiteral("jingle"), QStringLiteral("ID"), QString(), QStringLiteral("10:03"), 5, false},
-                   QueueRow{3, 3, QStringLiteral("song"), QStringLiteral("Aurora Lane"), QStringLiteral("Night Drive"),
-                            QStringLiteral("10:03"), 180, false}};
+                   QueueRow{2, 2, QStringLiteral("jingle"), QStringLiteral("ID"), QString(),
+                            QStringLiteral("10:03"), 5, false},
+                   QueueRow{3, 3, QStringLiteral("song"), QStringLiteral("Aurora Lane"),
+                            QStringLiteral("Night Drive"), QStringLiteral("10:03"), 180, false}};
         np = nowPlayingJson(s, 11000); // 10 s after the sample
         QCOMPARE(np.value(QStringLiteral("position")).toDouble(), 60.0);
         QCOMPARE(np.value(QStringLiteral("remaining")).toDouble(), 140.0);
-        QCOMPARE(np.value(QStringLiteral("cue_out")).toString(), QStringLiteral("2026-03-06T10:02:30.000+00:00"));
+        QCOMPARE(np.value(QStringLiteral("cue_out")).toString(),
+                 QStringLiteral("2026-03-06T10:02:30.000+00:00"));
         QCOMPARE(np.value(QStringLiteral("next")).toArray().size(), 2);
         QCOMPARE(np.value(QStringLiteral("cover")).toString(), QStringLiteral("/api/v1/public/cover?item=7"));
         // Paths of the station's files never leave it.
@@ -339,7 +366,8 @@ private Q_SLOTS:
 
     void listenersFromIcecast()
     {
-        const QByteArray one = R"({"icestats":{"source":{"listenurl":"http://h:8000/kelvaro","listeners":4}}})";
+        const QByteArray one =
+            R"({"icestats":{"source":{"listenurl":"http://h:8000/kelvaro","listeners":4}}})";
         QCOMPARE(ListenerCount::fromStatus(one, QStringLiteral("/kelvaro")), 4);
         const QByteArray two =
             R"({"icestats":{"source":[{"listenurl":"http://h:8000/other","listeners":9},{"listenurl":"http://h:8000/kelvaro","listeners":2}]}})";

@@ -50,7 +50,8 @@ public:
                 const QList<QPair<QByteArray, QByteArray>>& headers = {}, bool withCsrf = true)
     {
         QList<QPair<QByteArray, QByteArray>> h = headers;
-        const bool typed = std::any_of(h.cbegin(), h.cend(), [](const auto& p) { return p.first == "Content-Type"; });
+        const bool typed =
+            std::any_of(h.cbegin(), h.cend(), [](const auto& p) { return p.first == "Content-Type"; });
         if (!body.isEmpty() && !typed)
             h.emplaceBack("Content-Type", "application/json");
         if (withCsrf && !csrf.isEmpty())
@@ -59,9 +60,10 @@ public:
     }
     Answer login(const QString& base, const QString& user, const QString& password)
     {
-        const Answer a = post(base + QStringLiteral("/api/v1/login"),
-                              QJsonDocument(QJsonObject{{QStringLiteral("user"), user}, {QStringLiteral("password"), password}})
-                                  .toJson(QJsonDocument::Compact));
+        const Answer a = post(
+            base + QStringLiteral("/api/v1/login"),
+            QJsonDocument(QJsonObject{{QStringLiteral("user"), user}, {QStringLiteral("password"), password}})
+                .toJson(QJsonDocument::Compact));
         if (a.status == 200)
             csrf = a.json().value(QStringLiteral("csrf")).toString().toLatin1();
         return a;
@@ -140,7 +142,12 @@ QByteArray json(const QJsonObject& o)
 // The row uid of the queue's row at position i (from 1).
 double rowAt(const QJsonObject& queue, int i)
 {
-    return queue.value(QStringLiteral("rows")).toArray().at(i - 1).toObject().value(QStringLiteral("row")).toDouble();
+    return queue.value(QStringLiteral("rows"))
+        .toArray()
+        .at(i - 1)
+        .toObject()
+        .value(QStringLiteral("row"))
+        .toDouble();
 }
 
 } // namespace
@@ -174,15 +181,17 @@ private Q_SLOTS:
         QCOMPARE(a.json().value(QStringLiteral("language")).toString(), QStringLiteral("en"));
 
         // Nothing but the pages' own files, whatever the path says.
-        for (const char* path : {"/static/../index.html", "/static/%2e%2e/index.html", "/static/..%2findex.html",
-                                 "/static/.hidden", "/static//etc/passwd", "/static/app.js%00.png",
-                                 "/static/%2fetc%2fpasswd", "/static/sub/x.js", "/static/texts.tsv",
-                                 "/../../etc/passwd", "/etc/passwd"}) {
-            const RawAnswer r = raw(air.web->port(), QByteArray("GET ") + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        for (const char* path :
+             {"/static/../index.html", "/static/%2e%2e/index.html", "/static/..%2findex.html",
+              "/static/.hidden", "/static//etc/passwd", "/static/app.js%00.png", "/static/%2fetc%2fpasswd",
+              "/static/sub/x.js", "/static/texts.tsv", "/../../etc/passwd", "/etc/passwd"}) {
+            const RawAnswer r = raw(air.web->port(), QByteArray("GET ") + path +
+                                                         " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
             QVERIFY2(r.status == 404 || r.status == 400, path);
             QVERIFY2(!r.bytes.contains("root:"), path);
         }
-        const RawAnswer head = raw(air.web->port(), "HEAD / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        const RawAnswer head =
+            raw(air.web->port(), "HEAD / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         QCOMPARE(head.status, 200);
         QVERIFY(head.bytes.endsWith("\r\n\r\n"));
         QVERIFY(head.bytes.contains("Content-Length: "));
@@ -205,11 +214,20 @@ private Q_SLOTS:
         QVERIFY(cookie.contains("HttpOnly"));
         QVERIFY(cookie.contains("SameSite=Strict"));
         QVERIFY(!cookie.contains("Secure")); // plain HTTP
-        QVERIFY(in.json().value(QStringLiteral("permissions")).toObject().value(QStringLiteral("music")).toBool());
-        QVERIFY(!in.json().value(QStringLiteral("permissions")).toObject().value(QStringLiteral("commercials")).toBool());
+        QVERIFY(in.json()
+                    .value(QStringLiteral("permissions"))
+                    .toObject()
+                    .value(QStringLiteral("music"))
+                    .toBool());
+        QVERIFY(!in.json()
+                     .value(QStringLiteral("permissions"))
+                     .toObject()
+                     .value(QStringLiteral("commercials"))
+                     .toBool());
         QCOMPARE(c.get(air.url(QStringLiteral("/api/v1/status"))).status, 200);
-        QCOMPARE(c.get(air.url(QStringLiteral("/api/v1/session"))).json().value(QStringLiteral("user")).toString(),
-                 QStringLiteral("dj"));
+        QCOMPARE(
+            c.get(air.url(QStringLiteral("/api/v1/session"))).json().value(QStringLiteral("user")).toString(),
+            QStringLiteral("dj"));
 
         // POSTs: the session's token, from the station's own page.
         const QString next = air.url(QStringLiteral("/api/v1/next"));
@@ -222,7 +240,8 @@ private Q_SLOTS:
         QCOMPARE(next1.status, 200);
 
         // Logged in with the web, written down with the address.
-        const QStringList lines = ActivityLog(StationFolder(air.t.root())).readLines(QStringLiteral("dj"), air.clock.today());
+        const QStringList lines =
+            ActivityLog(StationFolder(air.t.root())).readLines(QStringLiteral("dj"), air.clock.today());
         QVERIFY(lines.filter(QStringLiteral("web login from 127.0.0.1")).size() == 1);
         QVERIFY(lines.filter(QStringLiteral("next from 127.0.0.1")).size() == 1);
 
@@ -231,16 +250,18 @@ private Q_SLOTS:
         QCOMPARE(c.post(air.url(QStringLiteral("/api/v1/logout"))).status, 200);
         Client replay;
         QCOMPARE(replay.get(air.url(QStringLiteral("/api/v1/status")), {{"Cookie", old}}).status, 401);
-        QCOMPARE(replay.get(air.url(QStringLiteral("/api/v1/status")),
-                            {{"Cookie", "kelvaro_session=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}})
+        QCOMPARE(replay
+                     .get(air.url(QStringLiteral("/api/v1/status")),
+                          {{"Cookie", "kelvaro_session=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}})
                      .status,
                  401);
         // A login from another site's page is refused.
         Client foreign;
-        QCOMPARE(foreign.post(air.url(QStringLiteral("/api/v1/login")),
-                              json({{QStringLiteral("user"), QStringLiteral("dj")},
-                                    {QStringLiteral("password"), RemoteAir::kPassword}}),
-                              {{"Origin", "http://evil.example"}})
+        QCOMPARE(foreign
+                     .post(air.url(QStringLiteral("/api/v1/login")),
+                           json({{QStringLiteral("user"), QStringLiteral("dj")},
+                                 {QStringLiteral("password"), RemoteAir::kPassword}}),
+                           {{"Origin", "http://evil.example"}})
                      .status,
                  403);
     }
@@ -270,17 +291,26 @@ private Q_SLOTS:
         const QString rds = *tokens.add(QStringLiteral("rds"), music, air.clock.now());
         const QString viewer = *tokens.add(QStringLiteral("viewer"), none, air.clock.now());
         Client c;
-        const auto bearer = [](const QString& t) { return QList<QPair<QByteArray, QByteArray>>{{"Authorization", "Bearer " + t.toLatin1()}}; };
+        const auto bearer = [](const QString& t) {
+            return QList<QPair<QByteArray, QByteArray>>{{"Authorization", "Bearer " + t.toLatin1()}};
+        };
         QCOMPARE(c.get(air.url(QStringLiteral("/api/v1/nowplaying")), bearer(viewer)).status, 200);
         QCOMPARE(c.post(air.url(QStringLiteral("/api/v1/next")), QByteArray(), bearer(viewer)).status, 403);
         QCOMPARE(c.post(air.url(QStringLiteral("/api/v1/next")), QByteArray(), bearer(rds)).status, 200);
-        const QStringList lines = ActivityLog(StationFolder(air.t.root())).readLines(QStringLiteral("ana"), air.clock.today());
-        QCOMPARE(lines.filter(QStringLiteral("token viewer: next refused (no permission) from 127.0.0.1")).size(), 1);
+        const QStringList lines =
+            ActivityLog(StationFolder(air.t.root())).readLines(QStringLiteral("ana"), air.clock.today());
+        QCOMPARE(
+            lines.filter(QStringLiteral("token viewer: next refused (no permission) from 127.0.0.1")).size(),
+            1);
         QCOMPARE(lines.filter(QStringLiteral("token rds: next from 127.0.0.1")).size(), 1);
         QVERIFY(tokens.revoke(QStringLiteral("rds")));
         QCOMPARE(c.post(air.url(QStringLiteral("/api/v1/next")), QByteArray(), bearer(rds)).status, 401);
-        QCOMPARE(c.get(air.url(QStringLiteral("/api/v1/status")), {{"Authorization", "Basic dXNlcjpwdw=="}}).status, 401);
-        QCOMPARE(c.get(air.url(QStringLiteral("/api/v1/status")), bearer(QStringLiteral("kvt_forged"))).status, 401);
+        QCOMPARE(c.get(air.url(QStringLiteral("/api/v1/status")), {{"Authorization", "Basic dXNlcjpwdw=="}})
+                     .status,
+                 401);
+        QCOMPARE(
+            c.get(air.url(QStringLiteral("/api/v1/status")), bearer(QStringLiteral("kvt_forged"))).status,
+            401);
     }
 
     void readingTheAir()
@@ -293,7 +323,9 @@ private Q_SLOTS:
         QJsonObject np = c.get(air.url(QStringLiteral("/api/v1/nowplaying"))).json();
         QVERIFY(np.value(QStringLiteral("on_air")).toBool());
         QVERIFY(np.value(QStringLiteral("started")).toString().endsWith(QStringLiteral("+00:00")) ||
-                np.value(QStringLiteral("started")).toString().contains(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$"))));
+                np.value(QStringLiteral("started"))
+                    .toString()
+                    .contains(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$"))));
         QVERIFY(np.contains(QStringLiteral("remaining")));
         QVERIFY(np.value(QStringLiteral("next")).toArray().size() >= 1);
         const QJsonObject queue = c.get(air.url(QStringLiteral("/api/v1/queue"))).json();
@@ -305,17 +337,23 @@ private Q_SLOTS:
         QVERIFY(c.get(air.url(QStringLiteral("/api/v1/schedule"))).status == 200);
 
         // Today's as-run: what has left the air, with offsets.
-        const QJsonArray items = c.get(air.url(QStringLiteral("/api/v1/asrun"))).json().value(QStringLiteral("items")).toArray();
+        const QJsonArray items =
+            c.get(air.url(QStringLiteral("/api/v1/asrun"))).json().value(QStringLiteral("items")).toArray();
         QVERIFY(items.size() >= 2);
         QCOMPARE(items.at(0).toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("song"));
         QVERIFY(items.at(0).toObject().value(QStringLiteral("end")).toString().contains(QLatin1Char('T')));
         const QString day = air.clock.today().toString(Qt::ISODate);
-        QCOMPARE(c.get(air.url(QStringLiteral("/api/v1/asrun?date=") + day)).json().value(QStringLiteral("items")).toArray().size(),
+        QCOMPARE(c.get(air.url(QStringLiteral("/api/v1/asrun?date=") + day))
+                     .json()
+                     .value(QStringLiteral("items"))
+                     .toArray()
+                     .size(),
                  items.size());
         QCOMPARE(c.get(air.url(QStringLiteral("/api/v1/asrun?date=2026-02-30"))).status, 400);
         QCOMPARE(c.get(air.url(QStringLiteral("/api/v1/asrun?from=2026-01-01&to=2026-03-02"))).status, 400);
         QCOMPARE(c.get(air.url(QStringLiteral("/api/v1/asrun?from=2026-03-02&to=2026-03-01"))).status, 400);
-        QCOMPARE(c.get(air.url(QStringLiteral("/api/v1/asrun?from=2026-03-02T10:00:00%2B00:00&to=2026-03-02T10:00:05%2B00:00")))
+        QCOMPARE(c.get(air.url(QStringLiteral(
+                           "/api/v1/asrun?from=2026-03-02T10:00:00%2B00:00&to=2026-03-02T10:00:05%2B00:00")))
                      .json()
                      .value(QStringLiteral("items"))
                      .toArray()
@@ -323,8 +361,10 @@ private Q_SLOTS:
                  1);
 
         // The library.
-        const QJsonArray found =
-            c.get(air.url(QStringLiteral("/api/v1/library?q=artist%203"))).json().value(QStringLiteral("results")).toArray();
+        const QJsonArray found = c.get(air.url(QStringLiteral("/api/v1/library?q=artist%203")))
+                                     .json()
+                                     .value(QStringLiteral("results"))
+                                     .toArray();
         QCOMPARE(found.size(), 1);
         QCOMPARE(found.at(0).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("Title 3"));
         QCOMPARE(c.get(air.url(QStringLiteral("/api/v1/library"))).status, 400);
@@ -357,10 +397,16 @@ private Q_SLOTS:
         QJsonObject queue = c.get(air.url(QStringLiteral("/api/v1/queue"))).json();
         const double third = rowAt(queue, 3), fourth = rowAt(queue, 4);
         // Rows move by hand in manual operation only, as in the window.
-        QCOMPARE(c.post(move, json({{QStringLiteral("row"), fourth}, {QStringLiteral("before"), third}})).status, 409);
-        QCOMPARE(c.post(air.url(QStringLiteral("/api/v1/mode")), json({{QStringLiteral("mode"), QStringLiteral("manual")}})).status,
+        QCOMPARE(
+            c.post(move, json({{QStringLiteral("row"), fourth}, {QStringLiteral("before"), third}})).status,
+            409);
+        QCOMPARE(c.post(air.url(QStringLiteral("/api/v1/mode")),
+                        json({{QStringLiteral("mode"), QStringLiteral("manual")}}))
+                     .status,
                  200);
-        QCOMPARE(c.post(move, json({{QStringLiteral("row"), fourth}, {QStringLiteral("before"), third}})).status, 200);
+        QCOMPARE(
+            c.post(move, json({{QStringLiteral("row"), fourth}, {QStringLiteral("before"), third}})).status,
+            200);
         air.settle();
         queue = c.get(air.url(QStringLiteral("/api/v1/queue"))).json();
         QCOMPARE(rowAt(queue, 3), fourth);
@@ -373,19 +419,29 @@ private Q_SLOTS:
         QCOMPARE(c.post(remove, json({{QStringLiteral("row"), QStringLiteral("x")}})).status, 400);
         QCOMPARE(c.post(remove, "{\"row\": ").status, 400);
         QCOMPARE(c.post(remove, "[1,2]").status, 400);
-        QCOMPARE(c.post(remove, "row=1", {{"Content-Type", "application/x-www-form-urlencoded"}}).status, 415);
+        QCOMPARE(c.post(remove, "row=1", {{"Content-Type", "application/x-www-form-urlencoded"}}).status,
+                 415);
         QCOMPARE(c.get(remove).status, 405);
         QCOMPARE(c.post(air.url(QStringLiteral("/api/v1/nothing"))).status, 404);
         QCOMPARE(c.post(air.url(QStringLiteral("/api/v1/break"))).status, 403); // dj has no commercials
         // Play a row by hand, then back to automatic.
-        QCOMPARE(c.post(air.url(QStringLiteral("/api/v1/play")), json({{QStringLiteral("row"), fourth}})).status, 200);
+        QCOMPARE(
+            c.post(air.url(QStringLiteral("/api/v1/play")), json({{QStringLiteral("row"), fourth}})).status,
+            200);
         air.settle();
-        QCOMPARE(c.get(air.url(QStringLiteral("/api/v1/nowplaying"))).json().value(QStringLiteral("title")).toString(),
+        QCOMPARE(c.get(air.url(QStringLiteral("/api/v1/nowplaying")))
+                     .json()
+                     .value(QStringLiteral("title"))
+                     .toString(),
                  air.session->music().list().row(air.session->music().onAirRow()).Tema);
-        QCOMPARE(c.post(air.url(QStringLiteral("/api/v1/mode")), json({{QStringLiteral("mode"), QStringLiteral("automatic")}})).status,
+        QCOMPARE(c.post(air.url(QStringLiteral("/api/v1/mode")),
+                        json({{QStringLiteral("mode"), QStringLiteral("automatic")}}))
+                     .status,
                  200);
         QVERIFY(!air.session->music().ManualMode());
-        QCOMPARE(c.post(air.url(QStringLiteral("/api/v1/message")), json({{QStringLiteral("text"), QStringLiteral("call me")}})).status,
+        QCOMPARE(c.post(air.url(QStringLiteral("/api/v1/message")),
+                        json({{QStringLiteral("text"), QStringLiteral("call me")}}))
+                     .status,
                  200);
         QVERIFY(air.session->isOnAir());
     }
@@ -410,10 +466,15 @@ private Q_SLOTS:
         for (int i = 0; i < 100; ++i)
             chunks += "1000\r\n" + QByteArray(4096, 'x') + "\r\n";
         QCOMPARE(raw(port, chunks).status, 413);
-        QCOMPARE(raw(port, "POST /api/v1/next HTTP/1.1\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\nab").status, 400);
+        QCOMPARE(
+            raw(port,
+                "POST /api/v1/next HTTP/1.1\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\nab")
+                .status,
+            400);
         QCOMPARE(raw(port, "GARBAGE\r\n\r\n").status, 400);
         QCOMPARE(raw(port, "GET / HTTP/1.1\r\nHost: x\r\n folded\r\n\r\n").status, 400);
-        QCOMPARE(raw(port, QByteArray("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\r\n\r\n", 15)).status, 400);
+        QCOMPARE(raw(port, QByteArray("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\r\n\r\n", 15)).status,
+                 400);
         QCOMPARE(raw(port, "GET / HTTP/1.1\r\nContent-Length: -5\r\n\r\n").status, 400);
         // Slow-loris: the head never ends, a byte at a time.
         {
@@ -433,7 +494,9 @@ private Q_SLOTS:
             QVERIFY(t.elapsed() < 2500);
         }
         // A body announced and never sent.
-        QCOMPARE(raw(port, "POST /api/v1/login HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 50\r\n\r\n{").status,
+        QCOMPARE(raw(port, "POST /api/v1/login HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: "
+                           "50\r\n\r\n{")
+                     .status,
                  408);
         // An idle connection is let go.
         {
@@ -471,7 +534,8 @@ private Q_SLOTS:
         QVERIFY(air.serve());
         Client c;
         QCOMPARE(c.login(air.url(QString()), QStringLiteral("dj"), RemoteAir::kPassword).status, 200);
-        const QString wsUrl = air.url(QStringLiteral("/api/v1/ws")).replace(QStringLiteral("http:"), QStringLiteral("ws:"));
+        const QString wsUrl =
+            air.url(QStringLiteral("/api/v1/ws")).replace(QStringLiteral("http:"), QStringLiteral("ws:"));
         QNetworkRequest request{QUrl(wsUrl)};
         request.setRawHeader("Cookie", c.cookieHeader(air.url(QString())));
         QWebSocket ws;
@@ -481,8 +545,11 @@ private Q_SLOTS:
         ws.open(request);
         QTRY_VERIFY_WITH_TIMEOUT(!got.isEmpty(), 5000);
         QCOMPARE(got.first().value(QStringLiteral("type")).toString(), QStringLiteral("hello"));
-        const QString firstTitle =
-            got.first().value(QStringLiteral("nowplaying")).toObject().value(QStringLiteral("title")).toString();
+        const QString firstTitle = got.first()
+                                       .value(QStringLiteral("nowplaying"))
+                                       .toObject()
+                                       .value(QStringLiteral("title"))
+                                       .toString();
         QVERIFY(got.first().contains(QStringLiteral("queue")));
         ws.sendTextMessage(QStringLiteral("{\"levels\":true}"));
         got.clear();
@@ -495,7 +562,8 @@ private Q_SLOTS:
             return out;
         };
         QTRY_VERIFY_WITH_TIMEOUT(!ofType(QStringLiteral("nowplaying")).isEmpty(), 3000);
-        QVERIFY(ofType(QStringLiteral("nowplaying")).last().value(QStringLiteral("title")).toString() != firstTitle);
+        QVERIFY(ofType(QStringLiteral("nowplaying")).last().value(QStringLiteral("title")).toString() !=
+                firstTitle);
         QVERIFY(!ofType(QStringLiteral("queue")).isEmpty());
         // Levels come ten times a second to those who asked (the bridge's timer runs in real time).
         got.clear();
@@ -530,7 +598,8 @@ private Q_SLOTS:
             QSignalSpy errors(&refused, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error));
             QSignalSpy connected(&refused, &QWebSocket::connected);
             refused.open(r);
-            QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty() || refused.state() == QAbstractSocket::UnconnectedState, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !errors.isEmpty() || refused.state() == QAbstractSocket::UnconnectedState, 5000);
             QVERIFY(connected.isEmpty());
         }
     }
@@ -549,7 +618,8 @@ private Q_SLOTS:
         QVERIFY(s.waitForReadyRead(3000));
         QVERIFY(s.peek(12) == "HTTP/1.1 101");
         int clients = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((air.web->onServerThread([&](WebServer& w) { clients = w.hub().count(); }), clients == 1), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (air.web->onServerThread([&](WebServer& w) { clients = w.hub().count(); }), clients == 1), 3000);
         // Far more than the socket buffers hold, and nothing read.
         const QByteArray big = "{\"type\":\"x\",\"pad\":\"" + QByteArray(1024 * 1024, 'p') + "\"}";
         for (int i = 0; i < 40 && clients > 0; ++i) {
@@ -559,7 +629,8 @@ private Q_SLOTS:
             });
             RemoteAir::settle(30);
         }
-        QTRY_VERIFY_WITH_TIMEOUT((air.web->onServerThread([&](WebServer& w) { clients = w.hub().count(); }), clients == 0), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (air.web->onServerThread([&](WebServer& w) { clients = w.hub().count(); }), clients == 0), 5000);
         QVERIFY(air.session->isOnAir());
     }
 
@@ -589,12 +660,14 @@ private Q_SLOTS:
             QSKIP("no TLS in this Qt");
         RemoteAir air;
         QTemporaryDir dir;
-        const QString cert = dir.filePath(QStringLiteral("cert.pem")), key = dir.filePath(QStringLiteral("key.pem"));
+        const QString cert = dir.filePath(QStringLiteral("cert.pem")),
+                      key = dir.filePath(QStringLiteral("key.pem"));
         QProcess openssl;
         openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                       QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
-                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
+                       QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"),
+                       QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
         if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
             QSKIP("openssl could not make a certificate");
         RemoteServer web(*air.s->station, *air.bridge, *air.commands);

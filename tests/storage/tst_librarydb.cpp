@@ -516,24 +516,26 @@ private Q_SLOTS:
             LibraryDb made(StationFolder(t.root()), t.config());
             QVERIFY(made.create());
         }
-        QVERIFY(t.sql({QStringLiteral("DROP TABLE Loudness"), QStringLiteral("DROP TABLE AudioTags"),
-                       QStringLiteral("CREATE TABLE Loudness (Server VARCHAR(6), Id VARCHAR(10), Integrated DOUBLE "
-                                      "PRECISION, TruePeak DOUBLE PRECISION, Seconds DOUBLE PRECISION, Measured "
-                                      "TEXT, PRIMARY KEY (Server, Id))"),
-                       QStringLiteral("INSERT INTO Loudness VALUES ('Srv-01', 'M-00000001', -14, -1, 180, 'old')")}));
+        QVERIFY(t.sql(
+            {QStringLiteral("DROP TABLE Loudness"), QStringLiteral("DROP TABLE AudioTags"),
+             QStringLiteral("CREATE TABLE Loudness (Server VARCHAR(6), Id VARCHAR(10), Integrated DOUBLE "
+                            "PRECISION, TruePeak DOUBLE PRECISION, Seconds DOUBLE PRECISION, Measured "
+                            "TEXT, PRIMARY KEY (Server, Id))"),
+             QStringLiteral("INSERT INTO Loudness VALUES ('Srv-01', 'M-00000001', -14, -1, 180, 'old')")}));
         LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.open());
         QString error;
-        const std::optional<LoudnessRow> old = db.findLoudness(QStringLiteral("Srv-01"), QStringLiteral("M-00000001"),
-                                                               &error);
+        const std::optional<LoudnessRow> old =
+            db.findLoudness(QStringLiteral("Srv-01"), QStringLiteral("M-00000001"), &error);
         QVERIFY2(old, qPrintable(error));
         QCOMPARE(old->integratedLufs, std::optional<double>(-14));
         QVERIFY(!old->cueIn && !old->cueOut && !old->fromReplayGain);
 
         const QString id = QStringLiteral("M-00000002");
-        QVERIFY(db.insertMusic(test::musicRow(id, QStringLiteral("M00001"), QStringLiteral("Srv-01"), QStringLiteral("A"))));
-        QVERIFY2(db.storeLoudness({QStringLiteral("Srv-01"), id, -10, -1, 200.25, QStringLiteral("now"), 1.5, 198.75,
-                                   true},
+        QVERIFY(db.insertMusic(
+            test::musicRow(id, QStringLiteral("M00001"), QStringLiteral("Srv-01"), QStringLiteral("A"))));
+        QVERIFY2(db.storeLoudness({QStringLiteral("Srv-01"), id, -10, -1, 200.25, QStringLiteral("now"), 1.5,
+                                   198.75, true},
                                   &error),
                  qPrintable(error));
         const std::optional<LoudnessRow> cued = db.findLoudness(QStringLiteral("Srv-01"), id);

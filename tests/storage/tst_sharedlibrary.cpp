@@ -268,7 +268,8 @@ private Q_SLOTS:
         QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263")),
                  LoginService::Result::NewPasswordNeeded); // the built-in password, checked by its hash
         std::optional<UserProblem> refused;
-        QCOMPARE(login.setFirstPassword(QStringLiteral("a new passphrase"), &refused), LoginService::Result::LoggedIn);
+        QCOMPARE(login.setFirstPassword(QStringLiteral("a new passphrase"), &refused),
+                 LoginService::Result::LoggedIn);
         QVERIFY(login.currentUser().Todas);
     }
 

@@ -40,7 +40,8 @@ bool writeTonePadded(const QString& path, double lead, double tone, double tail,
     return writeSound(path, rate, 2, frames, SoundFormat::Wav16);
 }
 
-bool encode(const QString& tool, const QString& wav, const QString& path, const QStringList& args, QString* error)
+bool encode(const QString& tool, const QString& wav, const QString& path, const QStringList& args,
+            QString* error)
 {
     QStringList all;
     if (tool == QLatin1String("lame"))
@@ -54,8 +55,8 @@ bool encode(const QString& tool, const QString& wav, const QString& path, const 
     else if (tool == QLatin1String("sox"))
         all << wav << args << path;
     else if (tool == QLatin1String("ffmpeg"))
-        all << QStringLiteral("-loglevel") << QStringLiteral("error") << QStringLiteral("-y") << QStringLiteral("-i")
-            << wav << args << path;
+        all << QStringLiteral("-loglevel") << QStringLiteral("error") << QStringLiteral("-y")
+            << QStringLiteral("-i") << wav << args << path;
     else
         all << args << wav << path;
     return runTool(tool, all, error);

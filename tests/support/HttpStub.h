@@ -23,11 +23,11 @@ public:
     {
         enum class Kind
         {
-            Normal,          // status, body, Content-Length
-            NoLength,        // status, body, no Content-Length: the end of the body closes it
-            Stall,           // never answers
-            Drop,            // closes the connection without answering
-            CutOff,          // announces more than it sends, then closes
+            Normal,   // status, body, Content-Length
+            NoLength, // status, body, no Content-Length: the end of the body closes it
+            Stall,    // never answers
+            Drop,     // closes the connection without answering
+            CutOff,   // announces more than it sends, then closes
         };
         Kind kind = Kind::Normal;
         int status = 200;

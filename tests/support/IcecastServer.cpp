@@ -190,7 +190,8 @@ bool IcecastServer::start()
     if (!waitUntilListening(10000)) {
         QFile errors(m_folder + QStringLiteral("/error.log"));
         errors.open(QIODevice::ReadOnly);
-        m_error = QStringLiteral("icecast2 did not start listening: ") + QString::fromLocal8Bit(errors.readAll().right(500));
+        m_error = QStringLiteral("icecast2 did not start listening: ") +
+                  QString::fromLocal8Bit(errors.readAll().right(500));
         kill();
         return false;
     }
@@ -241,10 +242,9 @@ bool IcecastServer::waitUntilListening(int timeoutMs) const
 QByteArray IcecastServer::admin(const QString& pathAndQuery, int timeoutMs) const
 {
     const QByteArray auth = (QStringLiteral("admin:") + m_adminPassword).toUtf8().toBase64();
-    const QByteArray reply = request(m_port,
-                                     "GET " + pathAndQuery.toUtf8() + " HTTP/1.0\r\nAuthorization: Basic " + auth +
-                                         "\r\n\r\n",
-                                     -1, timeoutMs);
+    const QByteArray reply = request(
+        m_port, "GET " + pathAndQuery.toUtf8() + " HTTP/1.0\r\nAuthorization: Basic " + auth + "\r\n\r\n", -1,
+        timeoutMs);
     return bodyOf(reply);
 }
 
@@ -255,7 +255,8 @@ bool IcecastServer::hasSource(const QString& mount) const
 
 QByteArray IcecastServer::listen(const QString& mount, int bytes, int timeoutMs) const
 {
-    QByteArray reply = request(m_port, "GET " + mount.toUtf8() + " HTTP/1.0\r\n\r\n", bytes + 4096, timeoutMs);
+    QByteArray reply =
+        request(m_port, "GET " + mount.toUtf8() + " HTTP/1.0\r\n\r\n", bytes + 4096, timeoutMs);
     return bodyOf(reply).left(bytes);
 }
 

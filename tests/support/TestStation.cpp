@@ -2,8 +2,8 @@
 
 #include "PostgresServer.h"
 
-#include "library/GenreCatalog.h"
 #include "audio/AudioSystem.h"
+#include "library/GenreCatalog.h"
 #include "storage/RecordCodec.h"
 #include "storage/StationFolder.h"
 

@@ -187,10 +187,14 @@ private Q_SLOTS:
             return QDateTime(day, QTime(h, m), Qt::OffsetFromUTC, offsetHours * 3600);
         };
         const AuditActor ana{QStringLiteral("ana"), {}}, bob{QStringLiteral("bob"), {}};
-        QVERIFY(AuditLog(folder).write(ana, at(10, 0, 2), auditmodule::Users, QStringLiteral("user.add"), {}));
-        QVERIFY(AuditLog(folder).write(bob, at(9, 30, 1), auditmodule::Users, QStringLiteral("user.remove"), {}));
-        QVERIFY(AuditLog(folder).write(ana, at(9, 0, 0), auditmodule::Users, QStringLiteral("user.cargo"), {}));
-        QVERIFY(AuditLog(folder).write(bob, at(8, 45, 1), auditmodule::Users, QStringLiteral("user.rights"), {}));
+        QVERIFY(
+            AuditLog(folder).write(ana, at(10, 0, 2), auditmodule::Users, QStringLiteral("user.add"), {}));
+        QVERIFY(
+            AuditLog(folder).write(bob, at(9, 30, 1), auditmodule::Users, QStringLiteral("user.remove"), {}));
+        QVERIFY(
+            AuditLog(folder).write(ana, at(9, 0, 0), auditmodule::Users, QStringLiteral("user.cargo"), {}));
+        QVERIFY(
+            AuditLog(folder).write(bob, at(8, 45, 1), auditmodule::Users, QStringLiteral("user.rights"), {}));
         QStringList events;
         audit::readInOrder(folder, {}, [&](const audit::UserLine& l) {
             events.append(l.user + QLatin1Char(' ') + AuditLog::parseAction(l.row.action())->event);
@@ -209,36 +213,53 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("spanish");
         QTest::addColumn<QString>("english");
-        QTest::newRow("login, Spanish") << " entro al sistema" << "entro al sistema" << "logged in";
-        QTest::newRow("login, English") << " has login" << "entro al sistema" << "logged in";
-        QTest::newRow("logout, English") << " has log out" << "salio del sistema" << "logged out";
-        QTest::newRow("genre") << "Nuevo Genero creado: Salsa" << "Nuevo Genero creado: Salsa"
+        QTest::newRow("login, Spanish") << " entro al sistema"
+                                        << "entro al sistema"
+                                        << "logged in";
+        QTest::newRow("login, English") << " has login"
+                                        << "entro al sistema"
+                                        << "logged in";
+        QTest::newRow("logout, English") << " has log out"
+                                         << "salio del sistema"
+                                         << "logged out";
+        QTest::newRow("genre") << "Nuevo Genero creado: Salsa"
+                               << "Nuevo Genero creado: Salsa"
                                << "New genre created: Salsa";
-        QTest::newRow("rights")
-            << AuditLog::actionText(QStringLiteral("user.rights"), {{QStringLiteral("id"), QStringLiteral("dj")},
-                                                                   {QStringLiteral("before"), QStringLiteral("0")},
-                                                                   {QStringLiteral("after"), QStringLiteral("1")}})
-            << "Permisos de dj: 0 → 1" << "Permissions of dj: 0 → 1";
-        QTest::newRow("kelvaroctl")
-            << AuditLog::actionText(QStringLiteral("user.password"),
-                                    {{QStringLiteral("id"), QStringLiteral("dj")}, {QStringLiteral("unix"), QStringLiteral("root")}})
-            << "Clave de dj puesta por un administrador [kelvaroctl, Unix: root]"
-            << "Password of dj set by an administrator [kelvaroctl, Unix: root]";
+        QTest::newRow("rights") << AuditLog::actionText(QStringLiteral("user.rights"),
+                                                        {{QStringLiteral("id"), QStringLiteral("dj")},
+                                                         {QStringLiteral("before"), QStringLiteral("0")},
+                                                         {QStringLiteral("after"), QStringLiteral("1")}})
+                                << "Permisos de dj: 0 → 1"
+                                << "Permissions of dj: 0 → 1";
+        QTest::newRow("kelvaroctl") << AuditLog::actionText(
+                                           QStringLiteral("user.password"),
+                                           {{QStringLiteral("id"), QStringLiteral("dj")},
+                                            {QStringLiteral("unix"), QStringLiteral("root")}})
+                                    << "Clave de dj puesta por un administrador [kelvaroctl, Unix: root]"
+                                    << "Password of dj set by an administrator [kelvaroctl, Unix: root]";
         QTest::newRow("fields before and after")
-            << AuditLog::actionText(QStringLiteral("audio.set"), {{QStringLiteral("id"), QStringLiteral("M-1")},
-                                                                 {QStringLiteral("title.before"), QStringLiteral("a")},
-                                                                 {QStringLiteral("title.after"), QStringLiteral("b")}})
-            << "Audio M-1 cambiado; título: «a» → «b»" << "Audio M-1 changed; title: «a» → «b»";
+            << AuditLog::actionText(QStringLiteral("audio.set"),
+                                    {{QStringLiteral("id"), QStringLiteral("M-1")},
+                                     {QStringLiteral("title.before"), QStringLiteral("a")},
+                                     {QStringLiteral("title.after"), QStringLiteral("b")}})
+            << "Audio M-1 cambiado; título: «a» → «b»"
+            << "Audio M-1 changed; title: «a» → «b»";
         // A value is shown as it is, never read as part of the line's shape.
         QTest::newRow("a value naming a key")
-            << AuditLog::actionText(QStringLiteral("user.add"), {{QStringLiteral("id"), QStringLiteral("ana")},
-                                                                {QStringLiteral("cargo"), QStringLiteral("%id")}})
-            << "Usuario creado: ana (%id)" << "User created: ana (%id)";
-        QTest::newRow("programme")
-            << AuditLog::actionText(QStringLiteral("programme.save"), {{QStringLiteral("what"), QStringLiteral("weekly")},
-                                                                      {QStringLiteral("name"), QStringLiteral("prgdia.prg")}})
-            << "Programa semanal guardado: prgdia.prg" << "Weekly programme saved: prgdia.prg";
-        QTest::newRow("anything else") << "Play x - y" << "Play x - y" << "Play x - y";
+            << AuditLog::actionText(QStringLiteral("user.add"),
+                                    {{QStringLiteral("id"), QStringLiteral("ana")},
+                                     {QStringLiteral("cargo"), QStringLiteral("%id")}})
+            << "Usuario creado: ana (%id)"
+            << "User created: ana (%id)";
+        QTest::newRow("programme") << AuditLog::actionText(
+                                          QStringLiteral("programme.save"),
+                                          {{QStringLiteral("what"), QStringLiteral("weekly")},
+                                           {QStringLiteral("name"), QStringLiteral("prgdia.prg")}})
+                                   << "Programa semanal guardado: prgdia.prg"
+                                   << "Weekly programme saved: prgdia.prg";
+        QTest::newRow("anything else") << "Play x - y"
+                                       << "Play x - y"
+                                       << "Play x - y";
     }
     void shownInTheViewersLanguage()
     {

@@ -89,11 +89,12 @@ private Q_SLOTS:
         // The failed try, the login and the logout, the same whatever the interface's language.
         const QString at = logtext::timeWithOffset(loggedInAt);
         QCOMPARE(ActivityLog(station->folder()).readLines(QStringLiteral("ana"), QDate(2007, 12, 25)),
-                 (QStringList{QStringLiteral("ana     ,Login,%1,login.failed {\"id\":\"ana\",\"terminal\":\"desk-1\"}")
-                                  .arg(at),
-                              QStringLiteral("ana     ,Login,%1, entro al sistema").arg(at),
-                              QStringLiteral("ana     ,Login,%1, salio del sistema")
-                                  .arg(logtext::timeWithOffset(clock.now()))}));
+                 (QStringList{
+                     QStringLiteral("ana     ,Login,%1,login.failed {\"id\":\"ana\",\"terminal\":\"desk-1\"}")
+                         .arg(at),
+                     QStringLiteral("ana     ,Login,%1, entro al sistema").arg(at),
+                     QStringLiteral("ana     ,Login,%1, salio del sistema")
+                         .arg(logtext::timeWithOffset(clock.now()))}));
     }
 
     // The built-in password opens a new station only to be replaced: the login waits for a new
@@ -138,29 +139,37 @@ private Q_SLOTS:
         }
         LoginService login(*station, QStringLiteral("desk-1"));
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(login.Login(QStringLiteral("ana"), QStringLiteral("guess")), LoginService::Result::WrongCredentials);
+            QCOMPARE(login.Login(QStringLiteral("ana"), QStringLiteral("guess")),
+                     LoginService::Result::WrongCredentials);
         QCOMPARE(login.waitSeconds(QStringLiteral("ana")), 2);
-        QCOMPARE(login.Login(QStringLiteral("ana"), QStringLiteral("right pw")), LoginService::Result::Throttled);
+        QCOMPARE(login.Login(QStringLiteral("ana"), QStringLiteral("right pw")),
+                 LoginService::Result::Throttled);
         // Another id at the same terminal waits too.
-        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("whatever")), LoginService::Result::Throttled);
+        QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("whatever")),
+                 LoginService::Result::Throttled);
         // Another terminal is not slowed for another id, but is for ana.
         LoginService other(*station, QStringLiteral("desk-2"));
         QCOMPARE(other.waitSeconds(QStringLiteral("user")), 0);
         clock.advanceMs(2000);
-        QCOMPARE(login.Login(QStringLiteral("ana"), QStringLiteral("guess")), LoginService::Result::WrongCredentials);
+        QCOMPARE(login.Login(QStringLiteral("ana"), QStringLiteral("guess")),
+                 LoginService::Result::WrongCredentials);
         QCOMPARE(login.waitSeconds(QStringLiteral("ana")), 4);
         clock.advanceMs(4000);
-        QCOMPARE(login.Login(QStringLiteral("ana"), QStringLiteral("right pw")), LoginService::Result::LoggedIn);
+        QCOMPARE(login.Login(QStringLiteral("ana"), QStringLiteral("right pw")),
+                 LoginService::Result::LoggedIn);
         QCOMPARE(login.waitSeconds(QStringLiteral("ana")), 0);
 
         // Each failure is in the audit trail: ana's in her log, an id that is nobody's under
         // its own pseudo-user, its text escaped (no line is split by it).
-        const QStringList lines = ActivityLog(station->folder()).readLines(QStringLiteral("ana"), clock.today());
+        const QStringList lines =
+            ActivityLog(station->folder()).readLines(QStringLiteral("ana"), clock.today());
         QCOMPARE(lines.filter(QStringLiteral("login.failed")).size(), 4);
         LoginService third(*station, QStringLiteral("desk-3"));
-        QCOMPARE(third.Login(QStringLiteral("evil\r\nx"), QStringLiteral("pw")), LoginService::Result::WrongCredentials);
-        const QStringList unknown = ActivityLog(station->folder())
-                                        .readLines(QString::fromLatin1(LoginService::kUnknownUserId), clock.today());
+        QCOMPARE(third.Login(QStringLiteral("evil\r\nx"), QStringLiteral("pw")),
+                 LoginService::Result::WrongCredentials);
+        const QStringList unknown =
+            ActivityLog(station->folder())
+                .readLines(QString::fromLatin1(LoginService::kUnknownUserId), clock.today());
         QCOMPARE(unknown.size(), 1);
         QVERIFY2(unknown[0].contains(QStringLiteral("evil\\u000d\\u000ax")), qPrintable(unknown[0]));
     }
@@ -174,21 +183,23 @@ private Q_SLOTS:
         {
             LibraryDb db(station->folder(), station->config());
             QVERIFY(db.open());
-            QVERIFY(db.insertUser(QStringLiteral("ana"), QStringLiteral("old password"), QStringLiteral("c")));
+            QVERIFY(
+                db.insertUser(QStringLiteral("ana"), QStringLiteral("old password"), QStringLiteral("c")));
         }
         LoginService login(*station, QStringLiteral("desk-1"));
         std::optional<UserProblem> refused;
-        QCOMPARE(login.changePassword(QStringLiteral("ana"), QStringLiteral("wrong"), QStringLiteral("new password"),
-                                      &refused),
+        QCOMPARE(login.changePassword(QStringLiteral("ana"), QStringLiteral("wrong"),
+                                      QStringLiteral("new password"), &refused),
                  LoginService::Result::WrongCredentials);
-        QCOMPARE(login.changePassword(QStringLiteral("ana"), QStringLiteral("old password"), QStringLiteral("new"),
-                                      &refused),
+        QCOMPARE(login.changePassword(QStringLiteral("ana"), QStringLiteral("old password"),
+                                      QStringLiteral("new"), &refused),
                  LoginService::Result::Failed);
         QCOMPARE(login.changePassword(QStringLiteral("ana"), QStringLiteral("old password"),
                                       QStringLiteral("new password"), &refused),
                  LoginService::Result::PasswordChanged);
         QCOMPARE(login.state(), LoginService::State::LoggedOut);
-        QCOMPARE(login.Login(QStringLiteral("ana"), QStringLiteral("new password")), LoginService::Result::LoggedIn);
+        QCOMPARE(login.Login(QStringLiteral("ana"), QStringLiteral("new password")),
+                 LoginService::Result::LoggedIn);
     }
 
     void brokenDatabaseIsReported()

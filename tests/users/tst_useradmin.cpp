@@ -53,8 +53,9 @@ private Q_SLOTS:
     // Todas; eight stored values read as nine cleared boxes.
     void boxesAndChoices()
     {
-        QVERIFY(m_t->sql({QStringLiteral("INSERT INTO Usrs (Id, Pass, Cargo, Setting, Todas, \"None\") VALUES "
-                                         "('eight', 'x', 'c', '0,0,0,0,0,0,0,0', 0, 0)")}));
+        QVERIFY(
+            m_t->sql({QStringLiteral("INSERT INTO Usrs (Id, Pass, Cargo, Setting, Todas, \"None\") VALUES "
+                                     "('eight', 'x', 'c', '0,0,0,0,0,0,0,0', 0, 0)")}));
         UserAdmin admin(m_s->folder(), m_s->config(), ::admin(), m_s->clock());
         QVERIFY(!admin.load());
         admin.select(admin.indexOf(QStringLiteral("user")));
@@ -105,13 +106,15 @@ private Q_SLOTS:
         admin.select(admin.indexOf(QStringLiteral("user")));
         QCOMPARE(admin.chooseNone()->kind, UserProblem::Kind::LastAdministrator);
         QVERIFY(admin.users()[admin.selected()].Todas); // unchanged
-        QVERIFY(!admin.setBox(2, false)); // under "all": every box a plain tick
+        QVERIFY(!admin.setBox(2, false));               // under "all": every box a plain tick
         QCOMPARE(admin.setBox(2, false)->kind, UserProblem::Kind::LastAdministrator);
         QCOMPARE(admin.users()[admin.selected()].flags.value(2), 1);
 
-        UserAdmin tool(m_s->folder(), m_s->config(), Actor::commandLine(QStringLiteral("root")), m_s->clock());
+        UserAdmin tool(m_s->folder(), m_s->config(), Actor::commandLine(QStringLiteral("root")),
+                       m_s->clock());
         QVERIFY(!tool.load());
-        QCOMPARE(tool.remove(tool.indexOf(QStringLiteral("user")))->kind, UserProblem::Kind::LastAdministrator);
+        QCOMPARE(tool.remove(tool.indexOf(QStringLiteral("user")))->kind,
+                 UserProblem::Kind::LastAdministrator);
         QVERIFY(row(*m_s, QStringLiteral("user")));
     }
 
@@ -168,7 +171,8 @@ private Q_SLOTS:
             QVERIFY(!setup.create(QStringLiteral("dj"), kPw, QStringLiteral("Locutor")));
             QVERIFY(!setup.save());
         }
-        const Actor mgr{QStringLiteral("mgr"), PermissionFlags::fromSetting(QStringLiteral("0,0,1,0,0,0,0,0,0")), {}};
+        const Actor mgr{
+            QStringLiteral("mgr"), PermissionFlags::fromSetting(QStringLiteral("0,0,1,0,0,0,0,0,0")), {}};
         UserAdmin page(m_s->folder(), m_s->config(), mgr, m_s->clock());
         QVERIFY(!page.load());
         const int full = page.indexOf(QStringLiteral("user"));
@@ -191,12 +195,14 @@ private Q_SLOTS:
         // A user without the flag changes nothing at all.
         UserAdmin nobody(m_s->folder(), m_s->config(), Actor{QStringLiteral("dj2"), {}, {}}, m_s->clock());
         QVERIFY(!nobody.load());
-        QCOMPARE(nobody.create(QStringLiteral("x"), kPw, QStringLiteral("c"))->kind, UserProblem::Kind::NotAllowed);
+        QCOMPARE(nobody.create(QStringLiteral("x"), kPw, QStringLiteral("c"))->kind,
+                 UserProblem::Kind::NotAllowed);
         nobody.select(nobody.indexOf(QStringLiteral("dj")));
         QCOMPARE(nobody.chooseNone()->kind, UserProblem::Kind::NotAllowed);
 
         // The audit trail of mgr's day: the rights given, before and after.
-        const QStringList lines = ActivityLog(m_s->folder()).readLines(QStringLiteral("mgr"), m_s->clock().today());
+        const QStringList lines =
+            ActivityLog(m_s->folder()).readLines(QStringLiteral("mgr"), m_s->clock().today());
         QCOMPARE(lines.size(), 1);
         const auto action = AuditLog::parseAction(ActivityLog::splitLine(lines[0])[3]);
         QVERIFY(action);
@@ -204,7 +210,8 @@ private Q_SLOTS:
         QCOMPARE(action->value(QStringLiteral("id")), QStringLiteral("dj"));
         QCOMPARE(action->value(QStringLiteral("before")), QStringLiteral("0,0,0,0,0,0,0,0,0"));
         QCOMPARE(action->value(QStringLiteral("after")), QStringLiteral("0,0,1,0,0,0,0,0,0"));
-        const QStringList setup = ActivityLog(m_s->folder()).readLines(QStringLiteral("user"), m_s->clock().today());
+        const QStringList setup =
+            ActivityLog(m_s->folder()).readLines(QStringLiteral("user"), m_s->clock().today());
         QCOMPARE(setup.filter(QStringLiteral("user.add")).size(), 2);
     }
 
@@ -212,7 +219,8 @@ private Q_SLOTS:
     // administrator; with two, one may go.
     void lastFullAdministratorStays()
     {
-        UserAdmin page(m_s->folder(), m_s->config(), Actor::commandLine(QStringLiteral("root")), m_s->clock());
+        UserAdmin page(m_s->folder(), m_s->config(), Actor::commandLine(QStringLiteral("root")),
+                       m_s->clock());
         QVERIFY(!page.load());
         page.select(page.indexOf(QStringLiteral("user")));
         QVERIFY(!page.setBox(int(Permission::Importer), false)); // under "all": plain ticks, still every flag
@@ -221,7 +229,8 @@ private Q_SLOTS:
         QVERIFY(!page.chooseAll());
         QVERIFY(!page.save());
         QVERIFY(!page.remove(page.indexOf(QStringLiteral("user"))));
-        QCOMPARE(page.remove(page.indexOf(QStringLiteral("boss")))->kind, UserProblem::Kind::LastAdministrator);
+        QCOMPARE(page.remove(page.indexOf(QStringLiteral("boss")))->kind,
+                 UserProblem::Kind::LastAdministrator);
     }
 
     void passwordRules_data()

@@ -9,8 +9,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSignalSpy>
 #include <QLoggingCategory>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace kelvaro;
@@ -23,7 +23,9 @@ const QString kObservation = QStringLiteral("/weather/oap/QXTR00042");
 QByteArray page(const QString& imageHost)
 {
     return ("<HTML><TABLE><TR><TD><FONT CLASS='GENXHcityInfo'><B>Quito, Ecuador</B></FONT></TD></TR>"
-            "<TR><TD><IMG SRC=\"" + imageHost + "/web/common/wxicons/31/28.gif\">"
+            "<TR><TD><IMG SRC=\"" +
+            imageHost +
+            "/web/common/wxicons/31/28.gif\">"
             "<FONT CLASS='GENXHobs1'>72&deg;F</FONT><BR><FONT CLASS='GENXHobs2'>Mostly Cloudy</FONT>"
             "<BR>Humidity: 40%<BR>Wind:\n From NNE at 5 mph</TD></TR></TABLE></HTML>")
         .toUtf8();
@@ -47,7 +49,8 @@ struct Fixture
         : clock(QDateTime(QDate(2007, 12, 5), QTime(10, 0)))
     {
         config.weatherProvider = QStringLiteral("page");
-        config.weatherHost = config.translationHost = config.weatherImageHost = config.openMeteoHost = stub.base();
+        config.weatherHost = config.translationHost = config.weatherImageHost = config.openMeteoHost =
+            stub.base();
         config.connectivityCheckUrl = stub.base() + QStringLiteral("/check");
         config.weatherKey = key;
         weather.Units = 1;
@@ -78,15 +81,17 @@ class TestWeather : public QObject
 private Q_SLOTS:
     void requestAddresses()
     {
-        const QUrl url = weather::observationUrl(QStringLiteral("http://h.example"), QStringLiteral("QXTR00042 "), 1,
-                                                 QStringLiteral("k3y"));
+        const QUrl url = weather::observationUrl(QStringLiteral("http://h.example"),
+                                                 QStringLiteral("QXTR00042 "), 1, QStringLiteral("k3y"));
         QCOMPARE(url.path(), QStringLiteral("/weather/oap/QXTR00042"));
         QCOMPARE(url.query(), QStringLiteral("template=GENXH&par=null&unit=1&key=k3y"));
         // A code or a sky text cannot change the request.
-        QCOMPARE(weather::observationUrl(QStringLiteral("http://h"), QStringLiteral("a/../b?c"), 0, QStringLiteral("k"))
+        QCOMPARE(weather::observationUrl(QStringLiteral("http://h"), QStringLiteral("a/../b?c"), 0,
+                                         QStringLiteral("k"))
                      .path(),
                  QStringLiteral("/weather/oap/a%2F..%2Fb%3Fc"));
-        QCOMPARE(weather::translationUrl(QStringLiteral("http://t"), QStringLiteral("Rain & Snow")).query(QUrl::FullyEncoded),
+        QCOMPARE(weather::translationUrl(QStringLiteral("http://t"), QStringLiteral("Rain & Snow"))
+                     .query(QUrl::FullyEncoded),
                  QStringLiteral("lp=en_es&trtext=Rain%20%26%20Snow"));
     }
 
@@ -95,11 +100,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("temperature");
         QTest::addColumn<QString>("icon");
-        QTest::newRow("degrees") << "CLASS='GENXHobs1'>72&deg;F</FONT>" << QStringLiteral("72ºF") << QString();
+        QTest::newRow("degrees") << "CLASS='GENXHobs1'>72&deg;F</FONT>" << QStringLiteral("72ºF")
+                                 << QString();
         QTest::newRow("icon") << "http://img/web/common/wxicons/31/28.gif" << QString() << "28";
-        QTest::newRow("icon not a name") << "http://img/web/common/wxicons/31/../../x.gif" << QString() << QString();
+        QTest::newRow("icon not a name")
+            << "http://img/web/common/wxicons/31/../../x.gif" << QString() << QString();
         QTest::newRow("no end marker") << "CLASS='GENXHobs1'>72&deg;F" << QString() << QString();
-        QTest::newRow("markup in a value") << "CLASS='GENXHobs1'><b>72</b>&lt;&#x41;</FONT>" << "72 <A" << QString();
+        QTest::newRow("markup in a value") << "CLASS='GENXHobs1'><b>72</b>&lt;&#x41;</FONT>"
+                                           << "72 <A" << QString();
         QTest::newRow("not a page") << "{\"json\": true}" << QString() << QString();
     }
     // A value shows when both its markers are there, as plain text; otherwise it is missing.
@@ -147,10 +155,12 @@ private Q_SLOTS:
     {
         Fixture f(1000);
         f.stub.serve(kObservation, {HttpStub::Reply::Kind::Normal, 200, page(f.stub.base())});
-        f.stub.serve(QStringLiteral("/tr"), {HttpStub::Reply::Kind::Normal, 200, translationPage(QStringLiteral("Mayormente nublado"))});
+        f.stub.serve(QStringLiteral("/tr"), {HttpStub::Reply::Kind::Normal, 200,
+                                             translationPage(QStringLiteral("Mayormente nublado"))});
         QVERIFY(f.tick());
         QTRY_COMPARE(f.monitor->values().sky.value_or(QString()), QStringLiteral("Mayormente nublado"));
-        QCOMPARE(f.stub.requests().last().query(QUrl::FullyEncoded), QStringLiteral("lp=en_es&trtext=Mostly%20Cloudy"));
+        QCOMPARE(f.stub.requests().last().query(QUrl::FullyEncoded),
+                 QStringLiteral("lp=en_es&trtext=Mostly%20Cloudy"));
         const qsizetype asked = f.stub.requests().size();
         f.clock.advanceMs(60000);
         QVERIFY(f.tick()); // the stored page again: the cached translation, no new request for it
@@ -173,16 +183,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("state");
         // The connection check gets through: it is the weather service that fails.
         const int unreachable = int(WeatherMonitor::State::ServiceDown);
-        QTest::newRow("HTTP error") << int(HttpStub::Reply::Kind::Normal) << 500 << QByteArray("x") << unreachable;
+        QTest::newRow("HTTP error") << int(HttpStub::Reply::Kind::Normal) << 500 << QByteArray("x")
+                                    << unreachable;
         QTest::newRow("dropped") << int(HttpStub::Reply::Kind::Drop) << 200 << QByteArray() << unreachable;
-        QTest::newRow("cut off") << int(HttpStub::Reply::Kind::CutOff) << 200 << QByteArray("half") << unreachable;
-        QTest::newRow("huge") << int(HttpStub::Reply::Kind::Normal) << 200 << QByteArray(3 << 20, 'x') << unreachable;
+        QTest::newRow("cut off") << int(HttpStub::Reply::Kind::CutOff) << 200 << QByteArray("half")
+                                 << unreachable;
+        QTest::newRow("huge") << int(HttpStub::Reply::Kind::Normal) << 200 << QByteArray(3 << 20, 'x')
+                              << unreachable;
         QTest::newRow("huge, no length")
             << int(HttpStub::Reply::Kind::NoLength) << 200 << QByteArray(3 << 20, 'x') << unreachable;
-        QTest::newRow("no markers") << int(HttpStub::Reply::Kind::Normal) << 200 << QByteArray("<html>hi</html>")
-                                    << int(WeatherMonitor::State::NoData);
-        QTest::newRow("binary") << int(HttpStub::Reply::Kind::NoLength) << 200 << QByteArray("\x00\xff\x01<\x80", 5)
-                                << int(WeatherMonitor::State::NoData);
+        QTest::newRow("no markers") << int(HttpStub::Reply::Kind::Normal) << 200
+                                    << QByteArray("<html>hi</html>") << int(WeatherMonitor::State::NoData);
+        QTest::newRow("binary") << int(HttpStub::Reply::Kind::NoLength) << 200
+                                << QByteArray("\x00\xff\x01<\x80", 5) << int(WeatherMonitor::State::NoData);
     }
     // A failed fetch leaves weather.htm and the values shown as they were.
     void failingReplies()
@@ -262,16 +275,19 @@ private Q_SLOTS:
         f.config.weatherProvider = QStringLiteral("open-meteo");
         f.weather.LocationCode = QStringLiteral("ARBA0009 ");
         f.weather.Units = units;
-        f.monitor = std::make_unique<WeatherMonitor>(StationFolder(f.t.root()), f.config, f.weather, f.clock, language);
-        f.stub.serve(QStringLiteral("/v1/forecast"),
-                     {HttpStub::Reply::Kind::Normal, 200,
-                      R"({"current":{"time":"2007-12-05T10:00","temperature_2m":22.5,"relative_humidity_2m":40,)"
-                      R"("weather_code":2,"wind_speed_10m":8.4,"wind_direction_10m":22,"is_day":1}})"});
+        f.monitor = std::make_unique<WeatherMonitor>(StationFolder(f.t.root()), f.config, f.weather, f.clock,
+                                                     language);
+        f.stub.serve(
+            QStringLiteral("/v1/forecast"),
+            {HttpStub::Reply::Kind::Normal, 200,
+             R"({"current":{"time":"2007-12-05T10:00","temperature_2m":22.5,"relative_humidity_2m":40,)"
+             R"("weather_code":2,"wind_speed_10m":8.4,"wind_direction_10m":22,"is_day":1}})"});
         QVERIFY(f.tick());
         QCOMPARE(f.monitor->state(), WeatherMonitor::State::Ok);
         const weather::Values& v = f.monitor->values();
-        QCOMPARE((QStringList{v.city.value_or(QString()), v.temperature.value_or(QString()), v.sky.value_or(QString()),
-                              v.humidity.value_or(QString()), v.wind.value_or(QString())}),
+        QCOMPARE((QStringList{v.city.value_or(QString()), v.temperature.value_or(QString()),
+                              v.sky.value_or(QString()), v.humidity.value_or(QString()),
+                              v.wind.value_or(QString())}),
                  shown);
         QVERIFY(f.monitor->iconFile().endsWith(QStringLiteral("Imgs/WeatherImgs/30.gif")));
         QCOMPARE(f.stub.requests().size(), 2); // the check and the weather: no translation
@@ -281,7 +297,8 @@ private Q_SLOTS:
         QVERIFY2(asked.query().endsWith(query), qPrintable(asked.query()));
         QVERIFY(!QFileInfo::exists(f.t.file(QStringLiteral("weather.htm"))));
 
-        f.stub.serve(QStringLiteral("/v1/forecast"), {HttpStub::Reply::Kind::Normal, 200, R"({"error":true})"});
+        f.stub.serve(QStringLiteral("/v1/forecast"),
+                     {HttpStub::Reply::Kind::Normal, 200, R"({"error":true})"});
         f.clock.advanceMs(16 * 60 * 1000);
         QVERIFY(f.tick());
         QCOMPARE(f.monitor->state(), WeatherMonitor::State::ServiceDown);
@@ -295,8 +312,8 @@ private Q_SLOTS:
     // The sky of every WMO code the service gives has a text in both languages and an icon.
     void skyCodes()
     {
-        for (int code : {0, 1, 2, 3, 45, 48, 51, 53, 55, 56, 57, 61, 63, 65, 66, 67, 71, 73, 75, 77, 80, 81, 82, 85,
-                         86, 95, 96, 99}) {
+        for (int code : {0,  1,  2,  3,  45, 48, 51, 53, 55, 56, 57, 61, 63, 65,
+                         66, 67, 71, 73, 75, 77, 80, 81, 82, 85, 86, 95, 96, 99}) {
             QVERIFY(!weather::skyText(code, Texts(1000)).isEmpty());
             QVERIFY(weather::skyText(code, Texts(1000)) != weather::skyText(code, Texts(2000)) || code == 0);
             QVERIFY(!weather::skyIcon(code, true).isEmpty() && !weather::skyIcon(code, false).isEmpty());
@@ -316,9 +333,7 @@ private Q_SLOTS:
         QTimer timer;
         timer.setInterval(100);
         since.start();
-        connect(&timer, &QTimer::timeout, this, [&] {
-            worst = std::max(worst, since.restart());
-        });
+        connect(&timer, &QTimer::timeout, this, [&] { worst = std::max(worst, since.restart()); });
         timer.start();
         QTest::qWait(1000);
         QVERIFY(f.monitor->busy());

@@ -7,11 +7,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "base/Logging.h"
 #include "onair/OnAirDesk.h"
 #include "onair/OnAirRuntime.h"
 #include "station/LanguageSetting.h"
 #include "station/Station.h"
-#include "base/Logging.h"
 #include "users/LoginService.h"
 #include "users/ui/LoginWindow.h"
 

@@ -5,6 +5,7 @@
 #include "IconPopupMenu.h"
 
 #include "app/InTurn.h"
+#include "base/Logging.h"
 #include "controls/ui/AirView.h"
 #include "controls/ui/ClickLabel.h"
 #include "controls/ui/ClosesAsking.h"
@@ -17,7 +18,6 @@
 #include "onair/OnAirRuntime.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
-#include "base/Logging.h"
 #include "users/LoginService.h"
 
 #include <QCloseEvent>

@@ -3,12 +3,12 @@
 #include "LibraryTexts.h"
 #include "PropertySheetWindow.h"
 
+#include "audio/MediaGraph.h"
+#include "base/Helpers.h"
 #include "controls/ui/ClickLabel.h"
 #include "controls/ui/Messages.h"
-#include "audio/MediaGraph.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
-#include "base/Helpers.h"
 #include "storage/LibraryDb.h"
 
 #include <QComboBox>
@@ -301,9 +301,10 @@ void BrowserWindow::play()
         return;
     const QString path = m_model.pathAt(row);
     if (!FileExists(path))
-        return;      // a missing file is shown red and does not play
+        return;         // a missing file is shown red and does not play
     if (!m_cueOutput) { // what the air's output plays is on air
-        showMessage(this, m_text, QStringLiteral("Error"), m_text(OwnText::NoCueDevice), QMessageBox::Critical);
+        showMessage(this, m_text, QStringLiteral("Error"), m_text(OwnText::NoCueDevice),
+                    QMessageBox::Critical);
         return;
     }
     m_graph.reset(); // the previous pre-listen ends
@@ -347,8 +348,9 @@ void BrowserWindow::askRemove()
     const std::optional<AudioRef> ref = m_model.refAt(row);
     if (!ref)
         return;
-    const QString text = m_text(TextId::AskRemoveIt) + QLatin1Char('\n') + m_model.index(row, 0).data().toString() +
-                         QStringLiteral(" - ") + m_model.index(row, 1).data().toString();
+    const QString text = m_text(TextId::AskRemoveIt) + QLatin1Char('\n') +
+                         m_model.index(row, 0).data().toString() + QStringLiteral(" - ") +
+                         m_model.index(row, 1).data().toString();
     const AudioRef wanted = *ref;
     askYesNo(this, m_text, windowTitle(), text, [this, wanted](bool yes) {
         if (!yes || m_model.server() != wanted.server || m_model.genre() != wanted.genre)
@@ -380,8 +382,9 @@ bool BrowserWindow::removeRow(int row)
     if (m_model.columnCount() > 2)
         described += QStringLiteral(" - ") + m_model.index(row, 1).data().toString();
     described += QStringLiteral(" (") + m_model.pathAt(row) + QLatin1Char(')');
-    if (!removeAudio(db, *ref, *type, described, m_actor.libraryEditor(m_station.folder(), m_station.clock().now()),
-                     &notAllowed, &error, &auditError)) {
+    if (!removeAudio(db, *ref, *type, described,
+                     m_actor.libraryEditor(m_station.folder(), m_station.clock().now()), &notAllowed, &error,
+                     &auditError)) {
         showMessage(this, m_text, windowTitle(),
                     notAllowed ? m_text(OwnText::NotAllowed)
                                : libraryText(m_text, LibraryText::AudioNotRemoved).arg(error),
@@ -391,8 +394,8 @@ bool BrowserWindow::removeRow(int row)
     m_model.removeAudioAt(row);
     m_btX->setEnabled(m_model.rowCount() > 0);
     if (!auditError.isEmpty())
-        showMessage(this, m_text, windowTitle(), m_text(OwnText::AuditNotWritten) + QLatin1Char('\n') + auditError,
-                    QMessageBox::Warning);
+        showMessage(this, m_text, windowTitle(),
+                    m_text(OwnText::AuditNotWritten) + QLatin1Char('\n') + auditError, QMessageBox::Warning);
     return true;
 }
 

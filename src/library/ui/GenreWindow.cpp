@@ -213,7 +213,8 @@ void GenreWindow::askRemove()
              [this, picked, name](bool yes) {
                  if (!yes || m_admin.picked() != picked || m_admin.fieldsOf(picked).name.trimmed() != name)
                      return;
-                 const GenreStoreResult r = m_admin.removePicked(m_actor.libraryEditor(m_station, m_clock.now()));
+                 const GenreStoreResult r =
+                     m_admin.removePicked(m_actor.libraryEditor(m_station, m_clock.now()));
                  if (!r.stored()) {
                      refuse(r);
                      return;

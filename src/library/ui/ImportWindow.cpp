@@ -5,12 +5,12 @@
 #include "LibraryTexts.h"
 #include "Mp3AddWindow.h"
 
+#include "base/Helpers.h"
+#include "base/Logging.h"
 #include "controls/ui/CellEditor.h"
 #include "controls/ui/Messages.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
-#include "base/Helpers.h"
-#include "base/Logging.h"
 #include "storage/LibraryDb.h"
 
 #include <QCloseEvent>
@@ -270,8 +270,9 @@ Mp3AddWindow* ImportWindow::openPicker()
     QString why;
     if (!db.open(&why) || !m_session.loadLibraryFiles(db, &why))
         qCWarning(lcLibrary).noquote() << "the importer cannot tell which files are in the library:" << why;
-    auto* picker = new Mp3AddWindow(m_session.genreName(), genreLetter(*type), *names, m_text,
-                                    [this](const QString& name) { return m_session.inLibrary(name); }, this);
+    auto* picker = new Mp3AddWindow(
+        m_session.genreName(), genreLetter(*type), *names, m_text,
+        [this](const QString& name) { return m_session.inLibrary(name); }, this);
     m_picker = picker;
     connect(picker, &Mp3AddWindow::addRequested, this, &ImportWindow::addFiles);
     picker->show();
@@ -339,8 +340,8 @@ void ImportWindow::onReadFinished()
     if (m_passedOver > 0)
         parts.append(libraryText(m_text, LibraryText::PassedOver).arg(m_passedOver));
     if (!m_skipped.isEmpty())
-        parts.append(libraryText(m_text, LibraryText::FilesSkipped).arg(m_skipped.size()) + QLatin1Char('\n') +
-                     listed(m_skipped));
+        parts.append(libraryText(m_text, LibraryText::FilesSkipped).arg(m_skipped.size()) +
+                     QLatin1Char('\n') + listed(m_skipped));
     if (!m_notes.isEmpty())
         parts.append(libraryText(m_text, LibraryText::FileNotes).arg(m_notes.size()) + QLatin1Char('\n') +
                      listed(m_notes));
@@ -416,7 +417,8 @@ void ImportWindow::saveAll()
     m_txtEditar->hide();
     setBusy(true);
     setCursor(Qt::BusyCursor);
-    m_saver.start(m_session.batch().rows(), m_actor.libraryEditor(m_station.folder(), m_station.clock().now()));
+    m_saver.start(m_session.batch().rows(),
+                  m_actor.libraryEditor(m_station.folder(), m_station.clock().now()));
 }
 
 void ImportWindow::onSaved()
@@ -442,7 +444,8 @@ void ImportWindow::onSaved()
     // one that cannot take them as they are is loaded afresh instead.
     if (r.auditError)
         showMessage(this, m_text, m_text(TextId::Saving),
-                    m_text(OwnText::AuditNotWritten) + QLatin1Char('\n') + *r.auditError, QMessageBox::Warning);
+                    m_text(OwnText::AuditNotWritten) + QLatin1Char('\n') + *r.auditError,
+                    QMessageBox::Warning);
     m_session.batch().rebuild();
     if (m_station.Biblio && r.audios.addTo(*m_station.Biblio)) {
         endSave();

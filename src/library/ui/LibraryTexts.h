@@ -14,7 +14,7 @@ enum class LibraryText
     GenreTypeUnchecked, // %1 the database's words
     GenreNameInFormats, // %1 the old name, %2 the formats
     GenreNumbersFull,
-    GenreHasAudios, // %1 how many
+    GenreHasAudios,   // %1 how many
     FolderUnreadable, // %1 the folder
     FilesSkipped,     // %1 how many, then a line per file
     SkipBadName,
@@ -26,10 +26,10 @@ enum class LibraryText
     SkipChanged,
     SkipInLibrary,
     SkipCancelled,
-    InLibrary,       // the picker's mark of a file the library holds
-    AddAgain,        // the picker's check box
-    PassedOver,      // %1 how many files in the library were not added
-    FileNotes,       // %1 how many, then a line per file: what could not be taken from files that were
+    InLibrary,  // the picker's mark of a file the library holds
+    AddAgain,   // the picker's check box
+    PassedOver, // %1 how many files in the library were not added
+    FileNotes,  // %1 how many, then a line per file: what could not be taken from files that were
     RepeatInBatch,
     RepeatInGenre,
     ImportNotSaved,   // %1 the audio's id, %2 its file, %3 the database's words

@@ -4,8 +4,8 @@
 #include "GenreWindow.h"
 #include "ImportWindow.h"
 
-#include "controls/ui/WindowCatalogue.h"
 #include "audio/AudioSystem.h"
+#include "controls/ui/WindowCatalogue.h"
 #include "onair/AirDevices.h"
 #include "onair/OnAirRuntime.h"
 #include "programming/EditorSources.h"
@@ -34,14 +34,13 @@ void addLibraryWindows(WindowCatalogue& catalogue)
         w->setActor(c.login.actor());
         return w;
     });
-    catalogue.add(windowname::frmMp3Browser, std::nullopt,
-                  [](const WindowContext& c) {
-                      auto* w = new BrowserWindow(c.station, &c.onAir.audio(), c.login.actor());
-                      const audio::AudioSystem& a = c.onAir.audio();
-                      w->setPreListenOutput(
-                          cueDevice(c.station, a.outputNames(), c.onAir.airDevice, a.defaultOutputIndex()).device);
-                      return w;
-                  });
+    catalogue.add(windowname::frmMp3Browser, std::nullopt, [](const WindowContext& c) {
+        auto* w = new BrowserWindow(c.station, &c.onAir.audio(), c.login.actor());
+        const audio::AudioSystem& a = c.onAir.audio();
+        w->setPreListenOutput(
+            cueDevice(c.station, a.outputNames(), c.onAir.airDevice, a.defaultOutputIndex()).device);
+        return w;
+    });
 }
 
 } // namespace kelvaro::ui

@@ -4,12 +4,12 @@
 
 #include "LibraryTexts.h"
 
+#include "base/Helpers.h"
 #include "controls/ui/ClickLabel.h"
 #include "controls/ui/DialogFrame.h"
 #include "controls/ui/Messages.h"
 #include "controls/ui/Style.h"
 #include "station/Station.h"
-#include "base/Helpers.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -66,9 +66,10 @@ QString shownInLanguage(QString text, const Texts& texts)
 {
     if (!texts.english())
         return text;
-    static const std::pair<const char*, const char*> words[] = {
-        {"Categoria Musical: ", "Music genre: "}, {"Duracion: ", "Length: "}, {" seg. ", " s "},
-        {"Frecuencia: ", "Frequency: "}};
+    static const std::pair<const char*, const char*> words[] = {{"Categoria Musical: ", "Music genre: "},
+                                                                {"Duracion: ", "Length: "},
+                                                                {" seg. ", " s "},
+                                                                {"Frecuencia: ", "Frequency: "}};
     for (const auto& [es, en] : words)
         text.replace(QLatin1String(es), QLatin1String(en));
     return text;
@@ -109,15 +110,16 @@ QString AlbumBrowser::page(const QList<FoundAlbum>& albums, const Texts& texts)
         const FoundAlbum& a = albums[i - 1];
         html += QStringLiteral("<a href='javascript:%1' id='album_%1'>%2</a><br>")
                     .arg(QString::number(i), texts(OwnText::SetCover).toHtmlEscaped());
-        html += QStringLiteral("<table cellspacing=0 cellpadding=2 border=0><tr valign=top><td>"
-                               "<img width=120 height=120 src=\"%1\"></td><td>"
-                               "<table cellspacing=0 cellpadding=0 border=0 style='font-size: 12px'>"
-                               "<tr valign=top><td style='font-weight: bold; color: black'>%4&nbsp;</td>"
-                               "<td style='color: dimgray'>%2</td></tr>"
-                               "<tr valign=top><td style='font-weight: bold; color: black'>%5&nbsp;</td>"
-                               "<td style='color: dimgray'>%3</td></tr></table></td></tr></table><hr>")
-                    .arg(a.thumbnailUrl.toHtmlEscaped(), a.artist.toHtmlEscaped(), a.title.toHtmlEscaped(),
-                         texts(OwnText::AlbumArtist).toHtmlEscaped(), texts(OwnText::AlbumTitle).toHtmlEscaped());
+        html +=
+            QStringLiteral("<table cellspacing=0 cellpadding=2 border=0><tr valign=top><td>"
+                           "<img width=120 height=120 src=\"%1\"></td><td>"
+                           "<table cellspacing=0 cellpadding=0 border=0 style='font-size: 12px'>"
+                           "<tr valign=top><td style='font-weight: bold; color: black'>%4&nbsp;</td>"
+                           "<td style='color: dimgray'>%2</td></tr>"
+                           "<tr valign=top><td style='font-weight: bold; color: black'>%5&nbsp;</td>"
+                           "<td style='color: dimgray'>%3</td></tr></table></td></tr></table><hr>")
+                .arg(a.thumbnailUrl.toHtmlEscaped(), a.artist.toHtmlEscaped(), a.title.toHtmlEscaped(),
+                     texts(OwnText::AlbumArtist).toHtmlEscaped(), texts(OwnText::AlbumTitle).toHtmlEscaped());
     }
     return html + QStringLiteral("</body></html>");
 }
@@ -148,8 +150,7 @@ QVariant AlbumBrowser::loadResource(int type, const QUrl& name)
 PropertySheetWindow::PropertySheetWindow(Station& station, AudioSheet sheet, std::unique_ptr<LibraryDb> db,
                                          const Actor& actor, QWidget* parent)
     : QDialog(parent), m_station(station), m_sheet(std::move(sheet)), m_db(std::move(db)),
-      m_search(CoverService::fromConfig(station.config())),
-      m_text(station.texts()), m_actor(actor)
+      m_search(CoverService::fromConfig(station.config())), m_text(station.texts()), m_actor(actor)
 {
     setObjectName(QStringLiteral("frmPropMusik"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -273,9 +274,8 @@ PropertySheetWindow::PropertySheetWindow(Station& station, AudioSheet sheet, std
     });
     connect(&m_search, &CoverSearch::stateChanged, this, &PropertySheetWindow::onSearchState);
     connect(&m_search, &CoverSearch::progress, this, [this](qint64 received, qint64 total) {
-        m_lbWait->setText(m_text(OwnText::CoverDownloading) + QStringLiteral("\n%1/%2")
-                              .arg(received)
-                              .arg(qMax<qint64>(total, 0)));
+        m_lbWait->setText(m_text(OwnText::CoverDownloading) +
+                          QStringLiteral("\n%1/%2").arg(received).arg(qMax<qint64>(total, 0)));
     });
     connect(&m_search, &CoverSearch::finished, this, &PropertySheetWindow::onSearchEnded);
     DialogFrame::frame(this, parent ? parent->window() : nullptr);
@@ -332,8 +332,8 @@ void PropertySheetWindow::removeCover()
     }
     if (!m_db || !m_station.Biblio ||
         !m_sheet.recordCover(QString(), m_station.folder(), *m_db, *m_station.Biblio, editor(), &error)) {
-        showMessage(this, m_text, windowTitle(), libraryText(m_text, LibraryText::CoverNotRecorded).arg(error),
-                    QMessageBox::Warning);
+        showMessage(this, m_text, windowTitle(),
+                    libraryText(m_text, LibraryText::CoverNotRecorded).arg(error), QMessageBox::Warning);
         return;
     }
     showCover(QString());
@@ -510,8 +510,9 @@ void PropertySheetWindow::finishClosing(int r)
         saved.dbError = error;
     if (!saved.dbError.isEmpty()) {
         askCloseWithoutSaving(this, m_text, windowTitle(),
-                              saved.notAllowed ? m_text(OwnText::NotAllowed)
-                                               : libraryText(m_text, LibraryText::SheetNotSaved).arg(saved.dbError),
+                              saved.notAllowed
+                                  ? m_text(OwnText::NotAllowed)
+                                  : libraryText(m_text, LibraryText::SheetNotSaved).arg(saved.dbError),
                               [this, r](bool close) {
                                   if (!close)
                                       return;
@@ -522,7 +523,8 @@ void PropertySheetWindow::finishClosing(int r)
     }
     if (!saved.auditError.isEmpty())
         showMessage(parentWidget() ? parentWidget()->window() : nullptr, m_text, windowTitle(),
-                    m_text(OwnText::AuditNotWritten) + QLatin1Char('\n') + saved.auditError, QMessageBox::Warning);
+                    m_text(OwnText::AuditNotWritten) + QLatin1Char('\n') + saved.auditError,
+                    QMessageBox::Warning);
     if (saved.tagFailure) {
         // The system's own words are English: they go to the log, the operator reads the cause.
         qCWarning(lcLibrary).noquote() << "the tag was not written:" << saved.tagError;

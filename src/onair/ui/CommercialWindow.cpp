@@ -4,6 +4,7 @@
 #include "ModeSwitch.h"
 #include "OnAirLook.h"
 
+#include "base/Helpers.h"
 #include "controls/ui/Messages.h"
 #include "controls/ui/SliderBar.h"
 #include "controls/ui/TransportButton.h"
@@ -13,7 +14,6 @@
 #include "onair/OnAirRuntime.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
-#include "base/Helpers.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -123,9 +123,9 @@ CommercialWindow::CommercialWindow(Station& station, OnAirRuntime& onAir, const 
     resize(360, 520);
 
     if (!m_player) {
-        for (QWidget* w : {static_cast<QWidget*>(m_play), static_cast<QWidget*>(m_stop),
-                           static_cast<QWidget*>(m_mode), static_cast<QWidget*>(m_fmts),
-                           static_cast<QWidget*>(m_cueBar)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(m_play), static_cast<QWidget*>(m_stop), static_cast<QWidget*>(m_mode),
+              static_cast<QWidget*>(m_fmts), static_cast<QWidget*>(m_cueBar)})
             w->setEnabled(false);
         m_listStack->setCurrentIndex(1);
         showMessage(this, t, windowTitle(), error, QMessageBox::Critical);
@@ -133,7 +133,8 @@ CommercialWindow::CommercialWindow(Station& station, OnAirRuntime& onAir, const 
     }
     const QString missingOutput = onAir.desk().takeMissingAirOutput();
     if (!missingOutput.isEmpty())
-        showMessage(this, t, windowTitle(), t(OwnText::AirDeviceMissing).arg(missingOutput), QMessageBox::Warning);
+        showMessage(this, t, windowTitle(), t(OwnText::AirDeviceMissing).arg(missingOutput),
+                    QMessageBox::Warning);
 
     m_list->setModel(new CommercialListModel(m_player->list(), this));
     switch (m_player->scheduleKind()) {
@@ -189,7 +190,8 @@ CommercialWindow::CommercialWindow(Station& station, OnAirRuntime& onAir, const 
     showCountdown();
     showControls();
     if (m_player->currentRow() >= 1 && m_player->currentRow() <= m_player->list().count())
-        m_list->scrollTo(m_list->model()->index(m_player->currentRow() - 1, 0), QAbstractItemView::PositionAtTop);
+        m_list->scrollTo(m_list->model()->index(m_player->currentRow() - 1, 0),
+                         QAbstractItemView::PositionAtTop);
     // Blocks given twice in the schedule loaded as the window opened.
     for (const ScheduleProblem& p : m_player->problems())
         if (p.kind == ScheduleProblem::Kind::RepeatedBlock)
@@ -218,7 +220,7 @@ void CommercialWindow::showNowPlaying()
     m_bloque->setText(t(TextId::Blocks) + QStringLiteral(": ") + block);
     const QString name = n.name.isEmpty() ? m_player->commercialName() : n.name;
     m_nombre->setText(m_nombre->fontMetrics().elidedText(t(TextId::Name) + QStringLiteral(": ") + name,
-                                                        Qt::ElideRight, qMax(20, m_nombre->width())));
+                                                         Qt::ElideRight, qMax(20, m_nombre->width())));
     m_nombre->setToolTip(name);
     m_mp3Inf->setText(n.mp3Inf);
     const bool playing = m_player->state() == CommercialPlayout::State::Playing;

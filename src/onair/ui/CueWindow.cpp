@@ -19,7 +19,8 @@ CueWindow::CueWindow(Station& station, audio::AudioSystem& audio, int airDevice,
 {
     setObjectName(windowname::frmCue);
     setWindowTitle(station.texts()(OwnText::CueCaption));
-    m_name = new QLabel(station.texts()(OwnText::CueName).arg(QString(), QString()).trimmed() + QLatin1Char(' '), this);
+    m_name = new QLabel(
+        station.texts()(OwnText::CueName).arg(QString(), QString()).trimmed() + QLatin1Char(' '), this);
     m_name->setObjectName(QStringLiteral("lbName"));
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_length = new QLabel(station.texts()(OwnText::CueLength).arg(QString()), this);

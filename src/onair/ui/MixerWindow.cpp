@@ -18,8 +18,9 @@
 namespace kelvaro::ui {
 
 MixerWindow::MixerWindow(Station& station, OnAirRuntime& onAir, QWidget* parent)
-    : QWidget(parent), m_station(station), m_a{MixerDeck(onAir, MixerDeck::Which::A)},
-      m_b{MixerDeck(onAir, MixerDeck::Which::B)}
+    : QWidget(parent),
+      m_station(station), m_a{MixerDeck(onAir, MixerDeck::Which::A)}, m_b{MixerDeck(onAir,
+                                                                                    MixerDeck::Which::B)}
 {
     setObjectName(windowname::frmMixer);
     setWindowTitle(QStringLiteral("Mixers"));

@@ -20,7 +20,8 @@ QPixmap modePicture(bool manual)
     f.setPixelSize(11);
     p.setFont(f);
     p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, 74, 22), Qt::AlignCenter, manual ? QStringLiteral("MANUAL") : QStringLiteral("AUTO"));
+    p.drawText(QRect(0, 0, 74, 22), Qt::AlignCenter,
+               manual ? QStringLiteral("MANUAL") : QStringLiteral("AUTO"));
     return pm;
 }
 } // namespace

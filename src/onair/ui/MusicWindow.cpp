@@ -5,6 +5,7 @@
 #include "MusicListModel.h"
 #include "OnAirLook.h"
 
+#include "base/Helpers.h"
 #include "controls/ui/CTooltip.h"
 #include "controls/ui/ImageList.h"
 #include "controls/ui/Messages.h"
@@ -23,7 +24,6 @@
 #include "programming/EditorSources.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
-#include "base/Helpers.h"
 
 #include <QCloseEvent>
 #include <QDrag>
@@ -283,10 +283,9 @@ MusicWindow::MusicWindow(Station& station, OnAirRuntime& onAir, const QString& u
     // The list and, in the same place, the history.
     auto* stack = new QStackedWidget(this);
     stack->setObjectName(QStringLiteral("listStack"));
-    m_model = new MusicListModel(m_player->list(),
-                                 {t(TextId::Artist).trimmed(), t(TextId::Title).trimmed(),
-                                  t(TextId::StartTime).trimmed()},
-                                 this);
+    m_model = new MusicListModel(
+        m_player->list(),
+        {t(TextId::Artist).trimmed(), t(TextId::Title).trimmed(), t(TextId::StartTime).trimmed()}, this);
     auto* view = new MusicListView(*this, m_edits, stack);
     view->setObjectName(QStringLiteral("lstMusik"));
     view->setModel(m_model);
@@ -321,7 +320,8 @@ MusicWindow::MusicWindow(Station& station, OnAirRuntime& onAir, const QString& u
     });
     connect(&m_player->builder(), &BreakBuilder::formatLabelChanged, this, &MusicWindow::showFormat);
     const auto showDatabaseProblem = [this](const QString& problem) {
-        m_dbNotice->setText(problem.isEmpty() ? QString() : m_station.texts()(OwnText::LibraryAway).arg(problem));
+        m_dbNotice->setText(problem.isEmpty() ? QString()
+                                              : m_station.texts()(OwnText::LibraryAway).arg(problem));
         m_dbNotice->setVisible(!problem.isEmpty());
     };
     connect(&m_player->builder(), &BreakBuilder::databaseProblemChanged, this, showDatabaseProblem);
@@ -377,7 +377,8 @@ QWidget* MusicWindow::buildNowPlaying()
     m_title = new QLabel(area);
     m_title->setObjectName(QStringLiteral("lbTema"));
     QFont big = m_artist->font();
-    big.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    big.setFamilies(
+        {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     big.setPointSize(11);
     big.setBold(true);
     m_artist->setFont(big);
@@ -458,9 +459,10 @@ void MusicWindow::showNowPlaying()
 {
     const NowPlaying& n = m_player->nowPlaying();
     // What the mixer plays: during a break the spot on air and what is left of the break.
-    const QString title = n.state == NowPlaying::State::Break
-                              ? m_station.texts()(OwnText::BreakLeft).arg(n.breakLeftText) + QStringLiteral(" · ") + n.title
-                              : n.title;
+    const QString title =
+        n.state == NowPlaying::State::Break
+            ? m_station.texts()(OwnText::BreakLeft).arg(n.breakLeftText) + QStringLiteral(" · ") + n.title
+            : n.title;
     m_artist->setText(elided(m_artist, n.artist));
     m_artist->setToolTip(n.artist);
     style::setState(m_artist, "colour",
@@ -524,10 +526,11 @@ void MusicWindow::showControls()
 void MusicWindow::disableAllButMeters()
 {
     m_disabled = true;
-    for (QWidget* w : {static_cast<QWidget*>(m_play), static_cast<QWidget*>(m_stop), static_cast<QWidget*>(m_fade),
-                       static_cast<QWidget*>(m_talk), static_cast<QWidget*>(m_mode), static_cast<QWidget*>(m_fmts),
-                       static_cast<QWidget*>(m_cueBar), static_cast<QWidget*>(m_list),
-                       static_cast<QWidget*>(m_tabOnAir), static_cast<QWidget*>(m_tabHistory)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_play), static_cast<QWidget*>(m_stop), static_cast<QWidget*>(m_fade),
+          static_cast<QWidget*>(m_talk), static_cast<QWidget*>(m_mode), static_cast<QWidget*>(m_fmts),
+          static_cast<QWidget*>(m_cueBar), static_cast<QWidget*>(m_list), static_cast<QWidget*>(m_tabOnAir),
+          static_cast<QWidget*>(m_tabHistory)})
         w->setEnabled(false);
 }
 
@@ -625,7 +628,8 @@ QMenu* MusicWindow::openContextMenu(int row, const QPoint& globalPos, bool show)
     connect(cue, &QAction::triggered, this, [this, uid] { cueRow(m_player->list().indexOf(uid)); });
     QAction* remove = menu->addAction(ImageList::icon(QStringLiteral("del")), t(OwnText::RemoveFromList));
     remove->setEnabled(m_edits.mayEdit(row)); // any coming row, in automatic operation too
-    connect(remove, &QAction::triggered, this, [this, uid] { m_edits.removeRow(m_player->list().indexOf(uid)); });
+    connect(remove, &QAction::triggered, this,
+            [this, uid] { m_edits.removeRow(m_player->list().indexOf(uid)); });
     menu->addSeparator();
     QMenu* playOvers = menu->addMenu(t(TextId::PlayOver).trimmed());
     playOvers->setObjectName(QStringLiteral("mnuPisadores"));
@@ -644,7 +648,8 @@ QMenu* MusicWindow::openContextMenu(int row, const QPoint& globalPos, bool show)
         tag.startsWith(QStringLiteral("Hora")) ? std::nullopt : AudioRef::fromTag(tag);
     sheet->setEnabled(audio.has_value());
     if (audio)
-        connect(sheet, &QAction::triggered, this, [this, ref = *audio] { openPropertySheet(m_station, ref, m_actor, this); });
+        connect(sheet, &QAction::triggered, this,
+                [this, ref = *audio] { openPropertySheet(m_station, ref, m_actor, this); });
     if (show)
         menu->popup(globalPos);
     return menu;
@@ -716,24 +721,23 @@ void MusicWindow::prepareToClose(std::function<void(bool)> ready)
     // On air: the operator is asked; on Yes the music ramps down and the window closes once it is
     // silent.
     const Texts& t = m_station.texts();
-    askYesNo(this, t, windowTitle(), t(OwnText::StopAirAndClose).arg(windowTitle()),
-             [this, ready](bool yes) {
-                 if (!yes)
-                     return ready(false);
-                 if (!m_onAir.Aire2OnAir)
-                     return ready(m_onAir.desk().closeMusic());
-                 auto once = std::make_shared<QMetaObject::Connection>();
-                 *once = connect(m_player, &MusicPlayout::onAirChanged, this, [this, ready, once](bool on) {
-                     if (on)
-                         return;
-                     disconnect(*once);
-                     // Said from inside the player's own tick: it is let go once that has returned.
-                     QMetaObject::invokeMethod(
-                         this, [this, ready] { ready(m_onAir.desk().closeMusic()); }, Qt::QueuedConnection);
-                 });
-                 m_player->setManualMode(true); // nothing new starts while it ramps down
-                 m_player->stop();
-             });
+    askYesNo(this, t, windowTitle(), t(OwnText::StopAirAndClose).arg(windowTitle()), [this, ready](bool yes) {
+        if (!yes)
+            return ready(false);
+        if (!m_onAir.Aire2OnAir)
+            return ready(m_onAir.desk().closeMusic());
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(m_player, &MusicPlayout::onAirChanged, this, [this, ready, once](bool on) {
+            if (on)
+                return;
+            disconnect(*once);
+            // Said from inside the player's own tick: it is let go once that has returned.
+            QMetaObject::invokeMethod(
+                this, [this, ready] { ready(m_onAir.desk().closeMusic()); }, Qt::QueuedConnection);
+        });
+        m_player->setManualMode(true); // nothing new starts while it ramps down
+        m_player->stop();
+    });
 }
 
 } // namespace kelvaro::ui

@@ -6,8 +6,8 @@
 #include "options/DatabaseStatus.h"
 
 #include "controls/ui/ImageList.h"
-#include "controls/ui/Retranslate.h"
 #include "controls/ui/Messages.h"
+#include "controls/ui/Retranslate.h"
 #include "controls/ui/Style.h"
 #include "station/Station.h"
 #include "station/TextTable.h"
@@ -106,9 +106,8 @@ OptionsWindow::OptionsWindow(std::unique_ptr<OptionsSession> session, bool gener
                 m_usersPage = new UsersPage(*admin, m_text, this);
                 content = m_usersPage;
             } else {
-                auto* why = new QLabel(m_session->usersNotRead() ? m_session->usersNotRead()->toText(m_text)
-                                                                 : QString(),
-                                       this);
+                auto* why = new QLabel(
+                    m_session->usersNotRead() ? m_session->usersNotRead()->toText(m_text) : QString(), this);
                 why->setWordWrap(true);
                 content = page(e.page, text(TextId::Users), why);
             }
@@ -165,8 +164,8 @@ void OptionsWindow::warnMissingFolder(const QString& path)
 {
     // Kept (a share may be mounted later), but said at once.
     if (!ServerList::folderExists(m_session->station().folder(), path))
-        showMessage(this, m_text, text(TextId::Server), m_text(OwnText::ServerFolderMissing).arg(path.trimmed()),
-                    QMessageBox::Warning);
+        showMessage(this, m_text, text(TextId::Server),
+                    m_text(OwnText::ServerFolderMissing).arg(path.trimmed()), QMessageBox::Warning);
 }
 
 QWidget* OptionsWindow::buildDatabase()
@@ -189,7 +188,8 @@ QWidget* OptionsWindow::buildDatabase()
     form->addRow(m_text(OwnText::DatabaseState), state);
     form->addRow(QString(), check);
     const auto refresh = [this, kind, where, state] {
-        const DatabaseStatus s = DatabaseStatus::check(m_session->station().folder(), m_session->station().config());
+        const DatabaseStatus s =
+            DatabaseStatus::check(m_session->station().folder(), m_session->station().config());
         kind->setText(s.postgres ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
         where->setText(s.where);
         state->setText(s.answers ? m_text(OwnText::DatabaseAnswers).arg(s.audios)
@@ -274,7 +274,8 @@ QComboBox* OptionsWindow::listFor(const char* control, QWidget* parent)
     box->addItems(m_session->entries(*spec));
     box->setCurrentIndex(m_session->position(*spec));
     // Only the operator's choice stores (activated, not a change made by filling the list).
-    connect(box, &QComboBox::activated, this, [this, spec](int position) { m_session->choose(*spec, position); });
+    connect(box, &QComboBox::activated, this,
+            [this, spec](int position) { m_session->choose(*spec, position); });
     m_lists.append(box);
     return box;
 }
@@ -627,8 +628,10 @@ QWidget* OptionsWindow::buildLanguages()
     auto* english = new QRadioButton(QStringLiteral("English (USA)"), w);
     english->setObjectName(QStringLiteral("OpUsa"));
     (m_session->language() == TextTable::kEnglish ? english : spanish)->setChecked(true);
-    connect(spanish, &QRadioButton::clicked, this, [this] { m_session->chooseLanguage(TextTable::kSpanish); });
-    connect(english, &QRadioButton::clicked, this, [this] { m_session->chooseLanguage(TextTable::kEnglish); });
+    connect(spanish, &QRadioButton::clicked, this,
+            [this] { m_session->chooseLanguage(TextTable::kSpanish); });
+    connect(english, &QRadioButton::clicked, this,
+            [this] { m_session->chooseLanguage(TextTable::kEnglish); });
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(spanish);

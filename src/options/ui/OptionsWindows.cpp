@@ -2,9 +2,9 @@
 
 #include "OptionsWindow.h"
 
+#include "audio/AudioSystem.h"
 #include "controls/ui/WindowCatalogue.h"
 #include "onair/OnAirRuntime.h"
-#include "audio/AudioSystem.h"
 #include "station/WindowNames.h"
 #include "users/LoginService.h"
 
@@ -12,7 +12,8 @@ namespace kelvaro::ui {
 
 void addOptionsWindows(WindowCatalogue& catalogue)
 {
-    catalogue.add(windowname::OpcGenerales, QList<Permission>{Permission::GeneralOptions, Permission::ManageUsers},
+    catalogue.add(windowname::OpcGenerales,
+                  QList<Permission>{Permission::GeneralOptions, Permission::ManageUsers},
                   [](const WindowContext& c) {
                       QStringList outputs;
                       for (const audio::OutputDevice& d : c.onAir.audio().outputDevices())

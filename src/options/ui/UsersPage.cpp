@@ -34,8 +34,8 @@ UsersPage::UsersPage(UserAdmin& admin, Texts texts, QWidget* parent)
     // style sheet's #frPermisos rule).
     auto* grid = new QGridLayout(m_frame);
     for (int i = 0; i < 9; ++i) {
-        const QString caption = i < 8 ? m_text(TextId::PermissionCommercials, i)
-                                      : m_text(OwnText::AutoManualPermission);
+        const QString caption =
+            i < 8 ? m_text(TextId::PermissionCommercials, i) : m_text(OwnText::AutoManualPermission);
         m_boxes[i] = new QCheckBox(caption, m_frame);
         m_boxes[i]->setObjectName(QStringLiteral("chkPermiso%1").arg(i));
         m_boxes[i]->setTristate(true);
@@ -207,11 +207,11 @@ void UsersPage::createUser()
     const std::optional<UserProblem> p = m_admin.create(m_id->text(), m_password->text(), m_cargo->text());
     if (p) {
         // The field the refusal is about gets the focus back; the texts stay.
-        QLineEdit* field = p->kind == UserProblem::Kind::PasswordEmpty || p->kind == UserProblem::Kind::PasswordTooLong
-                               ? m_password
-                           : p->kind == UserProblem::Kind::CargoEmpty || p->kind == UserProblem::Kind::CargoTooLong
-                               ? m_cargo
-                               : m_id;
+        QLineEdit* field =
+            p->kind == UserProblem::Kind::PasswordEmpty || p->kind == UserProblem::Kind::PasswordTooLong
+                ? m_password
+            : p->kind == UserProblem::Kind::CargoEmpty || p->kind == UserProblem::Kind::CargoTooLong ? m_cargo
+                                                                                                     : m_id;
         shown(p);
         field->setFocus();
         return;
@@ -246,8 +246,9 @@ void UsersPage::askPassword()
     if (i < 0 || !shown(m_admin.mayChange(i)))
         return;
     const QString id = m_admin.users()[i].Id;
-    QInputDialog* prompt = textPrompt(this, m_text, m_text(OwnText::ChangePassword) + QStringLiteral(": ") + id,
-                                      m_text(OwnText::NewPassword), QString());
+    QInputDialog* prompt =
+        textPrompt(this, m_text, m_text(OwnText::ChangePassword) + QStringLiteral(": ") + id,
+                   m_text(OwnText::NewPassword), QString());
     prompt->setTextEchoMode(QLineEdit::Password);
     connect(prompt, &QInputDialog::textValueSelected, this, [this, id](const QString& password) {
         if (shown(m_admin.setPassword(id, password)))

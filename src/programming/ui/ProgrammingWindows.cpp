@@ -5,12 +5,12 @@
 #include "ScheduleWindow.h"
 #include "WeeklyWindow.h"
 
+#include "base/Helpers.h"
+#include "base/Logging.h"
 #include "controls/ui/WindowCatalogue.h"
 #include "programming/EditorSources.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
-#include "base/Helpers.h"
-#include "base/Logging.h"
 #include "storage/AuditLog.h"
 #include "users/LoginService.h"
 
@@ -25,9 +25,9 @@ std::function<void(const QString&)> auditor(const WindowContext& c, const char* 
     const Actor actor = c.login.actor();
     return [folder, &clock, actor, what](const QString& name) {
         QString error;
-        if (!AuditLog(folder).write(actor.audited(), clock.now(), auditmodule::Programming, QStringLiteral("programme.save"),
-                                    {{QStringLiteral("what"), QLatin1String(what)}, {QStringLiteral("name"), name}},
-                                    &error))
+        if (!AuditLog(folder).write(
+                actor.audited(), clock.now(), auditmodule::Programming, QStringLiteral("programme.save"),
+                {{QStringLiteral("what"), QLatin1String(what)}, {QStringLiteral("name"), name}}, &error))
             qCWarning(lcProgramming) << "the audit log was not written:" << error;
     };
 }
@@ -38,12 +38,14 @@ void addProgrammingWindows(WindowCatalogue& catalogue)
     // The music programme (formats, weekly programme, hour blocks) is for those who make it.
     catalogue.add(windowname::frmFmtMusik, Permission::MusicSchedules, [](const WindowContext& c) {
         const Station& s = c.station;
-        auto* w = new FormatEditorWindow(s.folder().formatFile(s.settings.MainServerCode), genreNames(s), s.texts());
+        auto* w = new FormatEditorWindow(s.folder().formatFile(s.settings.MainServerCode), genreNames(s),
+                                         s.texts());
         w->setAuditor(auditor(c, "formats"));
         return w;
     });
     catalogue.add(windowname::frmPrgDiaria, Permission::MusicSchedules, [](const WindowContext& c) {
-        auto* w = new WeeklyWindow(c.station.folder().weeklyFile(), formatNames(c.station), c.station.texts());
+        auto* w =
+            new WeeklyWindow(c.station.folder().weeklyFile(), formatNames(c.station), c.station.texts());
         w->setAuditor(auditor(c, "weekly"));
         return w;
     });

@@ -2,11 +2,11 @@
 
 #include "BlockTimeChooser.h"
 
+#include "base/Helpers.h"
 #include "controls/ui/ImageList.h"
 #include "controls/ui/Messages.h"
 #include "station/Clock.h"
 #include "station/WindowNames.h"
-#include "base/Helpers.h"
 
 #include <QBoxLayout>
 #include <QCalendarWidget>

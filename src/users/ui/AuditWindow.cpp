@@ -40,7 +40,8 @@ AuditWindow::AuditWindow(const StationFolder& station, const QStringList& users,
     m_log->setColumnCount(4);
     auto* header = new QTreeWidgetItem;
     const char* const icons[] = {"info", "clock", "mod", "user1"};
-    const OwnText captions[] = {OwnText::AuditModule, OwnText::AuditTime, OwnText::AuditAction, OwnText::AuditUser};
+    const OwnText captions[] = {OwnText::AuditModule, OwnText::AuditTime, OwnText::AuditAction,
+                                OwnText::AuditUser};
     for (int c = 0; c < 4; ++c) {
         header->setText(c, m_text(captions[c]));
         header->setIcon(c, ImageList::icon(QLatin1String(icons[c])));
@@ -76,7 +77,8 @@ AuditWindow::AuditWindow(const StationFolder& station, const QStringList& users,
     };
     connect(m_users, &QListWidget::itemSelectionChanged, this,
             [this, selectedRow] { chooseUser(selectedRow(m_users)); });
-    connect(m_days, &QListWidget::itemSelectionChanged, this, [this, selectedRow] { chooseDay(selectedRow(m_days)); });
+    connect(m_days, &QListWidget::itemSelectionChanged, this,
+            [this, selectedRow] { chooseDay(selectedRow(m_days)); });
     connect(&m_reader, &AuditDayReader::rows, this, [this](const QList<AuditRow>& batch) { addRows(batch); });
     connect(&m_reader, &AuditDayReader::finished, this, [this](bool) {
         unsetCursor();
@@ -92,9 +94,9 @@ void AuditWindow::addRows(const QList<AuditRow>& rows, const QStringList& users)
     const QIcon info = ImageList::icon(QStringLiteral("info"));
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const AuditRow& r = rows[i];
-        auto* item = new QTreeWidgetItem(QStringList{audit::shownModule(r.module(), m_text), r.time().toString(),
-                                                     audit::shownAction(r.action(), m_text),
-                                                     i < users.size() ? users[i] : QString()});
+        auto* item = new QTreeWidgetItem(
+            QStringList{audit::shownModule(r.module(), m_text), r.time().toString(),
+                        audit::shownAction(r.action(), m_text), i < users.size() ? users[i] : QString()});
         item->setIcon(0, info);
         item->setToolTip(2, item->text(2));
         items.append(item);
@@ -137,11 +139,12 @@ void AuditWindow::chooseDay(int row)
         // Every user's lines of the day, in the order they happened.
         QList<AuditRow> rows;
         QStringList users;
-        audit::readInOrder(m_station, audit::FileFilter{std::nullopt, day, day}, [&](const audit::UserLine& l) {
-            rows.append(l.row);
-            users.append(l.user);
-            return true;
-        });
+        audit::readInOrder(m_station, audit::FileFilter{std::nullopt, day, day},
+                           [&](const audit::UserLine& l) {
+                               rows.append(l.row);
+                               users.append(l.user);
+                               return true;
+                           });
         addRows(rows, users);
         Q_EMIT dayShown();
         return;

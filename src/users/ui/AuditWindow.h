@@ -24,8 +24,8 @@ class AuditWindow : public QWidget
 public:
     // users: the ids to list (after the entry for every user); notRead: why the user table could
     // not be read (shown), if so.
-    AuditWindow(const StationFolder& station, const QStringList& users, Texts texts, const QString& notRead = {},
-                QWidget* parent = nullptr);
+    AuditWindow(const StationFolder& station, const QStringList& users, Texts texts,
+                const QString& notRead = {}, QWidget* parent = nullptr);
 
     QListWidget* users() const { return m_users; }
     QListWidget* days() const { return m_days; }

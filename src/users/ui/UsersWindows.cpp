@@ -2,10 +2,10 @@
 
 #include "AuditWindow.h"
 
+#include "base/Logging.h"
 #include "controls/ui/WindowCatalogue.h"
 #include "station/Station.h"
 #include "station/WindowNames.h"
-#include "base/Logging.h"
 #include "users/Audit.h"
 
 namespace kelvaro::ui {
@@ -25,7 +25,8 @@ void addUsersWindows(WindowCatalogue& catalogue)
             if (!listed.contains(id))
                 listed.append(id);
         return new AuditWindow(s.folder(), listed, s.texts(),
-                               users ? QString() : s.texts()(OwnText::UsersNotRead) + QLatin1Char('\n') + error);
+                               users ? QString()
+                                     : s.texts()(OwnText::UsersNotRead) + QLatin1Char('\n') + error);
     });
 }
 

@@ -13,8 +13,8 @@
 namespace kelvaro::ui {
 
 WeatherWindow::WeatherWindow(const Station& station, QWidget* parent)
-    : QWidget(parent), m_text(station.texts()),
-      m_monitor(station.folder(), station.config(), station.weather, station.clock(), station.LanguageBase, this)
+    : QWidget(parent), m_text(station.texts()), m_monitor(station.folder(), station.config(), station.weather,
+                                                          station.clock(), station.LanguageBase, this)
 {
     setObjectName(windowname::frmWeather);
     setWindowTitle(m_text(TextId::WeatherMonitor));
