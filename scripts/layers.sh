@@ -41,19 +41,18 @@ levels=(
 )
 
 # "file node include-target" for every quoted include of src/.
+# One line per quoted include: FILE NODE TARGET (a main.cpp is its folder's node "…/main"; an
+# include without a folder names a file beside the includer). One awk over every file.
 edges() {
-  find . -name '*.h' -o -name '*.cpp' | sed 's|^\./||' | sort | while read -r f; do
-    node=$(dirname "$f")
-    [ "$(basename "$f")" = main.cpp ] && node="$node/main"
-    { grep -h '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$f" || true; } | sed 's/.*"\(.*\)".*/\1/' |
-      while read -r inc; do
-        case $inc in
-        */*) target=$(dirname "$inc") ;;
-        *) target=$(dirname "$f") ;;
-        esac
-        echo "$f $node $target"
-      done
-  done
+  find . \( -name '*.h' -o -name '*.cpp' \) | sed 's|^\./||' | sort | xargs awk '
+    FNR == 1 { node = FILENAME; sub(/\/[^\/]*$/, "", node); folder = node
+               if (FILENAME ~ /(^|\/)main\.cpp$/) node = node "/main" }
+    /^[[:space:]]*#[[:space:]]*include[[:space:]]*"/ {
+      inc = $0; sub(/^[^"]*"/, "", inc); sub(/".*$/, "", inc)
+      target = folder
+      if (inc ~ /\//) { target = inc; sub(/\/[^\/]*$/, "", target) }
+      print FILENAME, node, target
+    }'
 }
 
 level_of() {
@@ -111,18 +110,18 @@ for dir in "$@"; do
   */QtGui | */QtWidgets) ls "$dir" | grep -v '\.h$' | grep -v '^private$' >>"$forbidden" || true ;;
   esac
 done
-while read -r f; do
-  while IFS=: read -r line text; do
-    inc=$(echo "$text" | sed 's/.*[<"]\(.*\)[>"].*/\1/')
-    if [[ $inc == QtGui* || $inc == QtWidgets* ]] || grep -qxF "$inc" "$forbidden"; then
-      echo "src/$f:$line: a core file includes $inc (QtGui/QtWidgets)"
-      failed=1
-    elif [[ $inc == ui/* || $inc == */ui/* ]]; then
-      echo "src/$f:$line: a core file includes the window header $inc"
-      failed=1
-    fi
-  done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$f" || true)
-done < <(find . \( -name '*.h' -o -name '*.cpp' \) -not -path '*/ui/*' -not -name main.cpp | sed 's|^\./||')
+find . \( -name '*.h' -o -name '*.cpp' \) -not -path '*/ui/*' -not -name main.cpp | sed 's|^\./||' |
+  sort | xargs awk -v forbidden="$forbidden" '
+    BEGIN { while ((getline h < forbidden) > 0) banned[h] = 1 }
+    /^[[:space:]]*#[[:space:]]*include/ {
+      inc = $0; sub(/^[^<"]*[<"]/, "", inc); sub(/[>"].*$/, "", inc)
+      if (inc ~ /^(QtGui|QtWidgets)/ || (inc in banned)) {
+        printf "src/%s:%d: a core file includes %s (QtGui/QtWidgets)\n", FILENAME, FNR, inc; bad = 1
+      } else if (inc ~ /^ui\// || inc ~ /\/ui\//) {
+        printf "src/%s:%d: a core file includes the window header %s\n", FILENAME, FNR, inc; bad = 1
+      }
+    }
+    END { exit bad }' || failed=1
 
 # The output callback's folder: no Qt, no lock, no waiting.
 while IFS=: read -r f line text; do
