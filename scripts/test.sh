@@ -19,7 +19,7 @@ cmake --build build-asan -j "$jobs" --target test_audioengine
 
 # --- Every reader of outside bytes fuzzed for a bounded time (scripts/fuzz.sh: its own clang
 # build of only the libraries the targets link): a crash, a hang or a leak fails the run.
-scripts/fuzz.sh
+FUZZ_SECONDS=${FUZZ_SECONDS:-10} scripts/fuzz.sh
 
 # --- ThreadSanitizer: the engine's threads (feeders, output, control) and the stream's
 # (encoder, Icecast source, stall probe). scripts/tsan.supp names the library noise it ignores.
@@ -30,9 +30,13 @@ cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]}"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../scripts/tsan.supp" \
     ctest -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$" --output-on-failure)
 
-# --- The build, warnings as errors, and every test.
-scripts/build.sh -DKELVARO_WERROR=ON
-(cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j "$jobs")
+# --- The build, warnings as errors, and every test. Optimised as the station runs it but without
+# debug information: the tests' executables link several hundred megabytes less (a developer's
+# own build/ keeps RelWithDebInfo; BUILD_DIR and BUILD_TYPE override).
+export BUILD_DIR=${BUILD_DIR:-build-ci}
+BUILD_TYPE=${BUILD_TYPE:-Release} scripts/build.sh -DKELVARO_WERROR=ON -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG"
+(cd "$BUILD_DIR" && ctest --output-on-failure -j "$jobs")
 
 # --- Static checks on the build's compile database.
-BUILD_DIR=${BUILD_DIR:-build} scripts/tidy.sh
+scripts/tidy.sh
