@@ -47,3 +47,6 @@ awk '{printf "Playing one MP3 for 60 s on the null output: %.2f%% of one core (t
 # (time notes first that timeout ended the command: the figures are the last line.)
 tail -n 1 "$work/onair-cpu.txt" |
   awk '{printf "The station on air for 60 s on the null output: %.2f%% of one core (target < 3%%)\n", ($1+$2)*100/$3}'
+
+# The web server under 500 WebSocket listeners and 50 API requests a second beside the air.
+"$b/bench_remote" build-bench/src/kelvaroctl "${REMOTE_SECONDS:-60}"

@@ -24,18 +24,36 @@ else
 fi
 [ ${#files[@]} -gt 0 ] || exit 0
 
+# A unity build (CMAKE_UNITY_BUILD, as scripts/test.sh builds) lists its batch files, not the
+# sources: give clang-tidy a database with one entry per source, each with its batch's command.
+db=$BUILD_DIR
+if grep -q '/Unity/unity_' "$BUILD_DIR/compile_commands.json"; then
+  db=$(mktemp -d)
+  python3 - "$BUILD_DIR/compile_commands.json" "$db/compile_commands.json" <<'PY'
+import json, re, sys
+entries = []
+for e in json.load(open(sys.argv[1])):
+    if "/Unity/unity_" not in e["file"]:
+        entries.append(e)
+        continue
+    for source in re.findall(r'^#include "(.*)"$', open(e["file"]).read(), re.M):
+        entries.append(dict(e, file=source, command=e["command"].replace(e["file"], source)))
+json.dump(entries, open(sys.argv[2], "w"))
+PY
+fi
+
 # Findings in our own headers count; those of Qt, the system and generated files do not.
 header_filter="^$root/src/.*\\.h\$"
 jobs=${TIDY_JOBS:-$(nproc)}
 failed=0
 log=$(mktemp -d)
-trap 'rm -rf "$log"' EXIT
+trap 'rm -rf "$log"; [ "$db" = "$BUILD_DIR" ] || rm -rf "$db"' EXIT
 # One clang-tidy per file, each file's findings printed whole once it is done.
 for ((i = 0; i < ${#files[@]}; i++)); do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
   f=${files[$i]}
   (
-    if ! "$CLANG_TIDY" -p "$BUILD_DIR" --quiet --header-filter="$header_filter" "$f" >"$log/$i.out" 2>&1; then
+    if ! "$CLANG_TIDY" -p "$db" --quiet --header-filter="$header_filter" "$f" >"$log/$i.out" 2>&1; then
       touch "$log/$i.failed"
     fi
     if [ -f "$log/$i.failed" ]; then

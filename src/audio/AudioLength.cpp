@@ -1,5 +1,7 @@
 #include "AudioLength.h"
 
+#include "Mp3Bytes.h"
+
 #include "SourceFile.h"
 
 #include <sys/stat.h>
@@ -14,29 +16,11 @@ namespace kelvaro::audio {
 
 namespace {
 
-// Trailing tags (ID3v1, APE, Lyrics) an Info frame's byte count leaves out: a file holding more
-// than this beyond it holds more than the Info frame says, and is counted frame by frame.
-constexpr int64_t kTagAllowance = 256 * 1024;
+using namespace mp3bytes;
+
 // How far a frame scan looks for the next frame after damage before it takes the sound as ended.
 constexpr int64_t kResync = 64 * 1024;
 constexpr size_t kScanChunk = 256 * 1024;
-
-uint32_t bigEndian(const unsigned char* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-size_t readAt(int fd, unsigned char* into, size_t n, int64_t at)
-{
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(fd, into + done, n - done, off_t(at + int64_t(done)));
-        if (got <= 0)
-            break;
-        done += size_t(got);
-    }
-    return done;
-}
 
 // Counts the frames from start on, frame header after frame header, reading through a buffer.
 // samples: the samples per channel of them all.
@@ -49,7 +33,7 @@ int64_t scanFrames(int fd, int64_t start, int64_t size, int64_t* samples)
     const auto header = [&](int64_t p, unsigned char* h) {
         if (bufAt < 0 || p < bufAt || p + 4 > bufAt + int64_t(bufLen)) {
             bufAt = p;
-            bufLen = readAt(fd, buf.data(), buf.size(), p);
+            bufLen = readUpTo(fd, buf.data(), buf.size(), p);
         }
         if (p + 4 > bufAt + int64_t(bufLen))
             return false;
@@ -111,7 +95,7 @@ QString lengthSourceName(AudioLength::Source source)
 std::optional<AudioLength> mpegLength(int fd, int64_t start, int64_t size)
 {
     std::array<unsigned char, 4 + 32 + 120 + 36> first{};
-    const size_t got = readAt(fd, first.data(), first.size(), start);
+    const size_t got = readUpTo(fd, first.data(), first.size(), start);
     int perFrame = 0, rate = 0;
     const int firstBytes = got >= 4 ? mpegFrameBytes(first.data(), &perFrame, &rate) : 0;
     if (firstBytes <= 0)

@@ -1,5 +1,7 @@
 #include "Mp3Source.h"
 
+#include "Mp3Bytes.h"
+
 #include <mpg123.h>
 
 #include <sys/stat.h>
@@ -11,26 +13,7 @@
 namespace kelvaro::audio {
 
 namespace {
-// Trailing tags (ID3v1, APE, Lyrics) the stream's byte count does not include. A file longer than
-// its Info frame's bytes by more than this holds more than the Info frame says: it is scanned.
-constexpr int64_t kTagAllowance = 256 * 1024;
-
-uint32_t bigEndian(const unsigned char* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-bool readAt(int fd, unsigned char* into, size_t n, int64_t at)
-{
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(fd, into + done, n - done, off_t(at + int64_t(done)));
-        if (got <= 0)
-            return false;
-        done += size_t(got);
-    }
-    return true;
-}
+using namespace mp3bytes;
 
 // An MPEG-1/2/2.5 audio frame header of any layer, with a valid bit rate and sample rate.
 bool isFrameHeader(const unsigned char* h)
@@ -46,13 +29,13 @@ Mp3InfoFrame readMp3InfoFrame(int fd, bool* isMpegAudio)
     if (isMpegAudio)
         *isMpegAudio = false;
     std::array<unsigned char, 10> id3{};
-    if (readAt(fd, id3.data(), id3.size(), 0) && id3[0] == 'I' && id3[1] == 'D' && id3[2] == '3') {
+    if (readAll(fd, id3.data(), id3.size(), 0) && id3[0] == 'I' && id3[1] == 'D' && id3[2] == '3') {
         const int64_t size = int64_t(id3[6] & 0x7F) << 21 | int64_t(id3[7] & 0x7F) << 14 |
                              int64_t(id3[8] & 0x7F) << 7 | int64_t(id3[9] & 0x7F);
         info.firstFrameAt = 10 + size + ((id3[5] & 0x10) ? 10 : 0);
     }
     std::array<unsigned char, 4 + 32 + 16> frame{};
-    if (!readAt(fd, frame.data(), frame.size(), info.firstFrameAt) || !isFrameHeader(frame.data()))
+    if (!readAll(fd, frame.data(), frame.size(), info.firstFrameAt) || !isFrameHeader(frame.data()))
         return info;
     if (isMpegAudio)
         *isMpegAudio = true;

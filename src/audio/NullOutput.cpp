@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <pthread.h>
+
 namespace kelvaro::audio {
 
 NullOutput::NullOutput(Mode mode, int periodFrames) : m_mode(mode), m_period(periodFrames)
@@ -45,6 +47,8 @@ const std::vector<float>& NullOutput::render(size_t frames)
 void NullOutput::run()
 {
     using namespace std::chrono;
+    // Named so that tools (top -H, the benchmarks) find the thread the output callback runs on.
+    pthread_setname_np(pthread_self(), "kelvaro-output");
     const auto period = duration_cast<steady_clock::duration>(duration<double>(double(m_period) / 44100.0));
     auto next = steady_clock::now();
     while (m_running) {

@@ -5,6 +5,7 @@
 
 #include "audio/SourceFile.h"
 #include "audio/loudness/AudioAnalysis.h"
+#include "base/HalfEven.h"
 #include "base/Helpers.h"
 #include "base/PathResolver.h"
 
@@ -63,15 +64,6 @@ QString ImportedFile::why() const
 namespace {
 
 using audio::AudioContainer;
-
-qint64 divideHalfEven(qint64 n, qint64 d)
-{
-    qint64 q = n / d;
-    const qint64 r2 = 2 * (n % d);
-    if (r2 > d || (r2 == d && (q & 1)))
-        ++q;
-    return q;
-}
 
 QString channelName(int channels)
 {

@@ -2,6 +2,7 @@
 
 #include "audio/AudioContainer.h"
 #include "base/Cp1252.h"
+#include "base/HalfEven.h"
 #include "base/Helpers.h"
 #include "base/PathResolver.h"
 
@@ -20,16 +21,6 @@ constexpr int kV1L2[15] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 2
 constexpr int kV1L3[15] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 constexpr int kV2L1[15] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256};
 constexpr int kV2L23[15] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
-
-// n / d rounded to the nearest whole number, halves to even (d > 0, n >= 0).
-qint64 divideHalfEven(qint64 n, qint64 d)
-{
-    qint64 q = n / d;
-    const qint64 r2 = 2 * (n % d);
-    if (r2 > d || (r2 == d && (q & 1)))
-        ++q;
-    return q;
-}
 
 int bitsAt(const QString& bits, int from, int to) // 1-based, inclusive
 {

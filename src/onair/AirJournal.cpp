@@ -11,12 +11,13 @@ namespace kelvaro {
 namespace {
 constexpr qint64 kMaxBytes = 1024 * 1024;
 
-QString keyOf(const AsRunItem& item)
+} // namespace
+
+QString AirJournal::keyOf(const AsRunItem& item)
 {
     return AsRunItem::kindName(item.kind) + QLatin1Char('|') + isoWithOffset(item.start) + QLatin1Char('|') +
            item.file;
 }
-} // namespace
 
 QByteArray AirJournal::encode(const Left& state)
 {

@@ -51,6 +51,8 @@ public:
     void clear();
 
     // The file's text for what it holds; and back (nothing when it holds no entry at all).
+    // What names an aired item in the journal: its kind, start and file.
+    static QString keyOf(const AsRunItem& item);
     static QByteArray encode(const Left& state);
     static std::optional<Left> decode(const QByteArray& bytes);
 

@@ -11,14 +11,6 @@
 
 namespace kelvaro {
 
-namespace {
-QString keyOf(const AsRunItem& item)
-{
-    return AsRunItem::kindName(item.kind) + QLatin1Char('|') + isoWithOffset(item.start) + QLatin1Char('|') +
-           item.file;
-}
-} // namespace
-
 AirRecord::AirRecord(OnAirRuntime& onAir, QObject* parent)
     : QObject(parent), m_onAir(onAir), m_log(onAir.station().settings.RepeatAfterMinutes),
       m_beat(QStringLiteral("airBeat"), int(AirJournal::kBeatMs), [this] {
@@ -160,9 +152,9 @@ void AirRecord::started(const AsRunItem& item)
 void AirRecord::ended(const AsRunItem& item)
 {
     m_log.ended(item);
-    const QString key = keyOf(item);
+    const QString key = AirJournal::keyOf(item);
     for (qsizetype i = 0; i < m_onAirItems.size(); ++i)
-        if (keyOf(m_onAirItems[i]) == key) {
+        if (AirJournal::keyOf(m_onAirItems[i]) == key) {
             m_onAirItems.removeAt(i);
             break;
         }

@@ -30,7 +30,7 @@ constexpr int kMaxPendingLines = 10000;
 // When a commercial ends before TmPlayer's next tick, the tick is moved onto its end, so the next
 // one (or the music) follows as it ends instead of up to a tick later: commercials are not
 // crossfaded.
-constexpr int kTickMs = 100;
+constexpr int kCommercialTickMs = 100;
 constexpr int kMaxReported = 1000;
 
 const QString kClock = QStringLiteral("clock");
@@ -647,11 +647,11 @@ void CommercialPlayout::onTmPlayer()
             m_TmPlayer.setInterval(
                 bps > 0 && !m_qdx.Halted()
                     ? intervalToEnd(double(m_qdx.LengthBytes() - m_qdx.PositionBytes()) / double(bps),
-                                    kTickMs)
-                    : kTickMs);
+                                    kCommercialTickMs)
+                    : kCommercialTickMs);
             return;
         }
-        m_TmPlayer.setInterval(kTickMs);
+        m_TmPlayer.setInterval(kCommercialTickMs);
     });
 }
 

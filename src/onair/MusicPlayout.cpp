@@ -30,7 +30,7 @@ constexpr qint64 kRetryEmptyMs = 10000;
 // clip, of a clip, of a time clip or of what fades out for a break comes before the next tick,
 // the tick is moved onto the end: these are not crossfaded, and the next row starts as the sound
 // ends instead of up to a whole tick later, which the air would hear as a gap.
-constexpr int kTickMs = 100;
+constexpr int kMusicTickMs = 100;
 // How long a file found missing is taken as missing without looking again.
 constexpr qint64 kRecheckMissingMs = 5 * 60 * 1000;
 
@@ -765,7 +765,7 @@ void MusicPlayout::EndCheck(double pos, double len)
     if (pos >= len)
         advance(false);
     else
-        m_checkMs = intervalToEnd(len - pos, kTickMs);
+        m_checkMs = intervalToEnd(len - pos, kMusicTickMs);
 }
 
 // --- timer ticks ---
@@ -865,7 +865,7 @@ void MusicPlayout::refreshNowPlaying()
 
 void MusicPlayout::onCheckTick()
 {
-    m_checkMs = kTickMs;
+    m_checkMs = kMusicTickMs;
     checkTick();
     tmChek.setInterval(m_checkMs);
 }
@@ -878,7 +878,7 @@ void MusicPlayout::checkTick()
         if (!sounding())
             finishBreakFade();
         else
-            m_checkMs = intervalToEnd(secondsLeft(), kTickMs);
+            m_checkMs = intervalToEnd(secondsLeft(), kMusicTickMs);
         return;
     }
     if (!m_qdx || m_break != Handover::None || tmStop.isActive())
@@ -945,7 +945,7 @@ void MusicPlayout::manualCheck()
     const qint64 len = m_qdx->LengthBytes();
     const qint64 bps = m_qdx->BytesPerSecond();
     if (len > 1 && bps > 0 && m_qdx->Playing() && m_qdx->PositionBytes() < len) {
-        m_checkMs = intervalToEnd(secondsLeft(), kTickMs);
+        m_checkMs = intervalToEnd(secondsLeft(), kMusicTickMs);
         return;
     }
     if (m_qdx->Playing())
@@ -1019,10 +1019,10 @@ void MusicPlayout::onClipTick()
     const bool ended = m_clip->finished();
     const bool silent = !ended && m_break == Handover::None && silenceDue();
     if (!ended && !silent) {
-        tmPisador.setInterval(intervalToEnd(secondsLeft(), kTickMs));
+        tmPisador.setInterval(intervalToEnd(secondsLeft(), kMusicTickMs));
         return;
     }
-    tmPisador.setInterval(kTickMs);
+    tmPisador.setInterval(kMusicTickMs);
     if (silent) {
         leaveSilentRow();
         endItem(); // while the clip is there to tell it was cut short
@@ -1050,7 +1050,7 @@ void MusicPlayout::onTimeTick()
     if (m_waitingForTime && !m_onAir.announcer().isRunning())
         timeSpoken();
     else
-        tmHora.setInterval(intervalToEnd(m_onAir.announcer().secondsLeft(), kTickMs));
+        tmHora.setInterval(intervalToEnd(m_onAir.announcer().secondsLeft(), kMusicTickMs));
 }
 
 void MusicPlayout::onFadeTick()

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-static void registerUiResources()
+static void registerIconResources()
 {
     Q_INIT_RESOURCE(ui);
 }
@@ -23,7 +23,7 @@ const QStringList& ImageList::keys()
 
 QIcon ImageList::icon(const QString& key)
 {
-    static const bool registered = (registerUiResources(), true);
+    static const bool registered = (registerIconResources(), true);
     Q_UNUSED(registered);
     const QString path = QStringLiteral(":/kelvaro/icons/%1.png").arg(key);
     return keys().contains(key) && QFile::exists(path) ? QIcon(path) : QIcon();
