@@ -153,6 +153,9 @@ Run runAir(const QString& kelvaroctl, const QString& station, int seconds, bool 
     QNetworkAccessManager http;
     QTimer requests;
     QElapsedTimer clock;
+    const QStringList paths{QStringLiteral("nowplaying"), QStringLiteral("status"), QStringLiteral("queue"),
+                            QStringLiteral("schedule")};
+    int sent = 0;
     if (server) {
         r.memoryBefore = residentMB(air.pid());
         for (int i = 0; i < kListeners; ++i) {
@@ -174,9 +177,6 @@ Run runAir(const QString& kelvaroctl, const QString& station, int seconds, bool 
         progress << r.listeners << " listeners connected" << Qt::endl;
         pump(2000);
         r.memoryAfter = residentMB(air.pid());
-        const QStringList paths{QStringLiteral("nowplaying"), QStringLiteral("status"),
-                                QStringLiteral("queue"), QStringLiteral("schedule")};
-        int sent = 0;
         QObject::connect(&requests, &QTimer::timeout, &http, [&] {
             QNetworkRequest request(QUrl(base + QStringLiteral("/api/v1/") + paths[sent++ % paths.size()]));
             request.setRawHeader("Authorization", "Bearer " + token);
