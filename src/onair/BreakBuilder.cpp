@@ -6,6 +6,7 @@
 #include "library/AudioPaths.h"
 #include "library/GenreCatalog.h"
 #include "library/LibraryModel.h"
+#include "library/LibraryStore.h"
 #include "station/Station.h"
 #include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
@@ -616,7 +617,7 @@ void BreakBuilder::LoadMusik()
     QHash<QString, QDateTime> artists;
     QSet<QString> taken; // artists as the rows spell them, once one of their files was found
     bool any = false;
-    const bool read = db.open(&error) && db.readArtistsOfGenres(
+    const bool read = db.open(&error) && LibraryStore(db).readArtistsOfGenres(
                                              codes, m_station.servers.MainServer.Code,
                                              [&](const QString& artist, const QString& file) {
                                                  any = true;
@@ -649,7 +650,7 @@ bool BreakBuilder::LoadJingleList(const QString& genre, QList<ClipRecord>& list)
     QString error;
     std::optional<QList<StoredClip>> rows;
     if (db.open(&error))
-        rows = db.selectPlayOverClips(type.value_or(GenreType::Jingle), code, &error);
+        rows = LibraryStore(db).selectPlayOverClips(type.value_or(GenreType::Jingle), code, &error);
     databaseRead(rows.has_value(), error);
     if (!rows) {
         qCWarning(lcOnAir).noquote() << "the clips of genre" << code << "cannot be read:" << error;
@@ -662,7 +663,7 @@ bool BreakBuilder::LoadJingleList(const QString& genre, QList<ClipRecord>& list)
         if (!c.Id || c.Id->isEmpty() || !c.NomFisico || c.NomFisico->isEmpty()) {
             damage.passedOver(
                 QStringLiteral("table %1 of %2")
-                    .arg(LibraryDb::tableOf(type.value_or(GenreType::Jingle)), db.connectionText()),
+                    .arg(LibraryStore::tableOf(type.value_or(GenreType::Jingle)), db.connectionText()),
                 QStringLiteral("row %1").arg(c.Id.value_or(QStringLiteral("without Id"))),
                 QStringLiteral("its Id or NomFisico is Null (row passed over)"));
             continue;
