@@ -7,7 +7,9 @@
 
 #include "audio/loudness/Loudness.h"
 #include "library/GenreCatalog.h"
+#include "library/LibraryStore.h"
 #include "library/LoudnessScan.h"
+#include "library/LoudnessStore.h"
 #include "onair/Simulation.h"
 #include "programming/ProgrammeFiles.h"
 #include "station/Station.h"
@@ -100,8 +102,8 @@ inline bool makeOnAirStation(const QString& root, const OnAirShape& shape, QText
         return false;
     // An audio's figures are those of one of the sounds (the jingles' and spots' too).
     const auto measured = [&](const QString& id, int k) {
-        return !shape.measured || db.storeLoudness(loudnessRowOf(srv.Code, id, figures[size_t(k)],
-                                                                 QDateTime::currentDateTime()));
+        return !shape.measured || LoudnessStore(db).storeLoudness(loudnessRowOf(
+                                      srv.Code, id, figures[size_t(k)], QDateTime::currentDateTime()));
     };
     for (int i = 0; i < shape.songs; ++i) {
         const int k = i % shape.sounds;
@@ -110,7 +112,7 @@ inline bool makeOnAirStation(const QString& root, const OnAirShape& shape, QText
                    QFile::encodeName(music + QLatin1Char('/') + songFile(i)).constData()) != 0)
             return false;
         const QString id = QStringLiteral("M-%1").arg(i, 8, 16, QLatin1Char('0'));
-        if (!db.insertMusic(
+        if (!LibraryStore(db).insertMusic(
                 {id, QStringLiteral("Song %1").arg(i), QStringLiteral("Artist %1").arg(i % shape.artists),
                  soundSeconds(k), musicGenres[i % shape.genres], srv.Code, songFile(i),
                  QStringLiteral("Joint Stereo"), QStringLiteral("44100"), QStringLiteral("128")}) ||
@@ -119,15 +121,17 @@ inline bool makeOnAirStation(const QString& root, const OnAirShape& shape, QText
     }
     for (int k = 0; k < 2; ++k) {
         const QString id = QStringLiteral("S-%1").arg(k, 8, 10, QLatin1Char('0'));
-        if (!db.insertClip(GenreType::Jingle, {id, QStringLiteral("ID %1").arg(k), 5,
-                                               QStringLiteral("id%1.mp3").arg(k), srv.Code, ids}) ||
+        if (!LibraryStore(db).insertClip(
+                GenreType::Jingle,
+                {id, QStringLiteral("ID %1").arg(k), 5, QStringLiteral("id%1.mp3").arg(k), srv.Code, ids}) ||
             !measured(id, k))
             return false;
     }
     for (int k = 0; k < 4; ++k) {
         const QString id = QStringLiteral("C-%1").arg(k, 8, 10, QLatin1Char('0'));
-        if (!db.insertClip(GenreType::Commercial, {id, QStringLiteral("Spot %1").arg(k), 30,
-                                                   QStringLiteral("spot%1.mp3").arg(k), srv.Code, spots}) ||
+        if (!LibraryStore(db).insertClip(GenreType::Commercial,
+                                         {id, QStringLiteral("Spot %1").arg(k), 30,
+                                          QStringLiteral("spot%1.mp3").arg(k), srv.Code, spots}) ||
             !measured(id, k + 2))
             return false;
     }

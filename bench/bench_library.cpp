@@ -12,6 +12,7 @@
 #include "library/ImportFiles.h"
 #include "library/ImportJobs.h"
 #include "library/LibraryLoader.h"
+#include "library/LibraryStore.h"
 #include "library/Mp3Reader.h"
 #include "storage/LibraryDb.h"
 #include "storage/SettingsFiles.h"
@@ -221,10 +222,11 @@ int main(int argc, char** argv)
         db.open();
         db.beginTransaction();
         for (int i = 0; i < kRows; ++i)
-            db.insertMusic({QStringLiteral("M-%1").arg(i, 8, 16, QLatin1Char('0')),
-                            QStringLiteral("Title %1").arg(i), QStringLiteral("Artist %1").arg(i % 5000), 200,
-                            QStringLiteral("M00002"), QStringLiteral("Srv-01"), names[i % kFiles],
-                            QStringLiteral("Joint Stereo"), QStringLiteral("44100"), QStringLiteral("128")});
+            LibraryStore(db).insertMusic(
+                {QStringLiteral("M-%1").arg(i, 8, 16, QLatin1Char('0')), QStringLiteral("Title %1").arg(i),
+                 QStringLiteral("Artist %1").arg(i % 5000), 200, QStringLiteral("M00002"),
+                 QStringLiteral("Srv-01"), names[i % kFiles], QStringLiteral("Joint Stereo"),
+                 QStringLiteral("44100"), QStringLiteral("128")});
         db.commit();
     }
     qint64 bare = 0;

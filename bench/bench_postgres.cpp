@@ -8,6 +8,7 @@
 
 #include "library/GenreCatalog.h"
 #include "library/ImportBatch.h"
+#include "library/LibraryStore.h"
 #include "station/Station.h"
 #include "storage/LibraryDb.h"
 #include "storage/RecordCodec.h"

@@ -8,6 +8,7 @@
 #include "library/GenreCatalog.h"
 #include "library/LengthCheck.h"
 #include "library/LibraryLoader.h"
+#include "library/LibraryStore.h"
 #include "storage/LibraryDb.h"
 #include "storage/SettingsFiles.h"
 #include "storage/StationFolder.h"
@@ -129,7 +130,7 @@ int main(int argc, char** argv)
                          QStringLiteral("M00001"), QStringLiteral("Srv-01"), name,
                          QStringLiteral("Joint Stereo"), QStringLiteral("44100"), QStringLiteral("128")});
         }
-        if (!db.insertMusicRows(rows) || !db.commit())
+        if (!LibraryStore(db).insertMusicRows(rows) || !db.commit())
             return 1;
     }
 

@@ -21,6 +21,7 @@
 #include "storage/LibraryDb.h"
 #include "storage/SqlDialect.h"
 #include "storage/StationLog.h"
+#include "users/UserStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -640,7 +641,8 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         if (onStation.contains(args[0])) {
             LibraryDb db(StationFolder(c.stationRoot), Station(c.stationRoot).config());
             QString error;
-            const std::optional<UserRow> user = db.open(&error) ? db.findUser(id, &error) : std::nullopt;
+            const std::optional<UserRow> user =
+                db.open(&error) ? UserStore(db).findUser(id, &error) : std::nullopt;
             if (!user) {
                 err << "kelvaroctl " << args[0] << ": --user "
                     << (error.isEmpty()

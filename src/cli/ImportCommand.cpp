@@ -10,6 +10,7 @@
 #include "library/ImportBatch.h"
 #include "library/ImportFiles.h"
 #include "library/ImportPipeline.h"
+#include "library/LibraryStore.h"
 #include "station/Station.h"
 #include "storage/LibraryDb.h"
 
@@ -227,7 +228,7 @@ int import(Context& c, const QStringList& argsIn)
     QSet<QString> known;
     if (!again) {
         QString why;
-        const auto files = db.filesOfServer(*type, srv.Code, &why);
+        const auto files = LibraryStore(db).filesOfServer(*type, srv.Code, &why);
         if (!files) {
             c.err << "kelvaroctl import: the library cannot be read: " << why << "\n";
             return 1;

@@ -12,6 +12,7 @@
 #include "library/ImportBatch.h"
 #include "library/ImportFiles.h"
 #include "library/LengthCheck.h"
+#include "library/LibraryStore.h"
 #include "programming/EditorSources.h"
 #include "station/Station.h"
 #include "storage/ActivityLog.h"
@@ -469,7 +470,7 @@ int libraryVerify(Context& c, const QStringList& argsIn)
         QString done;
         if (fix) {
             QString why;
-            if (db.updateDuration(f.type, f.id, now, &why)) {
+            if (LibraryStore(db).updateDuration(f.type, f.id, now, &why)) {
                 ++mended;
                 done = QStringLiteral("mended");
                 const QDateTime at = station.clock().now();

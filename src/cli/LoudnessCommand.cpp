@@ -3,6 +3,7 @@
 #include "SignalWatcher.h"
 
 #include "library/LoudnessScan.h"
+#include "library/LoudnessStore.h"
 #include "station/Station.h"
 #include "storage/LibraryDb.h"
 
@@ -119,7 +120,7 @@ int show(Context& c, QStringList args)
     }
     LibraryDb db(station.folder(), station.config());
     QList<LoudnessRow> rows;
-    if (!db.open(&error) || !db.readLoudness(
+    if (!db.open(&error) || !LoudnessStore(db).readLoudness(
                                 [&rows, &id](const LoudnessRow& r) {
                                     if (r.id.compare(id, Qt::CaseInsensitive) == 0)
                                         rows.append(r);

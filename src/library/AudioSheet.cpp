@@ -8,6 +8,7 @@
 
 #include "base/Helpers.h"
 #include "base/PathResolver.h"
+#include "library/LibraryStore.h"
 #include "storage/LibraryDb.h"
 #include "storage/StationFolder.h"
 
@@ -83,7 +84,7 @@ std::optional<AudioSheet> AudioSheet::open(const clsBiblio& live, const StationF
     const auto poType = po ? po->type() : std::nullopt;
     if (db && db->isOpen() && poType && *poType != GenreType::Music) {
         const GenreType table = *poType == GenreType::Jingle ? GenreType::Jingle : GenreType::Other;
-        if (const auto rows = db->selectPlayOverClips(table, poGenre))
+        if (const auto rows = LibraryStore(*db).selectPlayOverClips(table, poGenre))
             for (const StoredClip& c : *rows)
                 s.m_playOvers.append({c.Nombre.value_or(QString()), c.NomFisico.value_or(QString())});
     }
@@ -111,7 +112,7 @@ bool removeAudio(LibraryDb& db, const AudioRef& ref, GenreType type, const QStri
             *error = QStringLiteral("the user may not change the library");
         return false;
     }
-    if (!db.deleteAudioById(type, ref.id, error))
+    if (!LibraryStore(db).deleteAudioById(type, ref.id, error))
         return false;
     editor.trail.write(auditmodule::Library, QStringLiteral("audio.remove"),
                        {{QStringLiteral("server"), ref.server},
@@ -165,7 +166,7 @@ SheetSaveResult AudioSheet::save(const SheetEdits& edits, LibraryDb& db, clsBibl
     const bool textsChanged = changes.Tema || changes.Artista || edits.album != m_album;
 
     if (!changes.isEmpty()) {
-        if (!db.updateMusicFields(m_ref.id, changes, &r.dbError))
+        if (!LibraryStore(db).updateMusicFields(m_ref.id, changes, &r.dbError))
             return r; // nothing changed, the tag included
         r.rowWritten = true;
         note("title", m_title, title);
@@ -223,7 +224,7 @@ bool AudioSheet::recordCover(const QString& coverPath, const StationFolder& stat
     if (coverPath.isEmpty()) {
         // A cover taken away: also its file when it is the one the tag's artist and album name,
         // which the next opening would take up again.
-        if (!db.removeCover(m_ref.id, error))
+        if (!LibraryStore(db).removeCover(m_ref.id, error))
             return false;
         if (!m_cover.isEmpty() &&
             QFileInfo(m_cover).absoluteFilePath() == QFileInfo(m_candidate).absoluteFilePath())
@@ -244,7 +245,7 @@ bool AudioSheet::recordCover(const QString& coverPath, const StationFolder& stat
             *error = QStringLiteral("%1 is not in %2").arg(full, imgs);
         return false;
     }
-    if (!db.replaceCover(m_ref.id, full.mid(imgs.size()), error))
+    if (!LibraryStore(db).replaceCover(m_ref.id, full.mid(imgs.size()), error))
         return false;
     if (clsAudio* a = live.findAudio(m_ref.server, m_ref.genre, m_ref.id))
         a->Cover = full;

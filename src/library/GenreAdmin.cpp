@@ -1,5 +1,6 @@
 #include "GenreAdmin.h"
 
+#include "library/LibraryStore.h"
 #include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
 #include "storage/SettingsFiles.h"
@@ -162,7 +163,7 @@ GenreStoreResult GenreAdmin::removePicked(const LibraryEditor& editor)
     std::optional<int> rows;
     QString why;
     if (type && m_db && m_db->isOpen())
-        rows = m_db->countAudiosOfGenre(*type, g->CodGenero, serverCode(), &why);
+        rows = LibraryStore(*m_db).countAudiosOfGenre(*type, g->CodGenero, serverCode(), &why);
     if (!rows) {
         r.kind = GenreStoreResult::Kind::TypeUnchecked;
         r.detail = why;
@@ -241,7 +242,7 @@ GenreStoreResult GenreAdmin::store(const GenreFields& typed, const LibraryEditor
         std::optional<int> rows;
         QString why;
         if (m_db && m_db->isOpen())
-            rows = m_db->countAudiosOfGenre(*oldType, g->CodGenero, serverCode(), &why);
+            rows = LibraryStore(*m_db).countAudiosOfGenre(*oldType, g->CodGenero, serverCode(), &why);
         if (!rows) {
             r.kind = GenreStoreResult::Kind::TypeUnchecked;
             r.detail = why;

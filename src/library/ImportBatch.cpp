@@ -3,6 +3,9 @@
 #include "GenreCatalog.h"
 #include "LoudnessScan.h"
 
+#include "library/LibraryStore.h"
+#include "library/LoudnessStore.h"
+#include "library/TagStore.h"
 #include "storage/LibraryDb.h"
 
 #include <algorithm>
@@ -208,7 +211,8 @@ bool insertRows(LibraryDb& db, ImportRow* const* rows, qsizetype n, QString* why
             music.append({r.id, r.title, r.artist, r.seconds, r.genre, r.server, r.path, r.channels, r.freq,
                           r.bitRate});
         }
-        return copy ? db.copyMusicRows(music, why) : db.insertMusicRows(music, why);
+        return copy ? LibraryStore(db).copyMusicRows(music, why)
+                    : LibraryStore(db).insertMusicRows(music, why);
     }
     QList<ClipRow> clips;
     clips.reserve(n);
@@ -216,7 +220,8 @@ bool insertRows(LibraryDb& db, ImportRow* const* rows, qsizetype n, QString* why
         const ImportRow& r = *rows[i];
         clips.append({r.id, r.artist.trimmed(), r.seconds, r.path, r.server, r.genre});
     }
-    return copy ? db.copyClipRows(rows[0]->type, clips, why) : db.insertClipRows(rows[0]->type, clips, why);
+    return copy ? LibraryStore(db).copyClipRows(rows[0]->type, clips, why)
+                : LibraryStore(db).insertClipRows(rows[0]->type, clips, why);
 }
 
 } // namespace
@@ -269,7 +274,7 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
         QHash<int, QSet<QString>> inTable;
         for (auto it = asked.cbegin(); it != asked.cend(); ++it) {
             const std::optional<QSet<QString>> found =
-                db.takenAudioIds(GenreType(it.key()), it.value(), &why);
+                LibraryStore(db).takenAudioIds(GenreType(it.key()), it.value(), &why);
             if (!found)
                 return fail(unchecked.front(), why);
             inTable.insert(it.key(), *found);
@@ -296,7 +301,7 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
                 return db.releaseSavepoint(&why);
             if (!db.rollbackToSavepoint(&why) || !db.releaseSavepoint(&why))
                 return false;
-            const std::optional<bool> taken = db.audioIdExists(r.type, r.id, &why);
+            const std::optional<bool> taken = LibraryStore(db).audioIdExists(r.type, r.id, &why);
             if (!taken)
                 return false;
             why = insertWhy;
@@ -322,7 +327,7 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
     std::vector<std::pair<size_t, size_t>> runs;
     for (size_t from = 0; from < order.size();) {
         size_t to = from + 1;
-        while (to < order.size() && to - from < size_t(LibraryDb::kRowsPerInsert) &&
+        while (to < order.size() && to - from < size_t(LibraryStore::kRowsPerInsert) &&
                order[to]->type == order[from]->type)
             ++to;
         runs.emplace_back(from, to);
@@ -373,14 +378,16 @@ bool saveImportRows(LibraryDb& db, QList<ImportRow>& rows, const AudioIdSource& 
             row.cueIn = x.cueIn;
             row.cueOut = x.cueOut;
             row.fromReplayGain = x.loudnessFromReplayGain;
-            if (!db.storeLoudness(row, &why))
+            if (!LoudnessStore(db).storeLoudness(row, &why))
                 return fail(&r, why);
         }
-        if (x.tags && !db.storeTags(TagRow{r.server, r.id, x.tags->album, x.tags->year, x.tags->genre,
+        if (x.tags &&
+            !TagStore(db).storeTags(TagRow{r.server, r.id, x.tags->album, x.tags->year, x.tags->genre,
                                            x.tags->composer, x.tags->isrc, x.tags->label, x.tags->comment},
                                     &why))
             return fail(&r, why);
-        if (r.type == GenreType::Music && !x.coverFile.isEmpty() && !db.replaceCover(r.id, x.coverFile, &why))
+        if (r.type == GenreType::Music && !x.coverFile.isEmpty() &&
+            !LibraryStore(db).replaceCover(r.id, x.coverFile, &why))
             return fail(&r, why);
     }
     if (!db.commit(&why))

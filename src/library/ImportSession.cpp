@@ -2,6 +2,7 @@
 
 #include "AudioPaths.h"
 
+#include "library/LibraryStore.h"
 #include "storage/LibraryDb.h"
 
 namespace kelvaro {
@@ -87,7 +88,7 @@ bool ImportSession::loadLibraryFiles(LibraryDb& db, QString* error)
     const auto type = genreType();
     if (!type)
         return true;
-    const std::optional<QSet<QString>> files = db.filesOfServer(*type, serverCode(), error);
+    const std::optional<QSet<QString>> files = LibraryStore(db).filesOfServer(*type, serverCode(), error);
     if (!files)
         return false;
     for (const QString& f : *files)

@@ -1,5 +1,6 @@
 #include "LibraryLoader.h"
 
+#include "library/LibraryStore.h"
 #include "storage/LibraryDb.h"
 #include "storage/SettingsFiles.h"
 #include "storage/StationFolder.h"
@@ -176,13 +177,13 @@ bool LibraryLoader::loadMusic(clsAudios& audios, const QString& genre, const QSt
 {
     if (!tableReadable(QStringLiteral("Musik")))
         return true;
-    const auto coverRows = m_db.selectCoversOfGenre(genre);
+    const auto coverRows = LibraryStore(m_db).selectCoversOfGenre(genre);
     if (!coverRows)
         return false;
     Covers covers;
     for (const StoredCover& c : *coverRows)
         addCover(c, covers);
-    const auto music = m_db.selectMusicOfGenre(genre, server);
+    const auto music = LibraryStore(m_db).selectMusicOfGenre(genre, server);
     if (!music)
         return false;
     for (const StoredMusic& r : *music)
@@ -202,9 +203,9 @@ bool LibraryLoader::loadServerMusic(clsSrv& srv)
 
     Covers covers;
     if (tableReadable(QStringLiteral("Imgs")) &&
-        !m_db.readAllCovers([&covers](const StoredCover& c) { addCover(c, covers); }))
+        !LibraryStore(m_db).readAllCovers([&covers](const StoredCover& c) { addCover(c, covers); }))
         return false;
-    return m_db.readMusicOfServer(srv.SrvName, [this, &open, &covers](const StoredMusic& r) {
+    return LibraryStore(m_db).readMusicOfServer(srv.SrvName, [this, &open, &covers](const StoredMusic& r) {
         const auto it = open.constFind(r.Cod_Gen.value_or(QString()));
         if (it != open.constEnd())
             addMusicRow(r, **it, covers);
@@ -215,10 +216,10 @@ bool LibraryLoader::loadServerMusic(clsSrv& srv)
 bool LibraryLoader::loadClips(clsAudios& audios, const QString& genre)
 {
     const GenreType type = *genreTypeOfCode(genre);
-    const QString table = LibraryDb::tableOf(type);
+    const QString table = LibraryStore::tableOf(type);
     if (!tableReadable(table))
         return true;
-    const auto clips = m_db.selectClipsOfGenre(type, genre);
+    const auto clips = LibraryStore(m_db).selectClipsOfGenre(type, genre);
     if (!clips)
         return false;
     for (const StoredClip& r : *clips) {

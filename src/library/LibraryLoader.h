@@ -8,6 +8,7 @@
 #include "LibraryModel.h"
 
 #include "base/ReadDamage.h"
+#include "library/LibraryStore.h"
 
 #include <QHash>
 

@@ -3,6 +3,7 @@
 #include "AudioPaths.h"
 
 #include "audio/loudness/AudioAnalysis.h"
+#include "library/LoudnessStore.h"
 #include "storage/LibraryDb.h"
 
 #include <QDateTime>
@@ -79,7 +80,7 @@ void LoudnessScan::start(const QList<LoudnessScanItem>& items, bool force)
             LibraryDb db(m_station, m_config);
             QSet<QString> known;
             QString error;
-            if (!db.open(&error) || (!force && !db.readLoudness(
+            if (!db.open(&error) || (!force && !LoudnessStore(db).readLoudness(
                                                    [&known](const LoudnessRow& r) {
                                                        // Figures that stand in from a ReplayGain tag are
                                                        // measured all the same.
@@ -145,7 +146,7 @@ void LoudnessScan::start(const QList<LoudnessScanItem>& items, bool force)
                         loudnessRowOf(item.server, item.id, *figures, QDateTime::currentDateTime());
                     row.cueIn = analysis->cueIn;
                     row.cueOut = analysis->cueOut;
-                    if (!db.storeLoudness(row, &error)) {
+                    if (!LoudnessStore(db).storeLoudness(row, &error)) {
                         db.rollback();
                         batch.invalidate();
                         summary.measured -= inBatch;

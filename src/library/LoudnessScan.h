@@ -10,6 +10,7 @@
 #include "WorkerThread.h"
 
 #include "audio/loudness/Loudness.h"
+#include "library/LoudnessStore.h"
 #include "storage/GenreType.h"
 #include "storage/StationConfig.h"
 #include "storage/StationFolder.h"

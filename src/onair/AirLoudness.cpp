@@ -1,6 +1,7 @@
 #include "AirLoudness.h"
 
 #include "base/Logging.h"
+#include "library/LoudnessStore.h"
 #include "station/Station.h"
 #include "storage/LibraryDb.h"
 
@@ -29,7 +30,7 @@ void AirLoudness::read()
     QHash<QString, AirCues> cues;
     QString error;
     LibraryDb db(m_station.folder(), m_station.config());
-    const bool read = db.open(&error) && db.readLoudness(
+    const bool read = db.open(&error) && LoudnessStore(db).readLoudness(
                                              [&figures, &cues](const LoudnessRow& r) {
                                                  const QString k = key(r.server, r.id);
                                                  if (!r.measured.isEmpty()) {

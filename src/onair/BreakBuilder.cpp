@@ -6,6 +6,7 @@
 #include "library/AudioPaths.h"
 #include "library/GenreCatalog.h"
 #include "library/LibraryModel.h"
+#include "library/LibraryStore.h"
 #include "station/Station.h"
 #include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
@@ -342,23 +343,19 @@ int BreakBuilder::NextGenreIndex(int u)
     return 0;
 }
 
+ArtistSeparation BreakBuilder::separation()
+{
+    return ArtistSeparation(m_state.ArtistClock, m_station.settings.RepeatAfterMinutes);
+}
+
 bool BreakBuilder::IsRecentArtist(const QString& artist, const QDateTime& at)
 {
-    const auto it = m_state.ArtistClock.find(artist.toLower());
-    if (it == m_state.ArtistClock.end())
-        return false;
-    const qint64 window = qint64(m_station.settings.RepeatAfterMinutes) * 60 * 1000;
-    if (it->isValid() && qAbs(it->msecsTo(at)) < window)
-        return true;
-    *it = at;
-    return false;
+    return !separation().take(artist, at);
 }
 
 void BreakBuilder::recordPlayed(const QString& artist, const QDateTime& at)
 {
-    const auto it = m_state.ArtistClock.find(artist.toLower());
-    if (it != m_state.ArtistClock.end())
-        *it = at;
+    separation().recordPlayed(artist, at);
 }
 
 bool BreakBuilder::AddSongRow(const clsAudio& audio, QDateTime& clock, const QString& genre,
@@ -461,33 +458,6 @@ void BreakBuilder::addTimeRow(QDateTime& clock)
     m_list.append(r);
 }
 
-const clsAudio* BreakBuilder::leastRecentlyPlayed(const clsSrv& server, const clsGenre& genre)
-{
-    // An invalid time (never played) is older than any.
-    const auto compare = [](const QDateTime& a, const QDateTime& b) {
-        if (a.isValid() != b.isValid())
-            return a.isValid() ? 1 : -1;
-        return !a.isValid() || a == b ? 0 : (a < b ? -1 : 1);
-    };
-    const clsAudio* best = nullptr;
-    QDateTime bestTime;
-    int ties = 0;
-    for (const auto& audio : genre.AudiosInGen) {
-        if (!fileThere(server, audio))
-            continue;
-        const QDateTime t = m_state.ArtistClock.value(audio.Artist.toLower());
-        const int order = best ? compare(t, bestTime) : -1;
-        if (order < 0) {
-            best = &audio;
-            bestTime = t;
-            ties = 1;
-        } else if (order == 0 && m_random.next() * ++ties < 1.0) {
-            best = &audio; // one of the equally old ones, each as likely
-        }
-    }
-    return best;
-}
-
 void BreakBuilder::failed()
 {
     const QStringList parts = m_station.texts()(TextId::BreakCannotBeBuilt).split(QLatin1Char('/'));
@@ -552,33 +522,21 @@ bool BreakBuilder::BuildBreak(int minutes)
         const int c = genre ? genre->AudiosInGen.Count() : 0;
         if (c == 0)
             continue; // cannot be: playable looked
-        const auto add = [&](const clsAudio& a, bool checkRepeat) {
-            const QDateTime at = clock;
-            const bool ok = a.PlayOver.isEmpty() ? AddSongRow(a, clock, genreCode, server, checkRepeat, 0)
-                                                 : AddPlayOverPair(a, clock, server, genreCode, checkRepeat);
-            if (ok && !checkRepeat)
-                recordPlayed(a.Artist, at);
-            return ok;
+        const auto candidate = [&](int index) {
+            const clsAudio* a = genre->AudiosInGen.Item(index + 1);
+            return ArtistSeparation::Candidate{a->Artist, fileThere(*from.server, *a), a->PlayOver.isEmpty()};
         };
-        const clsAudio* taken = nullptr;
-        bool refused = false;
-        for (int draw = 0; draw < kDrawsBeforeRelaxing && !taken; ++draw) {
-            const clsAudio* a = genre->AudiosInGen.Item(qMin(c, 1 + int(m_random.next() * c)));
-            if (!a || !fileThere(*from.server, *a))
-                continue;
-            if (add(*a, true))
-                taken = a;
-            else
-                refused = refused || a->PlayOver.isEmpty();
-        }
-        if (!taken) {
-            taken = leastRecentlyPlayed(*from.server, *genre);
-            if (!taken)
-                continue;
-            add(*taken, false);
+        const ArtistSeparation::Choice choice = separation().choose(c, candidate, clock, m_random);
+        if (choice.index < 0)
+            continue;
+        const clsAudio* taken = genre->AudiosInGen.Item(choice.index + 1);
+        if (taken->PlayOver.isEmpty())
+            AddSongRow(*taken, clock, genreCode, server, false, 0);
+        else
+            AddPlayOverPair(*taken, clock, server, genreCode, false);
+        const bool refused = choice.refused;
+        if (choice.relaxed)
             ++relaxed;
-            refused = false; // the song stands for its refused draws
-        }
         m_songSinceIdent = true;
         // The identification counts songs, and a refused draw before a song as one more; a
         // play-over pair does not count.
@@ -616,7 +574,7 @@ void BreakBuilder::LoadMusik()
     QHash<QString, QDateTime> artists;
     QSet<QString> taken; // artists as the rows spell them, once one of their files was found
     bool any = false;
-    const bool read = db.open(&error) && db.readArtistsOfGenres(
+    const bool read = db.open(&error) && LibraryStore(db).readArtistsOfGenres(
                                              codes, m_station.servers.MainServer.Code,
                                              [&](const QString& artist, const QString& file) {
                                                  any = true;
@@ -649,7 +607,7 @@ bool BreakBuilder::LoadJingleList(const QString& genre, QList<ClipRecord>& list)
     QString error;
     std::optional<QList<StoredClip>> rows;
     if (db.open(&error))
-        rows = db.selectPlayOverClips(type.value_or(GenreType::Jingle), code, &error);
+        rows = LibraryStore(db).selectPlayOverClips(type.value_or(GenreType::Jingle), code, &error);
     databaseRead(rows.has_value(), error);
     if (!rows) {
         qCWarning(lcOnAir).noquote() << "the clips of genre" << code << "cannot be read:" << error;
@@ -662,7 +620,7 @@ bool BreakBuilder::LoadJingleList(const QString& genre, QList<ClipRecord>& list)
         if (!c.Id || c.Id->isEmpty() || !c.NomFisico || c.NomFisico->isEmpty()) {
             damage.passedOver(
                 QStringLiteral("table %1 of %2")
-                    .arg(LibraryDb::tableOf(type.value_or(GenreType::Jingle)), db.connectionText()),
+                    .arg(LibraryStore::tableOf(type.value_or(GenreType::Jingle)), db.connectionText()),
                 QStringLiteral("row %1").arg(c.Id.value_or(QStringLiteral("without Id"))),
                 QStringLiteral("its Id or NomFisico is Null (row passed over)"));
             continue;

@@ -11,6 +11,7 @@
 // every playable music genre of the station (said once each). Chance from the RandomSource, time
 // from the station's clock. UI thread.
 
+#include "ArtistSeparation.h"
 #include "MusicList.h"
 
 #include "base/PathResolver.h"
@@ -64,8 +65,6 @@ class BreakBuilder : public QObject
 {
     Q_OBJECT
 public:
-    // Above this many draws refused in a row for one song, the least recently played is taken.
-    static constexpr int kDrawsBeforeRelaxing = 48;
     // No break holds more songs than this, whatever their lengths say.
     static constexpr int kMaxSongsPerBreak = 400;
 
@@ -109,7 +108,7 @@ public:
     bool AddPlayOverPair(const clsAudio& audio, QDateTime& clock, const QString& server, const QString& genre,
                          bool checkRepeat);
     // Whether the artist was scheduled or played less than RepeatAfterMinutes from at; when not,
-    // at becomes its time. An artist not in ArtistClock is never recent.
+    // at becomes its time. An artist not in ArtistClock is never recent (ArtistSeparation::take).
     bool IsRecentArtist(const QString& artist, const QDateTime& at);
     // The Jingles (or, for a genre of other audios, Otros) rows of the genre; false when they
     // cannot be read (list then unchanged).
@@ -164,7 +163,8 @@ private:
     void countIdentification(QDateTime& clock, const QString& server);
     void addJingles(QDateTime& clock, const QString& server);
     void addTimeRow(QDateTime& clock);
-    const clsAudio* leastRecentlyPlayed(const clsSrv& server, const struct clsGenre& genre);
+    // The separation rule over ArtistClock, with the station's RepeatAfterMinutes.
+    ArtistSeparation separation();
     void useJingleSettings(const QString& genre, int every, int count);
     void failed();
 

@@ -174,30 +174,25 @@ bool CommercialPlayout::loadFor(const QString& nameIn, const QDate& day, const Q
     ++m_generation;
     m_scheduleName = name;
     m_scheduleDate = day;
-    m_watchFrom = watchFrom;
     m_problems = loaded.problems;
     m_list.setRows(loaded.rows);
-    m_blocks.clear();
+    m_due.load(m_list, day, watchFrom);
     m_nextBlock = -1;
-    for (int i = 1; i <= m_list.count(); ++i) {
-        const CommercialRow& r = m_list.row(i);
-        if (r.isBlock()) {
-            Block b;
-            b.row = i;
-            b.due = QDateTime(day, QTime::fromString(r.blockTime, QStringLiteral("HH:mm")));
-            if (m_airedBlocks.contains(airedKey(b.due)))
-                b.status = Block::Status::Aired;
-            m_blocks.append(b);
-        } else if (!m_blocks.isEmpty()) {
-            ++m_blocks.last().commercials;
-        }
-    }
-    // Keep only what a reload of today or yesterday could meet again.
-    const QString oldest = airedKey(QDateTime(day.addDays(-1), QTime(0, 0)));
-    for (auto it = m_airedBlocks.begin(); it != m_airedBlocks.end();)
-        it = *it < oldest ? m_airedBlocks.erase(it) : std::next(it);
     setCurrentRow(1);
 
+    reportScheduleProblems(name);
+    if (!loaded.found)
+        reportOnce(QStringLiteral("no commercial schedule %1 (%2): no breaks until another is loaded")
+                       .arg(name.isEmpty() ? QStringLiteral("named") : name,
+                            path.isEmpty() ? QStringLiteral("no name in the settings") : path));
+    Q_EMIT scheduleLoaded(name, loaded.found);
+    if (m_mode == Mode::Automatic)
+        m_tmCheck.start();
+    return loaded.found;
+}
+
+void CommercialPlayout::reportScheduleProblems(const QString& name)
+{
     const QDateTime now = m_station.clock().now();
     // One log line per commercial the library lacks, with the blocks that name it.
     QStringList unknown;
@@ -209,9 +204,7 @@ bool CommercialPlayout::loadFor(const QString& nameIn, const QDate& day, const Q
             unknown << p.name;
         unknownBlocks[p.name] << p.block;
         // Missed when its block comes due, as an aired commercial would have aired then.
-        for (Block& b : m_blocks)
-            if (m_list.row(b.row).blockTime == p.block)
-                b.unaired << p.name;
+        m_due.noteUnaired(p.block, p.name);
     }
     if (m_catalogue)
         for (const QString& n : std::as_const(unknown))
@@ -234,64 +227,23 @@ bool CommercialPlayout::loadFor(const QString& nameIn, const QDate& day, const Q
             break;
         }
     }
-    if (!loaded.found)
-        reportOnce(QStringLiteral("no commercial schedule %1 (%2): no breaks until another is loaded")
-                       .arg(name.isEmpty() ? QStringLiteral("named") : name,
-                            path.isEmpty() ? QStringLiteral("no name in the settings") : path));
-    Q_EMIT scheduleLoaded(name, loaded.found);
-    if (m_mode == Mode::Automatic)
-        m_tmCheck.start();
-    return loaded.found;
 }
 
-void CommercialPlayout::missUnaired(Block& b, const QDateTime& now)
+void CommercialPlayout::missUnaired(int row, const QDateTime& now)
 {
     // The schedule named them for this block, and the library cannot air them: they are missed,
     // in the counts and the activity log, once.
-    for (const QString& name : std::as_const(b.unaired)) {
+    for (const QString& name : m_due.takeUnaired(row)) {
         ++m_counts.notAired;
         writeLog(now, logtext::commercialNotInLibrary(m_userId, now.time(), name, m_station.LanguageBase));
-        Q_EMIT notAired(name, m_list.row(b.row).blockTime, QStringLiteral("it is not in the library"));
+        Q_EMIT notAired(name, m_list.row(row).blockTime, QStringLiteral("it is not in the library"));
     }
-    b.unaired.clear();
-}
-
-QString CommercialPlayout::airedKey(const QDateTime& due) const
-{
-    return due.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-}
-
-void CommercialPlayout::markAired(const Block& b)
-{
-    m_airedBlocks.insert(airedKey(b.due));
 }
 
 void CommercialPlayout::noteAiredBefore(const QList<AsRunItem>& items)
 {
-    QHash<QString, int> spots; // aired key -> commercials found
-    for (const AsRunItem& item : items) {
-        const QTime time = QTime::fromString(item.block, QStringLiteral("HH:mm"));
-        if (item.kind != AsRunItem::Kind::Commercial || !time.isValid() || !item.start.isValid())
-            continue;
-        // The block's day: a break may start the minute before midnight or run past it.
-        for (int days = -1; days <= 1; ++days) {
-            const QDateTime due(item.start.date().addDays(days), time);
-            const qint64 late = due.secsTo(item.start);
-            if (late >= -60 && late <= (kLateLimitMinutes + 60) * 60) {
-                ++spots[airedKey(due)];
-                break;
-            }
-        }
-    }
-    for (auto it = spots.cbegin(); it != spots.cend(); ++it) {
-        m_airedBlocks.insert(it.key());
-        for (Block& b : m_blocks) {
-            if (b.status != Block::Status::Pending || airedKey(b.due) != it.key())
-                continue;
-            b.status = Block::Status::Aired;
-            m_list.setIcon(b.row, kClock);
-        }
-    }
+    for (const int row : m_due.noteAiredBefore(items))
+        m_list.setIcon(row, kClock);
 }
 
 void CommercialPlayout::logCutByStop(const AsRunItem& item)
@@ -304,40 +256,36 @@ void CommercialPlayout::logCutByStop(const AsRunItem& item)
 void CommercialPlayout::resumeCutBreak(const BreakUnderWay& cut)
 {
     const QDateTime now = m_station.clock().now();
-    for (Block& b : m_blocks) {
-        if (b.due != cut.due)
-            continue;
-        b.unaired.clear(); // missed and logged when the last run started the break
-        if (now < b.due.addSecs(kLateLimitMinutes * 60) && cut.done < b.commercials) {
-            b.status = Block::Status::Pending;
-            b.resumed = true;
-            b.skip = qBound(0, cut.done, b.commercials);
-            m_airedBlocks.remove(airedKey(b.due));
-            reportOnce(QStringLiteral("block %1 was cut short by the last stop (%2 of %3 commercials aired); "
-                                      "the rest airs now")
-                           .arg(cut.block)
-                           .arg(cut.done)
-                           .arg(b.commercials));
-            if (m_mode == Mode::Automatic && m_state == State::Idle)
-                m_tmCheck.start();
-            return;
-        }
-        // Too late: what it did not air is logged as not aired.
-        for (int k = b.row + 1 + qMax(0, cut.done); k <= b.row + b.commercials; ++k) {
-            if (!m_list.isCommercialRow(k))
-                break;
-            ++m_counts.notAired;
-            writeLog(now, logtext::commercialNotAiredCut(m_userId, now.time(), m_list.row(k).name,
-                                                         m_station.LanguageBase));
-        }
-        reportOnce(
-            QStringLiteral("block %1 was cut short by the last stop (%2 of %3 commercials aired); too late "
-                           "to air the rest, logged as not aired")
-                .arg(cut.block)
-                .arg(cut.done)
-                .arg(b.commercials));
+    DueBlocks::Block b;
+    switch (m_due.resume(cut.due, cut.done, now, &b)) {
+    case DueBlocks::Resume::NoBlock:
         return;
+    case DueBlocks::Resume::Resumed:
+        reportOnce(QStringLiteral("block %1 was cut short by the last stop (%2 of %3 commercials aired); "
+                                  "the rest airs now")
+                       .arg(cut.block)
+                       .arg(cut.done)
+                       .arg(b.commercials));
+        if (m_mode == Mode::Automatic && m_state == State::Idle)
+            m_tmCheck.start();
+        return;
+    case DueBlocks::Resume::TooLate:
+        break;
     }
+    // Too late: what it did not air is logged as not aired.
+    for (int k = b.row + 1 + qMax(0, cut.done); k <= b.row + b.commercials; ++k) {
+        if (!m_list.isCommercialRow(k))
+            break;
+        ++m_counts.notAired;
+        writeLog(now, logtext::commercialNotAiredCut(m_userId, now.time(), m_list.row(k).name,
+                                                     m_station.LanguageBase));
+    }
+    reportOnce(
+        QStringLiteral("block %1 was cut short by the last stop (%2 of %3 commercials aired); too late "
+                       "to air the rest, logged as not aired")
+            .arg(cut.block)
+            .arg(cut.done)
+            .arg(b.commercials));
 }
 
 void CommercialPlayout::onTmCheck()
@@ -357,7 +305,7 @@ void CommercialPlayout::check()
         // A new day: its schedule, the blocks from its midnight on (if the player was watching then).
         const QDateTime midnight(now.date(), QTime(0, 0));
         loadFor(m_operatorChoice ? m_chosen : automaticName(now.date()), now.date(),
-                qMax(m_watchFrom, midnight));
+                qMax(m_due.watchingFrom(), midnight));
         if (!m_operatorChoice)
             m_kind = kindFor(now.date());
         if (startDueBlock(now))
@@ -367,12 +315,12 @@ void CommercialPlayout::check()
     // The next look lands on the next block's time, so the break starts when it is due.
     if (m_nextBlock >= 0) {
         bool atEnd = false;
-        const qint64 ms = now.msecsTo(startAt(m_blocks[m_nextBlock], now, &atEnd));
+        const qint64 ms = now.msecsTo(startAt(m_due.at(m_nextBlock), now, &atEnd));
         m_tmCheck.setInterval(int(qBound(qint64(2), ms, qint64(kCheckMs))));
     }
 }
 
-QDateTime CommercialPlayout::startAt(const Block& b, const QDateTime& now, bool* atItemEnd) const
+QDateTime CommercialPlayout::startAt(const DueBlocks::Block& b, const QDateTime& now, bool* atItemEnd) const
 {
     // At its time; or, when the station waits for the song and the item on air ends within that
     // many seconds of the block's time, as that item ends (without fading it).
@@ -391,28 +339,24 @@ QDateTime CommercialPlayout::startAt(const Block& b, const QDateTime& now, bool*
 
 bool CommercialPlayout::startDueBlock(const QDateTime& now)
 {
-    for (Block& b : m_blocks) {
-        if (b.status != Block::Status::Pending)
-            continue;
-        if (!b.resumed && b.due.addSecs(120) <= m_watchFrom) { // over before the player was watching
-            b.status = Block::Status::PassedOver;
+    const auto startOf = [&](const DueBlocks::Block& b, bool* atItemEnd) {
+        return startAt(b, now, atItemEnd);
+    };
+    for (;;) {
+        const DueBlocks::Step step = m_due.nextStep(now, startOf);
+        const DueBlocks::Block& b = step.block;
+        switch (step.kind) {
+        case DueBlocks::Step::Kind::Wait:
+            return false;
+        case DueBlocks::Step::Kind::Unwatched:
             m_list.setIcon(b.row, kClock);
-            continue;
-        }
-        bool atItemEnd = false;
-        const QDateTime start = startAt(b, now, &atItemEnd);
-        if (!atItemEnd && now < start)
-            return false; // the next block
-        if (b.commercials - b.skip <= 0) {
-            b.status = Block::Status::Empty;
-            missUnaired(b, now);
-            continue;
-        }
-        if (now >= b.due.addSecs(kLateLimitMinutes * 60)) {
-            b.status = Block::Status::PassedOver;
-            markAired(b);
+            break;
+        case DueBlocks::Step::Kind::Empty:
+            missUnaired(b.row, now);
+            break;
+        case DueBlocks::Step::Kind::Missed: {
             m_counts.cut += b.commercials;
-            missUnaired(b, now);
+            missUnaired(b.row, now);
             m_list.setIcon(b.row, kClock);
             const QString time = m_list.row(b.row).blockTime;
             writeLog(now, logtext::blockMissed(m_userId, now.time(), time, m_station.LanguageBase));
@@ -420,25 +364,20 @@ bool CommercialPlayout::startDueBlock(const QDateTime& now)
             reportOnce(QStringLiteral("block %1 of %2 was not aired: its time passed %3 minutes ago")
                            .arg(time, b.due.date().toString(Qt::ISODate))
                            .arg(b.due.secsTo(now) / 60));
-            continue;
+            break;
         }
-        StartBreak(b.row, atItemEnd);
-        return true;
+        case DueBlocks::Step::Kind::Start:
+            StartBreak(b.row, step.atItemEnd);
+            return true;
+        }
     }
-    return false;
 }
 
 void CommercialPlayout::showNextBlock(const QDateTime& now)
 {
-    m_nextBlock = -1;
-    for (int i = 0; i < m_blocks.size(); ++i) {
-        if (m_blocks[i].status == Block::Status::Pending) {
-            m_nextBlock = i;
-            break;
-        }
-    }
+    m_nextBlock = m_due.firstPending();
     if (m_nextBlock >= 0) {
-        const int row = m_blocks[m_nextBlock].row;
+        const int row = m_due.at(m_nextBlock).row;
         m_list.setIcon(row, kNext);
         setCurrentRow(row);
         if (!m_tmRem.isActive())
@@ -452,31 +391,20 @@ void CommercialPlayout::showNextBlock(const QDateTime& now)
         m_list.setIcon(r, kBefore);
 }
 
-int CommercialPlayout::blockIndexOfRow(int row) const
-{
-    for (int i = 0; i < m_blocks.size(); ++i)
-        if (m_blocks[i].row == row)
-            return i;
-    return -1;
-}
-
 void CommercialPlayout::StartBreak(int blockRow, bool atItemEnd)
 {
-    const int index = blockIndexOfRow(blockRow);
-    if (index < 0 || m_state != State::Idle)
+    const DueBlocks::Block* found = m_due.blockOfRow(blockRow);
+    if (!found || m_state != State::Idle)
         return;
-    Block& b = m_blocks[index];
+    const DueBlocks::Block b = *found;
     setCurrentRow(blockRow + b.skip); // past what aired before a restart
     m_runningBlock = m_list.row(blockRow).blockTime;
     m_nextBlock = -1;
-    missUnaired(b, m_station.clock().now());
-    if (b.commercials - b.skip <= 0) { // nothing to air: the search goes on from the next row
+    missUnaired(blockRow, m_station.clock().now());
+    if (!m_due.startBreak(blockRow)) { // nothing to air: the search goes on from the next row
         m_tmRem.stop();
-        b.status = Block::Status::Empty;
         return;
     }
-    b.status = Block::Status::Aired;
-    markAired(b);
     m_remaining = b.commercials - b.skip;
     m_breakDue = b.due;
     m_breakSpots = b.commercials;
@@ -861,7 +789,7 @@ void CommercialPlayout::setManual(bool manual)
     } else if (m_mode == Mode::Manual) {
         m_mode = Mode::Automatic;
         // The player answers again for what comes due from now on.
-        m_watchFrom = m_station.clock().now();
+        m_due.watchFrom(m_station.clock().now());
         m_tmCheck.start();
     }
 }
@@ -879,7 +807,7 @@ int CommercialPlayout::breakSecondsLeft() const
 
 QString CommercialPlayout::nextBlock() const
 {
-    return m_nextBlock >= 0 ? m_list.row(m_blocks[m_nextBlock].row).blockTime : QString();
+    return m_nextBlock >= 0 ? m_list.row(m_due.at(m_nextBlock).row).blockTime : QString();
 }
 
 int CommercialPlayout::countdownSeconds() const
@@ -892,7 +820,7 @@ int CommercialPlayout::countdownSeconds() const
     if (m_nextBlock < 0)
         return 0;
     bool atEnd = false;
-    return int(qMax<qint64>(0, (now.msecsTo(startAt(m_blocks[m_nextBlock], now, &atEnd)) + 999) / 1000));
+    return int(qMax<qint64>(0, (now.msecsTo(startAt(m_due.at(m_nextBlock), now, &atEnd)) + 999) / 1000));
 }
 
 std::optional<CommercialPlayout::BreakUnderWay> CommercialPlayout::breakUnderWay() const

@@ -15,7 +15,8 @@
 // twice, also when the clock goes back or the same schedule is loaded again. A block already more
 // than kLateLimitMinutes late is not aired any more and is logged as missed. After midnight the
 // schedule is loaded again for the new day: the new day's schedule when it was chosen by the
-// settings, the same one when the operator chose it.
+// settings, the same one when the operator chose it. Which block is owed, aired or missed is kept
+// by DueBlocks; this class acts on it.
 //
 // With the station's silence watchdog on, a commercial of an automatic break in which the air
 // stays quiet for the watchdog's time is left for the next one, noted "dead air" in the as-run
@@ -30,6 +31,7 @@
 #include "AsRun.h"
 #include "CommercialList.h"
 #include "CommercialSchedule.h"
+#include "DueBlocks.h"
 #include "PartTimer.h"
 
 #include "audio/QDX.h"
@@ -68,7 +70,7 @@ class CommercialPlayout : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kLateLimitMinutes = 90;
+    static constexpr int kLateLimitMinutes = DueBlocks::kLateLimitMinutes;
 
     enum class Mode
     {
@@ -226,23 +228,6 @@ Q_SIGNALS:
     void breakProgress();
 
 private:
-    struct Block
-    {
-        enum class Status
-        {
-            Pending,
-            Aired,
-            PassedOver,
-            Empty
-        };
-        int row = 0;
-        QDateTime due;
-        int commercials = 0;
-        int skip = 0;         // aired before a restart: the break goes on after them
-        bool resumed = false; // a break a stop cut, to go on after the restart
-        QStringList unaired;  // named by the schedule, not in the library: missed at its time
-        Status status = Status::Pending;
-    };
     struct OnAir
     {
         int row = 0;
@@ -255,18 +240,20 @@ private:
     };
 
     bool loadFor(const QString& name, const QDate& day, const QDateTime& watchFrom);
+    // The problems of the schedule just loaded: logged, reported once, signalled; the commercials
+    // the library lacks are noted for their blocks.
+    void reportScheduleProblems(const QString& name);
     ScheduleKind kindFor(const QDate& day) const;
     QString automaticName(const QDate& day) const;
     void check();
     // When the break of b starts, seen at now; atItemEnd: as the music's item on air ends.
-    QDateTime startAt(const Block& b, const QDateTime& now, bool* atItemEnd) const;
+    QDateTime startAt(const DueBlocks::Block& b, const QDateTime& now, bool* atItemEnd) const;
     // The music fades out (or plays its item to the end) and then the commercials start.
     void askMusicToLeave(bool atItemEnd);
     // Starts the first block that is due or owed; passes over what is past; true when a break
     // started.
     bool startDueBlock(const QDateTime& now);
     void showNextBlock(const QDateTime& now);
-    int blockIndexOfRow(int row) const;
     void beginCommercials();
     void musicFaded(quint64 serial);
     void onFadeWait();
@@ -283,9 +270,8 @@ private:
     void showNowPlaying();
     void setState(State s);
     void setCurrentRow(int row);
-    void markAired(const Block& b);
-    void missUnaired(Block& b, const QDateTime& now);
-    QString airedKey(const QDateTime& due) const;
+    // The commercials the schedule named for the block at row that the library lacks are missed.
+    void missUnaired(int row, const QDateTime& now);
     QString commercialPath(const CommercialRow& row) const;
     void writeLog(const QDateTime& at, const QString& line);
     void reportOnce(const QString& text);
@@ -320,11 +306,9 @@ private:
     ScheduleKind m_kind = ScheduleKind::Daily;
     QList<ScheduleProblem> m_problems;
     std::optional<CommercialCatalogue> m_catalogue;
-    QList<Block> m_blocks;
-    int m_nextBlock = -1;
-    QDateTime m_watchFrom;
-    QSet<QString> m_airedBlocks; // "yyyy-MM-dd HH:mm" of every block aired, across loads
-    quint64 m_generation = 0;    // one per load of the list
+    DueBlocks m_due;
+    int m_nextBlock = -1;     // the block the countdown counts to, in m_due
+    quint64 m_generation = 0; // one per load of the list
 
     std::unique_ptr<SilenceWatchdog> m_watchdog; // when the station has it on
     OnAir m_onAirRow;

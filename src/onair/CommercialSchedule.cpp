@@ -1,6 +1,7 @@
 #include "CommercialSchedule.h"
 
 #include "base/Helpers.h"
+#include "library/LibraryStore.h"
 #include "programming/ProgrammeFiles.h"
 #include "station/Station.h"
 #include "storage/LibraryDb.h"
@@ -25,7 +26,7 @@ std::optional<CommercialCatalogue> CommercialCatalogue::read(const Station& stat
     LibraryDb db(station.folder(), station.config());
     if (!db.open(error))
         return std::nullopt;
-    const auto rows = db.selectCommercials(error);
+    const auto rows = LibraryStore(db).selectCommercials(error);
     if (!rows)
         return std::nullopt;
     const QString source = QStringLiteral("table Comercial of %1").arg(db.connectionText());

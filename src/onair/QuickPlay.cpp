@@ -3,6 +3,7 @@
 #include "audio/MediaGraph.h"
 #include "base/Logging.h"
 #include "base/PathResolver.h"
+#include "library/LibraryStore.h"
 #include "station/Station.h"
 #include "storage/LibraryDb.h"
 
@@ -23,7 +24,8 @@ bool QuickPlay::load(QString* error)
     LibraryDb db(m_station.folder(), m_station.config());
     if (!db.open(error))
         return false;
-    const auto rows = db.selectOthersOfServer(m_station.servers.MainServer.Code.trimmed(), error);
+    const auto rows =
+        LibraryStore(db).selectOthersOfServer(m_station.servers.MainServer.Code.trimmed(), error);
     if (!rows)
         return false;
     for (const StoredClip& c : *rows)

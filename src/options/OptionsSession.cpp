@@ -9,6 +9,7 @@
 #include "station/Station.h"
 #include "storage/LibraryDb.h"
 #include "storage/RecordCodec.h"
+#include "weather/WeatherStore.h"
 
 #include <QFileInfo>
 
@@ -77,7 +78,8 @@ OptionsSession::OptionsSession(Station& station, const QStringList& outputs, con
         LibraryDb db(station.folder(), station.config());
         QString error;
         std::optional<QList<QStringList>> c, t;
-        if (db.open(&error) && (c = db.weatherCountries(&error)) && (t = db.weatherCities(&error))) {
+        if (db.open(&error) && (c = WeatherStore(db).weatherCountries(&error)) &&
+            (t = WeatherStore(db).weatherCities(&error))) {
             countries = *c;
             cities = *t;
         } else {

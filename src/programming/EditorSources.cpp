@@ -3,6 +3,7 @@
 #include "ProgrammeFiles.h"
 
 #include "library/GenreCatalog.h"
+#include "library/LibraryStore.h"
 #include "station/Station.h"
 #include "storage/LibraryDb.h"
 
@@ -61,7 +62,7 @@ std::optional<QList<QPair<QString, int>>> libraryCommercials(const Station& stat
     LibraryDb db(station.folder(), station.config());
     if (!db.open(error))
         return std::nullopt;
-    const auto rows = db.selectCommercials(error);
+    const auto rows = LibraryStore(db).selectCommercials(error);
     if (!rows)
         return std::nullopt;
     QList<QPair<QString, int>> commercials;

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <functional>
+
 namespace kelvaro {
 namespace {
 
@@ -47,12 +49,63 @@ std::optional<QVariant> asColumn(const QVariant& value, QMetaType type)
     return ok ? std::optional<QVariant>(out) : std::nullopt;
 }
 
+// Copies the rows of table from source into target's table of that name, column by column as
+// target has them (a column the older library lacks takes its default). Empty when done, else why
+// not; progress is called for every row.
+QString copyTable(QSqlDatabase& source, QSqlDatabase& target, const QString& table,
+                  const std::function<void()>& progress)
+{
+    QSqlQuery from(source);
+    from.setForwardOnly(true);
+    if (!from.exec(QStringLiteral("SELECT * FROM %1").arg(table)))
+        return from.lastError().text();
+    const QSqlRecord sourceColumns = from.record();
+    QSqlQuery shape(target); // the target's columns and their types
+    if (!shape.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)))
+        return shape.lastError().text();
+    const QSqlRecord columns = shape.record();
+    QList<int> sourceAt;
+    QList<QMetaType> types;
+    QStringList plain, names, marks;
+    for (int i = 0; i < columns.count(); ++i) {
+        const int at = sourceColumns.indexOf(columns.fieldName(i));
+        if (at < 0)
+            continue; // a column the older library has not: its default
+        sourceAt.append(at);
+        types.append(columns.field(i).metaType());
+        plain.append(columns.fieldName(i));
+        names.append(target.driver()->escapeIdentifier(columns.fieldName(i), QSqlDriver::FieldName));
+        marks.append(QStringLiteral("?"));
+    }
+    QSqlQuery insert(target);
+    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
+        return insert.lastError().text();
+    for (qint64 row = 1; from.next(); ++row) {
+        progress();
+        for (int c = 0; c < sourceAt.size(); ++c) {
+            const std::optional<QVariant> v = asColumn(from.value(sourceAt[c]), types[c]);
+            if (!v)
+                return QStringLiteral("%1, row %2: the %3 \"%4\" is not of the column's type")
+                    .arg(table)
+                    .arg(row)
+                    .arg(plain[c], from.value(sourceAt[c]).toString());
+            insert.addBindValue(*v);
+        }
+        if (!insert.exec())
+            return QStringLiteral("%1: %2").arg(table, insert.lastError().text());
+    }
+    if (from.lastError().isValid() && from.lastError().type() != QSqlError::NoError)
+        return from.lastError().text();
+    return {};
+}
+
 } // namespace
 
 bool LibraryDb::copyTo(LibraryDb& target, QString* error)
 {
-    const Guard guard(*this, error);
-    const Guard targetGuard(target, error);
+    const Call call(*this, error);
+    const Call targetCall(target, error);
     const auto fail = [error](const QString& why) {
         if (error)
             *error = why;
@@ -76,53 +129,16 @@ bool LibraryDb::copyTo(LibraryDb& target, QString* error)
     };
     if (!target.makeTables(&why))
         return abandon(why);
-    for (const auto& [table, rows] : *counts) {
-        if (table == QLatin1String("SchemaVersion"))
+    for (const auto& count : *counts) {
+        if (count.first == QLatin1String("SchemaVersion"))
             continue; // the target's own, made with its tables
-        QSqlQuery from(m_db);
-        from.setForwardOnly(true);
-        if (!from.exec(QStringLiteral("SELECT * FROM %1").arg(table)))
-            return abandon(from.lastError().text());
-        const QSqlRecord source = from.record();
-        QSqlQuery shape(to); // the target's columns and their types
-        if (!shape.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)))
-            return abandon(shape.lastError().text());
-        const QSqlRecord columns = shape.record();
-        QList<int> sourceAt;
-        QList<QMetaType> types;
-        QStringList plain, names, marks;
-        for (int i = 0; i < columns.count(); ++i) {
-            const int at = source.indexOf(columns.fieldName(i));
-            if (at < 0)
-                continue; // a column the older library has not: its default
-            sourceAt.append(at);
-            types.append(columns.field(i).metaType());
-            plain.append(columns.fieldName(i));
-            names.append(to.driver()->escapeIdentifier(columns.fieldName(i), QSqlDriver::FieldName));
-            marks.append(QStringLiteral("?"));
-        }
-        QSqlQuery insert(to);
-        if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
-            return abandon(insert.lastError().text());
-        for (qint64 row = 1; from.next(); ++row) {
-            guard.progress();
-            targetGuard.progress();
-            for (int c = 0; c < sourceAt.size(); ++c) {
-                const std::optional<QVariant> v = asColumn(from.value(sourceAt[c]), types[c]);
-                if (!v)
-                    return abandon(QStringLiteral("%1, row %2: the %3 \"%4\" is not of the column's type")
-                                       .arg(table)
-                                       .arg(row)
-                                       .arg(plain[c], from.value(sourceAt[c]).toString()));
-                insert.addBindValue(*v);
-            }
-            if (!insert.exec())
-                return abandon(QStringLiteral("%1: %2").arg(table, insert.lastError().text()));
-        }
-        if (from.lastError().isValid() && from.lastError().type() != QSqlError::NoError)
-            return abandon(from.lastError().text());
-        Q_UNUSED(rows);
+        const auto progress = [&] {
+            call.progress();
+            targetCall.progress();
+        };
+        why = copyTable(m_db, to, count.first, progress);
+        if (!why.isEmpty())
+            return abandon(why);
     }
     const auto copied = target.rowCounts(&why);
     if (!copied)

@@ -40,6 +40,67 @@ bool fail(QString* error, const QString& why)
 }
 } // namespace
 
+namespace {
+
+// A value of a connection string from i on: quoted ('…', with \ escaping the next character) or
+// up to the next blank (\ escaping there too). i ends past it. False when a quote is not closed.
+bool readConnectionValue(const QString& text, int& i, QString& value)
+{
+    const int n = int(text.size());
+    if (i < n && text[i] == QLatin1Char('\'')) {
+        ++i;
+        while (i < n) {
+            if (text[i] == QLatin1Char('\\') && i + 1 < n) {
+                value += text[i + 1];
+                i += 2;
+            } else if (text[i] == QLatin1Char('\'')) {
+                ++i;
+                return true;
+            } else {
+                value += text[i++];
+            }
+        }
+        return false;
+    }
+    while (i < n && !text[i].isSpace()) {
+        if (text[i] == QLatin1Char('\\') && i + 1 < n)
+            ++i;
+        value += text[i++];
+    }
+    return true;
+}
+
+// Takes one keyword of the connection string into config; false (error set) for a keyword
+// kelvaro does not take, a password above all, or a port that is no port.
+bool takeConnectionKey(DatabaseConfig& config, const QString& key, const QString& value, QString* error)
+{
+    if (key == QLatin1String("password") || key == QLatin1String("passfile"))
+        return fail(error,
+                    QStringLiteral("the connection string holds a %1: kelvaro takes none on the command line "
+                                   "or in kelvaro.conf; put the password in ~/.pgpass (or PGPASSFILE, "
+                                   "PGPASSWORD) for libpq to read")
+                        .arg(key));
+    if (key == QLatin1String("host")) {
+        config.host = value;
+    } else if (key == QLatin1String("dbname")) {
+        config.name = value;
+    } else if (key == QLatin1String("user")) {
+        config.user = value;
+    } else if (key == QLatin1String("port")) {
+        bool ok = false;
+        config.port = value.toInt(&ok);
+        if (!ok || config.port <= 0 || config.port > 65535)
+            return fail(error, QStringLiteral("the port in the connection string is no port number"));
+    } else {
+        return fail(error,
+                    QStringLiteral("the connection string has %1; kelvaro takes host, port, dbname and user")
+                        .arg(key.isEmpty() ? QStringLiteral("an empty keyword") : key));
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<DatabaseConfig> parsePostgresConnection(const QString& text, QString* error)
 {
     DatabaseConfig config;
@@ -67,60 +128,13 @@ std::optional<DatabaseConfig> parsePostgresConnection(const QString& text, QStri
         ++i;
         skipBlanks();
         QString value;
-        if (i < n && text[i] == QLatin1Char('\'')) {
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                if (text[i] == QLatin1Char('\\') && i + 1 < n) {
-                    value += text[i + 1];
-                    i += 2;
-                } else if (text[i] == QLatin1Char('\'')) {
-                    ++i;
-                    closed = true;
-                    break;
-                } else {
-                    value += text[i++];
-                }
-            }
-            if (!closed) {
-                fail(error, QStringLiteral("the value of %1 in the connection string is not closed by \"'\"")
-                                .arg(key));
-                return std::nullopt;
-            }
-        } else {
-            while (i < n && !text[i].isSpace()) {
-                if (text[i] == QLatin1Char('\\') && i + 1 < n)
-                    ++i;
-                value += text[i++];
-            }
-        }
-        if (key == QLatin1String("password") || key == QLatin1String("passfile")) {
+        if (!readConnectionValue(text, i, value)) {
             fail(error,
-                 QStringLiteral("the connection string holds a %1: kelvaro takes none on the command line "
-                                "or in kelvaro.conf; put the password in ~/.pgpass (or PGPASSFILE, "
-                                "PGPASSWORD) for libpq to read")
-                     .arg(key));
+                 QStringLiteral("the value of %1 in the connection string is not closed by \"'\"").arg(key));
             return std::nullopt;
         }
-        if (key == QLatin1String("host")) {
-            config.host = value;
-        } else if (key == QLatin1String("dbname")) {
-            config.name = value;
-        } else if (key == QLatin1String("user")) {
-            config.user = value;
-        } else if (key == QLatin1String("port")) {
-            bool ok = false;
-            config.port = value.toInt(&ok);
-            if (!ok || config.port <= 0 || config.port > 65535) {
-                fail(error, QStringLiteral("the port in the connection string is no port number"));
-                return std::nullopt;
-            }
-        } else {
-            fail(error,
-                 QStringLiteral("the connection string has %1; kelvaro takes host, port, dbname and user")
-                     .arg(key.isEmpty() ? QStringLiteral("an empty keyword") : key));
+        if (!takeConnectionKey(config, key, value, error))
             return std::nullopt;
-        }
     }
     if (config.name.isEmpty()) {
         fail(error, QStringLiteral("the connection string names no database (dbname=…)"));

@@ -1,8 +1,8 @@
 #pragma once
 // What differs between the two databases a station's library may live in: SQLite (a file in
-// data/) and PostgreSQL (a library shared between studios). The statements of LibraryDb are the
-// same on both; only the schema's column types, the connection's options and the naming of a
-// connection differ, and they are decided here.
+// data/) and PostgreSQL (a library shared between studios). The statements of the library's
+// stores are the same on both; only the schema's column types, the connection's options and the
+// naming of a connection differ, and they are decided here.
 
 #include "StationConfig.h"
 

@@ -4,6 +4,7 @@
 #include "storage/ActivityLog.h"
 #include "storage/AuditLog.h"
 #include "storage/LibraryDb.h"
+#include "users/UserStore.h"
 
 #include <QFile>
 #include <QMetaObject>
@@ -259,7 +260,7 @@ std::optional<QStringList> userIds(const StationFolder& station, const StationCo
     LibraryDb db(station, config);
     if (!db.open(error))
         return std::nullopt;
-    const auto rows = db.selectAllUsers(error);
+    const auto rows = UserStore(db).selectAllUsers(error);
     if (!rows)
         return std::nullopt;
     QStringList ids;

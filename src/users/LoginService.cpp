@@ -7,6 +7,7 @@
 #include "storage/ActivityLog.h"
 #include "storage/AuditLog.h"
 #include "storage/LibraryDb.h"
+#include "users/UserStore.h"
 
 #include <QSysInfo>
 
@@ -83,12 +84,12 @@ LoginService::Result LoginService::Login(const QString& typedId, const QString& 
     if (!db.open(notOpened))
         return fail(texts(notOpened));
     QString failure;
-    const std::optional<UserRow> row = db.findUserByCredentials(typedId, typedPassword, &failure);
+    const std::optional<UserRow> row = UserStore(db).findUserByCredentials(typedId, typedPassword, &failure);
     if (!row && !failure.isEmpty())
         return fail(texts(
             OpenFailure{OpenFailure::Kind::DatabaseUnavailable, m_station.config().database.name, failure}));
     if (!row) {
-        recordFailure(typedId, db.findUser(typedId).has_value());
+        recordFailure(typedId, UserStore(db).findUser(typedId).has_value());
         return Result::WrongCredentials;
     }
     m_throttle.succeeded(typedId, m_terminal);
@@ -115,8 +116,8 @@ LoginService::Result LoginService::setFirstPassword(const QString& newPassword,
     QString failure;
     std::optional<UserRow> row;
     if (!p) {
-        if (!db.open(&failure) || !db.setUserPassword(m_pendingId, newPassword, &failure) ||
-            !(row = db.findUser(m_pendingId, &failure)))
+        if (!db.open(&failure) || !UserStore(db).setUserPassword(m_pendingId, newPassword, &failure) ||
+            !(row = UserStore(db).findUser(m_pendingId, &failure)))
             p = UserProblem{UserProblem::Kind::Database, failure};
     }
     if (p) {
@@ -148,9 +149,10 @@ LoginService::Result LoginService::changePassword(const QString& typedId, const 
         return Result::Failed;
     }
     QString failure;
-    const std::optional<UserRow> row = db.findUserByCredentials(typedId, presentPassword, &failure);
+    const std::optional<UserRow> row =
+        UserStore(db).findUserByCredentials(typedId, presentPassword, &failure);
     if (!row && failure.isEmpty()) {
-        recordFailure(typedId, db.findUser(typedId).has_value());
+        recordFailure(typedId, UserStore(db).findUser(typedId).has_value());
         return Result::WrongCredentials;
     }
     std::optional<UserProblem> p;
@@ -161,7 +163,7 @@ LoginService::Result LoginService::changePassword(const QString& typedId, const 
     else if (newPassword == QLatin1String(kBuiltInPassword) ||
              newPassword == m_station.config().seedUserPassword)
         p = UserProblem{UserProblem::Kind::PasswordBuiltIn, {}};
-    else if (!db.setUserPassword(row->Id, newPassword, &failure))
+    else if (!UserStore(db).setUserPassword(row->Id, newPassword, &failure))
         p = UserProblem{UserProblem::Kind::Database, failure};
     if (p) {
         if (refused)

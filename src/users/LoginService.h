@@ -8,6 +8,7 @@
 
 #include "LoginThrottle.h"
 #include "Permissions.h"
+#include "users/UserStore.h"
 
 #include <QDate>
 #include <QString>

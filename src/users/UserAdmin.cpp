@@ -6,6 +6,7 @@
 #include "storage/PasswordHash.h"
 #include "storage/StationConfig.h"
 #include "storage/StationFolder.h"
+#include "users/UserStore.h"
 
 namespace kelvaro {
 
@@ -223,7 +224,7 @@ std::optional<UserProblem> UserAdmin::load()
     QString error;
     if (!db.open(&error))
         return problem(UserProblem::Kind::Database, error);
-    const auto rows = db.selectAllUsers(&error);
+    const auto rows = UserStore(db).selectAllUsers(&error);
     if (!rows)
         return problem(UserProblem::Kind::Database, error);
     m_users.clear();
@@ -414,7 +415,7 @@ std::optional<UserProblem> UserAdmin::create(const QString& typedId, const QStri
             return problem(UserProblem::Kind::IdTaken, id);
     LibraryDb db(m_station, m_config);
     QString error;
-    if (!db.open(&error) || !db.insertUser(id, password, typedCargo.trimmed(), &error))
+    if (!db.open(&error) || !UserStore(db).insertUser(id, password, typedCargo.trimmed(), &error))
         return problem(UserProblem::Kind::Database, error);
     const auto audited = audit(QStringLiteral("user.add"),
                                {{QStringLiteral("id"), id}, {QStringLiteral("cargo"), typedCargo.trimmed()}});
@@ -435,7 +436,7 @@ std::optional<UserProblem> UserAdmin::remove(int index)
     after.removeAt(index);
     LibraryDb db(m_station, m_config);
     QString error;
-    if (!db.open(&error) || !db.deleteUser(gone.Id, &error))
+    if (!db.open(&error) || !UserStore(db).deleteUser(gone.Id, &error))
         return problem(UserProblem::Kind::Database, error);
     m_users = after;
     m_stored.erase(
@@ -458,7 +459,7 @@ std::optional<UserProblem> UserAdmin::setPassword(const QString& id, const QStri
         return p;
     LibraryDb db(m_station, m_config);
     QString error;
-    if (!db.open(&error) || !db.setUserPassword(m_users[index].Id, password, &error))
+    if (!db.open(&error) || !UserStore(db).setUserPassword(m_users[index].Id, password, &error))
         return problem(UserProblem::Kind::Database, error);
     return audit(QStringLiteral("user.password"), {{QStringLiteral("id"), m_users[index].Id}});
 }
@@ -472,11 +473,11 @@ std::optional<UserProblem> UserAdmin::changeOwnPassword(const QString& oldPasswo
     QString error;
     if (!db.open(&error))
         return problem(UserProblem::Kind::Database, error);
-    const std::optional<UserRow> me = db.findUserByCredentials(m_actor.id, oldPassword, &error);
+    const std::optional<UserRow> me = UserStore(db).findUserByCredentials(m_actor.id, oldPassword, &error);
     if (!me)
         return error.isEmpty() ? problem(UserProblem::Kind::WrongPassword)
                                : problem(UserProblem::Kind::Database, error);
-    if (!db.setUserPassword(me->Id, newPassword, &error))
+    if (!UserStore(db).setUserPassword(me->Id, newPassword, &error))
         return problem(UserProblem::Kind::Database, error);
     return audit(QStringLiteral("user.password.own"), {});
 }
@@ -512,7 +513,7 @@ std::optional<UserProblem> UserAdmin::save()
         return std::nullopt;
     LibraryDb db(m_station, m_config);
     QString error;
-    if (!db.open(&error) || !db.updateUsersPermissions(changed, &error))
+    if (!db.open(&error) || !UserStore(db).updateUsersPermissions(changed, &error))
         return problem(UserProblem::Kind::Database, error);
     std::optional<UserProblem> audited;
     for (const UserRow& row : changed) {

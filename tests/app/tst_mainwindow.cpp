@@ -24,6 +24,7 @@
 #include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
 #include "users/LoginService.h"
+#include "users/UserStore.h"
 #include "users/ui/LoginWindow.h"
 
 #include "app/ui/DesktopFrame.h"
@@ -92,7 +93,8 @@ void logIn(AppController& app)
     if (login->passwordBox()->text().isEmpty()) {
         const QString builtIn = QString::fromLatin1(LoginService::kBuiltInPassword);
         LibraryDb db(app.station().folder(), app.station().config());
-        const bool hasBuiltIn = db.open() && db.findUserByCredentials(login->idBox()->text(), builtIn);
+        const bool hasBuiltIn =
+            db.open() && UserStore(db).findUserByCredentials(login->idBox()->text(), builtIn);
         login->passwordBox()->setText(hasBuiltIn ? builtIn : kAdminPassword);
     }
     pressEnter(login->passwordBox());
@@ -287,10 +289,12 @@ private Q_SLOTS:
         {
             LibraryDb db(StationFolder(t.root()), StationConfig());
             QVERIFY(db.create());
-            QVERIFY(db.insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("DJ")));
-            UserRow ana = db.findUserByCredentials(QStringLiteral("ana"), QStringLiteral("pw")).value();
+            QVERIFY(
+                UserStore(db).insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("DJ")));
+            UserRow ana =
+                UserStore(db).findUserByCredentials(QStringLiteral("ana"), QStringLiteral("pw")).value();
             ana.Setting = QStringLiteral("0,0,0,0,1,0,0,0,0"); // hour blocks only
-            QVERIFY(db.updateUserPermissions(ana));
+            QVERIFY(UserStore(db).updateUserPermissions(ana));
         }
         QVERIFY(LayoutStore(StationFolder(t.root()))
                     .SaveLayout(QStringLiteral("ana"), {{0, windowname::frmPrgComercial, 10, 10},
@@ -328,7 +332,8 @@ private Q_SLOTS:
         {
             LibraryDb db(StationFolder(t.root()), StationConfig());
             QVERIFY(db.create());
-            QVERIFY(db.insertUser(QStringLiteral("bob"), QStringLiteral("pw"), QStringLiteral("DJ")));
+            QVERIFY(
+                UserStore(db).insertUser(QStringLiteral("bob"), QStringLiteral("pw"), QStringLiteral("DJ")));
         }
         {
             auto app = startedApp(t);

@@ -10,6 +10,7 @@
 #include "station/Texts.h"
 #include "station/WindowNames.h"
 #include "storage/LibraryDb.h"
+#include "users/UserStore.h"
 #include "users/ui/LoginWindow.h"
 
 #include <QAbstractButton>
@@ -166,7 +167,8 @@ private Q_SLOTS:
             QVERIFY(s->initialise());
             LibraryDb db(s->folder(), s->config());
             QVERIFY(db.open());
-            QVERIFY(db.setUserPassword(QStringLiteral("user"), QStringLiteral("admin passphrase")));
+            QVERIFY(
+                UserStore(db).setUserPassword(QStringLiteral("user"), QStringLiteral("admin passphrase")));
         }
         ServerRecord r;
         r.Code = QStringLiteral("Srv-01");

@@ -5,6 +5,7 @@
 #include "MusicStation.h"
 #include "TestStation.h"
 
+#include "library/LibraryStore.h"
 #include "programming/ProgrammeFiles.h"
 #include "storage/ActivityLog.h"
 #include "storage/LibraryDb.h"
@@ -205,7 +206,7 @@ private Q_SLOTS:
             m.Canales = QStringLiteral("Stereo");
             m.Freq = QStringLiteral("44100");
             m.BitRate = QStringLiteral("128");
-            QVERIFY(db.insertMusic(m));
+            QVERIFY(LibraryStore(db).insertMusic(m));
         }
         const QJsonObject o = json(run(t, {QStringLiteral("library"), QStringLiteral("--json")}));
         const QJsonArray servers = o[QStringLiteral("servers")].toArray();
@@ -834,9 +835,9 @@ private Q_SLOTS:
             LibraryDb db(StationFolder(t.root()), StationConfig());
             QVERIFY(db.open());
             for (const char* id : {"M-0000000A", "M-0000000B", "M-0000000C"})
-                QVERIFY(db.insertMusic(kelvaro::test::musicRow(QLatin1String(id), QStringLiteral("M00001"),
-                                                               QStringLiteral("Srv-01"),
-                                                               QStringLiteral("Band"))));
+                QVERIFY(LibraryStore(db).insertMusic(
+                    kelvaro::test::musicRow(QLatin1String(id), QStringLiteral("M00001"),
+                                            QStringLiteral("Srv-01"), QStringLiteral("Band"))));
         }
         QVERIFY(t.sql({QStringLiteral("UPDATE Musik SET Artista = NULL WHERE Id = 'M-0000000B'")}));
         Result r = run(t, {QStringLiteral("library")});
@@ -904,7 +905,7 @@ private Q_SLOTS:
                                         QStringLiteral("Srv-01"), QStringLiteral("Band\x1b]0;owned\x07"));
             m.Tema = QStringLiteral("Title\nM-FFFFFFFF  03:00  Forged - Line") + QChar(0x9b) +
                      QStringLiteral("2J");
-            QVERIFY(db.insertMusic(m));
+            QVERIFY(LibraryStore(db).insertMusic(m));
         }
         for (const QStringList& args :
              {QStringList{QStringLiteral("library")},

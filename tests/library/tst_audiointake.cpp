@@ -15,6 +15,7 @@
 #include "library/ImportFiles.h"
 #include "library/ImportPipeline.h"
 #include "library/LoudnessScan.h"
+#include "library/LoudnessStore.h"
 #include "library/Mp3Reader.h"
 #include "storage/LibraryDb.h"
 
@@ -388,7 +389,8 @@ private Q_SLOTS:
         QVERIFY(db.create());
         QList<ImportRow> rows = batch.rows();
         QVERIFY(saveImportRows(db, rows, {}));
-        const std::optional<LoudnessRow> stood = db.findLoudness(QStringLiteral("Srv-01"), rows[0].id);
+        const std::optional<LoudnessRow> stood =
+            LoudnessStore(db).findLoudness(QStringLiteral("Srv-01"), rows[0].id);
         QVERIFY(stood && stood->fromReplayGain && stood->cueIn && stood->cueOut);
         QCOMPARE(*stood->integratedLufs, -10.5);
 
@@ -397,7 +399,8 @@ private Q_SLOTS:
         scan.start({{QStringLiteral("Srv-01"), rows[0].id, t.file(QStringLiteral("music/rg.flac"))}}, false);
         QVERIFY(done.wait(30000));
         QCOMPARE(done.first().first().value<LoudnessScanSummary>().measured, 1);
-        const std::optional<LoudnessRow> measured = db.findLoudness(QStringLiteral("Srv-01"), rows[0].id);
+        const std::optional<LoudnessRow> measured =
+            LoudnessStore(db).findLoudness(QStringLiteral("Srv-01"), rows[0].id);
         QVERIFY(measured && !measured->fromReplayGain);
         QVERIFY(qAbs(*measured->integratedLufs + 7.0) < 0.7);
     }

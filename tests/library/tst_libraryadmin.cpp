@@ -108,7 +108,7 @@ std::optional<QList<StoredMusic>> musicRows(const TestStation& t, const QString&
     LibraryDb db(StationFolder(t.root()), t.config());
     if (!db.open())
         return std::nullopt;
-    return db.selectMusicOfGenre(genre, kSrv);
+    return LibraryStore(db).selectMusicOfGenre(genre, kSrv);
 }
 
 // Someone who may change audios and genres, at a moment.
@@ -227,8 +227,8 @@ private Q_SLOTS:
         makeStation(t);
         LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.open());
-        QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
-                                                       kSrv, QStringLiteral("Queen"))));
+        QVERIFY(LibraryStore(db).insertMusic(kelvaro::test::musicRow(
+            QStringLiteral("M-00000001"), QStringLiteral("M00001"), kSrv, QStringLiteral("Queen"))));
         GenreAdmin admin(StationFolder(t.root()), serverTable(t), kSrv, &db);
         QVERIFY(admin.chooseServer(0));
         QVERIFY(admin.pick(0));
@@ -344,7 +344,7 @@ private Q_SLOTS:
         QVERIFY(db.open());
         QList<ImportRow> rows = batch.rows();
         QVERIFY(saveImportRows(db, rows, {}));
-        const auto music = db.selectMusicOfGenre(QStringLiteral("M00001"), kSrv);
+        const auto music = LibraryStore(db).selectMusicOfGenre(QStringLiteral("M00001"), kSrv);
         QVERIFY(music && music->size() == 1);
         const StoredMusic& m = music->first();
         QCOMPARE(*m.Id, QStringLiteral("M-00000001"));
@@ -354,7 +354,7 @@ private Q_SLOTS:
         QCOMPARE(*m.Canales, QStringLiteral("Joint Stereo"));
         QCOMPARE(*m.Freq, QStringLiteral("44100"));
         QCOMPARE(*m.BitRate, QStringLiteral("192"));
-        const auto jingles = db.selectClipsOfGenre(GenreType::Jingle, QStringLiteral("S00003"));
+        const auto jingles = LibraryStore(db).selectClipsOfGenre(GenreType::Jingle, QStringLiteral("S00003"));
         QVERIFY(jingles && jingles->size() == 1);
         QCOMPARE(*jingles->first().Nombre, QStringLiteral("id"));
         QCOMPARE(*jingles->first().Descripcion, QStringLiteral("Nada"));
@@ -382,8 +382,8 @@ private Q_SLOTS:
                                      "'last.mp3' BEGIN SELECT RAISE(ABORT, 'refused'); END")}));
         LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.open());
-        QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00002"),
-                                                       kSrv, QStringLiteral("X"))));
+        QVERIFY(LibraryStore(db).insertMusic(kelvaro::test::musicRow(
+            QStringLiteral("M-00000001"), QStringLiteral("M00002"), kSrv, QStringLiteral("X"))));
         // Ids: 1, 1, 1, 2, 2, 3 … : the first is in the table, repeats are not taken twice.
         int calls = 0;
         const AudioIdSource repeating = [&calls](const QString& p) {
@@ -431,8 +431,8 @@ private Q_SLOTS:
         const StationFolder folder(t.root());
         LibraryDb db(folder, t.config()), other(folder, t.config());
         QVERIFY(db.open() && other.open());
-        QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00002"),
-                                                       kSrv, QStringLiteral("Here"))));
+        QVERIFY(LibraryStore(db).insertMusic(kelvaro::test::musicRow(
+            QStringLiteral("M-00000001"), QStringLiteral("M00002"), kSrv, QStringLiteral("Here"))));
         int n = 0;
         ImportBatch batch(serverTable(t), folder, [&n](const QString& p) {
             return p + QStringLiteral("-0000000%1").arg(++n); // a: 1 (in the table), b: 2
@@ -448,7 +448,7 @@ private Q_SLOTS:
             if (++calls == 1)
                 [&] {
                     for (const char* id : {"M-00000002", "M-00000009"})
-                        QVERIFY(other.insertMusic(kelvaro::test::musicRow(
+                        QVERIFY(LibraryStore(other).insertMusic(kelvaro::test::musicRow(
                             QLatin1String(id), QStringLiteral("M00002"), kSrv, QStringLiteral("There"))));
                 }();
             return p + QStringLiteral("-0000000%1").arg(QChar(u"9AB"[qMin(calls - 1, 2)]));
@@ -459,9 +459,11 @@ private Q_SLOTS:
         QCOMPARE(rows[0].id, QStringLiteral("M-0000000A"));
         QCOMPARE(rows[1].id, QStringLiteral("M-0000000B"));
         for (const char* id : {"M-00000002", "M-00000009"})
-            QCOMPARE(*db.findMusic(QLatin1String(id))->Artista, QStringLiteral("There"));
-        QCOMPARE(*db.findMusic(QStringLiteral("M-0000000A"))->Nom_Fisico, QStringLiteral("a.mp3"));
-        QCOMPARE(*db.findMusic(QStringLiteral("M-0000000B"))->Nom_Fisico, QStringLiteral("b.mp3"));
+            QCOMPARE(*LibraryStore(db).findMusic(QLatin1String(id))->Artista, QStringLiteral("There"));
+        QCOMPARE(*LibraryStore(db).findMusic(QStringLiteral("M-0000000A"))->Nom_Fisico,
+                 QStringLiteral("a.mp3"));
+        QCOMPARE(*LibraryStore(db).findMusic(QStringLiteral("M-0000000B"))->Nom_Fisico,
+                 QStringLiteral("b.mp3"));
     }
 
     // A file twice in the batch, or already in the genre, is marked; it is still imported.
@@ -528,13 +530,13 @@ private Q_SLOTS:
             LibraryDb db(folder, t.config());
             QVERIFY(db.open());
             for (const char* id : {"M-00000002", "M-00000006"})
-                QVERIFY(db.insertMusic(kelvaro::test::musicRow(QLatin1String(id), QStringLiteral("M00002"),
-                                                               kSrv, QStringLiteral("Old"))));
-            QVERIFY(db.insertClip(GenreType::Jingle,
-                                  {QStringLiteral("S-00000004"), QStringLiteral("Old id"), 5,
-                                   QStringLiteral("old.mp3"), kSrv, QStringLiteral("S00003")}));
+                QVERIFY(LibraryStore(db).insertMusic(kelvaro::test::musicRow(
+                    QLatin1String(id), QStringLiteral("M00002"), kSrv, QStringLiteral("Old"))));
+            QVERIFY(LibraryStore(db).insertClip(GenreType::Jingle,
+                                                {QStringLiteral("S-00000004"), QStringLiteral("Old id"), 5,
+                                                 QStringLiteral("old.mp3"), kSrv, QStringLiteral("S00003")}));
             // A cover row its audio left behind: its id must not pass to a new audio.
-            QVERIFY(db.insertCover(QStringLiteral("M-00000003"), QStringLiteral("stale.jpg")));
+            QVERIFY(LibraryStore(db).insertCover(QStringLiteral("M-00000003"), QStringLiteral("stale.jpg")));
         }
         t.writeFile(QStringLiteral("music/a.mp3"), mp3("Title", "Artist"));
         t.writeFile(QStringLiteral("music/b.mp3"), mp3());
@@ -646,18 +648,18 @@ private Q_SLOTS:
         NewMusicRow b = kelvaro::test::musicRow(QStringLiteral("M-00000002"), QStringLiteral("M00002"), kSrv,
                                                 QStringLiteral("B"));
         a.Nom_Fisico = b.Nom_Fisico = QStringLiteral("song.mp3");
-        QVERIFY(db.insertMusic(a) && db.insertMusic(b));
-        QVERIFY(db.deleteAudioById(GenreType::Music, QStringLiteral("M-00000001")));
+        QVERIFY(LibraryStore(db).insertMusic(a) && LibraryStore(db).insertMusic(b));
+        QVERIFY(LibraryStore(db).deleteAudioById(GenreType::Music, QStringLiteral("M-00000001")));
         QCOMPARE(musicRows(t, QStringLiteral("M00001"))->size(), 0);
         QCOMPARE(musicRows(t, QStringLiteral("M00002"))->size(), 1);
 
         LibraryDb locker(StationFolder(t.root()), t.config());
         QVERIFY(locker.open());
         QVERIFY(locker.beginTransaction());
-        QVERIFY(
-            locker.deleteAudioById(GenreType::Music, QStringLiteral("M-00000002"))); // holds the write lock
+        QVERIFY(LibraryStore(locker).deleteAudioById(GenreType::Music,
+                                                     QStringLiteral("M-00000002"))); // holds the write lock
         QString why;
-        QVERIFY(!db.deleteAudioById(GenreType::Music, QStringLiteral("M-00000002"), &why));
+        QVERIFY(!LibraryStore(db).deleteAudioById(GenreType::Music, QStringLiteral("M-00000002"), &why));
         QVERIFY(!why.isEmpty());
         locker.rollback();
         QCOMPARE(musicRows(t, QStringLiteral("M00002"))->size(), 1);
@@ -675,7 +677,7 @@ private Q_SLOTS:
         QVERIFY(db.open());
         NewMusicRow a = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"), kSrv,
                                                 QStringLiteral("A"));
-        QVERIFY(db.insertMusic(a));
+        QVERIFY(LibraryStore(db).insertMusic(a));
         const QDateTime at(QDate(2026, 3, 2), QTime(9, 15));
         LibraryEditor nobody = editor(QStringLiteral("ana"), at, folder);
         nobody.mayChangeAudios = nobody.mayChangeGenres = false;
@@ -737,7 +739,7 @@ private Q_SLOTS:
         NewMusicRow row = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
                                                   kSrv, QStringLiteral("Band"));
         row.Nom_Fisico = QStringLiteral("s.mp3");
-        QVERIFY(db.insertMusic(row));
+        QVERIFY(LibraryStore(db).insertMusic(row));
         std::unique_ptr<clsBiblio> live = LibraryLoader(StationFolder(t.root()), db).LoadAll(serverTable(t));
         const AudioRef ref{kSrv, QStringLiteral("M00001"), QStringLiteral("M-00000001")};
         std::optional<AudioSheet> sheet = AudioSheet::open(*live, StationFolder(t.root()), ref, &db, {});
@@ -763,8 +765,8 @@ private Q_SLOTS:
             editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
         QVERIFY2(r.ok(), qPrintable(r.dbError + r.tagError));
         QVERIFY(r.rowWritten && r.tagWritten);
-        QCOMPARE(db.findMusic(ref.id)->Tema, e.title);
-        QCOMPARE(*db.findMusic(ref.id)->Intro, 7);
+        QCOMPARE(LibraryStore(db).findMusic(ref.id)->Tema, e.title);
+        QCOMPARE(*LibraryStore(db).findMusic(ref.id)->Intro, 7);
         QCOMPARE(live->findAudio(ref.server, ref.genre, ref.id)->Title, e.title);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray after = f.readAll();
@@ -792,7 +794,7 @@ private Q_SLOTS:
         NewMusicRow row = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
                                                   kSrv, QStringLiteral("Band"));
         row.Nom_Fisico = QStringLiteral("s.mp3");
-        QVERIFY(db.insertMusic(row));
+        QVERIFY(LibraryStore(db).insertMusic(row));
         std::unique_ptr<clsBiblio> live = LibraryLoader(StationFolder(t.root()), db).LoadAll(serverTable(t));
         const AudioRef ref{kSrv, QStringLiteral("M00001"), QStringLiteral("M-00000001")};
         std::optional<AudioSheet> sheet = AudioSheet::open(*live, StationFolder(t.root()), ref, &db, {});
@@ -807,8 +809,8 @@ private Q_SLOTS:
             e, db, *live,
             editor(QStringLiteral("oper"), QDateTime::currentDateTime(), StationFolder(t.root())));
         QVERIFY(!r.dbError.isEmpty() && !r.rowWritten);
-        QVERIFY(!db.findMusic(ref.id)->Pisador);
-        QCOMPARE(*db.findMusic(ref.id)->Artista, QStringLiteral("Band"));
+        QVERIFY(!LibraryStore(db).findMusic(ref.id)->Pisador);
+        QCOMPARE(*LibraryStore(db).findMusic(ref.id)->Artista, QStringLiteral("Band"));
     }
 
     // A read-only file: the row is written, the tag's failure reported, the file untouched.
@@ -823,7 +825,7 @@ private Q_SLOTS:
         NewMusicRow row = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
                                                   kSrv, QStringLiteral("Band"));
         row.Nom_Fisico = QStringLiteral("s.mp3");
-        QVERIFY(db.insertMusic(row));
+        QVERIFY(LibraryStore(db).insertMusic(row));
         std::unique_ptr<clsBiblio> live = LibraryLoader(StationFolder(t.root()), db).LoadAll(serverTable(t));
         const AudioRef ref{kSrv, QStringLiteral("M00001"), QStringLiteral("M-00000001")};
         std::optional<AudioSheet> sheet = AudioSheet::open(*live, StationFolder(t.root()), ref, &db, {});
@@ -849,4 +851,5 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestLibraryAdmin)
+#include "library/LibraryStore.h"
 #include "tst_libraryadmin.moc"

@@ -1,6 +1,7 @@
 #include "TestStation.h"
 
 #include "library/LibraryLoader.h"
+#include "library/LibraryStore.h"
 #include "storage/LibraryDb.h"
 
 #include <QtTest>
@@ -28,18 +29,22 @@ void buildStation(const TestStation& t)
     t.writeCatalogue(QStringLiteral("Srv-02"), {{QStringLiteral("Jazz"), 0}});
     LibraryDb db(StationFolder(t.root()), t.config());
     QVERIFY(db.create());
-    QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
-                                                   QStringLiteral("Srv-01"), QStringLiteral("Queen"))));
-    QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000002"), QStringLiteral("M00001"),
-                                                   QStringLiteral("Srv-01"), QStringLiteral("Muse"))));
-    QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000003"), QStringLiteral("M00001"),
-                                                   QStringLiteral("Srv-02"), QStringLiteral("Miles Davis"))));
-    QVERIFY(db.insertCover(QStringLiteral("M-00000002"), QStringLiteral("muse.jpg")));
-    QVERIFY(db.updateMusicProperties(QStringLiteral("M-00000001"), QStringLiteral("Bohemian Rhapsody"),
-                                     QStringLiteral("Queen"), 12, 8, QStringLiteral("hey.mp3")));
-    QVERIFY(db.insertClip(GenreType::Jingle,
-                          {QStringLiteral("S-00000001"), QStringLiteral("Station ID"), 5,
-                           QStringLiteral("id.mp3"), QStringLiteral("Srv-01"), QStringLiteral("S00002")}));
+    QVERIFY(LibraryStore(db).insertMusic(
+        kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
+                                QStringLiteral("Srv-01"), QStringLiteral("Queen"))));
+    QVERIFY(LibraryStore(db).insertMusic(
+        kelvaro::test::musicRow(QStringLiteral("M-00000002"), QStringLiteral("M00001"),
+                                QStringLiteral("Srv-01"), QStringLiteral("Muse"))));
+    QVERIFY(LibraryStore(db).insertMusic(
+        kelvaro::test::musicRow(QStringLiteral("M-00000003"), QStringLiteral("M00001"),
+                                QStringLiteral("Srv-02"), QStringLiteral("Miles Davis"))));
+    QVERIFY(LibraryStore(db).insertCover(QStringLiteral("M-00000002"), QStringLiteral("muse.jpg")));
+    QVERIFY(LibraryStore(db).updateMusicProperties(
+        QStringLiteral("M-00000001"), QStringLiteral("Bohemian Rhapsody"), QStringLiteral("Queen"), 12, 8,
+        QStringLiteral("hey.mp3")));
+    QVERIFY(LibraryStore(db).insertClip(
+        GenreType::Jingle, {QStringLiteral("S-00000001"), QStringLiteral("Station ID"), 5,
+                            QStringLiteral("id.mp3"), QStringLiteral("Srv-01"), QStringLiteral("S00002")}));
 }
 
 } // namespace
@@ -167,7 +172,7 @@ private Q_SLOTS:
             LibraryDb db(StationFolder(t.root()), t.config());
             QVERIFY(db.create());
             for (int i = 10; i < 40; ++i) // interleave the genres of both servers
-                QVERIFY(db.insertMusic(
+                QVERIFY(LibraryStore(db).insertMusic(
                     kelvaro::test::musicRow(QStringLiteral("M-000000%1").arg(i),
                                             i % 3 ? QStringLiteral("M00001") : QStringLiteral("M00003"),
                                             i % 2 ? QStringLiteral("Srv-01") : QStringLiteral("Srv-02"),
@@ -264,8 +269,9 @@ private Q_SLOTS:
         station->LoadAll();
         LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.create());
-        QVERIFY(db.insertMusic(kelvaro::test::musicRow(QStringLiteral("M-00000009"), QStringLiteral("M00001"),
-                                                       QStringLiteral("Srv-01"), QStringLiteral("Blur"))));
+        QVERIFY(LibraryStore(db).insertMusic(
+            kelvaro::test::musicRow(QStringLiteral("M-00000009"), QStringLiteral("M00001"),
+                                    QStringLiteral("Srv-01"), QStringLiteral("Blur"))));
         LibraryLoader loader(station->folder(), db);
         QVERIFY(loader.LoadGenreAudios(*station->Biblio, QStringLiteral("M00001"), QStringLiteral("Srv-01")));
         QCOMPARE(station->Biblio->Item(QStringLiteral("Srv-01"))

@@ -69,13 +69,13 @@ std::unique_ptr<Station> makeStation(const TestStation& t)
         NewMusicRow row = kelvaro::test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
                                                   kSrv, QStringLiteral("Band A"));
         row.Nom_Fisico = QStringLiteral("a.mp3");
-        if (!db.insertMusic(row))
+        if (!LibraryStore(db).insertMusic(row))
             return nullptr;
         NewMusicRow second = kelvaro::test::musicRow(QStringLiteral("M-00000002"), QStringLiteral("M00001"),
                                                      kSrv, QStringLiteral("Band B"));
         second.Nom_Fisico = QStringLiteral("b-live.mp3"); // not on the disk: b.mp3 is not in the library
         second.Tema = QStringLiteral("Song B");
-        if (!db.insertMusic(second))
+        if (!LibraryStore(db).insertMusic(second))
             return nullptr;
     }
     auto s = t.station();
@@ -276,7 +276,7 @@ private Q_SLOTS:
                  1);
         LibraryDb db(station->folder(), station->config());
         QVERIFY(db.open());
-        QCOMPARE(db.selectMusicOfGenre(QStringLiteral("M00001"), kSrv)->size(), 1);
+        QCOMPARE(LibraryStore(db).selectMusicOfGenre(QStringLiteral("M00001"), kSrv)->size(), 1);
         // The removal is in the audit trail, with what the audio was.
         const QStringList trail =
             ActivityLog(station->folder()).readLines(QStringLiteral("lib"), QDate::currentDate());
@@ -312,7 +312,10 @@ private Q_SLOTS:
         const SheetSaveResult r = core->save(
             e, db, *station->Biblio, nobody().libraryEditor(station->folder(), QDateTime::currentDateTime()));
         QVERIFY(r.notAllowed && !r.rowWritten);
-        QCOMPARE(db.selectMusicOfGenre(QStringLiteral("M00001"), kSrv)->first().Artista.value_or(QString()),
+        QCOMPARE(LibraryStore(db)
+                     .selectMusicOfGenre(QStringLiteral("M00001"), kSrv)
+                     ->first()
+                     .Artista.value_or(QString()),
                  QStringLiteral("Band A"));
         sheet->close();
 
@@ -369,7 +372,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!alive);
         LibraryDb db(station->folder(), station->config());
         QVERIFY(db.open());
-        const auto rows = db.selectMusicOfGenre(QStringLiteral("M00001"), kSrv);
+        const auto rows = LibraryStore(db).selectMusicOfGenre(QStringLiteral("M00001"), kSrv);
         QVERIFY(rows);
         for (const StoredMusic& m : *rows)
             QVERIFY(m.Artista.value_or(QString()) != QStringLiteral("Typed"));
@@ -410,4 +413,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestLibraryWindows)
+#include "library/LibraryStore.h"
 #include "tst_librarywindows.moc"

@@ -4,6 +4,8 @@
 #include "AudioFiles.h"
 #include "TestStation.h"
 
+#include "library/LibraryStore.h"
+#include "library/LoudnessStore.h"
 #include "onair/CommercialPlayout.h"
 #include "onair/MusicHandOver.h"
 #include "onair/TimerDrivers.h"
@@ -117,9 +119,10 @@ public:
         int n = 0;
         for (const Spot& spot : spots) {
             const QString file = spot.file.isEmpty() ? QStringLiteral("gone%1.wav").arg(n) : spot.file;
-            QVERIFY(db.insertClip(GenreType::Commercial,
-                                  {QStringLiteral("C-%1").arg(++n, 8, 10, QLatin1Char('0')), spot.name,
-                                   spot.seconds, file, QStringLiteral("Srv-01"), QStringLiteral("C00001")}));
+            QVERIFY(LibraryStore(db).insertClip(GenreType::Commercial,
+                                                {QStringLiteral("C-%1").arg(++n, 8, 10, QLatin1Char('0')),
+                                                 spot.name, spot.seconds, file, QStringLiteral("Srv-01"),
+                                                 QStringLiteral("C00001")}));
             const QString path = music + QStringLiteral("/radio/") + file;
             if (!spot.file.isEmpty() && !QFile::exists(path))
                 QVERIFY(test::writeSine(path, 44100, 1, 440, 0.3, spot.seconds));
@@ -293,8 +296,8 @@ private Q_SLOTS:
             LibraryDb db(StationFolder(rig.t.root()), rig.t.config());
             QVERIFY(db.open());
             // Spot A (a sine of 0.3) measured at -20 LUFS: +4 dB.
-            QVERIFY(db.storeLoudness({QStringLiteral("Srv-01"), QStringLiteral("C-00000001"), -20.0, -10.5, 3,
-                                      QStringLiteral("x")}));
+            QVERIFY(LoudnessStore(db).storeLoudness({QStringLiteral("Srv-01"), QStringLiteral("C-00000001"),
+                                                     -20.0, -10.5, 3, QStringLiteral("x")}));
         }
         rig.start();
         QMap<QString, float> level;

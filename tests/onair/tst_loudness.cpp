@@ -284,7 +284,8 @@ private Q_SLOTS:
             LibraryDb db(s->station->folder(), s->station->config());
             QVERIFY(db.open());
             for (const QString& id : {song, jingle})
-                QVERIFY(db.storeLoudness({MusicStation::kServer, id, -26.0, -20.0, 4, QStringLiteral("x")}));
+                QVERIFY(LoudnessStore(db).storeLoudness(
+                    {MusicStation::kServer, id, -26.0, -20.0, 4, QStringLiteral("x")}));
         }
         MusicPlayout p(*s->onAir, random, QStringLiteral("ana"));
         QVERIFY(p.open());
@@ -355,9 +356,9 @@ private Q_SLOTS:
         QVERIFY(first.error.isEmpty());
         LibraryDb db(s->station->folder(), s->station->config());
         QVERIFY(db.open());
-        const std::optional<LoudnessRow> row = db.findLoudness(MusicStation::kServer, a);
+        const std::optional<LoudnessRow> row = LoudnessStore(db).findLoudness(MusicStation::kServer, a);
         QVERIFY(row && row->integratedLufs && std::fabs(*row->integratedLufs - -20.0) < 0.5);
-        QVERIFY(db.findLoudness(MusicStation::kServer, jingle));
+        QVERIFY(LoudnessStore(db).findLoudness(MusicStation::kServer, jingle));
 
         // Again: what has figures is passed over, so a stopped scan goes on where it stopped.
         auto [second, failedSecond] = scan(false);
@@ -397,13 +398,16 @@ private Q_SLOTS:
         LibraryDb db(s->station->folder(), s->station->config());
         QVERIFY(db.open());
         QVERIFY(saveImportRows(db, rows, {}));
-        const std::optional<LoudnessRow> loud = db.findLoudness(MusicStation::kServer, rows[0].id);
+        const std::optional<LoudnessRow> loud =
+            LoudnessStore(db).findLoudness(MusicStation::kServer, rows[0].id);
         QVERIFY(loud && loud->integratedLufs &&
                 std::fabs(*loud->integratedLufs - 20 * std::log10(0.5)) < 0.2);
-        const std::optional<LoudnessRow> quiet = db.findLoudness(MusicStation::kServer, rows[1].id);
+        const std::optional<LoudnessRow> quiet =
+            LoudnessStore(db).findLoudness(MusicStation::kServer, rows[1].id);
         QVERIFY(quiet && !quiet->integratedLufs); // silence: Null, no gain
     }
 };
 
 QTEST_GUILESS_MAIN(TestLoudness)
+#include "library/LoudnessStore.h"
 #include "tst_loudness.moc"

@@ -9,6 +9,7 @@
 #include "audio/AudioEngine.h"
 #include "audio/AudioSystem.h"
 #include "audio/QDX.h"
+#include "library/LoudnessStore.h"
 #include "onair/MusicListEdits.h"
 #include "onair/MusicPlayout.h"
 #include "onair/OnAirRuntime.h"
@@ -223,7 +224,7 @@ private Q_SLOTS:
             LibraryDb db(a.s->station->folder(), a.s->station->config());
             QVERIFY(db.open());
             for (const QString& id : std::as_const(st.ids))
-                QVERIFY(db.storeLoudness(
+                QVERIFY(LoudnessStore(db).storeLoudness(
                     {MusicStation::kServer, id, std::nullopt, std::nullopt, 10, QString(), 2.0, 8.0, false}));
         }
         QVERIFY(a.p->open());

@@ -70,7 +70,7 @@ private Q_SLOTS:
             NewMusicRow row = test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"), kSrv,
                                              QStringLiteral("Band A"));
             row.Nom_Fisico = QStringLiteral("a.mp3");
-            QVERIFY(db.insertMusic(row));
+            QVERIFY(LibraryStore(db).insertMusic(row));
         }
         QVERIFY(s->LoadAll());
         s->settings.MainServerCode = kSrv;
@@ -214,4 +214,5 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestAdminHour)
+#include "library/LibraryStore.h"
 #include "tst_adminhour.moc"

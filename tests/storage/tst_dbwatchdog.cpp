@@ -6,6 +6,7 @@
 
 #include "storage/LibraryDb.h"
 #include "storage/StationFolder.h"
+#include "users/UserStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -64,14 +65,14 @@ private Q_SLOTS:
         LibraryDb db(folder, t.config());
         QString error;
         QVERIFY2(db.create(&error), qPrintable(error));
-        QVERIFY(db.selectAllUsers(&error));
+        QVERIFY(UserStore(db).selectAllUsers(&error));
 
         signalServer(server, SIGSTOP);
         const auto resume = qScopeGuard([&] { signalServer(server, SIGCONT); });
         // A statement on the open connection.
         QElapsedTimer took;
         took.start();
-        QVERIFY(!db.selectAllUsers(&error));
+        QVERIFY(!UserStore(db).selectAllUsers(&error));
         QVERIFY2(took.elapsed() < kBound * 1000, qPrintable(QString::number(took.elapsed())));
         QVERIFY2(error.contains(QStringLiteral("did not answer within %1 s").arg(kTimeout)),
                  qPrintable(error));
@@ -83,15 +84,17 @@ private Q_SLOTS:
         QVERIFY2(took.elapsed() < kBound * 1000, qPrintable(QString::number(took.elapsed())));
         // Still stopped: the next call tries a new connection and fails as soon.
         took.restart();
-        QVERIFY(!db.insertUser(QStringLiteral("eva"), QStringLiteral("pw"), QStringLiteral("DJ"), &error));
+        QVERIFY(!UserStore(db).insertUser(QStringLiteral("eva"), QStringLiteral("pw"), QStringLiteral("DJ"),
+                                          &error));
         QVERIFY2(took.elapsed() < 2 * kBound * 1000, qPrintable(QString::number(took.elapsed())));
         QVERIFY(!error.isEmpty());
 
         signalServer(server, SIGCONT);
         // Back: the same object connects again, and nothing was half written.
-        QVERIFY2(db.insertUser(QStringLiteral("eva"), QStringLiteral("pw"), QStringLiteral("DJ"), &error),
+        QVERIFY2(UserStore(db).insertUser(QStringLiteral("eva"), QStringLiteral("pw"), QStringLiteral("DJ"),
+                                          &error),
                  qPrintable(error));
-        const auto users = db.selectAllUsers(&error);
+        const auto users = UserStore(db).selectAllUsers(&error);
         QVERIFY2(users, qPrintable(error));
         QCOMPARE(users->size(), 2);
         QVERIFY2(other.open(&error), qPrintable(error));

@@ -1,8 +1,14 @@
 #include "PostgresServer.h"
 #include "TestStation.h"
 
+#include "library/LibraryStore.h"
+#include "library/LoudnessStore.h"
+#include "library/TagStore.h"
 #include "storage/LibraryDb.h"
+#include "storage/LibrarySchema.h"
 #include "storage/PasswordHash.h"
+#include "users/UserStore.h"
+#include "weather/WeatherStore.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -46,16 +52,16 @@ private Q_SLOTS:
                                  "tblWeatherCountry", "tblWeatherCity"})
             QVERIFY2(tables.contains(QLatin1String(name), Qt::CaseInsensitive), name);
 
-        const QList<UserRow> users = db.selectAllUsers().value();
+        const QList<UserRow> users = UserStore(db).selectAllUsers().value();
         QCOMPARE(users.size(), 1);
         QCOMPARE(users[0].Id, QStringLiteral("user"));
         QVERIFY(users[0].Todas);
         QVERIFY(!users[0].PassHash.contains(QLatin1String("40917263"))); // stored hashed
-        QVERIFY(db.findUserByCredentials(QStringLiteral("  user "), QStringLiteral("40917263")));
-        QVERIFY(!db.findUserByCredentials(QStringLiteral("user"), QStringLiteral("wrong")));
+        QVERIFY(UserStore(db).findUserByCredentials(QStringLiteral("  user "), QStringLiteral("40917263")));
+        QVERIFY(!UserStore(db).findUserByCredentials(QStringLiteral("user"), QStringLiteral("wrong")));
 
-        QVERIFY(!db.weatherCountries().value().isEmpty());
-        const QList<QStringList> cities = db.weatherCities().value();
+        QVERIFY(!WeatherStore(db).weatherCountries().value().isEmpty());
+        const QList<QStringList> cities = WeatherStore(db).weatherCities().value();
         QVERIFY(!cities.isEmpty());
         QCOMPARE(cities[0].size(), 3);
         QVERIFY(cities[0][0].size() <= 9);
@@ -67,11 +73,12 @@ private Q_SLOTS:
         {
             LibraryDb db(StationFolder(t.root()), t.config());
             QVERIFY(db.create());
-            QVERIFY(db.insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("DJ")));
+            QVERIFY(
+                UserStore(db).insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("DJ")));
         }
         LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.open());
-        QCOMPARE(db.selectAllUsers().value().size(), 2);
+        QCOMPARE(UserStore(db).selectAllUsers().value().size(), 2);
     }
 
     void usersStatements()
@@ -80,19 +87,21 @@ private Q_SLOTS:
         LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.create());
         // Apostrophes and quotes are data, never statement text.
-        QVERIFY(
-            db.insertUser(QStringLiteral("o'neil"), QStringLiteral("x' OR '1'='1"), QStringLiteral("DJ")));
-        const auto u = db.findUserByCredentials(QStringLiteral("o'neil"), QStringLiteral("x' OR '1'='1"));
+        QVERIFY(UserStore(db).insertUser(QStringLiteral("o'neil"), QStringLiteral("x' OR '1'='1"),
+                                         QStringLiteral("DJ")));
+        const auto u =
+            UserStore(db).findUserByCredentials(QStringLiteral("o'neil"), QStringLiteral("x' OR '1'='1"));
         QVERIFY(u);
         QCOMPARE(u->Setting, QStringLiteral("0,0,0,0,0,0,0,0,0"));
-        QVERIFY(!db.findUserByCredentials(QStringLiteral("o'neil"), QStringLiteral("' OR '1'='1")));
+        QVERIFY(
+            !UserStore(db).findUserByCredentials(QStringLiteral("o'neil"), QStringLiteral("' OR '1'='1")));
 
         UserRow changed = *u;
         changed.Setting = QStringLiteral("1,1,0,0,1,0,1,0,1");
         changed.None = true;
-        QVERIFY(db.updateUserPermissions(changed));
-        QVERIFY(db.deleteUser(QStringLiteral("user    "))); // padded as the user list holds it
-        const QList<UserRow> users = db.selectAllUsers().value();
+        QVERIFY(UserStore(db).updateUserPermissions(changed));
+        QVERIFY(UserStore(db).deleteUser(QStringLiteral("user    "))); // padded as the user list holds it
+        const QList<UserRow> users = UserStore(db).selectAllUsers().value();
         QCOMPARE(users.size(), 1);
         QCOMPARE(users[0].Setting, QStringLiteral("1,1,0,0,1,0,1,0,1"));
         QVERIFY(users[0].None);
@@ -103,26 +112,26 @@ private Q_SLOTS:
         TestStation t;
         LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.create());
-        QVERIFY(
-            db.insertMusic(music(QStringLiteral("M-1"), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
-        QVERIFY(
-            db.insertMusic(music(QStringLiteral("M-2"), QStringLiteral("M00002"), QStringLiteral("Srv-01"))));
-        QVERIFY(
-            db.insertMusic(music(QStringLiteral("M-3"), QStringLiteral("M00001"), QStringLiteral("Srv-02"))));
-        QVERIFY(
-            db.insertMusic(music(QStringLiteral("M-4"), QStringLiteral("M00003"), QStringLiteral("Srv-01"))));
-        QVERIFY(!db.insertMusic(
+        QVERIFY(LibraryStore(db).insertMusic(
+            music(QStringLiteral("M-1"), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
+        QVERIFY(LibraryStore(db).insertMusic(
+            music(QStringLiteral("M-2"), QStringLiteral("M00002"), QStringLiteral("Srv-01"))));
+        QVERIFY(LibraryStore(db).insertMusic(
+            music(QStringLiteral("M-3"), QStringLiteral("M00001"), QStringLiteral("Srv-02"))));
+        QVERIFY(LibraryStore(db).insertMusic(
+            music(QStringLiteral("M-4"), QStringLiteral("M00003"), QStringLiteral("Srv-01"))));
+        QVERIFY(!LibraryStore(db).insertMusic(
             music(QStringLiteral("M-4"), QStringLiteral("M00003"), QStringLiteral("Srv-01"))));
 
-        QCOMPARE(ids(db.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01"))),
+        QCOMPARE(ids(LibraryStore(db).selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01"))),
                  QStringList{QStringLiteral("M-1")});
-        QCOMPARE(ids(db.selectMusicOfGenres({QStringLiteral("M00001"), QStringLiteral("M00002")},
-                                            QStringLiteral("Srv-01"))),
+        QCOMPARE(ids(LibraryStore(db).selectMusicOfGenres(
+                     {QStringLiteral("M00001"), QStringLiteral("M00002")}, QStringLiteral("Srv-01"))),
                  (QStringList{QStringLiteral("M-1"), QStringLiteral("M-2")}));
-        QVERIFY(ids(db.selectMusicOfGenres({}, QStringLiteral("Srv-01"))).isEmpty());
+        QVERIFY(ids(LibraryStore(db).selectMusicOfGenres({}, QStringLiteral("Srv-01"))).isEmpty());
 
         const QList<StoredMusic> rows =
-            db.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")).value();
+            LibraryStore(db).selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")).value();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].Tema, QStringLiteral("Title M-1")); // trimmed on insert
         QCOMPARE(rows[0].Intro, 0);
@@ -130,12 +139,15 @@ private Q_SLOTS:
         QCOMPARE(rows[0].Canales, QStringLiteral("Joint Stereo"));
         QVERIFY(!rows[0].Pisador); // Null
 
-        QVERIFY(db.updateMusicProperties(QStringLiteral("M-1"), QStringLiteral("Rock'n'Roll"),
-                                         QStringLiteral("A"), 5, 7, QStringLiteral("clip.mp3")));
-        QVERIFY(db.insertCover(QStringLiteral("M-1"), QStringLiteral("m1.jpg")));
-        QCOMPARE(ids(db.selectCoversOfGenre(QStringLiteral("M00001"))), QStringList{QStringLiteral("M-1")});
-        QVERIFY(db.deleteMusicByFile(QStringLiteral("M-2.mp3")));
-        QVERIFY(ids(db.selectMusicOfGenre(QStringLiteral("M00002"), QStringLiteral("Srv-01"))).isEmpty());
+        QVERIFY(LibraryStore(db).updateMusicProperties(QStringLiteral("M-1"), QStringLiteral("Rock'n'Roll"),
+                                                       QStringLiteral("A"), 5, 7,
+                                                       QStringLiteral("clip.mp3")));
+        QVERIFY(LibraryStore(db).insertCover(QStringLiteral("M-1"), QStringLiteral("m1.jpg")));
+        QCOMPARE(ids(LibraryStore(db).selectCoversOfGenre(QStringLiteral("M00001"))),
+                 QStringList{QStringLiteral("M-1")});
+        QVERIFY(LibraryStore(db).deleteMusicByFile(QStringLiteral("M-2.mp3")));
+        QVERIFY(ids(LibraryStore(db).selectMusicOfGenre(QStringLiteral("M00002"), QStringLiteral("Srv-01")))
+                    .isEmpty());
     }
 
     // A batch of changes (an import) stands or falls together.
@@ -145,20 +157,26 @@ private Q_SLOTS:
         LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.create());
         QVERIFY(db.beginTransaction());
-        QVERIFY(
-            db.insertMusic(music(QStringLiteral("M-1"), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
-        QVERIFY(!db.insertMusic(
+        QVERIFY(LibraryStore(db).insertMusic(
+            music(QStringLiteral("M-1"), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
+        QVERIFY(!LibraryStore(db).insertMusic(
             music(QStringLiteral("M-1"), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
         db.rollback();
-        QVERIFY(db.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")).value().isEmpty());
+        QVERIFY(LibraryStore(db)
+                    .selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01"))
+                    .value()
+                    .isEmpty());
         QVERIFY(db.beginTransaction());
         for (const char* id : {"M-1", "M-2"})
-            QVERIFY(
-                db.insertMusic(music(QLatin1String(id), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
+            QVERIFY(LibraryStore(db).insertMusic(
+                music(QLatin1String(id), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
         QVERIFY(db.commit());
         LibraryDb other(StationFolder(t.root()), t.config());
         QVERIFY(other.open());
-        QCOMPARE(other.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")).value().size(),
+        QCOMPARE(LibraryStore(other)
+                     .selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01"))
+                     .value()
+                     .size(),
                  2);
     }
 
@@ -169,35 +187,37 @@ private Q_SLOTS:
         QVERIFY(db.create());
         ClipRow c{QStringLiteral("C-1"),        QStringLiteral("Spot"),   30,
                   QStringLiteral("spot's.mp3"), QStringLiteral("Srv-01"), QStringLiteral("C00001")};
-        QVERIFY(db.insertClip(GenreType::Commercial, c));
+        QVERIFY(LibraryStore(db).insertClip(GenreType::Commercial, c));
         c.Id = QStringLiteral("S-1");
         c.CodGenero = QStringLiteral("S00002");
-        QVERIFY(db.insertClip(GenreType::Jingle, c));
+        QVERIFY(LibraryStore(db).insertClip(GenreType::Jingle, c));
         c.Id = QStringLiteral("V-1");
         c.CodGenero = QStringLiteral("V00003");
-        QVERIFY(db.insertClip(GenreType::Other, c));
+        QVERIFY(LibraryStore(db).insertClip(GenreType::Other, c));
 
         const QList<StoredClip> com =
-            db.selectClipsOfGenre(GenreType::Commercial, QStringLiteral("C00001")).value();
+            LibraryStore(db).selectClipsOfGenre(GenreType::Commercial, QStringLiteral("C00001")).value();
         QCOMPARE(com.size(), 1);
         QCOMPARE(com[0].Descripcion, QStringLiteral("Nada"));
         QCOMPARE(com[0].Nombre, QStringLiteral("Spot"));
         QCOMPARE(com[0].Duracion, 30);
         QCOMPARE(com[0].NomFisico, QStringLiteral("spot's.mp3"));
-        QCOMPARE(ids(db.selectClipsOfGenre(GenreType::Jingle, QStringLiteral("S00002"))),
+        QCOMPARE(ids(LibraryStore(db).selectClipsOfGenre(GenreType::Jingle, QStringLiteral("S00002"))),
                  QStringList{QStringLiteral("S-1")});
-        QCOMPARE(ids(db.selectPlayOverClips(GenreType::Other, QStringLiteral("V00003"))),
+        QCOMPARE(ids(LibraryStore(db).selectPlayOverClips(GenreType::Other, QStringLiteral("V00003"))),
                  QStringList{QStringLiteral("V-1")});
-        QCOMPARE(ids(db.selectOthersOfServer(QStringLiteral("Srv-01"))), QStringList{QStringLiteral("V-1")});
-        QCOMPARE(ids(db.selectCommercials()), QStringList{QStringLiteral("C-1")});
-        QVERIFY(db.deleteClipByFile(GenreType::Jingle, QStringLiteral("spot's.mp3")));
-        QVERIFY(ids(db.selectClipsOfGenre(GenreType::Jingle, QStringLiteral("S00002"))).isEmpty());
-        QCOMPARE(ids(db.selectCommercials()).size(), 1);
+        QCOMPARE(ids(LibraryStore(db).selectOthersOfServer(QStringLiteral("Srv-01"))),
+                 QStringList{QStringLiteral("V-1")});
+        QCOMPARE(ids(LibraryStore(db).selectCommercials()), QStringList{QStringLiteral("C-1")});
+        QVERIFY(LibraryStore(db).deleteClipByFile(GenreType::Jingle, QStringLiteral("spot's.mp3")));
+        QVERIFY(
+            ids(LibraryStore(db).selectClipsOfGenre(GenreType::Jingle, QStringLiteral("S00002"))).isEmpty());
+        QCOMPARE(ids(LibraryStore(db).selectCommercials()).size(), 1);
 
         // A read that fails gives nothing and says why: an empty read is no failure.
         LibraryDb closed(StationFolder(t.root()), t.config());
         QString error;
-        QVERIFY(!closed.selectCommercials(&error));
+        QVERIFY(!LibraryStore(closed).selectCommercials(&error));
         QVERIFY(!error.isEmpty());
     }
 
@@ -252,14 +272,15 @@ private Q_SLOTS:
         {
             LibraryDb first(StationFolder(other.root()), other.config());
             QVERIFY(first.create());
-            QVERIFY(first.insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("DJ")));
+            QVERIFY(UserStore(first).insertUser(QStringLiteral("ana"), QStringLiteral("pw"),
+                                                QStringLiteral("DJ")));
             QCOMPARE(first.schemaVersion(), 1);
         }
         LibraryDb joined(StationFolder(other.root()), other.config());
         QVERIFY(joined.create());
-        QCOMPARE(joined.selectAllUsers().value().size(), 2); // nothing seeded twice
+        QCOMPARE(UserStore(joined).selectAllUsers().value().size(), 2); // nothing seeded twice
         const auto counts = joined.rowCounts().value();
-        QCOMPARE(counts.size(), LibraryDb::tableNames().size());
+        QCOMPARE(counts.size(), schema::tableNames().size());
         QCOMPARE(counts[0], (QPair<QString, qint64>{QStringLiteral("Musik"), 0}));
         QVERIFY(counts.contains(QPair<QString, qint64>{QStringLiteral("Usrs"), 2}));
     }
@@ -285,12 +306,14 @@ private Q_SLOTS:
         row.Nom_Fisico = text;
         row.Canales = text;
         QString error;
-        QVERIFY2(db.insertMusic(row, &error), qPrintable(error));
-        QVERIFY(db.insertClip(GenreType::Jingle,
-                              {QStringLiteral("S-1"), text, 7, text, text, QStringLiteral("S00001")}));
-        QVERIFY2(db.insertUser(QStringLiteral("u"), QStringLiteral("pw"), text, &error), qPrintable(error));
+        QVERIFY2(LibraryStore(db).insertMusic(row, &error), qPrintable(error));
+        QVERIFY(LibraryStore(db).insertClip(
+            GenreType::Jingle, {QStringLiteral("S-1"), text, 7, text, text, QStringLiteral("S00001")}));
+        QVERIFY2(UserStore(db).insertUser(QStringLiteral("u"), QStringLiteral("pw"), text, &error),
+                 qPrintable(error));
 
-        const QList<StoredMusic> rows = db.selectMusicOfGenre(QStringLiteral("M00001"), text).value();
+        const QList<StoredMusic> rows =
+            LibraryStore(db).selectMusicOfGenre(QStringLiteral("M00001"), text).value();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].Server, text);
         QCOMPARE(rows[0].Nom_Fisico, text);
@@ -298,17 +321,17 @@ private Q_SLOTS:
         QCOMPARE(rows[0].Duracion, 180);
         QVERIFY(!rows[0].Pisador);
         const QList<StoredClip> clips =
-            db.selectClipsOfGenre(GenreType::Jingle, QStringLiteral("S00001")).value();
+            LibraryStore(db).selectClipsOfGenre(GenreType::Jingle, QStringLiteral("S00001")).value();
         QCOMPARE(clips.size(), 1);
         QCOMPARE(clips[0].Nombre, text);
         QCOMPARE(clips[0].NomFisico, text);
-        const auto users = db.selectAllUsers().value();
+        const auto users = UserStore(db).selectAllUsers().value();
         QCOMPARE(users.size(), 2);
         QCOMPARE(users[0].Cargo, text); // "u" sorts before "user"
-        QVERIFY(db.findUserByCredentials(QStringLiteral("u"), QStringLiteral("pw")));
+        QVERIFY(UserStore(db).findUserByCredentials(QStringLiteral("u"), QStringLiteral("pw")));
         // The file name is found again whatever it holds.
-        QVERIFY(db.deleteMusicByFile(text));
-        QVERIFY(db.selectMusicOfGenre(QStringLiteral("M00001"), text).value().isEmpty());
+        QVERIFY(LibraryStore(db).deleteMusicByFile(text));
+        QVERIFY(LibraryStore(db).selectMusicOfGenre(QStringLiteral("M00001"), text).value().isEmpty());
     }
 
     // Rows copied in at once (PostgreSQL's COPY) are stored exactly as the same rows inserted,
@@ -332,24 +355,24 @@ private Q_SLOTS:
         NewMusicRow row = music(QStringLiteral("M-1"), QStringLiteral("M00001"), QStringLiteral("Srv-01"));
         row.Tema = row.Artista = row.Nom_Fisico = row.Canales = text;
         QString error;
-        QVERIFY2(db.insertMusicRows({row}, &error), qPrintable(error));
+        QVERIFY2(LibraryStore(db).insertMusicRows({row}, &error), qPrintable(error));
         const QString textId = QStringLiteral("M-") + text;
         QList<NewMusicRow> copied{row, row};
         copied[0].Id = QStringLiteral("M-2");
         copied[1].Id = textId;
-        QVERIFY2(db.copyMusicRows(copied, &error), qPrintable(error));
+        QVERIFY2(LibraryStore(db).copyMusicRows(copied, &error), qPrintable(error));
         const ClipRow clip{QStringLiteral("X-1"),   text, 7, text, QStringLiteral("Srv-01"),
                            QStringLiteral("S00001")};
         for (const GenreType type : {GenreType::Jingle, GenreType::Other}) {
             ClipRow other = clip;
             other.Id = QStringLiteral("X-2");
-            QVERIFY2(db.insertClipRows(type, {clip}, &error), qPrintable(error));
-            QVERIFY2(db.copyClipRows(type, {other}, &error), qPrintable(error));
+            QVERIFY2(LibraryStore(db).insertClipRows(type, {clip}, &error), qPrintable(error));
+            QVERIFY2(LibraryStore(db).copyClipRows(type, {other}, &error), qPrintable(error));
         }
 
-        const StoredMusic inserted = db.findMusic(QStringLiteral("M-1")).value();
+        const StoredMusic inserted = LibraryStore(db).findMusic(QStringLiteral("M-1")).value();
         for (const QString& id : {QStringLiteral("M-2"), textId}) {
-            StoredMusic m = db.findMusic(id).value();
+            StoredMusic m = LibraryStore(db).findMusic(id).value();
             QCOMPARE(m.Id, id);
             m.Id = inserted.Id;
             QCOMPARE(m.Tema, inserted.Tema);
@@ -362,15 +385,15 @@ private Q_SLOTS:
         }
         QCOMPARE(inserted.Nom_Fisico, text.isNull() ? std::nullopt : std::optional<QString>(text));
         for (const GenreType type : {GenreType::Jingle, GenreType::Other}) {
-            const StoredClip a = db.findClip(type, QStringLiteral("X-1")).value();
-            const StoredClip b = db.findClip(type, QStringLiteral("X-2")).value();
+            const StoredClip a = LibraryStore(db).findClip(type, QStringLiteral("X-1")).value();
+            const StoredClip b = LibraryStore(db).findClip(type, QStringLiteral("X-2")).value();
             QCOMPARE(b.Nombre, a.Nombre);
             QCOMPARE(b.NomFisico, a.NomFisico);
             QCOMPARE(b.Descripcion, a.Descripcion);
             QCOMPARE(b.Duracion, 7);
         }
-        const auto taken =
-            db.takenAudioIds(GenreType::Music, {textId, QStringLiteral("M-3"), QStringLiteral("M-2")});
+        const auto taken = LibraryStore(db).takenAudioIds(
+            GenreType::Music, {textId, QStringLiteral("M-3"), QStringLiteral("M-2")});
         QCOMPARE(taken, (QSet<QString>{textId, QStringLiteral("M-2")}));
     }
 
@@ -380,8 +403,8 @@ private Q_SLOTS:
         TestStation t;
         LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.create());
-        QVERIFY(
-            db.insertMusic(music(QStringLiteral("M-5"), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
+        QVERIFY(LibraryStore(db).insertMusic(
+            music(QStringLiteral("M-5"), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
         QList<NewMusicRow> rows;
         for (int i = 0; i < 300; ++i) // a clash at the end, after several pieces of rows
             rows.append(
@@ -389,13 +412,14 @@ private Q_SLOTS:
         rows.append(music(QStringLiteral("M-5"), QStringLiteral("M00001"), QStringLiteral("Srv-01")));
         QVERIFY(db.beginTransaction() && db.savepoint());
         QString error;
-        QVERIFY(!db.copyMusicRows(rows, &error));
+        QVERIFY(!LibraryStore(db).copyMusicRows(rows, &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(db.rollbackToSavepoint() && db.releaseSavepoint());
         rows.removeLast();
-        QVERIFY2(db.copyMusicRows(rows, &error), qPrintable(error)); // the connection goes on
+        QVERIFY2(LibraryStore(db).copyMusicRows(rows, &error), qPrintable(error)); // the connection goes on
         QVERIFY(db.commit());
-        QCOMPARE(db.countAudiosOfGenre(GenreType::Music, QStringLiteral("M00001"), QStringLiteral("Srv-01")),
+        QCOMPARE(LibraryStore(db).countAudiosOfGenre(GenreType::Music, QStringLiteral("M00001"),
+                                                     QStringLiteral("Srv-01")),
                  301);
     }
 
@@ -407,23 +431,25 @@ private Q_SLOTS:
         LibraryDb db(StationFolder(t.root()), t.config());
         QVERIFY(db.create());
         for (const char* id : {"M-1", "M-2"})
-            QVERIFY(
-                db.insertMusic(music(QLatin1String(id), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
-        QVERIFY(db.updateMusicProperties(QStringLiteral("M-2"), QStringLiteral("T"), QStringLiteral("A"), 1,
-                                         2, QString(QLatin1String(""))));
+            QVERIFY(LibraryStore(db).insertMusic(
+                music(QLatin1String(id), QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
+        QVERIFY(LibraryStore(db).updateMusicProperties(QStringLiteral("M-2"), QStringLiteral("T"),
+                                                       QStringLiteral("A"), 1, 2,
+                                                       QString(QLatin1String(""))));
         QVERIFY(t.sql({QStringLiteral("INSERT INTO Imgs (Id, NomFisico) VALUES ('M-1', NULL)")}));
         const QList<StoredMusic> rows =
-            db.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")).value();
+            LibraryStore(db).selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")).value();
         QCOMPARE(rows.size(), 2);
         QVERIFY(!rows[0].Pisador);
         QCOMPARE(rows[1].Pisador, QString(QLatin1String("")));
         QCOMPARE(rows[1].Intro, 1);
         QCOMPARE(rows[1].Outro, 2);
-        const QList<StoredCover> covers = db.selectCoversOfGenre(QStringLiteral("M00001")).value();
+        const QList<StoredCover> covers =
+            LibraryStore(db).selectCoversOfGenre(QStringLiteral("M00001")).value();
         QCOMPARE(covers.size(), 1);
         QCOMPARE(covers[0].Id, QStringLiteral("M-1"));
         QVERIFY(!covers[0].NomFisico);
-        const QList<UserRow> users = db.selectAllUsers().value();
+        const QList<UserRow> users = UserStore(db).selectAllUsers().value();
         QCOMPARE(users[0].Todas, true);
         QCOMPARE(users[0].None, false);
     }
@@ -451,20 +477,21 @@ private Q_SLOTS:
                                   QStringLiteral("M-0000000B"), QStringLiteral("M_00000001"),
                                   QStringLiteral("M-00000010")};
         for (const QString& id : written)
-            QVERIFY(db.insertMusic(music(id, QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
-        QVERIFY(db.updateMusicProperties(QStringLiteral("M-00000009"), QStringLiteral("T"),
-                                         QStringLiteral("A"), 0, 0, QStringLiteral("p.mp3")));
+            QVERIFY(
+                LibraryStore(db).insertMusic(music(id, QStringLiteral("M00001"), QStringLiteral("Srv-01"))));
+        QVERIFY(LibraryStore(db).updateMusicProperties(QStringLiteral("M-00000009"), QStringLiteral("T"),
+                                                       QStringLiteral("A"), 0, 0, QStringLiteral("p.mp3")));
         const QStringList expected{QStringLiteral("M-00000009"), QStringLiteral("M-0000000B"),
                                    QStringLiteral("M-0000000a"), QStringLiteral("M-00000010"),
                                    QStringLiteral("M_00000001")};
         QStringList read;
         const QList<StoredMusic> rows =
-            db.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")).value();
+            LibraryStore(db).selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")).value();
         for (const StoredMusic& r : rows)
             read.append(*r.Id);
         QCOMPARE(read, expected);
         read.clear();
-        QVERIFY(db.readMusicOfServer(QStringLiteral("Srv-01"), [&](const StoredMusic& r) {
+        QVERIFY(LibraryStore(db).readMusicOfServer(QStringLiteral("Srv-01"), [&](const StoredMusic& r) {
             read.append(*r.Id);
             return true;
         }));
@@ -481,28 +508,30 @@ private Q_SLOTS:
         QVERIFY(t.sql({QStringLiteral("DROP TABLE Loudness")}));
         QString error;
         int rows = 0;
-        QVERIFY(db.readLoudness([&rows](const LoudnessRow&) { ++rows; }, &error));
+        QVERIFY(LoudnessStore(db).readLoudness([&rows](const LoudnessRow&) { ++rows; }, &error));
         QCOMPARE(rows, 0);
-        QVERIFY(!db.findLoudness(QStringLiteral("Srv-01"), QStringLiteral("M-00000001"), &error));
+        QVERIFY(
+            !LoudnessStore(db).findLoudness(QStringLiteral("Srv-01"), QStringLiteral("M-00000001"), &error));
         QVERIFY(error.isEmpty());
 
         const QString id = QStringLiteral("M-00000001");
-        QVERIFY2(db.storeLoudness({QStringLiteral("Srv-01"), id, -14.25, -0.5, 180.5, QStringLiteral("a")},
-                                  &error),
+        QVERIFY2(LoudnessStore(db).storeLoudness(
+                     {QStringLiteral("Srv-01"), id, -14.25, -0.5, 180.5, QStringLiteral("a")}, &error),
                  qPrintable(error));
-        QVERIFY(db.storeLoudness(
+        QVERIFY(LoudnessStore(db).storeLoudness(
             {QStringLiteral("Srv-02"), id, std::nullopt, std::nullopt, 3, QStringLiteral("a")}));
-        QVERIFY(db.storeLoudness(
+        QVERIFY(LoudnessStore(db).storeLoudness(
             {QStringLiteral("Srv-01"), id, -9.75, 0.25, 180.5, QStringLiteral("b")})); // replaces
-        const std::optional<LoudnessRow> one = db.findLoudness(QStringLiteral("Srv-01"), id);
+        const std::optional<LoudnessRow> one = LoudnessStore(db).findLoudness(QStringLiteral("Srv-01"), id);
         QVERIFY(one);
         QCOMPARE(one->integratedLufs, std::optional<double>(-9.75));
         QCOMPARE(one->truePeakDbtp, std::optional<double>(0.25));
         QCOMPARE(one->seconds, 180.5);
         QCOMPARE(one->measured, QStringLiteral("b"));
-        const std::optional<LoudnessRow> silent = db.findLoudness(QStringLiteral("Srv-02"), id);
+        const std::optional<LoudnessRow> silent =
+            LoudnessStore(db).findLoudness(QStringLiteral("Srv-02"), id);
         QVERIFY(silent && !silent->integratedLufs && !silent->truePeakDbtp);
-        QVERIFY(db.readLoudness([&rows](const LoudnessRow&) { ++rows; }));
+        QVERIFY(LoudnessStore(db).readLoudness([&rows](const LoudnessRow&) { ++rows; }));
         QCOMPARE(rows, 2);
         QVERIFY(db.rowCounts().value().contains(QPair<QString, qint64>{QStringLiteral("Loudness"), 2}));
     }
@@ -526,35 +555,36 @@ private Q_SLOTS:
         QVERIFY(db.open());
         QString error;
         const std::optional<LoudnessRow> old =
-            db.findLoudness(QStringLiteral("Srv-01"), QStringLiteral("M-00000001"), &error);
+            LoudnessStore(db).findLoudness(QStringLiteral("Srv-01"), QStringLiteral("M-00000001"), &error);
         QVERIFY2(old, qPrintable(error));
         QCOMPARE(old->integratedLufs, std::optional<double>(-14));
         QVERIFY(!old->cueIn && !old->cueOut && !old->fromReplayGain);
 
         const QString id = QStringLiteral("M-00000002");
-        QVERIFY(db.insertMusic(
+        QVERIFY(LibraryStore(db).insertMusic(
             test::musicRow(id, QStringLiteral("M00001"), QStringLiteral("Srv-01"), QStringLiteral("A"))));
-        QVERIFY2(db.storeLoudness({QStringLiteral("Srv-01"), id, -10, -1, 200.25, QStringLiteral("now"), 1.5,
-                                   198.75, true},
-                                  &error),
+        QVERIFY2(LoudnessStore(db).storeLoudness({QStringLiteral("Srv-01"), id, -10, -1, 200.25,
+                                                  QStringLiteral("now"), 1.5, 198.75, true},
+                                                 &error),
                  qPrintable(error));
-        const std::optional<LoudnessRow> cued = db.findLoudness(QStringLiteral("Srv-01"), id);
+        const std::optional<LoudnessRow> cued = LoudnessStore(db).findLoudness(QStringLiteral("Srv-01"), id);
         QVERIFY(cued && cued->fromReplayGain);
         QCOMPARE(cued->seconds, 200.25);
         QCOMPARE(cued->cueIn, std::optional<double>(1.5));
         QCOMPARE(cued->cueOut, std::optional<double>(198.75));
-        QVERIFY2(db.storeTags({QStringLiteral("Srv-01"), id, QStringLiteral("Album"), QStringLiteral("1999"),
-                               QStringLiteral("Rock"), QStringLiteral("C"), QStringLiteral("USRC17607839"),
-                               QStringLiteral("L"), QStringLiteral("Note")},
-                              &error),
+        QVERIFY2(TagStore(db).storeTags({QStringLiteral("Srv-01"), id, QStringLiteral("Album"),
+                                         QStringLiteral("1999"), QStringLiteral("Rock"), QStringLiteral("C"),
+                                         QStringLiteral("USRC17607839"), QStringLiteral("L"),
+                                         QStringLiteral("Note")},
+                                        &error),
                  qPrintable(error));
-        QCOMPARE(db.findTags(QStringLiteral("Srv-01"), id)->isrc, QStringLiteral("USRC17607839"));
+        QCOMPARE(TagStore(db).findTags(QStringLiteral("Srv-01"), id)->isrc, QStringLiteral("USRC17607839"));
         QVERIFY(db.rowCounts().value().contains(QPair<QString, qint64>{QStringLiteral("AudioTags"), 1}));
 
-        QVERIFY(db.deleteAudioById(GenreType::Music, id, &error));
-        QVERIFY(!db.findLoudness(QStringLiteral("Srv-01"), id));
-        QVERIFY(!db.findTags(QStringLiteral("Srv-01"), id));
-        QVERIFY(db.findLoudness(QStringLiteral("Srv-01"), QStringLiteral("M-00000001")));
+        QVERIFY(LibraryStore(db).deleteAudioById(GenreType::Music, id, &error));
+        QVERIFY(!LoudnessStore(db).findLoudness(QStringLiteral("Srv-01"), id));
+        QVERIFY(!TagStore(db).findTags(QStringLiteral("Srv-01"), id));
+        QVERIFY(LoudnessStore(db).findLoudness(QStringLiteral("Srv-01"), QStringLiteral("M-00000001")));
     }
 
     void createdDatabaseAndJournalAreTheStationUsersOnly()

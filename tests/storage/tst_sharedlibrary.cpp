@@ -6,6 +6,7 @@
 #include "TestStation.h"
 
 #include "library/LibraryModel.h"
+#include "library/LibraryStore.h"
 #include "onair/BreakBuilder.h"
 #include "onair/MusicList.h"
 #include "station/TextTable.h"
@@ -13,6 +14,7 @@
 #include "storage/LibraryDb.h"
 #include "users/LoginService.h"
 #include "users/UserAdmin.h"
+#include "users/UserStore.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -177,10 +179,11 @@ private Q_SLOTS:
         {
             LibraryDb db(first->folder(), first->config());
             QVERIFY(db.open());
+            QVERIFY(LibraryStore(db).insertMusic(
+                test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
+                               QStringLiteral("Srv-01"), QString::fromUtf8("Mägo de Oz"))));
             QVERIFY(
-                db.insertMusic(test::musicRow(QStringLiteral("M-00000001"), QStringLiteral("M00001"),
-                                              QStringLiteral("Srv-01"), QString::fromUtf8("Mägo de Oz"))));
-            QVERIFY(db.insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("DJ")));
+                UserStore(db).insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("DJ")));
         }
         const auto rock = [](const Station& s) -> const clsAudios& {
             return s.Biblio->Item(QStringLiteral("Srv-01"))
@@ -205,7 +208,7 @@ private Q_SLOTS:
         {
             LibraryDb db(second->folder(), second->config());
             QVERIFY(db.open());
-            QVERIFY(db.deleteMusicByFile(QStringLiteral("M-00000001.mp3")));
+            QVERIFY(LibraryStore(db).deleteMusicByFile(QStringLiteral("M-00000001.mp3")));
         }
         QVERIFY(first->loadLibrary());
         QCOMPARE(rock(*first).Count(), 0);
@@ -223,16 +226,19 @@ private Q_SLOTS:
             LibraryDb db(StationFolder(t.root()), t.config());
             QVERIFY(db.open());
             for (int i = 1; i <= 3; ++i)
-                QVERIFY(db.insertMusic(test::musicRow(QStringLiteral("M-0000000%1").arg(i),
-                                                      QStringLiteral("M00001"), QStringLiteral("Srv-01"),
-                                                      QString::fromUtf8("Niño €%1").arg(i))));
-            QVERIFY(db.updateMusicProperties(QStringLiteral("M-00000002"), QStringLiteral("T "),
-                                             QStringLiteral("A"), 3, 4, QStringLiteral("id.mp3")));
-            QVERIFY(db.insertCover(QStringLiteral("M-00000003"), QStringLiteral("c.jpg")));
-            QVERIFY(db.insertClip(GenreType::Jingle, {QStringLiteral("S-00000001"), QStringLiteral("ID"), 5,
-                                                      QStringLiteral("id.mp3"), QStringLiteral("Srv-01"),
-                                                      QStringLiteral("S00002")}));
-            QVERIFY(db.insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("DJ")));
+                QVERIFY(LibraryStore(db).insertMusic(
+                    test::musicRow(QStringLiteral("M-0000000%1").arg(i), QStringLiteral("M00001"),
+                                   QStringLiteral("Srv-01"), QString::fromUtf8("Niño €%1").arg(i))));
+            QVERIFY(LibraryStore(db).updateMusicProperties(QStringLiteral("M-00000002"), QStringLiteral("T "),
+                                                           QStringLiteral("A"), 3, 4,
+                                                           QStringLiteral("id.mp3")));
+            QVERIFY(LibraryStore(db).insertCover(QStringLiteral("M-00000003"), QStringLiteral("c.jpg")));
+            QVERIFY(LibraryStore(db).insertClip(GenreType::Jingle,
+                                                {QStringLiteral("S-00000001"), QStringLiteral("ID"), 5,
+                                                 QStringLiteral("id.mp3"), QStringLiteral("Srv-01"),
+                                                 QStringLiteral("S00002")}));
+            QVERIFY(
+                UserStore(db).insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("DJ")));
         }
         const Result before = ctl(t, t.root(), {QStringLiteral("library"), QStringLiteral("--json")});
         QCOMPARE(before.code, 0);
@@ -283,9 +289,9 @@ private Q_SLOTS:
             LibraryDb db(StationFolder(t.root()), t.config());
             QVERIFY(db.open());
             for (int i = 1; i <= 3; ++i)
-                QVERIFY(db.insertMusic(test::musicRow(QStringLiteral("M-0000000%1").arg(i),
-                                                      QStringLiteral("M00001"), QStringLiteral("Srv-01"),
-                                                      QStringLiteral("A"))));
+                QVERIFY(LibraryStore(db).insertMusic(
+                    test::musicRow(QStringLiteral("M-0000000%1").arg(i), QStringLiteral("M00001"),
+                                   QStringLiteral("Srv-01"), QStringLiteral("A"))));
         }
         QVERIFY(t.sql({QStringLiteral("UPDATE Musik SET Duracion = 'long' WHERE Id = 'M-00000003'")}));
         const QString target = m_server.newDatabase().name;
@@ -326,7 +332,7 @@ private Q_SLOTS:
         QVERIFY(builder.BuildBreak(20));
         QVERIFY(list.rows().size() >= 5);
         QString error;
-        QVERIFY(!before.selectMusicOfGenre(rock, QStringLiteral("Srv-01"), &error));
+        QVERIFY(!LibraryStore(before).selectMusicOfGenre(rock, QStringLiteral("Srv-01"), &error));
         QVERIFY2(!error.isEmpty(), "no error");
         OpenFailure failure;
         LibraryDb after(s->station->folder(), s->station->config());
@@ -349,7 +355,7 @@ private Q_SLOTS:
         QVERIFY(m_server.start());
         LibraryDb again(s->station->folder(), s->station->config());
         QVERIFY(again.open(&error));
-        QCOMPARE(again.selectMusicOfGenre(rock, QStringLiteral("Srv-01")).value().size(), 12);
+        QCOMPARE(LibraryStore(again).selectMusicOfGenre(rock, QStringLiteral("Srv-01")).value().size(), 12);
         QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("40917263")),
                  LoginService::Result::NewPasswordNeeded); // the database answers again
         QVERIFY(s->station->loadLibrary());
@@ -376,7 +382,8 @@ private Q_SLOTS:
             QElapsedTimer took;
             took.start();
             QString error;
-            QVERIFY(!db.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01"), &error));
+            QVERIFY(!LibraryStore(db).selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01"),
+                                                         &error));
             QVERIFY2(took.elapsed() < 8000, qPrintable(QString::number(took.elapsed())));
             QVERIFY2(error.contains(QLatin1String("timeout")), qPrintable(error));
             holder.rollback();
@@ -384,7 +391,7 @@ private Q_SLOTS:
         holder.close();
         holder = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("lock-holder"));
-        QVERIFY(db.selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")));
+        QVERIFY(LibraryStore(db).selectMusicOfGenre(QStringLiteral("M00001"), QStringLiteral("Srv-01")));
     }
 
     // The password reaches libpq through its password file only: no station file holds it, and no

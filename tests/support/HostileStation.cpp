@@ -3,6 +3,7 @@
 #include "AudioFiles.h"
 
 #include "library/GenreCatalog.h"
+#include "library/LibraryStore.h"
 #include "programming/ProgrammeFiles.h"
 #include "storage/LibraryDb.h"
 #include "storage/SettingsFiles.h"
@@ -105,7 +106,7 @@ bool HostileStation::build(const TestStation& t, const QDate& day)
         row.Nom_Fisico = file;
         row.Duracion = song.seconds;
         row.Freq = QStringLiteral("44100");
-        if (!db.insertMusic(row))
+        if (!LibraryStore(db).insertMusic(row))
             return false;
         if (song.onDisk &&
             !writeSine(music + QLatin1Char('/') + file, 44100, 2, 200.0 + 40 * n, 0.25, song.seconds))
@@ -116,7 +117,7 @@ bool HostileStation::build(const TestStation& t, const QDate& day)
         auto row = musicRow(QStringLiteral("M-000000ff"), rock, QStringLiteral("Srv-01"), artist());
         row.Nom_Fisico = corruptFile();
         row.Duracion = 200;
-        if (!db.insertMusic(row))
+        if (!LibraryStore(db).insertMusic(row))
             return false;
         QByteArray junk = QByteArray::fromHex("fffb9064") + QByteArray(4000, '\x5a');
         QFile f(music + QLatin1Char('/') + corruptFile());
@@ -124,13 +125,14 @@ bool HostileStation::build(const TestStation& t, const QDate& day)
             return false;
     }
     // The first rock song has a play-over clip.
-    if (!db.updateMusicProperties(QStringLiteral("M-00000001"), QStringLiteral("Song M-00000001"), artist(),
-                                  0, 0, QStringLiteral("over.wav")))
+    if (!LibraryStore(db).updateMusicProperties(QStringLiteral("M-00000001"),
+                                                QStringLiteral("Song M-00000001"), artist(), 0, 0,
+                                                QStringLiteral("over.wav")))
         return false;
 
     const auto clip = [&](GenreType type, const QString& id, const QString& name, const QString& file,
                           const QString& genre, int seconds, bool onDisk, const QString& folderPath) {
-        if (!db.insertClip(type, {id, name, seconds, file, QStringLiteral("Srv-01"), genre}))
+        if (!LibraryStore(db).insertClip(type, {id, name, seconds, file, QStringLiteral("Srv-01"), genre}))
             return false;
         return !onDisk || writeSine(folderPath + QLatin1Char('/') + file, 44100, 2, 900, 0.25, seconds);
     };

@@ -2,6 +2,7 @@
 
 #include "AudioFiles.h"
 
+#include "library/LibraryStore.h"
 #include "storage/LibraryDb.h"
 #include "storage/SettingsFiles.h"
 #include "storage/StationFolder.h"
@@ -117,7 +118,7 @@ void MusicStation::writeRows()
                                               "CodGenero) VALUES (?, ?, ?, ?, ?, ?)")
                              : QStringLiteral("INSERT INTO %1 (Id, Nombre, Descripcion, Duracion, NomFisico, "
                                               "Server, CodGenero) VALUES (?, ?, 'Nada', ?, ?, ?, ?)")
-                                   .arg(LibraryDb::tableOf(c.type)));
+                                   .arg(LibraryStore::tableOf(c.type)));
             for (const QVariant& v : QVariantList{c.row.Id, c.row.Nombre, c.row.Duracion, c.row.NomFisico,
                                                   c.row.Server, c.row.CodGenero})
                 clip.addBindValue(v);

@@ -7,6 +7,7 @@
 
 #include "TestStation.h"
 
+#include "library/LibraryStore.h"
 #include "programming/ProgrammeFiles.h"
 
 #include <QMap>

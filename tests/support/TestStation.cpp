@@ -4,6 +4,7 @@
 
 #include "audio/AudioSystem.h"
 #include "library/GenreCatalog.h"
+#include "library/LibraryStore.h"
 #include "storage/RecordCodec.h"
 #include "storage/StationFolder.h"
 

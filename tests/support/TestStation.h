@@ -2,6 +2,7 @@
 // Test fixtures: a station on a temporary folder (with QSettings redirected into it), and small
 // builders for the station's record files and MP3 files.
 
+#include "library/LibraryStore.h"
 #include "onair/OnAirRuntime.h"
 #include "station/Station.h"
 #include "storage/LibraryDb.h"

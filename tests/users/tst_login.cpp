@@ -6,6 +6,7 @@
 #include "storage/LibraryDb.h"
 #include "users/LoginService.h"
 #include "users/UserAdmin.h"
+#include "users/UserStore.h"
 
 #include <QDir>
 #include <QtTest>
@@ -70,7 +71,8 @@ private Q_SLOTS:
         {
             LibraryDb db(station->folder(), station->config());
             QVERIFY(db.create());
-            QVERIFY(db.insertUser(QStringLiteral("ana"), QStringLiteral("pw"), QStringLiteral("Locutora")));
+            QVERIFY(UserStore(db).insertUser(QStringLiteral("ana"), QStringLiteral("pw"),
+                                             QStringLiteral("Locutora")));
         }
         LoginService login(*station, QStringLiteral("desk-1"));
         QCOMPARE(login.Login(QStringLiteral("ana"), QStringLiteral("wrong")),
@@ -135,7 +137,8 @@ private Q_SLOTS:
         {
             LibraryDb db(station->folder(), station->config());
             QVERIFY(db.open());
-            QVERIFY(db.insertUser(QStringLiteral("ana"), QStringLiteral("right pw"), QStringLiteral("c")));
+            QVERIFY(UserStore(db).insertUser(QStringLiteral("ana"), QStringLiteral("right pw"),
+                                             QStringLiteral("c")));
         }
         LoginService login(*station, QStringLiteral("desk-1"));
         for (int i = 0; i < 3; ++i)
@@ -183,8 +186,8 @@ private Q_SLOTS:
         {
             LibraryDb db(station->folder(), station->config());
             QVERIFY(db.open());
-            QVERIFY(
-                db.insertUser(QStringLiteral("ana"), QStringLiteral("old password"), QStringLiteral("c")));
+            QVERIFY(UserStore(db).insertUser(QStringLiteral("ana"), QStringLiteral("old password"),
+                                             QStringLiteral("c")));
         }
         LoginService login(*station, QStringLiteral("desk-1"));
         std::optional<UserProblem> refused;
@@ -233,7 +236,7 @@ private Q_SLOTS:
         {
             LibraryDb db(station->folder(), station->config());
             QVERIFY(db.open());
-            QVERIFY(db.setUserPassword(QStringLiteral("user"), QStringLiteral("admin password")));
+            QVERIFY(UserStore(db).setUserPassword(QStringLiteral("user"), QStringLiteral("admin password")));
         }
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("login of.*refused")));
         QCOMPARE(login.Login(QStringLiteral("user"), QStringLiteral("admin password"), &error),

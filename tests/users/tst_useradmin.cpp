@@ -7,6 +7,7 @@
 #include "storage/AuditLog.h"
 #include "storage/LibraryDb.h"
 #include "users/UserAdmin.h"
+#include "users/UserStore.h"
 
 #include <QtTest>
 
@@ -19,7 +20,7 @@ std::optional<UserRow> row(const Station& s, const QString& id)
     LibraryDb db(s.folder(), s.config());
     if (!db.open())
         return std::nullopt;
-    for (const UserRow& r : db.selectAllUsers().value_or(QList<UserRow>()))
+    for (const UserRow& r : UserStore(db).selectAllUsers().value_or(QList<UserRow>()))
         if (r.Id.trimmed() == id)
             return r;
     return std::nullopt;
