@@ -10,6 +10,14 @@
 
 namespace kelvaro {
 
+// Sets *error (when asked for) and returns false: the tail of a refused call.
+inline bool failWith(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
 // A stored text a writer may refuse, named so the operator is told which.
 enum class StoredField
 {

@@ -2,6 +2,7 @@
 
 #include "LoudnessStore.h"
 #include "TagStore.h"
+#include "base/Failures.h"
 #include "storage/LibraryDb.h"
 
 #include <QSqlQuery>
@@ -10,13 +11,6 @@
 
 namespace kelvaro {
 namespace {
-
-bool failWith(QString* error, const QString& message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 // A column read as text or whole number; Null (or no whole number) is nothing. A column the table
 // does not have (index -1) reads as Null.

@@ -1,5 +1,6 @@
 #include "LoudnessStore.h"
 
+#include "base/Failures.h"
 #include "storage/LibraryDb.h"
 
 #include <QSqlQuery>
@@ -9,13 +10,6 @@
 
 namespace kelvaro {
 namespace {
-
-bool failWith(QString* error, const QString& message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 // -inf (silence) and anything else not finite is Null.
 QVariant realOrNull(const std::optional<double>& v)

@@ -1,5 +1,6 @@
 #include "TagStore.h"
 
+#include "base/Failures.h"
 #include "storage/LibraryDb.h"
 
 #include <QSqlQuery>
@@ -7,13 +8,6 @@
 
 namespace kelvaro {
 namespace {
-
-bool failWith(QString* error, const QString& message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 const char* const kTagColumns = "Server, Id, Album, Year, Genre, Composer, Isrc, Label, Comment";
 

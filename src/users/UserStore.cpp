@@ -1,5 +1,6 @@
 #include "UserStore.h"
 
+#include "base/Failures.h"
 #include "storage/LibraryDb.h"
 #include "storage/PasswordHash.h"
 
@@ -8,13 +9,6 @@
 
 namespace kelvaro {
 namespace {
-
-bool failWith(QString* error, const QString& message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 UserRow userFrom(const QSqlQuery& q)
 {
