@@ -27,13 +27,6 @@ QAtomicInt g_connectionCounter; // only makes connection names unique
 // timeouts answer first while it is alive.
 constexpr std::chrono::seconds kAnswerMargin(1);
 
-bool failWith(QString* error, const QString& message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
-
 // Whether a file is an SQLite database or may become one: empty, or starting with SQLite's header.
 bool sqliteOrEmpty(const QString& path)
 {
