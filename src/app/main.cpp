@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     QCommandLineOption stationOption(QStringLiteral("station"), QString(), QStringLiteral("DIR"));
     QCommandLineOption loadOnly(QStringLiteral("load-only"));
-    QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")});
+    QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     QCommandLineOption version(QStringLiteral("version"));
     parser.addOptions({stationOption, loadOnly, help, version});
     for (const char* name : kQtValueOptions)

@@ -106,7 +106,7 @@ void addCommonOptions(QCommandLineParser& parser)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(QCommandLineOption(QStringLiteral("station"), QString(), QStringLiteral("DIR")));
     parser.addOption(QCommandLineOption(QStringLiteral("user"), QString(), QStringLiteral("ID")));
-    parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}));
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
     parser.addOption(QCommandLineOption(QStringLiteral("version")));
 }
 
@@ -257,8 +257,8 @@ CommandArguments parseCommandArguments(const QString& command, const QStringList
     const QStringList valued = own.values + QStringList{QStringLiteral("station"), QStringLiteral("user")};
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a == QLatin1String("--")) {
-            parsed.args += args.mid(i);
+        if (a == QLatin1String("--")) { // what follows are words, whatever they begin with
+            parsed.args += args.mid(i + 1);
             break;
         }
         if (!a.startsWith(QLatin1String("--"))) {

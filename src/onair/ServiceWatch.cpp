@@ -5,12 +5,14 @@
 
 #include "base/SystemdNotifier.h"
 
+#include <algorithm>
+
 namespace kelvaro {
 
 namespace {
 int watchdogTickMs(qint64 usec)
 {
-    return usec > 0 ? int(qBound<qint64>(1, usec / 2000, 3600 * 1000)) : 1000;
+    return usec > 0 ? int(std::clamp<qint64>(usec / 2000, 1, 3600 * 1000)) : 1000;
 }
 } // namespace
 

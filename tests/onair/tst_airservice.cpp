@@ -116,12 +116,12 @@ private Q_SLOTS:
         QVERIFY(!second.isHeld());
         QVERIFY(holder);
         QCOMPARE(holder->toString(), QStringLiteral("kelvaroctl onair (pid 4242) since 2026-03-06 10:00:03"));
-        QCOMPARE(AirLock::holder(path)->pid, 4242);
+        QCOMPARE(AirLock::holder(path)->pid, qint64(4242));
         QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 
         first.release();
         QVERIFY(!AirLock::holder(path));
-        QCOMPARE(QFileInfo(path).size(), 0);
+        QCOMPARE(QFileInfo(path).size(), qint64(0));
         QCOMPARE(second.take({QStringLiteral("kelvaro"), 99, since}), AirLock::Taken::Yes);
         QCOMPARE(AirLock::holder(path)->program, QStringLiteral("kelvaro"));
     }
@@ -132,7 +132,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("left");
         QTest::addColumn<bool>("link");
-        QTest::newRow("its line") << QByteArray("kelvaroctl onair\t4242\t2026-03-06T10:00:03.000+01:00\n") << false;
+        QTest::newRow("its line") << QByteArray("kelvaroctl onair\t4242\t2026-03-06T10:00:03.000+01:00\n")
+                                  << false;
         QTest::newRow("half its line") << QByteArray("kelvaroctl onair\t42") << false;
         QTest::newRow("garbage") << QByteArray("\x01\x02\xff\n\n") << false;
         QTest::newRow("a symbolic link") << QByteArray() << true;
@@ -150,12 +151,13 @@ private Q_SLOTS:
             t.writeFile(QStringLiteral("data/onair.lock"), left);
         }
         QVERIFY(!AirLock::holder(path));
-        QVERIFY(AirStatus::read(StationFolder(t.root()), QDate(2026, 3, 6)).line() == QStringLiteral("off air"));
+        QVERIFY(AirStatus::read(StationFolder(t.root()), QDate(2026, 3, 6)).line() ==
+                QStringLiteral("off air"));
         AirLock lock(path);
         QString why;
-        const AirLock::Taken taken =
-            lock.take(AirHolder::thisProcess(QStringLiteral("kelvaroctl onair"), QDateTime::currentDateTime()),
-                      nullptr, &why);
+        const AirLock::Taken taken = lock.take(
+            AirHolder::thisProcess(QStringLiteral("kelvaroctl onair"), QDateTime::currentDateTime()), nullptr,
+            &why);
         if (link) {
             QCOMPARE(taken, AirLock::Taken::Failed);
             QVERIFY2(why.contains(QStringLiteral("symbolic link")), qPrintable(why));
@@ -174,14 +176,17 @@ private Q_SLOTS:
         const QDateTime at(QDate(2026, 3, 6), QTime(10, 0, 3));
         AirJournal journal(folder.airJournalFile());
         journal.started(songItem(at, QStringLiteral("Ana"), QStringLiteral("Luz")), at);
-        QCOMPARE(AirStatus::read(folder, at.date()).line(), QStringLiteral("off air")); // a journal alone: nobody
+        QCOMPARE(AirStatus::read(folder, at.date()).line(),
+                 QStringLiteral("off air")); // a journal alone: nobody
         AirLock lock(folder.airLockFile());
         QCOMPARE(lock.take({QStringLiteral("kelvaroctl onair"), 12, at}), AirLock::Taken::Yes);
         QCOMPARE(AirStatus::read(folder, at.date()).line(),
-                 QStringLiteral("on air: kelvaroctl onair (pid 12) since 2026-03-06 10:00:03, playing song: Ana - Luz"));
+                 QStringLiteral(
+                     "on air: kelvaroctl onair (pid 12) since 2026-03-06 10:00:03, playing song: Ana - Luz"));
         journal.clear();
-        QCOMPARE(AirStatus::read(folder, at.date()).line(),
-                 QStringLiteral("on air: kelvaroctl onair (pid 12) since 2026-03-06 10:00:03, nothing playing"));
+        QCOMPARE(
+            AirStatus::read(folder, at.date()).line(),
+            QStringLiteral("on air: kelvaroctl onair (pid 12) since 2026-03-06 10:00:03, nothing playing"));
     }
 
     // The states reach the socket as one datagram, by path or abstract name; anything else is
@@ -204,19 +209,19 @@ private Q_SLOTS:
         // The watchdog is this process's only when WATCHDOG_PID names it (or is not set).
         qputenv("WATCHDOG_USEC", "30000000");
         qunsetenv("WATCHDOG_PID");
-        QCOMPARE(SystemdNotifier::watchdogUsecFromEnvironment(), 30000000);
+        QCOMPARE(SystemdNotifier::watchdogUsecFromEnvironment(), qint64(30000000));
         qputenv("WATCHDOG_PID", QByteArray::number(qint64(::getpid()) + 1));
-        QCOMPARE(SystemdNotifier::watchdogUsecFromEnvironment(), 0);
+        QCOMPARE(SystemdNotifier::watchdogUsecFromEnvironment(), qint64(0));
         qputenv("WATCHDOG_PID", QByteArray::number(qint64(::getpid())));
-        QCOMPARE(SystemdNotifier::watchdogUsecFromEnvironment(), 30000000);
+        QCOMPARE(SystemdNotifier::watchdogUsecFromEnvironment(), qint64(30000000));
         qunsetenv("WATCHDOG_USEC");
         qunsetenv("WATCHDOG_PID");
 
         // Standard error is the journal when JOURNAL_STREAM names its device and inode.
         struct stat st;
         QCOMPARE(::fstat(STDERR_FILENO, &st), 0);
-        qputenv("JOURNAL_STREAM", QByteArray::number(qulonglong(st.st_dev)) + ':' +
-                                      QByteArray::number(qulonglong(st.st_ino)));
+        qputenv("JOURNAL_STREAM",
+                QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)));
         QVERIFY(SystemdNotifier::stderrIsJournal());
         qputenv("JOURNAL_STREAM", QByteArray::number(qulonglong(st.st_dev)) + ':' +
                                       QByteArray::number(qulonglong(st.st_ino) + 1));

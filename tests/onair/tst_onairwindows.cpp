@@ -28,11 +28,11 @@
 #include "onair/ui/QuickPlayWindow.h"
 #include "programming/ProgrammeFiles.h"
 #include "station/TextTable.h"
-#include "users/LoginService.h"
 #include "station/WindowNames.h"
 #include "storage/ActivityLog.h"
 #include "storage/RecordCodec.h"
 #include "storage/StationFolder.h"
+#include "users/LoginService.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -160,7 +160,8 @@ private Q_SLOTS:
         Studio studio;
         const StationFolder folder(studio.t.root());
         AirLock other(folder.airLockFile());
-        QCOMPARE(other.take({QStringLiteral("kelvaroctl onair"), 4242, kStart.addSecs(-600)}), AirLock::Taken::Yes);
+        QCOMPARE(other.take({QStringLiteral("kelvaroctl onair"), 4242, kStart.addSecs(-600)}),
+                 AirLock::Taken::Yes);
         AsRunItem song;
         song.start = kStart.addSecs(-75);
         song.end = song.start;
@@ -203,7 +204,7 @@ private Q_SLOTS:
         OnAirDesk& desk = studio.s->onAir->desk();
         QVERIFY(!desk.music() && !desk.commercials() && !desk.holdsAir());
         QCOMPARE(readFileBytes(folder.airJournalFile()), journalBefore); // not taken as a crash's
-        QCOMPARE(AirLock::holder(folder.airLockFile())->pid, 4242);
+        QCOMPARE(AirLock::holder(folder.airLockFile())->pid, qint64(4242));
 
         other.release();
         musicWatch->refresh();
