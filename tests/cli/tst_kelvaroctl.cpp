@@ -81,8 +81,9 @@ class TestKelvaroctl : public QObject
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), t.file(QStringLiteral("config")));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KELVAROCTL_PATH), {QStringLiteral("--station"), t.root(), QStringLiteral("onair"),
-                                                  QStringLiteral("--device"), QStringLiteral("null")});
+        p.start(QStringLiteral(KELVAROCTL_PATH),
+                {QStringLiteral("--station"), t.root(), QStringLiteral("onair"), QStringLiteral("--device"),
+                 QStringLiteral("null")});
         QByteArray out;
         for (int i = 0; i < 200 && !out.contains("\tsong\t") && p.state() != QProcess::NotRunning; ++i) {
             p.waitForReadyRead(100);
@@ -1342,7 +1343,8 @@ private Q_SLOTS:
         for (const QString& command : std::as_const(commands)) {
             Result r = run(t, {command, QStringLiteral("--help")});
             QVERIFY2(r.code == 0 && r.out.contains(QStringLiteral("usage: kelvaroctl")) &&
-                         r.out.contains(QLatin1Char(' ') + command) && r.out.contains(QStringLiteral("--version")),
+                         r.out.contains(QLatin1Char(' ') + command) &&
+                         r.out.contains(QStringLiteral("--version")),
                      qPrintable(command + QStringLiteral(": ") + r.out + r.err));
             QCOMPARE(run(t, {command, QStringLiteral("-h")}).out, r.out);
             r = run(t, {command, QStringLiteral("--version")});
@@ -1350,8 +1352,9 @@ private Q_SLOTS:
             QCOMPARE(r.out, version);
             r = run(t, {command, QStringLiteral("--no-such-option")});
             QCOMPARE(r.code, 2);
-            QVERIFY2(r.err.contains(QStringLiteral("kelvaroctl %1: unknown option --no-such-option").arg(command)),
-                     qPrintable(r.err));
+            QVERIFY2(
+                r.err.contains(QStringLiteral("kelvaroctl %1: unknown option --no-such-option").arg(command)),
+                qPrintable(r.err));
         }
         QCOMPARE(runBare(t, {QStringLiteral("--version")}).out, version);
         const Result onairHelp = runBare(t, {QStringLiteral("help"), QStringLiteral("onair")});
@@ -1359,7 +1362,8 @@ private Q_SLOTS:
         QVERIFY(onairHelp.out.contains(QStringLiteral("usage: kelvaroctl onair --check")));
         const Result unknown = runBare(t, {QStringLiteral("--bogus=1"), QStringLiteral("settings")});
         QCOMPARE(unknown.code, 2);
-        QVERIFY2(unknown.err.contains(QStringLiteral("kelvaroctl: unknown option --bogus")), qPrintable(unknown.err));
+        QVERIFY2(unknown.err.contains(QStringLiteral("kelvaroctl: unknown option --bogus")),
+                 qPrintable(unknown.err));
     }
 
     // Options take "--name value" and "--name=value", before or after the command word; a
@@ -1371,14 +1375,17 @@ private Q_SLOTS:
         t.writeFile(QStringLiteral("data/asrun-2026-03-06.tsv"),
                     "2026-03-06T09:00:00.000\t2026-03-06T09:03:00.000\tcommercial\tBakery\tT\t"
                     "Srv-01\tc\tC-1\t/r/b.wav\t09:00\n");
-        const Result spaced = run(t, {QStringLiteral("asrun"), QStringLiteral("--date"), QStringLiteral("2026-03-06")});
+        const Result spaced =
+            run(t, {QStringLiteral("asrun"), QStringLiteral("--date"), QStringLiteral("2026-03-06")});
         QCOMPARE(spaced.code, 0);
         QVERIFY(spaced.out.contains(QStringLiteral("Bakery")));
         const QList<QStringList> same = {
-            {QStringLiteral("--station=") + t.root(), QStringLiteral("asrun"), QStringLiteral("--date=2026-03-06")},
+            {QStringLiteral("--station=") + t.root(), QStringLiteral("asrun"),
+             QStringLiteral("--date=2026-03-06")},
             {QStringLiteral("asrun"), QStringLiteral("--station"), t.root(), QStringLiteral("--date"),
              QStringLiteral("2026-03-06")},
-            {QStringLiteral("asrun"), QStringLiteral("--date=2026-03-06"), QStringLiteral("--station=") + t.root()},
+            {QStringLiteral("asrun"), QStringLiteral("--date=2026-03-06"),
+             QStringLiteral("--station=") + t.root()},
         };
         for (const QStringList& args : same) {
             const Result r = runBare(t, args);
@@ -1406,15 +1413,17 @@ private Q_SLOTS:
         noDisplay.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("none-99999"));
         Result r = runBare(t, {QStringLiteral("--help")}, KELVARO_PATH, noDisplay);
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.out.startsWith(QStringLiteral("usage: kelvaro [--station DIR]")), qPrintable(r.out + r.err));
+        QVERIFY2(r.out.startsWith(QStringLiteral("usage: kelvaro [--station DIR]")),
+                 qPrintable(r.out + r.err));
         r = runBare(t, {QStringLiteral("--version")}, KELVARO_PATH, noDisplay);
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QStringLiteral("kelvaro " KELVARO_VERSION "\n"));
         r = runBare(t, {QStringLiteral("--no-such-option")}, KELVARO_PATH, noDisplay);
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(QStringLiteral("unknown option --no-such-option")), qPrintable(r.err));
-        r = runBare(t, {QStringLiteral("--station=") + t.file(QStringLiteral("none")), QStringLiteral("--load-only")},
-                    KELVARO_PATH, noDisplay);
+        r = runBare(
+            t, {QStringLiteral("--station=") + t.file(QStringLiteral("none")), QStringLiteral("--load-only")},
+            KELVARO_PATH, noDisplay);
         QCOMPARE(r.code, 1); // read as a station folder, which is not there
     }
 
@@ -1429,21 +1438,26 @@ private Q_SLOTS:
         QVERIFY(startAir(t, first));
         const QString pid = QString::number(first.processId());
 
-        const Result second = run(t, {QStringLiteral("onair"), QStringLiteral("--device"), QStringLiteral("null")});
+        const Result second =
+            run(t, {QStringLiteral("onair"), QStringLiteral("--device"), QStringLiteral("null")});
         QCOMPARE(second.code, 3);
-        QVERIFY2(second.err.contains(QStringLiteral("the station is on air already: kelvaroctl onair (pid %1) since ")
-                                         .arg(pid)),
-                 qPrintable(second.err));
+        QVERIFY2(
+            second.err.contains(
+                QStringLiteral("the station is on air already: kelvaroctl onair (pid %1) since ").arg(pid)),
+            qPrintable(second.err));
         QVERIFY(second.out.isEmpty());
 
         Result check = run(t, {QStringLiteral("onair"), QStringLiteral("--check")});
         QCOMPARE(check.code, 0);
         QVERIFY2(check.out.startsWith(QStringLiteral("on air: kelvaroctl onair (pid %1) since ").arg(pid)) &&
-                     check.out.contains(QStringLiteral(", playing song: ")) && check.out.count(QLatin1Char('\n')) == 1,
+                     check.out.contains(QStringLiteral(", playing song: ")) &&
+                     check.out.count(QLatin1Char('\n')) == 1,
                  qPrintable(check.out));
         QCOMPARE(run(t, {QStringLiteral("library")}).code, 0);
-        QCOMPARE(run(t, {QStringLiteral("programme"), QStringLiteral("--at"), QStringLiteral("2026-03-06 10:00")}).code,
-                 0);
+        QCOMPARE(
+            run(t, {QStringLiteral("programme"), QStringLiteral("--at"), QStringLiteral("2026-03-06 10:00")})
+                .code,
+            0);
 
         ::kill(pid_t(first.processId()), SIGKILL);
         QVERIFY(first.waitForFinished(10000));
@@ -1456,7 +1470,8 @@ private Q_SLOTS:
         ::kill(pid_t(next.processId()), SIGTERM);
         QVERIFY(next.waitForFinished(10000));
         QCOMPARE(next.exitCode(), 0);
-        QCOMPARE(run(t, {QStringLiteral("onair"), QStringLiteral("--check")}).out, QStringLiteral("off air\n"));
+        QCOMPARE(run(t, {QStringLiteral("onair"), QStringLiteral("--check")}).out,
+                 QStringLiteral("off air\n"));
     }
 
     void asrunSaysWhatIsWrong_data()
