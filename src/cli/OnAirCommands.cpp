@@ -205,6 +205,8 @@ int onair(Context& c, const QStringList& argsIn)
         }
         onAir.airDevice = *choice.device;
     }
+    // Caught from here on: a signal that comes while the air starts waits for the loop below.
+    SignalWatcher watcher;
     RandomSource random(seed);
     OnAirSession session(onAir, random, user.value_or(station.config().loginDefaultId).trimmed());
     session.keepAsRunFile(true);
@@ -269,7 +271,6 @@ int onair(Context& c, const QStringList& argsIn)
 
     // A signal fades the air out; once it is quiet (or after a few seconds whatever happens) the
     // logs are written and the command ends.
-    SignalWatcher watcher;
     QTimer ending;
     ending.setInterval(100);
     int waited = 0;
