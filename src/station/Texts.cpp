@@ -365,8 +365,8 @@ Pair own(OwnText t)
     case OwnText::DeadAirAlarm:
         return {"¡AIRE MUERTO! Nada suena", "DEAD AIR! Nothing is playing"};
     case OwnText::AirHeldElsewhere:
-        return {"Al aire desde %1: esta ventana solo muestra ese aire.",
-                "On air from %1: this window only shows that air."};
+        return {"%1 (pid %2) tiene el aire desde %3: esta ventana solo lo muestra.",
+                "%1 (pid %2) has held the air since %3: this window only shows it."};
     case OwnText::AirNowFree:
         return {"El aire quedó libre: cierre esta ventana y ábrala de nuevo para tomarlo.",
                 "The air is free now: close this window and open it again to take it."};

@@ -186,10 +186,10 @@ private Q_SLOTS:
             QVERIFY2(watch, qPrintable(name));
             studio.keep(watch);
             QCOMPARE(watch->objectName(), name);
-            QCOMPARE(watch->heldLabel()->text(),
-                     texts(OwnText::AirHeldElsewhere)
-                         .arg(QStringLiteral("kelvaroctl onair (pid 4242) since ") +
-                              kStart.addSecs(-600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+            QCOMPARE(watch->heldLabel()->text(), texts(OwnText::AirHeldElsewhere)
+                                                     .arg(QStringLiteral("kelvaroctl onair"))
+                                                     .arg(4242)
+                                                     .arg(texts.clockText(kStart.addSecs(-600))));
             QVERIFY(!watch->transport().isEmpty());
             for (QToolButton* b : watch->transport())
                 QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));

@@ -100,8 +100,14 @@ void AirWatchWindow::refresh()
     const Texts& t = m_station.texts();
     const QDateTime now = m_station.clock().now();
     const AirStatus status = AirStatus::read(m_station.folder(), now.date(), kEarlierItems * 4);
-    m_held->setText(status.holder ? t(OwnText::AirHeldElsewhere).arg(status.holder->toString())
-                                  : t(OwnText::AirNowFree));
+    if (status.holder)
+        m_held->setText(
+            t(OwnText::AirHeldElsewhere)
+                .arg(status.holder->program.isEmpty() ? QStringLiteral("?") : status.holder->program)
+                .arg(status.holder->pid)
+                .arg(t.clockText(status.holder->since)));
+    else
+        m_held->setText(t(OwnText::AirNowFree));
     style::setState(m_held, "free", !status.holder.has_value());
 
     std::optional<AsRunItem> shown;
