@@ -175,6 +175,8 @@ int onair(Context& c, const QStringList& argsIn)
         lock.take(AirHolder::thisProcess(QStringLiteral("kelvaroctl onair"), QDateTime::currentDateTime()),
                   &holder, &error)) {
     case AirLock::Taken::Yes:
+        if (!error.isEmpty()) // locked, but its holder could not be written in
+            c.err << "kelvaroctl onair: " << error << "\n";
         break;
     case AirLock::Taken::HeldElsewhere:
         c.err << "kelvaroctl onair: the station is on air already: " << holder->toString() << "\n";
