@@ -9,6 +9,7 @@ packages=(
   libebur128-dev libshout-dev libmp3lame-dev icecast2 libargon2-dev
   libavformat-dev libavcodec-dev libavutil-dev libtag1-dev
   xvfb xauth lame sox espeak-ng time jackd2
+  systemd
   flac vorbis-tools opus-tools ffmpeg
   clang libclang-rt-14-dev
   clang-format clang-tidy

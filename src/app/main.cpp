@@ -4,6 +4,7 @@
 #include "app/ui/Theme.h"
 #include "audio/AudioSystem.h"
 #include "base/Logging.h"
+#include "base/Version.h"
 #include "cli/SignalWatcher.h"
 #include "controls/ui/DialogFrame.h"
 #include "onair/OnAirRuntime.h"
@@ -47,33 +48,83 @@ int reportLoad(const QString& root)
                         << (language ? QString::number(*language) : QStringLiteral("not chosen yet")) << "\n";
     return 0;
 }
+
+const char* const kHelp =
+    "usage: kelvaro [--station DIR] [--load-only]\n"
+    "The station's radio automation program: the windows of the air, the library and the\n"
+    "programme. The station folder is --station DIR, else $KELVARO_STATION, else\n"
+    "~/.local/share/kelvaro. One air per station: when another process plays the station\n"
+    "('kelvaroctl onair'), the on-air windows watch that air instead of playing a second one.\n"
+    "  --station DIR, --station=DIR  the station folder\n"
+    "  --load-only                   load the station, print one line saying what it holds,\n"
+    "                                and end (no display needed)\n"
+    "  -h, --help                    this help (no display needed)\n"
+    "  --version                     the program's version\n"
+    "Qt's own options (-platform, -style, …) go to the window system.\n"
+    "Exit codes: 0 ended in order; 1 the station cannot be opened, or some log line of the air\n"
+    "could not be written; 2 the command line was wrong.\n";
+
+// Qt's options for the window system, left for QApplication: with a value, and without.
+const char* const kQtValueOptions[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",
+    "display",     "geometry",           "title",         "name"};
+const char* const kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Loading alone needs no display: no window system is touched then.
-    bool loadOnlyAsked = false;
-    for (int i = 1; i < argc; ++i)
-        loadOnlyAsked = loadOnlyAsked || QByteArray(argv[i]) == "--load-only";
-    std::unique_ptr<QCoreApplication> application = loadOnlyAsked
-                                                        ? std::make_unique<QCoreApplication>(argc, argv)
-                                                        : std::make_unique<QApplication>(argc, argv);
-    QCoreApplication& app = *application;
-    QCoreApplication::setApplicationName(QStringLiteral("kelvaro"));
+    // The command line is read before any application exists: --help, --version and a wrong
+    // option need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Kelvaro radio automation"));
-    parser.addHelpOption();
-    QCommandLineOption stationOption(QStringLiteral("station"), QStringLiteral("Station folder."),
-                                     QStringLiteral("DIR"));
-    QCommandLineOption loadOnly(QStringLiteral("load-only"),
-                                QStringLiteral("Load the station, report, and exit."));
-    parser.addOption(stationOption);
-    parser.addOption(loadOnly);
-    parser.process(app);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    QCommandLineOption stationOption(QStringLiteral("station"), QString(), QStringLiteral("DIR"));
+    QCommandLineOption loadOnly(QStringLiteral("load-only"));
+    QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    QCommandLineOption version(QStringLiteral("version"));
+    parser.addOptions({stationOption, loadOnly, help, version});
+    for (const char* name : kQtValueOptions)
+        parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("VALUE")));
+    for (const char* name : kQtFlags)
+        parser.addOption(QCommandLineOption(QLatin1String(name)));
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        QTextStream(stderr) << "Kelvaro: "
+                            << (unknown.isEmpty()
+                                    ? parser.errorText()
+                                    : QStringLiteral("unknown option --") + unknown.constFirst())
+                            << "\n"
+                            << kHelp;
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        QTextStream(stdout) << kHelp;
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        QTextStream(stdout) << "kelvaro " << kelvaro::programVersion() << "\n";
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        QTextStream(stderr) << "Kelvaro: unexpected argument " << parser.positionalArguments().constFirst()
+                            << "\n"
+                            << kHelp;
+        return 2;
+    }
     if (parser.isSet(stationOption) && parser.value(stationOption).trimmed().isEmpty()) {
         QTextStream(stderr) << "Kelvaro: --station needs the station's folder\n";
         return 2;
     }
+    // Loading alone needs no display: no window system is touched then.
+    std::unique_ptr<QCoreApplication> application = parser.isSet(loadOnly)
+                                                        ? std::make_unique<QCoreApplication>(argc, argv)
+                                                        : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication& app = *application;
+    QCoreApplication::setApplicationName(QStringLiteral("kelvaro"));
+    QCoreApplication::setApplicationVersion(QLatin1String(kelvaro::programVersion()));
     const QString root = kelvaro::StationFolder::chooseRoot(parser.value(stationOption));
     // A station that cannot be opened (above all one whose database is gone) is told so and not
     // started: nothing may run on a new, empty library (only "kelvaroctl init" makes one).

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "AdminCommands.h"
+#include "CommandLine.h"
 #include "DemoStation.h"
 #include "JsonViews.h"
 
@@ -89,6 +90,7 @@ QString genreTypeName(int type)
 
 const char* kUsage =
     "usage: kelvaroctl [--station DIR] [--user ID] COMMAND [options]\n"
+    "       kelvaroctl COMMAND --help | --version\n"
     "kelvaroctl is the station administrator's tool: it acts with every permission, for\n"
     "whoever can read the station folder. Each change it makes is written to the audit log\n"
     "under the Unix user running it and the station user --user names (which must exist);\n"
@@ -145,7 +147,10 @@ const char* kUsage =
     "  loudness show ID [--json]  an audio's loudness, true peak and gain on air\n"
     "  onair [--device N|null] [--seed N] [--user ID] [--http [ADDRESS:]PORT]\n"
     "                            the station on air in real time, without windows;\n"
-    "                            --http also serves the web pages and API there\n"
+    "                            --http also serves the web pages and API there; one\n"
+    "                            air per station (exit 3 while another process holds it)\n"
+    "  onair --check             one line: whether the station is on air, and who holds\n"
+    "                            the air (exit 0 on air, 1 off air)\n"
     "  simulate --from \"YYYY-MM-DD HH:MM\" --hours H [--seed N] [--json] [--user ID]\n"
     "                            the station on air for H simulated hours: the as-run log\n"
     "  asrun --date YYYY-MM-DD [--csv|--json]  what went on air that day\n"
@@ -406,12 +411,10 @@ int devices(Context& c, const QStringList&)
     return 0;
 }
 
-namespace {
-const char* kPlayUsage = "usage: kelvaroctl play FILE [--device N|null] [--seek SECONDS]\n"
-                         "  plays FILE to its end on an output device (-1, the default, or a number\n"
-                         "  from 'kelvaroctl devices'; null: no sound card, in real time), printing\n"
-                         "  the position and levels every second; --seek starts that far in\n";
-} // namespace
+const char* const kPlayUsage = "usage: kelvaroctl play FILE [--device N|null] [--seek SECONDS]\n"
+                               "  plays FILE to its end on an output device (-1, the default, or a number\n"
+                               "  from 'kelvaroctl devices'; null: no sound card, in real time), printing\n"
+                               "  the position and levels every second; --seek starts that far in\n";
 
 int play(Context& c, const QStringList& argsIn)
 {
@@ -567,26 +570,38 @@ int programme(Context& c, const QStringList& argsIn)
 
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
-    QStringList args = arguments;
+    const QString usage = QString::fromUtf8(kUsage) + QString::fromUtf8(kAdminUsage);
     // A station named empty, or not named after --station, is a mistake, never the default station.
-    const qsizetype stationAt = args.indexOf(QStringLiteral("--station"));
-    if (stationAt >= 0 && (stationAt + 1 >= args.size() || args[stationAt + 1].trimmed().isEmpty())) {
+    const auto noStation = [&](const std::optional<QString>& station) {
+        if (!station || !station->trimmed().isEmpty())
+            return false;
         err << "kelvaroctl: --station needs the station's folder\n" << kUsage;
+        return true;
+    };
+    const qsizetype stationAt = arguments.indexOf(QStringLiteral("--station"));
+    if (stationAt >= 0 &&
+        (stationAt + 1 >= arguments.size() || arguments[stationAt + 1].trimmed().isEmpty())) {
+        noStation(QString());
         return 2;
     }
-    Context c{StationFolder::chooseRoot(takeOption(args, QStringLiteral("--station"))), out, err,
-              Actor::commandLine(systemUser())};
-    // --user before the command is read as after it.
-    if (!args.isEmpty() && args[0] == QLatin1String("--user")) {
-        if (args.size() < 3) {
-            err << "kelvaroctl: --user needs the id of a user of the station and a command\n" << kUsage;
-            return 2;
-        }
-        args = QStringList{args[2], args[0], args[1]} + args.mid(3);
+    const GlobalArguments global = parseGlobalArguments(arguments, usage, out, err);
+    if (global.exitCode)
+        return *global.exitCode;
+    if (noStation(global.station))
+        return 2;
+    QStringList args = global.command;
+    if (args.isEmpty()) {
+        err << usage;
+        return 2;
     }
-    if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("help")) {
-        (args.isEmpty() ? err : out) << kUsage << kAdminUsage;
-        return args.isEmpty() ? 2 : 0;
+    if (args[0] == QLatin1String("help")) {
+        const QString of = args.value(1);
+        if (!of.isEmpty() && commandNames().contains(of)) {
+            out << commandHelp(of, usage);
+            return 0;
+        }
+        out << usage;
+        return of.isEmpty() ? 0 : 2;
     }
     static const std::map<QString, std::function<int(Context&, const QStringList&)>> commands = {
         {QStringLiteral("init"), init},         {QStringLiteral("inspect"), inspect},
@@ -607,9 +622,19 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     };
     const auto it = commands.find(args[0]);
     if (it == commands.end()) {
-        err << "kelvaroctl: unknown command " << args[0] << "\n" << kUsage << kAdminUsage;
+        err << "kelvaroctl: unknown command " << args[0] << "\n" << usage;
         return 2;
     }
+    const CommandArguments checked = parseCommandArguments(args[0], args.mid(1), usage, out, err);
+    if (checked.exitCode)
+        return *checked.exitCode;
+    if (noStation(checked.station))
+        return 2;
+    Context c{StationFolder::chooseRoot(checked.station.value_or(global.station.value_or(QString()))), out,
+              err, Actor::commandLine(systemUser())};
+    // --user before the command is read as after it.
+    args = QStringList{args[0]} +
+           (global.user ? QStringList{QStringLiteral("--user"), *global.user} : QStringList()) + checked.args;
     // Commands on a station need its database; only init makes one. (inspect, text, devices and
     // play work on files and the machine, not on a station.)
     static const QStringList onStation = {
@@ -621,8 +646,9 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         QStringLiteral("cover"),     QStringLiteral("options"), QStringLiteral("servers"),
         QStringLiteral("users"),     QStringLiteral("audit"),   QStringLiteral("weather"),
         QStringLiteral("loudness"),  QStringLiteral("asrun"),   QStringLiteral("token")};
-    const bool help = args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
-    if (onStation.contains(args[0]) && !help)
+    // onair --check only reads who holds the air: it answers whatever state the library is in.
+    const bool check = args[0] == QLatin1String("onair") && args.contains(QStringLiteral("--check"));
+    if (onStation.contains(args[0]) && !check)
         if (const std::optional<OpenFailure> failure = Station(c.stationRoot).check()) {
             err << "kelvaroctl " << args[0] << ": " << failure->toString() << "\n";
             return 1;
@@ -632,7 +658,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     static const QStringList readUser = {QStringLiteral("onair"), QStringLiteral("simulate"),
                                          QStringLiteral("genre")};
     const qsizetype userAt = args.indexOf(QStringLiteral("--user"), 1);
-    if (args[0] != QLatin1String("audit") && userAt > 0 && !help) {
+    if (args[0] != QLatin1String("audit") && userAt > 0 && !check) {
         if (userAt + 1 >= args.size()) {
             err << "kelvaroctl: --user needs the id of a user of the station\n";
             return 2;

@@ -70,6 +70,16 @@ int nameDamage(Context& c, const QString& command, const ReadDamage& damage, boo
 // kelvaroctl token add | list | revoke (TokenCommand.cpp)
 int token(Context& c, const QStringList& args);
 
+// The help of the commands with more to say than their lines of `kelvaroctl --help`.
+extern const char* const kPlayUsage;
+extern const char* const kOnAirUsage;
+extern const char* const kSimulateUsage;
+extern const char* const kAsRunUsage;
+extern const char* const kTokenUsage;
+
+// kelvaroctl onair's exit code when another process holds the station's air.
+constexpr int kAirHeldElsewhere = 3;
+
 // Dispatches argv (program name excluded); prints usage for an unknown command.
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err);
 

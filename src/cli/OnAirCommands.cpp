@@ -3,11 +3,16 @@
 #include "Commands.h"
 #include "SignalWatcher.h"
 
+#include "audio/AudioEngine.h"
 #include "audio/AudioSystem.h"
+#include "base/SystemdNotifier.h"
 #include "onair/AirDevices.h"
+#include "onair/AirLock.h"
+#include "onair/AirStatus.h"
 #include "onair/AsRunFile.h"
 #include "onair/OnAirRuntime.h"
 #include "onair/OnAirSession.h"
+#include "onair/ServiceWatch.h"
 #include "onair/Simulation.h"
 #include "onair/TimerDrivers.h"
 #include "remote/AirBridge.h"
@@ -29,9 +34,7 @@
 
 namespace kelvaro::cli {
 
-namespace {
-
-const char* kOnAirUsage =
+const char* const kOnAirUsage =
     "usage: kelvaroctl onair [--device N|NAME|null] [--user ID] [--seed N] [--http [ADDRESS:]PORT]\n"
     "  runs the station's automation in real time without windows: the music and the commercial\n"
     "  breaks, printing one line per item as it goes on air. --device: an output from 'kelvaroctl\n"
@@ -44,21 +47,31 @@ const char* kOnAirUsage =
     "  stream/passwordFile or KELVARO_STREAM_PASSWORD).\n"
     "  With http/on in data/kelvaro.conf, or --http for this run, the web pages, the API and\n"
     "  /metrics are served on that address and port (127.0.0.1 unless an address is given); a port\n"
-    "  that cannot be had is said, and the air goes on without them.\n";
+    "  that cannot be had is said, and the air goes on without them.\n"
+    "  One air per station: the air holds data/onair.lock while it runs; a second onair (or the\n"
+    "  program with its on-air windows open) on the same station is refused with who holds it\n"
+    "  (exit code 3). Under systemd (Type=notify) it tells the service manager when it is on air\n"
+    "  and pets its watchdog while the air's output plays; its lines go to the journal with their\n"
+    "  priorities.\n"
+    "usage: kelvaroctl onair --check\n"
+    "  one line saying whether the station is on air: \"on air: PROGRAM (pid N) since …, playing\n"
+    "  …\" (exit code 0) or \"off air\" (exit code 1), for monitoring scripts.\n";
 
-const char* kSimulateUsage =
+const char* const kSimulateUsage =
     "usage: kelvaroctl simulate --from \"YYYY-MM-DD HH:MM\" --hours H [--seed N] [--json] [--user ID]\n"
     "  runs the station's automation for H hours of simulated time from that moment, with the\n"
     "  real files decoded, and prints the as-run log: one line per item that went on air (start,\n"
     "  end, kind, artist, title, server, genre, id, file and, for commercials, the block; with\n"
     "  --json one object per line), then a summary object. The activity logs are written as on air.\n";
 
-const char* kAsRunUsage =
+const char* const kAsRunUsage =
     "usage: kelvaroctl asrun --date YYYY-MM-DD|today|yesterday [--csv|--json]\n"
     "  prints what went on air that day, from the station's as-run log (data/asrun-YYYY-MM-DD.tsv):\n"
     "  one line per item in the order they aired, tab-separated as in the file (start, end, kind,\n"
     "  artist, title, server, genre, id, file, block, note; times with their UTC offset); --csv\n"
     "  with a header line, --json one object per line.\n";
+
+namespace {
 
 bool takeFlag(QStringList& args, const QString& flag)
 {
@@ -120,6 +133,15 @@ int onair(Context& c, const QStringList& argsIn)
         c.out << kOnAirUsage;
         return 0;
     }
+    if (takeFlag(args, QStringLiteral("--check"))) {
+        if (!args.isEmpty()) {
+            c.err << "kelvaroctl onair: --check takes no other option\n" << kOnAirUsage;
+            return 2;
+        }
+        const AirStatus status = AirStatus::read(StationFolder(c.stationRoot), QDate::currentDate());
+        c.out << status.line() << "\n";
+        return status.isOnAir() ? 0 : 1;
+    }
     bool missing = false;
     const std::optional<QString> device = takeOption(args, QStringLiteral("--device"), &missing);
     const std::optional<QString> user = takeOption(args, QStringLiteral("--user"), &missing);
@@ -145,7 +167,25 @@ int onair(Context& c, const QStringList& argsIn)
         remote.http = *http;
         remote.http.on = true;
     }
+    // One air per station: a second one is refused, naming who plays it.
+    AirLock lock(station.folder().airLockFile());
+    std::optional<AirHolder> holder;
     QString error;
+    switch (
+        lock.take(AirHolder::thisProcess(QStringLiteral("kelvaroctl onair"), QDateTime::currentDateTime()),
+                  &holder, &error)) {
+    case AirLock::Taken::Yes:
+        if (!error.isEmpty()) // locked, but its holder could not be written in
+            c.err << "kelvaroctl onair: " << error << "\n";
+        break;
+    case AirLock::Taken::HeldElsewhere:
+        c.err << "kelvaroctl onair: the station is on air already: " << holder->toString() << "\n";
+        return kAirHeldElsewhere;
+    case AirLock::Taken::Failed:
+        // Better two airs than none: the station goes on air, said once.
+        c.err << "kelvaroctl onair: " << error << "; going on air without the lock\n";
+        break;
+    }
     if (!loadStation(station, &error)) {
         c.err << "kelvaroctl onair: " << error << "\n";
         return 1;
@@ -167,6 +207,8 @@ int onair(Context& c, const QStringList& argsIn)
         }
         onAir.airDevice = *choice.device;
     }
+    // Caught from here on: a signal that comes while the air starts waits for the loop below.
+    SignalWatcher watcher;
     RandomSource random(seed);
     OnAirSession session(onAir, random, user.value_or(station.config().loginDefaultId).trimmed());
     session.keepAsRunFile(true);
@@ -190,11 +232,20 @@ int onair(Context& c, const QStringList& argsIn)
                                << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')) << "\n";
                          c.err.flush();
                      });
+    // The service manager (systemd), when it runs the air: ready once an item is on air, the
+    // watchdog petted while the air's output plays.
+    SystemdNotifier notifier(SystemdNotifier::socketFromEnvironment(),
+                             SystemdNotifier::watchdogUsecFromEnvironment());
+    std::shared_ptr<audio::AudioEngine> airEngine;
+    ServiceWatch service(notifier, [&airEngine] { return airEngine ? quint64(airEngine->framesOut()) : 0; });
+    service.follow(session.record());
+    driver.add(&service.watchdog());
     if (!session.start()) {
         for (const QString& p : session.problems())
             c.err << "kelvaroctl onair: " << p << "\n";
         return 1;
     }
+    airEngine = onAir.audio().engine(onAir.airDevice);
     for (const QString& p : session.problems())
         c.err << "kelvaroctl onair: " << p << "\n";
     if (const audio::AirStream* stream = onAir.stream())
@@ -222,7 +273,6 @@ int onair(Context& c, const QStringList& argsIn)
 
     // A signal fades the air out; once it is quiet (or after a few seconds whatever happens) the
     // logs are written and the command ends.
-    SignalWatcher watcher;
     QTimer ending;
     ending.setInterval(100);
     int waited = 0;
@@ -245,6 +295,7 @@ int onair(Context& c, const QStringList& argsIn)
     QObject::connect(&watcher, &SignalWatcher::terminate, &session, [&](int) {
         if (ending.isActive())
             return;
+        service.stopping();
         session.stop();
         ending.start();
     });

@@ -51,7 +51,17 @@ QByteArray PrintableOutput::escape(QByteArrayView bytes, bool& pending)
 
 qint64 PrintableOutput::writeData(const char* data, qint64 size)
 {
-    const QByteArray out = escape(QByteArrayView(data, size), m_pending);
+    QByteArray out = escape(QByteArrayView(data, size), m_pending);
+    if (!m_prefix.isEmpty() && !out.isEmpty()) {
+        QByteArray prefixed;
+        for (const char c : std::as_const(out)) {
+            if (m_lineStart)
+                prefixed += m_prefix;
+            prefixed += c;
+            m_lineStart = c == '\n';
+        }
+        out = prefixed;
+    }
     if (m_file.write(out) != out.size())
         return -1;
     m_file.flush();

@@ -21,6 +21,9 @@ public:
     // between two calls.
     static QByteArray escape(QByteArrayView bytes, bool& pending);
 
+    // Written before every line from now on (the journal's "<4>" priority), nothing by default.
+    void setLinePrefix(const QByteArray& prefix) { m_prefix = prefix; }
+
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override;
@@ -28,6 +31,8 @@ protected:
 private:
     QFile m_file;
     bool m_pending = false; // a 0xC2 byte waits for the next to tell whether it starts a C1 control
+    QByteArray m_prefix;
+    bool m_lineStart = true;
 };
 
 } // namespace kelvaro::cli

@@ -11,17 +11,13 @@
 
 namespace kelvaro::cli {
 
-namespace {
-
-const char* kTokenUsage =
+const char* const kTokenUsage =
     "usage: kelvaroctl token add NAME --flags FLAGS | token list [--json] | token revoke NAME\n"
     "  API tokens for scripts that use the web server's API (Authorization: Bearer TOKEN). add\n"
     "  prints the new token once: only its hash is kept (data/apitokens.tsv). FLAGS: the\n"
     "  permissions it carries, as names (commercials, music, auto-manual, users, options,\n"
     "  music-schedules, commercial-schedules, genres, importer; all; none) or the nine values\n"
     "  1,0,... of 'users set'. revoke ends a token at once, also for a running air.\n";
-
-} // namespace
 
 int token(Context& c, const QStringList& argsIn)
 {

@@ -9,7 +9,7 @@
 namespace kelvaro {
 
 namespace {
-constexpr qint64 kMaxBytes = 1024 * 1024;
+constexpr qint64 kMaxJournalBytes = 1024 * 1024;
 
 } // namespace
 
@@ -83,7 +83,7 @@ std::optional<AirJournal::Left> AirJournal::take(QString* error)
     const QFileInfo info(m_path);
     if (!info.exists())
         return std::nullopt;
-    const std::optional<QByteArray> bytes = readRegularFile(m_path, kMaxBytes);
+    const std::optional<QByteArray> bytes = readRegularFile(m_path, kMaxJournalBytes);
     if (!bytes) {
         if (error)
             *error = QStringLiteral("%1 is no regular file of at most 1 MB, or cannot be read").arg(m_path);

@@ -8,6 +8,8 @@
 #include "base/Logging.h"
 #include "station/Station.h"
 
+#include <QCoreApplication>
+
 namespace kelvaro {
 
 namespace {
@@ -16,7 +18,8 @@ constexpr int kEndTicks = 50; // of 100 ms
 } // namespace
 
 OnAirDesk::OnAirDesk(OnAirRuntime& onAir, QObject* parent)
-    : QObject(parent), m_onAir(onAir), m_record(onAir), m_endWait(QStringLiteral("endAir"), 100, [this] {
+    : QObject(parent), m_onAir(onAir), m_lock(onAir.station().folder().airLockFile()), m_record(onAir),
+      m_endWait(QStringLiteral("endAir"), 100, [this] {
           const bool quiet = !playersOnAir() && !somethingOnAir();
           if (!quiet && ++m_endTicks < kEndTicks)
               return;
@@ -64,9 +67,37 @@ void OnAirDesk::startStream()
     }
 }
 
+std::optional<AirHolder> OnAirDesk::holdAir()
+{
+    if (m_lock.isHeld())
+        return std::nullopt;
+    std::optional<AirHolder> holder;
+    QString why;
+    const QString program = QCoreApplication::applicationName().isEmpty()
+                                ? QStringLiteral("kelvaro")
+                                : QCoreApplication::applicationName();
+    switch (m_lock.take(AirHolder::thisProcess(program, QDateTime::currentDateTime()), &holder, &why)) {
+    case AirLock::Taken::Yes:
+        return std::nullopt;
+    case AirLock::Taken::HeldElsewhere:
+        return holder;
+    case AirLock::Taken::Failed:
+        qCWarning(lcOnAir).noquote() << why << "; the air goes on without the lock";
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void OnAirDesk::releaseAirWhenClosed()
+{
+    if (!m_music && !m_commercials)
+        m_lock.release();
+}
+
 MusicPlayout& OnAirDesk::openMusic(const QString& userId)
 {
     if (!m_music) {
+        holdAir();
         if (!m_commercials)
             chooseAirDevice();
         // Chance is seeded from the clock as the window opens.
@@ -94,12 +125,15 @@ CommercialPlayout* OnAirDesk::openCommercials(const QString& userId, QString* er
         return m_commercials.get();
     if (!m_music)
         chooseAirDevice();
+    holdAir();
     auto player = std::make_unique<CommercialPlayout>(m_onAir.station(), m_onAir, m_music.get());
     player->setUserId(userId);
     drive(player->timers());
     m_record.recover();
-    if (!player->start(m_onAir.airDevice, error))
+    if (!player->start(m_onAir.airDevice, error)) {
+        releaseAirWhenClosed();
         return nullptr;
+    }
     startStream();
     player->noteAiredBefore(m_record.file()->recent(m_onAir.station().clock().today()));
     m_commercials = std::move(player);
@@ -121,6 +155,7 @@ bool OnAirDesk::closeMusic()
         m_commercials->setMusic(nullptr);
     m_record.follow(static_cast<MusicPlayout*>(nullptr));
     m_music.reset();
+    releaseAirWhenClosed();
     Q_EMIT playersChanged();
     return true;
 }
@@ -136,6 +171,7 @@ bool OnAirDesk::closeCommercials()
         m_music->setCommercials(nullptr);
     m_record.follow(static_cast<CommercialPlayout*>(nullptr));
     m_commercials.reset();
+    releaseAirWhenClosed();
     Q_EMIT playersChanged();
     return true;
 }

@@ -8,6 +8,7 @@
 // closed at logout leaves its player on air, and the next user's window takes it over. The
 // OnAirRuntime owns it. UI thread.
 
+#include "AirLock.h"
 #include "AirRecord.h"
 #include "CommercialPlayout.h"
 #include "MusicPlayout.h"
@@ -36,6 +37,13 @@ public:
     // Where the timers of the players opened from now on go (tests: SimulatedTimers). Without
     // one, a QtTimerDriver of the desk's own.
     void setTimerDriver(std::function<void(PartTimer*)> add) { m_addTimer = std::move(add); }
+
+    // One air per station: the players play only while this process holds the station's air
+    // (AirLock), taken as the first of them opens and let go once both have closed. Nothing when
+    // the air is this process's (or the lock file cannot be had: the air goes on, said once);
+    // who holds it when another process does: the on-air windows then only watch.
+    std::optional<AirHolder> holdAir();
+    bool holdsAir() const { return m_lock.isHeld(); }
 
     // The music player, made and opened the first time (its openState() says how that went).
     // userId: whose activity log it writes.
@@ -89,8 +97,11 @@ private:
     void finishEnd(bool quiet);
     // The station's stream, when it has one, from the first player on; a refusal said once.
     void startStream();
+    // Both players have closed: the air is let go.
+    void releaseAirWhenClosed();
 
     OnAirRuntime& m_onAir;
+    AirLock m_lock;
     RandomSource m_random{0};
     QtTimerDriver m_driver;
     std::function<void(PartTimer*)> m_addTimer;

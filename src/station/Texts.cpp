@@ -364,6 +364,14 @@ Pair own(OwnText t)
                 "The options were not saved; the window stays open."};
     case OwnText::DeadAirAlarm:
         return {"¡AIRE MUERTO! Nada suena", "DEAD AIR! Nothing is playing"};
+    case OwnText::AirHeldElsewhere:
+        return {"%1 (pid %2) tiene el aire desde %3: esta ventana solo lo muestra.",
+                "%1 (pid %2) has held the air since %3: this window only shows it."};
+    case OwnText::AirNowFree:
+        return {"El aire quedó libre: cierre esta ventana y ábrala de nuevo para tomarlo.",
+                "The air is free now: close this window and open it again to take it."};
+    case OwnText::NothingOnAirNow:
+        return {"Nada al aire ahora", "Nothing on air now"};
     case OwnText::QuitWhileOnAir:
         return {
             "La emisora está al aire. ¿Detener el aire y salir?\nLo que suena se corta y queda registrado.",

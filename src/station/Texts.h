@@ -146,6 +146,9 @@ enum class OwnText
     // The air.
     DeadAirAlarm,     // the music window's and the top bar's alarm while nothing sounds
     QuitWhileOnAir,   // the question before quitting with the station on air
+    AirHeldElsewhere, // %1 program, %2 pid, %3 since: an on-air window watching another's air
+    AirNowFree,       // the same window once that process has let the air go
+    NothingOnAirNow,  // the same window while nothing of its kind plays
     AirDeviceMissing, // %1 the output's name: the chosen air output is not there
     CueDeviceMissing, // %1 the output's name: the chosen pre-listen output is not there
     BreakLeft,        // %1 "mm:ss": what is left of the break on air

@@ -132,6 +132,11 @@ QString StationFolder::airJournalFile() const
     return dataFile(QStringLiteral("onair.journal"));
 }
 
+QString StationFolder::airLockFile() const
+{
+    return dataFile(QStringLiteral("onair.lock"));
+}
+
 QString StationFolder::asRunFile(const QDate& date) const
 {
     return dataFile(QStringLiteral("asrun-") + date.toString(QStringLiteral("yyyy-MM-dd")) +

@@ -55,6 +55,8 @@ public:
     QString asRunFile(const QDate& date) const;
     // What is on air now, kept for the next start should the program die: onair.journal.
     QString airJournalFile() const;
+    // Who plays the station's air now, locked while they do: onair.lock.
+    QString airLockFile() const;
     // What the station found wrong with its own files: station.log.
     QString stationLogFile() const;
     // The web API's tokens, hashed: apitokens.tsv.

@@ -16,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -55,6 +57,42 @@ class TestKelvaroctl : public QObject
             return {-1, {}, QStringLiteral("timeout")};
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    // The program with exactly these arguments (no --station put first).
+    Result runBare(const TestStation& t, const QStringList& args, const char* program = KELVAROCTL_PATH,
+                   const QProcessEnvironment& extra = {})
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), t.file(QStringLiteral("config")));
+        for (const QString& k : extra.keys())
+            env.insert(k, extra.value(k));
+        p.setProcessEnvironment(env);
+        p.start(QString::fromLocal8Bit(program), args);
+        if (!p.waitForFinished(60000))
+            return {-1, {}, QStringLiteral("timeout")};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    // `kelvaroctl onair --device null` started on the station, once its first song is on air.
+    bool startAir(const TestStation& t, QProcess& p)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), t.file(QStringLiteral("config")));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KELVAROCTL_PATH),
+                {QStringLiteral("--station"), t.root(), QStringLiteral("onair"), QStringLiteral("--device"),
+                 QStringLiteral("null")});
+        QByteArray out;
+        for (int i = 0; i < 200 && !out.contains("\tsong\t") && p.state() != QProcess::NotRunning; ++i) {
+            p.waitForReadyRead(100);
+            out += p.readAllStandardOutput();
+        }
+        if (!out.contains("\tsong\t"))
+            qWarning() << out << p.readAllStandardError();
+        return out.contains("\tsong\t");
     }
 
     QJsonObject json(const Result& r)
@@ -1287,6 +1325,154 @@ private Q_SLOTS:
         QCOMPARE(p.exitCode(), 1);
         const QByteArray err = p.readAllStandardError();
         QVERIFY2(err.contains("as-run lines kept in memory are lost"), err.constData());
+    }
+
+    // Every command of the help answers --help, -h and --version (exit 0, no station needed) and
+    // names an option it does not know (exit 2); so does kelvaroctl itself.
+    void everyCommandHasHelpAndVersion()
+    {
+        TestStation t;
+        const Result help = run(t, {QStringLiteral("--help")});
+        QCOMPARE(help.code, 0);
+        static const QRegularExpression entry(QStringLiteral("^  ([a-z]+)"));
+        QSet<QString> commands;
+        for (const QString& line : help.out.split(QLatin1Char('\n')))
+            if (const QRegularExpressionMatch m = entry.match(line); m.hasMatch())
+                commands.insert(m.captured(1));
+        QVERIFY(commands.size() > 20);
+        const QString version = QStringLiteral("kelvaroctl " KELVARO_VERSION "\n");
+        for (const QString& command : std::as_const(commands)) {
+            Result r = run(t, {command, QStringLiteral("--help")});
+            QVERIFY2(r.code == 0 && r.out.contains(QStringLiteral("usage: kelvaroctl")) &&
+                         r.out.contains(QLatin1Char(' ') + command) &&
+                         r.out.contains(QStringLiteral("--version")),
+                     qPrintable(command + QStringLiteral(": ") + r.out + r.err));
+            QCOMPARE(run(t, {command, QStringLiteral("-h")}).out, r.out);
+            r = run(t, {command, QStringLiteral("--version")});
+            QCOMPARE(r.code, 0);
+            QCOMPARE(r.out, version);
+            r = run(t, {command, QStringLiteral("--no-such-option")});
+            QCOMPARE(r.code, 2);
+            QVERIFY2(
+                r.err.contains(QStringLiteral("kelvaroctl %1: unknown option --no-such-option").arg(command)),
+                qPrintable(r.err));
+        }
+        QCOMPARE(runBare(t, {QStringLiteral("--version")}).out, version);
+        const Result onairHelp = runBare(t, {QStringLiteral("help"), QStringLiteral("onair")});
+        QCOMPARE(onairHelp.code, 0);
+        QVERIFY(onairHelp.out.contains(QStringLiteral("usage: kelvaroctl onair --check")));
+        const Result unknown = runBare(t, {QStringLiteral("--bogus=1"), QStringLiteral("settings")});
+        QCOMPARE(unknown.code, 2);
+        QVERIFY2(unknown.err.contains(QStringLiteral("kelvaroctl: unknown option --bogus")),
+                 qPrintable(unknown.err));
+    }
+
+    // Options take "--name value" and "--name=value", before or after the command word; a
+    // missing value, or a value given to a flag, is a wrong command line.
+    void optionsTakeEitherSpelling()
+    {
+        TestStation t;
+        QCOMPARE(run(t, {QStringLiteral("init")}).code, 0);
+        t.writeFile(QStringLiteral("data/asrun-2026-03-06.tsv"),
+                    "2026-03-06T09:00:00.000\t2026-03-06T09:03:00.000\tcommercial\tBakery\tT\t"
+                    "Srv-01\tc\tC-1\t/r/b.wav\t09:00\n");
+        const Result spaced =
+            run(t, {QStringLiteral("asrun"), QStringLiteral("--date"), QStringLiteral("2026-03-06")});
+        QCOMPARE(spaced.code, 0);
+        QVERIFY(spaced.out.contains(QStringLiteral("Bakery")));
+        const QList<QStringList> same = {
+            {QStringLiteral("--station=") + t.root(), QStringLiteral("asrun"),
+             QStringLiteral("--date=2026-03-06")},
+            {QStringLiteral("asrun"), QStringLiteral("--station"), t.root(), QStringLiteral("--date"),
+             QStringLiteral("2026-03-06")},
+            {QStringLiteral("asrun"), QStringLiteral("--date=2026-03-06"),
+             QStringLiteral("--station=") + t.root()},
+        };
+        for (const QStringList& args : same) {
+            const Result r = runBare(t, args);
+            QCOMPARE(r.code, 0);
+            QCOMPARE(r.out, spaced.out);
+        }
+        const Result missing = run(t, {QStringLiteral("asrun"), QStringLiteral("--date")});
+        QCOMPARE(missing.code, 2);
+        QVERIFY2(missing.err.contains(QStringLiteral("--date")), qPrintable(missing.err));
+        QCOMPARE(run(t, {QStringLiteral("settings"), QStringLiteral("--json=yes")}).code, 2);
+        QCOMPARE(runBare(t, {QStringLiteral("--station="), QStringLiteral("settings")}).code, 2);
+        // A negative number stays a value, wherever it stands.
+        const Result negative = run(t, {QStringLiteral("options"), QStringLiteral("set"),
+                                        QStringLiteral("BlockMinutes"), QStringLiteral("-5")});
+        QVERIFY2(!negative.err.contains(QStringLiteral("unknown option")), qPrintable(negative.err));
+    }
+
+    // kelvaro reads its command line before it needs a display: help and version work without one.
+    void kelvaroAnswersWithoutADisplay()
+    {
+        TestStation t;
+        QProcessEnvironment noDisplay;
+        noDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        noDisplay.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99999"));
+        noDisplay.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("none-99999"));
+        Result r = runBare(t, {QStringLiteral("--help")}, KELVARO_PATH, noDisplay);
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.startsWith(QStringLiteral("usage: kelvaro [--station DIR]")),
+                 qPrintable(r.out + r.err));
+        r = runBare(t, {QStringLiteral("--version")}, KELVARO_PATH, noDisplay);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("kelvaro " KELVARO_VERSION "\n"));
+        r = runBare(t, {QStringLiteral("--no-such-option")}, KELVARO_PATH, noDisplay);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("unknown option --no-such-option")), qPrintable(r.err));
+        r = runBare(
+            t, {QStringLiteral("--station=") + t.file(QStringLiteral("none")), QStringLiteral("--load-only")},
+            KELVARO_PATH, noDisplay);
+        QCOMPARE(r.code, 1); // read as a station folder, which is not there
+    }
+
+    // One air per station: a second onair is refused with who holds the air (exit 3), --check
+    // tells who is on air and what plays, reading commands work beside it; killed with SIGKILL,
+    // the air is free at once and the next onair takes it.
+    void oneAirPerStation()
+    {
+        TestStation t;
+        QVERIFY(kelvaro::test::HostileStation::build(t, QDate::currentDate()));
+        QProcess first;
+        QVERIFY(startAir(t, first));
+        const QString pid = QString::number(first.processId());
+
+        const Result second =
+            run(t, {QStringLiteral("onair"), QStringLiteral("--device"), QStringLiteral("null")});
+        QCOMPARE(second.code, 3);
+        QVERIFY2(
+            second.err.contains(
+                QStringLiteral("the station is on air already: kelvaroctl onair (pid %1) since ").arg(pid)),
+            qPrintable(second.err));
+        QVERIFY(second.out.isEmpty());
+
+        Result check = run(t, {QStringLiteral("onair"), QStringLiteral("--check")});
+        QCOMPARE(check.code, 0);
+        QVERIFY2(check.out.startsWith(QStringLiteral("on air: kelvaroctl onair (pid %1) since ").arg(pid)) &&
+                     check.out.contains(QStringLiteral(", playing song: ")) &&
+                     check.out.count(QLatin1Char('\n')) == 1,
+                 qPrintable(check.out));
+        QCOMPARE(run(t, {QStringLiteral("library")}).code, 0);
+        QCOMPARE(
+            run(t, {QStringLiteral("programme"), QStringLiteral("--at"), QStringLiteral("2026-03-06 10:00")})
+                .code,
+            0);
+
+        ::kill(pid_t(first.processId()), SIGKILL);
+        QVERIFY(first.waitForFinished(10000));
+        check = run(t, {QStringLiteral("onair"), QStringLiteral("--check")});
+        QCOMPARE(check.code, 1);
+        QCOMPARE(check.out, QStringLiteral("off air\n"));
+
+        QProcess next;
+        QVERIFY(startAir(t, next));
+        ::kill(pid_t(next.processId()), SIGTERM);
+        QVERIFY(next.waitForFinished(10000));
+        QCOMPARE(next.exitCode(), 0);
+        QCOMPARE(run(t, {QStringLiteral("onair"), QStringLiteral("--check")}).out,
+                 QStringLiteral("off air\n"));
     }
 
     void asrunSaysWhatIsWrong_data()

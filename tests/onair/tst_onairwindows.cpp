@@ -9,22 +9,30 @@
 #include "audio/QDX.h"
 #include "controls/ui/CTooltip.h"
 #include "controls/ui/SliderBar.h"
+#include "controls/ui/WindowCatalogue.h"
+#include "onair/AirJournal.h"
+#include "onair/AirLock.h"
 #include "onair/AsRunFile.h"
 #include "onair/CommercialPlayout.h"
 #include "onair/MusicPlayout.h"
 #include "onair/OnAirDesk.h"
 #include "onair/OnAirRuntime.h"
 #include "onair/TimerDrivers.h"
+#include "onair/ui/AirWatchWindow.h"
 #include "onair/ui/CommercialWindow.h"
 #include "onair/ui/CueWindow.h"
 #include "onair/ui/MixerWindow.h"
 #include "onair/ui/ModeSwitch.h"
 #include "onair/ui/MusicWindow.h"
+#include "onair/ui/OnAirWindows.h"
 #include "onair/ui/QuickPlayWindow.h"
 #include "programming/ProgrammeFiles.h"
 #include "station/TextTable.h"
+#include "station/WindowNames.h"
 #include "storage/ActivityLog.h"
+#include "storage/RecordCodec.h"
 #include "storage/StationFolder.h"
+#include "users/LoginService.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -142,6 +150,71 @@ class TestOnAirWindows : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("kelvaro.onair.info=false")); }
+
+    // Another process holds the station's air: the catalogue's on-air windows only watch it, from
+    // the holder's journal, their transport buttons disabled and who holds the air said; nothing
+    // of the desk opens, the other's journal is left alone. Once that air is let go the window
+    // says so, and the next music window takes the air.
+    void anAirHeldElsewhereIsOnlyWatched()
+    {
+        Studio studio;
+        const StationFolder folder(studio.t.root());
+        AirLock other(folder.airLockFile());
+        QCOMPARE(other.take({QStringLiteral("kelvaroctl onair"), 4242, kStart.addSecs(-600)}),
+                 AirLock::Taken::Yes);
+        AsRunItem song;
+        song.start = kStart.addSecs(-75);
+        song.end = song.start;
+        song.artist = QStringLiteral("Far Artist");
+        song.title = QStringLiteral("Far Song");
+        song.server = QStringLiteral("Srv-01");
+        song.genre = QStringLiteral("0001");
+        song.id = QStringLiteral("M-9");
+        song.file = QStringLiteral("/far/song.mp3");
+        AirJournal journal(folder.airJournalFile());
+        journal.started(song, kStart);
+        const QByteArray journalBefore = readFileBytes(folder.airJournalFile());
+
+        LoginService login(*studio.s->station);
+        WindowCatalogue catalogue;
+        addOnAirWindows(catalogue);
+        const WindowContext context{*studio.s->station, login, *studio.s->onAir};
+        const Texts& texts = studio.s->station->texts();
+        QPointer<AirWatchWindow> musicWatch;
+        for (const QString& name : {QString(windowname::frmAire2), QString(windowname::frmAire1)}) {
+            auto* watch = qobject_cast<AirWatchWindow*>(catalogue.make(name, context));
+            QVERIFY2(watch, qPrintable(name));
+            studio.keep(watch);
+            QCOMPARE(watch->objectName(), name);
+            QCOMPARE(watch->heldLabel()->text(), texts(OwnText::AirHeldElsewhere)
+                                                     .arg(QStringLiteral("kelvaroctl onair"))
+                                                     .arg(4242)
+                                                     .arg(texts.clockText(kStart.addSecs(-600))));
+            QVERIFY(!watch->transport().isEmpty());
+            for (QToolButton* b : watch->transport())
+                QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+            if (name == windowname::frmAire2) {
+                musicWatch = watch;
+                QCOMPARE(watch->artistLabel()->text(), QStringLiteral("Far Artist"));
+                QCOMPARE(watch->titleLabel()->text(), QStringLiteral("Far Song"));
+            } else {
+                QCOMPARE(watch->artistLabel()->text(), texts(OwnText::NothingOnAirNow)); // no commercial on
+            }
+        }
+        OnAirDesk& desk = studio.s->onAir->desk();
+        QVERIFY(!desk.music() && !desk.commercials() && !desk.holdsAir());
+        QCOMPARE(readFileBytes(folder.airJournalFile()), journalBefore); // not taken as a crash's
+        QCOMPARE(AirLock::holder(folder.airLockFile())->pid, qint64(4242));
+
+        other.release();
+        musicWatch->refresh();
+        QCOMPARE(musicWatch->heldLabel()->text(), texts(OwnText::AirNowFree));
+        auto* music = qobject_cast<MusicWindow*>(catalogue.make(windowname::frmAire2, context));
+        QVERIFY(music);
+        studio.keep(music);
+        QVERIFY(desk.holdsAir() && desk.music());
+        QCOMPARE(AirLock::holder(folder.airLockFile())->pid, qint64(QCoreApplication::applicationPid()));
+    }
 
     void theMusicListShowsThePlayersRows()
     {

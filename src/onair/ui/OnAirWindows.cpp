@@ -1,5 +1,6 @@
 #include "OnAirWindows.h"
 
+#include "AirWatchWindow.h"
 #include "CommercialWindow.h"
 #include "MixerWindow.h"
 #include "MusicWindow.h"
@@ -15,11 +16,16 @@ namespace kelvaro::ui {
 
 void addOnAirWindows(WindowCatalogue& catalogue)
 {
-    catalogue.add(windowname::frmAire1, Permission::Commercials, [](const WindowContext& c) {
+    // While another process holds the station's air, the on-air windows only watch it.
+    catalogue.add(windowname::frmAire1, Permission::Commercials, [](const WindowContext& c) -> QWidget* {
+        if (c.onAir.desk().holdAir())
+            return new AirWatchWindow(c.station, AirWatchWindow::Part::Commercials);
         return new CommercialWindow(c.station, c.onAir, c.login.currentUser().trimmedId(),
                                     c.login.flags().granted(Permission::AutoManual));
     });
-    catalogue.add(windowname::frmAire2, Permission::Music, [](const WindowContext& c) {
+    catalogue.add(windowname::frmAire2, Permission::Music, [](const WindowContext& c) -> QWidget* {
+        if (c.onAir.desk().holdAir())
+            return new AirWatchWindow(c.station, AirWatchWindow::Part::Music);
         auto* w = new MusicWindow(c.station, c.onAir, c.login.currentUser().trimmedId(),
                                   c.login.flags().granted(Permission::AutoManual));
         w->setActor(c.login.actor()); // what the property sheet it opens may change
