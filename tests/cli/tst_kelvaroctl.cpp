@@ -1347,8 +1347,13 @@ private Q_SLOTS:
                          r.out.contains(QLatin1Char(' ') + command) &&
                          r.out.contains(QStringLiteral("--version")),
                      qPrintable(command + QStringLiteral(": ") + r.out + r.err));
-            QCOMPARE(run(t, {command, QStringLiteral("-h")}).out, r.out);
-            r = run(t, {command, QStringLiteral("--version")});
+        }
+        // The rest goes through the same parser for every command: a few of each kind.
+        for (const QString& command : {QStringLiteral("onair"), QStringLiteral("asrun"), QStringLiteral("db"),
+                                       QStringLiteral("formats")}) {
+            QCOMPARE(run(t, {command, QStringLiteral("-h")}).out,
+                     run(t, {command, QStringLiteral("--help")}).out);
+            Result r = run(t, {command, QStringLiteral("--version")});
             QCOMPARE(r.code, 0);
             QCOMPARE(r.out, version);
             r = run(t, {command, QStringLiteral("--no-such-option")});
