@@ -8,11 +8,6 @@
 
 namespace kelvaro {
 
-namespace {
-constexpr qint64 kMaxJournalBytes = 1024 * 1024;
-
-} // namespace
-
 QString AirJournal::keyOf(const AsRunItem& item)
 {
     return AsRunItem::kindName(item.kind) + QLatin1Char('|') + isoWithOffset(item.start) + QLatin1Char('|') +
@@ -83,7 +78,7 @@ std::optional<AirJournal::Left> AirJournal::take(QString* error)
     const QFileInfo info(m_path);
     if (!info.exists())
         return std::nullopt;
-    const std::optional<QByteArray> bytes = readRegularFile(m_path, kMaxJournalBytes);
+    const std::optional<QByteArray> bytes = readRegularFile(m_path, AirJournal::kMaxFileBytes);
     if (!bytes) {
         if (error)
             *error = QStringLiteral("%1 is no regular file of at most 1 MB, or cannot be read").arg(m_path);

@@ -21,6 +21,8 @@ class AirJournal
 public:
     // How often the time alive is written while something is on air.
     static constexpr qint64 kBeatMs = 1000;
+    // The most a journal file is read of: anything larger is no journal of ours.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
     struct OpenBreak
     {

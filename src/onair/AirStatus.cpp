@@ -9,10 +9,6 @@
 
 namespace kelvaro {
 
-namespace {
-constexpr qint64 kMaxJournalBytes = 1024 * 1024;
-}
-
 AirStatus AirStatus::read(const StationFolder& folder, const QDate& today, int earlierItems)
 {
     AirStatus status;
@@ -20,7 +16,7 @@ AirStatus AirStatus::read(const StationFolder& folder, const QDate& today, int e
     if (status.holder) {
         // The holder rewrites its journal whole (a rename): it is read either before or after.
         QFile journal(folder.airJournalFile());
-        if (journal.open(QIODevice::ReadOnly) && journal.size() <= kMaxJournalBytes)
+        if (journal.open(QIODevice::ReadOnly) && journal.size() <= AirJournal::kMaxFileBytes)
             if (const std::optional<AirJournal::Left> left = AirJournal::decode(journal.readAll())) {
                 status.onAir = left->items;
                 status.alive = left->alive;
