@@ -33,10 +33,10 @@ cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]}"
 # --- The build, warnings as errors, and every test. Optimised as the station runs it but without
 # debug information (the tests' executables link several hundred megabytes less), and as a unity
 # build: each folder's sources compiled in batches, so Qt's headers are read once a batch, not
-# once a file; the tests take Qt's headers precompiled. A developer's own build/ keeps RelWithDebInfo file by file; BUILD_DIR and
+# once a file. A developer's own build/ keeps RelWithDebInfo file by file; BUILD_DIR and
 # BUILD_TYPE override.
 export BUILD_DIR=${BUILD_DIR:-build-ci}
-BUILD_TYPE=${BUILD_TYPE:-Release} scripts/build.sh -DKELVARO_WERROR=ON -DCMAKE_UNITY_BUILD=ON -DKELVARO_PCH=ON \
+BUILD_TYPE=${BUILD_TYPE:-Release} scripts/build.sh -DKELVARO_WERROR=ON -DCMAKE_UNITY_BUILD=ON \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG"
 (cd "$BUILD_DIR" && ctest --output-on-failure -j "$jobs")
 
